@@ -1,0 +1,108 @@
+// Runs the benchmark: sets the mode, reports the surfaces, times the frames.
+#include "driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <SDL.h>
+
+#include "frame_step.h"
+#include "options.h"
+#include "sprite_field.h"
+
+static void report_surfaces(SDL_Surface *screen)
+{
+    printf("Screen is at %d bits per pixel\n", screen->format->BitsPerPixel);
+    if (screen->flags & SDL_HWSURFACE)
+        printf("Screen is in video memory\n");
+    else
+        printf("Screen is in system memory\n");
+    if (screen->flags & SDL_DOUBLEBUF)
+        printf("Screen has double-buffering enabled\n");
+    if (sprite_field.sprite->flags & SDL_HWSURFACE)
+        printf("Sprite is in video memory\n");
+    else
+        printf("Sprite is in system memory\n");
+}
+
+/*
+ * One blit before the loop lets SDL settle on its blitter (classic SDL
+ * encodes the RLE form here), so the flags read afterwards say what the
+ * frames will get. The sample is erased again at once.
+ */
+static void sample_blit(SDL_Surface *screen, Uint32 background_pixel)
+{
+    SDL_Rect rect;
+    rect.x = 0;
+    rect.y = 0;
+    rect.w = static_cast<Uint16>(sprite_field.sprite->w);
+    rect.h = static_cast<Uint16>(sprite_field.sprite->h);
+    SDL_UpperBlit(sprite_field.sprite, NULL, screen, &rect);
+    SDL_FillRect(screen, &rect, background_pixel);
+
+    if (sprite_field.sprite->flags & SDL_HWACCEL)
+        printf("Sprite blit uses hardware acceleration\n");
+    if (sprite_field.sprite->flags & SDL_RLEACCEL)
+        printf("Sprite blit uses RLE acceleration\n");
+}
+
+int benchmark_main(int argc, char **argv)
+{
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+        exit(1);
+    }
+    atexit(SDL_Quit);
+
+    BenchmarkSettings settings;
+    default_benchmark_settings(&settings);
+    if (argc >= 2 && read_options(&settings, argc, argv) < 0) {
+        fprintf(stderr, "Usage: %s [-bpp N] [-hw] [-flip] [-fast] [-fullscreen] [numsprites]\n", argv[0]);
+        exit(1);
+    }
+
+    SDL_Surface *screen = SDL_SetVideoMode(settings.width, settings.height, settings.bits_per_pixel,
+                                           settings.video_flags);
+    if (!screen) {
+        fprintf(stderr, "Couldn't set %dx%d video mode: %s\n", settings.width, settings.height,
+                SDL_GetError());
+        exit(2);
+    }
+
+    if (load_sprite_image("icon.bmp") < 0)
+        exit(1);
+    if (create_sprite_field(screen, settings.sprite_count) < 0) {
+        SDL_FreeSurface(sprite_field.sprite);
+        sprite_field.sprite = NULL;
+        fprintf(stderr, "Out of memory!\n");
+        exit(2);
+    }
+
+    Uint32 background_pixel = SDL_MapRGB(screen->format, 0, 0, 0);
+    report_surfaces(screen);
+    sample_blit(screen, background_pixel);
+
+    Uint32 frame_count = 0;
+    Uint32 start_ticks = SDL_GetTicks();
+    bool done = false;
+    sprite_field.sprites_visible = false;
+    while (!done) {
+        ++frame_count;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_QUIT)
+                done = true;
+        }
+        advance_frame(screen, background_pixel);
+    }
+
+    free_sprite_field();
+
+    Uint32 end_ticks = SDL_GetTicks();
+    if (end_ticks > start_ticks) {
+        printf("%2.2f frames per second\n",
+               static_cast<double>(frame_count) * 1000.0 / static_cast<double>(end_ticks - start_ticks));
+    }
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,45 @@
+#!/bin/sh
+# Installs what a fresh Debian machine lacks, builds, then runs either a short
+# benchmark ("bench") or the whole test suite ("test").
+set -eu
+cd "$(dirname "$0")/.."
+
+packages="cmake g++ make pkg-config libsdl1.2-dev libgtest-dev xvfb xdotool x11-apps imagemagick"
+
+install_missing() {
+    missing=""
+    for package in $packages; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+            missing="$missing $package"
+    done
+    [ -z "$missing" ] && return 0
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q $missing
+}
+
+build() {
+    cmake -S . -B build
+    cmake --build build -j "$(nproc)"
+}
+
+# A run of a few seconds: in a window when there is a display, otherwise on
+# SDL's dummy driver; either way it is ended with SIGTERM, which SDL turns
+# into a quit request, so the run still reports its frame rate.
+bench() {
+    seconds="${SECONDS_TO_RUN:-5}"
+    [ -n "${DISPLAY:-}" ] || export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}"
+    cd build
+    ./spritebench "$@" &
+    pid=$!
+    sleep "$seconds"
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid"
+}
+
+case "${1:-}" in
+    bench) shift; install_missing; build; bench "$@" ;;
+    test) install_missing; build; ctest --test-dir build --output-on-failure ;;
+    *) echo "usage: $0 bench [benchmark options] | test" >&2; exit 2 ;;
+esac
