@@ -30,10 +30,10 @@ int saturating_atoi(const char *text)
  * platform's int did: a mode too large to describe then simply compares
  * against whatever the wrapped figure is, it never traps.
  */
-Uint32 choose_fast_video_flags(Uint32 flags, int width, int height, Uint8 bits_per_pixel)
+Uint32 fast_video_flags_for(const SDL_VideoInfo *info, Uint32 flags, int width, int height,
+                            Uint8 bits_per_pixel)
 {
     flags |= SDL_FULLSCREEN;
-    const SDL_VideoInfo *info = SDL_GetVideoInfo();
     if (info && info->blit_hw_CC && info->blit_fill)
         flags |= SDL_HWSURFACE;
     if (flags & SDL_HWSURFACE) {
@@ -46,6 +46,11 @@ Uint32 choose_fast_video_flags(Uint32 flags, int width, int height, Uint8 bits_p
             flags &= ~static_cast<Uint32>(SDL_HWSURFACE);
     }
     return flags;
+}
+
+Uint32 choose_fast_video_flags(Uint32 flags, int width, int height, Uint8 bits_per_pixel)
+{
+    return fast_video_flags_for(SDL_GetVideoInfo(), flags, width, height, bits_per_pixel);
 }
 
 int read_options(BenchmarkSettings *settings, int argc, char **argv)

@@ -21,8 +21,13 @@ void default_benchmark_settings(BenchmarkSettings *settings);
 // video subsystem should be up when it is given.
 int read_options(BenchmarkSettings *settings, int argc, char **argv);
 
-// What "-fast" makes of the flags for a mode of the given size and depth.
+// What "-fast" makes of the flags for a mode of the given size and depth,
+// from the capabilities SDL reports now.
 Uint32 choose_fast_video_flags(Uint32 flags, int width, int height, Uint8 bits_per_pixel);
+
+// The same decision from given capabilities (none when info is null).
+Uint32 fast_video_flags_for(const SDL_VideoInfo *info, Uint32 flags, int width, int height,
+                            Uint8 bits_per_pixel);
 
 // atoi that saturates at INT_MAX and INT_MIN instead of wrapping.
 int saturating_atoi(const char *text);

@@ -1,0 +1,144 @@
+// Whole runs of the built benchmark on SDL's dummy video driver.
+#include <regex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "run_program.h"
+
+namespace {
+
+struct BenchmarkRun {
+    TempDir dir;
+    ProgramRun outcome;
+};
+
+// Runs the benchmark with arguments in a fresh directory holding the sprite.
+// A run that should go on is ended with SIGTERM after terminate_after seconds.
+void run_benchmark(BenchmarkRun &run, const std::vector<std::string> &arguments, double terminate_after = -1,
+                   bool with_icon = true,
+                   std::vector<std::pair<std::string, std::string>> environment = {{"SDL_VIDEODRIVER", "dummy"}},
+                   unsigned long address_space_limit = 0)
+{
+    if (with_icon)
+        write_file(run.dir.file("icon.bmp"), read_file(SPRITEBENCH_ICON));
+    ProgramSpec spec;
+    spec.program = SPRITEBENCH_EXE;
+    spec.arguments = {"spritebench"};
+    spec.arguments.insert(spec.arguments.end(), arguments.begin(), arguments.end());
+    spec.directory = run.dir.path;
+    spec.environment = environment;
+    spec.terminate_after_seconds = terminate_after;
+    spec.address_space_limit = address_space_limit;
+    run.outcome = run_program(spec);
+}
+
+const std::regex frame_rate_line("[0-9]+\\.[0-9]{2} frames per second\n");
+
+TEST(CompleteRun, ReportsSurfacesThenFrameRate)
+{
+    BenchmarkRun run;
+    run_benchmark(run, {}, 1.0);
+    ASSERT_EQ(describe(run.outcome), "exit 0") << run.outcome.err;
+    EXPECT_EQ(run.outcome.err, "");
+
+    const std::string report = "Screen is at 8 bits per pixel\n"
+                               "Screen is in system memory\n"
+                               "Sprite is in system memory\n"
+                               "Sprite blit uses RLE acceleration\n";
+    ASSERT_EQ(run.outcome.out.substr(0, report.size()), report);
+    EXPECT_TRUE(std::regex_match(run.outcome.out.substr(report.size()), frame_rate_line)) << run.outcome.out;
+}
+
+struct GoesOnCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    const char *depth_line;
+};
+
+void PrintTo(const GoesOnCase &c, std::ostream *os) { *os << c.name; }
+
+class RunGoesOn : public testing::TestWithParam<GoesOnCase> {};
+
+// Configurations that must run until they are asked to stop.
+TEST_P(RunGoesOn, UntilAskedToStop)
+{
+    const GoesOnCase &c = GetParam();
+    BenchmarkRun run;
+    run_benchmark(run, c.arguments, 0.5);
+    ASSERT_EQ(describe(run.outcome), "exit 0") << run.outcome.err;
+    EXPECT_EQ(run.outcome.err, "");
+    EXPECT_EQ(run.outcome.out.rfind(c.depth_line, 0), 0u) << run.outcome.out;
+    EXPECT_NE(run.outcome.out.find(" frames per second\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunGoesOn, testing::Values(
+    GoesOnCase{"screen_as_large_as_sprite", {"-width", "32", "-height", "32"}, "Screen is at 8 bits per pixel\n"},
+    GoesOnCase{"screen_smaller_than_sprite", {"-width", "20", "-height", "10", "-bpp", "32"},
+               "Screen is at 32 bits per pixel\n"},
+    GoesOnCase{"no_sprites", {"0"}, "Screen is at 8 bits per pixel\n"},
+    GoesOnCase{"depth_16", {"-bpp", "16", "100"}, "Screen is at 16 bits per pixel\n"},
+    GoesOnCase{"hardware_flags_asked_for", {"-hw", "-flip", "-fullscreen", "10"}, "Screen is at 8 bits per pixel\n"},
+    GoesOnCase{"fast", {"-fast"}, "Screen is at 8 bits per pixel\n"}),
+    [](const testing::TestParamInfo<GoesOnCase> &info) { return std::string(info.param.name); });
+
+struct FailureCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    bool with_icon;
+    std::vector<std::pair<std::string, std::string>> environment;
+    unsigned long address_space_limit;
+    int status;
+    const char *message; // whole message, or its start when it ends in SDL's text
+    bool message_is_prefix;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
+
+class RunFails : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(RunFails, WithItsMessageAndStatus)
+{
+    const FailureCase &c = GetParam();
+    BenchmarkRun run;
+    run_benchmark(run, c.arguments, -1, c.with_icon, c.environment, c.address_space_limit);
+    ASSERT_EQ(describe(run.outcome), "exit " + std::to_string(c.status)) << run.outcome.err;
+    EXPECT_EQ(run.outcome.out, "");
+    if (c.message_is_prefix) {
+        EXPECT_EQ(run.outcome.err.rfind(c.message, 0), 0u) << run.outcome.err;
+        EXPECT_GT(run.outcome.err.size(), std::string(c.message).size()) << "SDL's reason follows";
+    } else {
+        EXPECT_EQ(run.outcome.err, c.message);
+    }
+}
+
+const std::vector<std::pair<std::string, std::string>> dummy{{"SDL_VIDEODRIVER", "dummy"}};
+const char *usage = "Usage: spritebench [-bpp N] [-hw] [-flip] [-fast] [-fullscreen] [numsprites]\n";
+
+INSTANTIATE_TEST_SUITE_P(Table, RunFails, testing::Values(
+    FailureCase{"no_video_driver", {}, true, {{"SDL_VIDEODRIVER", "no-such-driver"}}, 0, 1,
+                "Couldn't initialize SDL: ", true},
+    FailureCase{"unknown_argument", {"-x"}, true, dummy, 0, 1, usage, false},
+    FailureCase{"value_option_last", {"100", "-width"}, true, dummy, 0, 1, usage, false},
+    FailureCase{"depth_refused", {"-bpp", "3"}, true, dummy, 0, 2, "Couldn't set 640x480 video mode: ", true},
+    FailureCase{"zero_width", {"-width", "0"}, true, dummy, 0, 2, "Couldn't set 0x480 video mode: ", true},
+    FailureCase{"width_beyond_int", {"-width", "99999999999"}, true, dummy, 0, 2,
+                "Couldn't set 2147483647x480 video mode: ", true},
+    FailureCase{"missing_image", {}, false, dummy, 0, 1, "Couldn't load icon.bmp: ", true},
+    FailureCase{"count_beyond_int", {"99999999999"}, true, dummy, 1ul << 31, 2, "Out of memory!\n", false},
+    FailureCase{"count_beyond_memory", {"100000000"}, true, dummy, 1ul << 30, 2, "Out of memory!\n", false}),
+    [](const testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+
+TEST(MissingImage, MessageHasNoLineEnd)
+{
+    BenchmarkRun run;
+    run_benchmark(run, {}, -1, false);
+    ASSERT_EQ(describe(run.outcome), "exit 1");
+    ASSERT_FALSE(run.outcome.err.empty());
+    EXPECT_NE(run.outcome.err.back(), '\n');
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+// Test fixtures: SDL's dummy video driver, BMP files made on the spot, scratch directories.
+#include "fixtures.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+
+void start_dummy_video()
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+        throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
+}
+
+DummyScreen::DummyScreen(int width, int height, int bits_per_pixel, Uint32 flags)
+{
+    start_dummy_video();
+    screen = SDL_SetVideoMode(width, height, bits_per_pixel, flags);
+    if (!screen)
+        throw std::runtime_error(std::string("SDL_SetVideoMode: ") + SDL_GetError());
+}
+
+DummyScreen::~DummyScreen()
+{
+    SDL_Quit();
+}
+
+TempDir::TempDir()
+{
+    const char *base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/spritebench-test-XXXXXX";
+    if (!mkdtemp(&pattern[0]))
+        throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::string command = "rm -rf '" + path + "'";
+    if (system(command.c_str()) != 0)
+        fprintf(stderr, "could not remove %s\n", path.c_str());
+}
+
+void write_palettized_bmp(const std::string &path, int width, int height, Uint8 corner_index,
+                          Uint8 fill_index)
+{
+    SDL_Surface *image = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 8, 0, 0, 0, 0);
+    if (!image)
+        throw std::runtime_error("SDL_CreateRGBSurface failed");
+    SDL_Color colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i].r = static_cast<Uint8>(i);
+        colours[i].g = static_cast<Uint8>(255 - i);
+        colours[i].b = static_cast<Uint8>(3 * i);
+        colours[i].unused = 0;
+    }
+    SDL_SetColors(image, colours, 0, 256);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            static_cast<Uint8 *>(image->pixels)[y * image->pitch + x] = fill_index;
+    static_cast<Uint8 *>(image->pixels)[0] = corner_index;
+    int status = SDL_SaveBMP(image, path.c_str());
+    SDL_FreeSurface(image);
+    if (status < 0)
+        throw std::runtime_error("SDL_SaveBMP failed");
+}
+
+void write_true_colour_bmp(const std::string &path, int width, int height, Uint8 r, Uint8 g, Uint8 b)
+{
+    SDL_Surface *image = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 24, 0x0000ff, 0x00ff00,
+                                              0xff0000, 0);
+    if (!image)
+        throw std::runtime_error("SDL_CreateRGBSurface failed");
+    SDL_FillRect(image, NULL, SDL_MapRGB(image->format, r, g, b));
+    int status = SDL_SaveBMP(image, path.c_str());
+    SDL_FreeSurface(image);
+    if (status < 0)
+        throw std::runtime_error("SDL_SaveBMP failed");
+}
+
+void write_file(const std::string &path, const std::string &contents)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << contents;
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+bool file_exists(const std::string &path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}

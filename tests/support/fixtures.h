@@ -1,0 +1,40 @@
+// Test fixtures: SDL's dummy video driver, BMP files made on the spot, scratch directories.
+#ifndef SPRITEBENCH_TEST_FIXTURES_H
+#define SPRITEBENCH_TEST_FIXTURES_H
+
+#include <string>
+
+#include <SDL.h>
+
+// Starts SDL's video on the dummy driver and sets a mode; SDL_Quit on scope exit.
+struct DummyScreen {
+    SDL_Surface *screen;
+    DummyScreen(int width, int height, int bits_per_pixel, Uint32 flags = SDL_SWSURFACE);
+    ~DummyScreen();
+};
+
+// Starts SDL's video on the dummy driver without setting a mode.
+void start_dummy_video();
+
+// A directory under the system's temporary area, removed with its contents.
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    std::string file(const std::string &name) const { return path + "/" + name; }
+};
+
+// Writes an 8-bit palettized BMP of the given size whose pixels are all
+// fill_index except the top-left one, which is corner_index; palette entry i
+// is (i, 255 - i, 3 * i mod 256) unless overridden by the caller afterwards.
+void write_palettized_bmp(const std::string &path, int width, int height, Uint8 corner_index,
+                          Uint8 fill_index);
+
+// Writes a 24-bit BMP filled with one colour.
+void write_true_colour_bmp(const std::string &path, int width, int height, Uint8 r, Uint8 g, Uint8 b);
+
+void write_file(const std::string &path, const std::string &contents);
+std::string read_file(const std::string &path);
+bool file_exists(const std::string &path);
+
+#endif

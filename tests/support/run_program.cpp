@@ -1,0 +1,116 @@
+// Runs a built program as a child process in a chosen directory and collects its outcome.
+#include "run_program.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "fixtures.h"
+
+static std::string capture_file(const char *label)
+{
+    std::string pattern = std::string("/tmp/spritebench-") + label + "-XXXXXX";
+    int fd = mkstemp(&pattern[0]);
+    if (fd < 0)
+        throw std::runtime_error("mkstemp failed");
+    close(fd);
+    return pattern;
+}
+
+[[noreturn]] static void exec_child(const ProgramSpec &spec, const std::string &out_path,
+                                    const std::string &err_path)
+{
+    int out = open(out_path.c_str(), O_WRONLY | O_TRUNC);
+    int err = open(err_path.c_str(), O_WRONLY | O_TRUNC);
+    int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+        _exit(126);
+    if (!spec.directory.empty() && chdir(spec.directory.c_str()) != 0)
+        _exit(126);
+    for (const auto &name : spec.unset_environment)
+        unsetenv(name.c_str());
+    for (const auto &entry : spec.environment)
+        setenv(entry.first.c_str(), entry.second.c_str(), 1);
+    if (spec.address_space_limit) {
+        struct rlimit limit = {spec.address_space_limit, spec.address_space_limit};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    std::vector<char *> argv;
+    for (const auto &argument : spec.arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(spec.program.c_str(), argv.data());
+    _exit(127);
+}
+
+ProgramRun run_program(const ProgramSpec &spec)
+{
+    std::string out_path = capture_file("out");
+    std::string err_path = capture_file("err");
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0)
+        exec_child(spec, out_path, err_path);
+
+    using clock = std::chrono::steady_clock;
+    auto started = clock::now();
+    auto ready_at = spec.ready_file.empty() ? started : clock::time_point::max();
+    bool terminated = false;
+    ProgramRun run;
+    int status = 0;
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        auto now = clock::now();
+        double elapsed = std::chrono::duration<double>(now - started).count();
+        if (ready_at == clock::time_point::max() &&
+            read_file(spec.ready_file).find(spec.ready_text) != std::string::npos)
+            ready_at = now;
+        double since_ready = ready_at == clock::time_point::max()
+                                 ? -1
+                                 : std::chrono::duration<double>(now - ready_at).count();
+        if (!terminated && spec.terminate_after_seconds >= 0 && since_ready >= spec.terminate_after_seconds) {
+            kill(pid, SIGTERM);
+            terminated = true;
+        }
+        if (elapsed >= spec.kill_after_seconds) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run.hung = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!run.hung && WIFEXITED(status)) {
+        run.exited = true;
+        run.exit_status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        run.signal = WTERMSIG(status);
+    }
+    run.out = read_file(out_path);
+    run.err = read_file(err_path);
+    remove(out_path.c_str());
+    remove(err_path.c_str());
+    return run;
+}
+
+std::string describe(const ProgramRun &run)
+{
+    if (run.hung)
+        return "hung";
+    if (run.exited)
+        return "exit " + std::to_string(run.exit_status);
+    return "signal " + std::to_string(run.signal);
+}

@@ -1,0 +1,38 @@
+// Runs a built program as a child process in a chosen directory and collects its outcome.
+#ifndef SPRITEBENCH_TEST_RUN_PROGRAM_H
+#define SPRITEBENCH_TEST_RUN_PROGRAM_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ProgramSpec {
+    std::string program;                 // path to execute
+    std::vector<std::string> arguments;  // argv, element 0 included
+    std::string directory;               // working directory of the child
+    std::vector<std::pair<std::string, std::string>> environment; // set in the child
+    std::vector<std::string> unset_environment;
+    // When ready_file is set, the delay below starts once that file holds
+    // ready_text (polled), so a slow start is not mistaken for a hang.
+    std::string ready_file;
+    std::string ready_text;
+    double terminate_after_seconds = -1; // SIGTERM after this long; < 0: never
+    double kill_after_seconds = 30;      // SIGKILL, and the run counts as hung
+    unsigned long address_space_limit = 0; // RLIMIT_AS in bytes; 0: unchanged
+};
+
+struct ProgramRun {
+    bool exited = false;     // ended through exit, with exit_status
+    int exit_status = -1;
+    int signal = 0;          // the signal that ended it, when it did not exit
+    bool hung = false;       // had to be killed
+    std::string out;         // what it wrote on its own standard output
+    std::string err;         // and on its own standard error
+};
+
+ProgramRun run_program(const ProgramSpec &spec);
+
+// "exit 2", "signal 11", "hung": for assertion messages.
+std::string describe(const ProgramRun &run);
+
+#endif
