@@ -1,0 +1,309 @@
+// Tests of the standard-stream redirection, each case run in a child process
+// whose original standard streams are pipes back to the test.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "redirect.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Place {
+    fresh_directory,
+    path_just_fits,      // path + "/stdout.txt" + terminator is 260 bytes
+    path_one_too_long,   // one byte more: getcwd works, the suffix does not fit
+    path_beyond_buffer,  // getcwd itself cannot fill 260 bytes
+    removed_directory,   // removed by the child after it moved in
+};
+
+enum class Ending { exit_handlers, no_exit_handlers };
+
+struct RedirectCase {
+    const char *name;
+    Place place;
+    const char *stale_stdout;  // content of a "stdout.txt" left by an earlier run
+    bool stdout_is_directory;
+    const char *to_stdout;
+    const char *to_stderr;
+    Ending ending;
+    // Expected: file contents (nullptr: no such file), what reached the
+    // original streams, and which path buffers were filled.
+    const char *stdout_file;
+    const char *stderr_file;
+    const char *original_stdout;
+    const char *original_stderr;
+    bool stdout_redirected;
+    bool stderr_redirected;
+};
+
+const RedirectCase redirect_cases[] = {
+    {"nothing_written_leaves_no_file", Place::fresh_directory, nullptr, false,
+     "", "", Ending::exit_handlers, nullptr, nullptr, "", "", true, true},
+    {"only_stdout_keeps_stdout_file", Place::fresh_directory, nullptr, false,
+     "240.50 frames per second\n", "", Ending::exit_handlers,
+     "240.50 frames per second\n", nullptr, "", "", true, true},
+    {"only_stderr_keeps_stderr_file", Place::fresh_directory, nullptr, false,
+     "", "Out of memory!\n", Ending::exit_handlers,
+     nullptr, "Out of memory!\n", "", "", true, true},
+    {"unfinished_line_is_flushed_at_exit", Place::fresh_directory, nullptr, false,
+     "one\ntwo", "three", Ending::exit_handlers, "one\ntwo", "three", "", "", true, true},
+    {"stale_stdout_truncated_then_removed", Place::fresh_directory, "an earlier run\n", false,
+     "", "", Ending::exit_handlers, nullptr, nullptr, "", "", true, true},
+    {"stale_stdout_truncated_then_rewritten", Place::fresh_directory, "an earlier, longer run\n", false,
+     "new\n", "", Ending::exit_handlers, "new\n", nullptr, "", "", true, true},
+    {"no_exit_handlers_keep_both_files", Place::fresh_directory, nullptr, false,
+     "kept\n", "", Ending::no_exit_handlers, "kept\n", "", "", "", true, true},
+    {"longest_path_that_fits", Place::path_just_fits, nullptr, false,
+     "out\n", "err\n", Ending::exit_handlers, "out\n", "err\n", "", "", true, true},
+    {"path_one_byte_too_long", Place::path_one_too_long, nullptr, false,
+     "out\n", "err\n", Ending::exit_handlers, nullptr, nullptr, "out\n", "err\n", false, false},
+    {"path_beyond_buffer", Place::path_beyond_buffer, nullptr, false,
+     "out\n", "err\n", Ending::exit_handlers, nullptr, nullptr, "out\n", "err\n", false, false},
+    {"removed_working_directory", Place::removed_directory, nullptr, false,
+     "out\n", "err\n", Ending::exit_handlers, nullptr, nullptr, "out\n", "err\n", false, false},
+    {"stdout_file_is_a_directory", Place::fresh_directory, nullptr, true,
+     "out\n", "err\n", Ending::exit_handlers, nullptr, "err\n", "out\n", "", false, true},
+};
+
+void PrintTo(const RedirectCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+struct ChildResult {
+    int status = -1;
+    std::string original_stdout;
+    std::string original_stderr;
+    std::string stdout_buffer;  // all 260 bytes of stdout_path in the child
+    std::string stderr_buffer;
+};
+
+std::string read_all(int descriptor)
+{
+    std::string text;
+    char chunk[512];
+    ssize_t got;
+    while ((got = read(descriptor, chunk, sizeof chunk)) != 0) {
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        text.append(chunk, static_cast<size_t>(got));
+    }
+    return text;
+}
+
+std::optional<std::string> read_file(const fs::path &path)
+{
+    if (!fs::is_regular_file(path))
+        return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::set<std::string> entries_of(const fs::path &directory)
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry &entry : fs::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Nested directories under base whose full path is exactly length bytes.
+fs::path make_directory_of_length(const std::string &base, size_t length)
+{
+    std::string path = base;
+    while (path.size() < length) {
+        size_t room = length - path.size() - 1;
+        size_t component = room <= 200 ? room : 100;
+        path += "/" + std::string(component, 'd');
+        if (mkdir(path.c_str(), 0755) != 0)
+            return {};
+    }
+    return path;
+}
+
+/*
+ * The child's own end: its original streams are the pipes, it moves into
+ * the directory, redirects, reports both path buffers on the report pipe,
+ * writes as the case says and ends. It never returns into the test runner.
+ */
+[[noreturn]] void run_child(const RedirectCase &row, const fs::path &directory,
+                            int out_pipe, int err_pipe, int report_pipe)
+{
+    if (dup2(out_pipe, STDOUT_FILENO) < 0 || dup2(err_pipe, STDERR_FILENO) < 0)
+        _exit(90);
+    close(out_pipe);
+    close(err_pipe);
+    if (chdir(directory.c_str()) != 0)
+        _exit(91);
+    if (row.place == Place::removed_directory && rmdir(directory.c_str()) != 0)
+        _exit(92);
+    redirect_standard_streams();
+    atexit(remove_empty_output_files);
+    if (write(report_pipe, stdout_path, sizeof stdout_path) != sizeof stdout_path ||
+        write(report_pipe, stderr_path, sizeof stderr_path) != sizeof stderr_path)
+        _exit(93);
+    close(report_pipe);
+    fputs(row.to_stdout, stdout);
+    fputs(row.to_stderr, stderr);
+    if (row.ending == Ending::no_exit_handlers)
+        _exit(0);
+    exit(0);
+}
+
+ChildResult run_in_child(const RedirectCase &row, const fs::path &directory)
+{
+    ChildResult result;
+    int out[2], err[2], report[2];
+    if (pipe(out) != 0 || pipe(err) != 0 || pipe(report) != 0)
+        return result;
+    fflush(NULL);
+    pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        close(err[0]);
+        close(report[0]);
+        run_child(row, directory, out[1], err[1], report[1]);
+    }
+    close(out[1]);
+    close(err[1]);
+    close(report[1]);
+    if (child < 0)
+        return result;
+    // Each pipe carries far less than a pipe holds, so the child never
+    // blocks and the parent can read them one after the other.
+    result.original_stdout = read_all(out[0]);
+    result.original_stderr = read_all(err[0]);
+    std::string buffers = read_all(report[0]);
+    close(out[0]);
+    close(err[0]);
+    close(report[0]);
+    waitpid(child, &result.status, 0);
+    if (buffers.size() == 2 * static_cast<size_t>(output_path_size)) {
+        result.stdout_buffer = buffers.substr(0, output_path_size);
+        result.stderr_buffer = buffers.substr(output_path_size);
+    }
+    return result;
+}
+
+void expect_buffer(const std::string &buffer, bool filled, const std::string &expected_path,
+                   const char *which)
+{
+    ASSERT_EQ(buffer.size(), static_cast<size_t>(output_path_size)) << which;
+    if (filled) {
+        EXPECT_EQ(std::string(buffer.c_str()), expected_path) << which;
+    } else {
+        EXPECT_EQ(buffer, std::string(output_path_size, '\0')) << which << " should stay empty";
+    }
+}
+
+class RedirectTable : public testing::TestWithParam<RedirectCase> {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "redirect_test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        char *resolved = realpath(pattern.c_str(), NULL);
+        ASSERT_NE(resolved, nullptr);
+        base = resolved;
+        free(resolved);
+        ASSERT_LT(base.size() + 2, static_cast<size_t>(output_path_size - 12))
+            << "temporary directory too long for the path-length cases";
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(base, ignored);
+    }
+
+    fs::path working_directory(Place place)
+    {
+        switch (place) {
+        case Place::fresh_directory:
+            return base;
+        case Place::path_just_fits:
+            return make_directory_of_length(base, output_path_size - 12);
+        case Place::path_one_too_long:
+            return make_directory_of_length(base, output_path_size - 11);
+        case Place::path_beyond_buffer:
+            return make_directory_of_length(base, output_path_size + 40);
+        case Place::removed_directory:
+            fs::create_directory(base + "/gone");
+            return base + "/gone";
+        }
+        return {};
+    }
+
+    std::string base;
+};
+
+TEST_P(RedirectTable, FilesAndOriginalStreams)
+{
+    const RedirectCase &row = GetParam();
+    fs::path directory = working_directory(row.place);
+    ASSERT_FALSE(directory.empty());
+    if (row.stale_stdout != nullptr)
+        std::ofstream(directory / "stdout.txt", std::ios::binary) << row.stale_stdout;
+    if (row.stdout_is_directory) {
+        ASSERT_TRUE(fs::create_directory(directory / "stdout.txt"));
+    }
+
+    ChildResult result = run_in_child(row, directory);
+
+    ASSERT_TRUE(WIFEXITED(result.status)) << "status " << result.status;
+    ASSERT_EQ(WEXITSTATUS(result.status), 0);
+    EXPECT_EQ(result.original_stdout, row.original_stdout);
+    EXPECT_EQ(result.original_stderr, row.original_stderr);
+    expect_buffer(result.stdout_buffer, row.stdout_redirected,
+                  directory.string() + "/stdout.txt", "stdout_path");
+    expect_buffer(result.stderr_buffer, row.stderr_redirected,
+                  directory.string() + "/stderr.txt", "stderr_path");
+
+    // What lies in the directory afterwards is exactly the expected files
+    // (and the directory called "stdout.txt", untouched).
+    fs::path checked = row.place == Place::removed_directory ? fs::path(base) : directory;
+    std::set<std::string> expected_entries;
+    if (row.stdout_file != nullptr || row.stdout_is_directory)
+        expected_entries.insert("stdout.txt");
+    if (row.stderr_file != nullptr)
+        expected_entries.insert("stderr.txt");
+    EXPECT_EQ(entries_of(checked), expected_entries);
+    if (row.stdout_is_directory) {
+        EXPECT_TRUE(fs::is_directory(directory / "stdout.txt"));
+    }
+    if (row.stdout_file != nullptr) {
+        EXPECT_EQ(read_file(directory / "stdout.txt"), std::string(row.stdout_file));
+    }
+    if (row.stderr_file != nullptr) {
+        EXPECT_EQ(read_file(directory / "stderr.txt"), std::string(row.stderr_file));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RedirectTable, testing::ValuesIn(redirect_cases),
+                         [](const testing::TestParamInfo<RedirectCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
