@@ -1,8 +1,12 @@
-// Whole runs of the built benchmark on SDL's dummy video driver.
+// Whole runs of the built program from its entry, on SDL's dummy video driver:
+// reports in "stdout.txt", errors in "stderr.txt", nothing on its own streams.
 #include <regex>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,9 +15,17 @@
 
 namespace {
 
+const char *missing = "(no such file)";
+
 struct BenchmarkRun {
     TempDir dir;
     ProgramRun outcome;
+    std::string stdout_txt() const { return output_file("stdout.txt"); }
+    std::string stderr_txt() const { return output_file("stderr.txt"); }
+    std::string output_file(const char *name) const
+    {
+        return file_exists(dir.file(name)) ? read_file(dir.file(name)) : missing;
+    }
 };
 
 // Runs the benchmark with arguments in a fresh directory holding the sprite.
@@ -21,16 +33,20 @@ struct BenchmarkRun {
 void run_benchmark(BenchmarkRun &run, const std::vector<std::string> &arguments, double terminate_after = -1,
                    bool with_icon = true,
                    std::vector<std::pair<std::string, std::string>> environment = {{"SDL_VIDEODRIVER", "dummy"}},
-                   unsigned long address_space_limit = 0)
+                   unsigned long address_space_limit = 0, const std::string &program_as_typed = "spritebench")
 {
     if (with_icon)
         write_file(run.dir.file("icon.bmp"), read_file(SPRITEBENCH_ICON));
     ProgramSpec spec;
-    spec.program = SPRITEBENCH_EXE;
-    spec.arguments = {"spritebench"};
+    spec.program = program_as_typed.find('/') == std::string::npos ? SPRITEBENCH_EXE : program_as_typed;
+    spec.arguments = {program_as_typed};
     spec.arguments.insert(spec.arguments.end(), arguments.begin(), arguments.end());
     spec.directory = run.dir.path;
     spec.environment = environment;
+    // SIGTERM only once the report is out, so the quit request cannot
+    // arrive before SDL is there to turn it into one.
+    spec.ready_file = run.dir.file("stdout.txt");
+    spec.ready_text = "Sprite is in";
     spec.terminate_after_seconds = terminate_after;
     spec.address_space_limit = address_space_limit;
     run.outcome = run_program(spec);
@@ -42,15 +58,18 @@ TEST(CompleteRun, ReportsSurfacesThenFrameRate)
 {
     BenchmarkRun run;
     run_benchmark(run, {}, 1.0);
-    ASSERT_EQ(describe(run.outcome), "exit 0") << run.outcome.err;
+    ASSERT_EQ(describe(run.outcome), "exit 0") << run.stderr_txt();
+    EXPECT_EQ(run.outcome.out, "");
     EXPECT_EQ(run.outcome.err, "");
+    EXPECT_EQ(run.stderr_txt(), missing) << "an empty stderr.txt is deleted at exit";
 
     const std::string report = "Screen is at 8 bits per pixel\n"
                                "Screen is in system memory\n"
                                "Sprite is in system memory\n"
                                "Sprite blit uses RLE acceleration\n";
-    ASSERT_EQ(run.outcome.out.substr(0, report.size()), report);
-    EXPECT_TRUE(std::regex_match(run.outcome.out.substr(report.size()), frame_rate_line)) << run.outcome.out;
+    std::string reported = run.stdout_txt();
+    ASSERT_EQ(reported.substr(0, report.size()), report);
+    EXPECT_TRUE(std::regex_match(reported.substr(report.size()), frame_rate_line)) << reported;
 }
 
 struct GoesOnCase {
@@ -69,10 +88,10 @@ TEST_P(RunGoesOn, UntilAskedToStop)
     const GoesOnCase &c = GetParam();
     BenchmarkRun run;
     run_benchmark(run, c.arguments, 0.5);
-    ASSERT_EQ(describe(run.outcome), "exit 0") << run.outcome.err;
-    EXPECT_EQ(run.outcome.err, "");
-    EXPECT_EQ(run.outcome.out.rfind(c.depth_line, 0), 0u) << run.outcome.out;
-    EXPECT_NE(run.outcome.out.find(" frames per second\n"), std::string::npos);
+    ASSERT_EQ(describe(run.outcome), "exit 0") << run.stderr_txt();
+    EXPECT_EQ(run.stderr_txt(), missing);
+    EXPECT_EQ(run.stdout_txt().rfind(c.depth_line, 0), 0u) << run.stdout_txt();
+    EXPECT_NE(run.stdout_txt().find(" frames per second\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunGoesOn, testing::Values(
@@ -105,13 +124,15 @@ TEST_P(RunFails, WithItsMessageAndStatus)
     const FailureCase &c = GetParam();
     BenchmarkRun run;
     run_benchmark(run, c.arguments, -1, c.with_icon, c.environment, c.address_space_limit);
-    ASSERT_EQ(describe(run.outcome), "exit " + std::to_string(c.status)) << run.outcome.err;
-    EXPECT_EQ(run.outcome.out, "");
+    std::string errors = run.stderr_txt();
+    ASSERT_EQ(describe(run.outcome), "exit " + std::to_string(c.status)) << errors;
+    EXPECT_EQ(run.stdout_txt(), missing) << "an empty stdout.txt is deleted at exit";
+    EXPECT_EQ(run.outcome.err, "");
     if (c.message_is_prefix) {
-        EXPECT_EQ(run.outcome.err.rfind(c.message, 0), 0u) << run.outcome.err;
-        EXPECT_GT(run.outcome.err.size(), std::string(c.message).size()) << "SDL's reason follows";
+        EXPECT_EQ(errors.rfind(c.message, 0), 0u) << errors;
+        EXPECT_GT(errors.size(), std::string(c.message).size()) << "SDL's reason follows";
     } else {
-        EXPECT_EQ(run.outcome.err, c.message);
+        EXPECT_EQ(errors, c.message);
     }
 }
 
@@ -137,8 +158,23 @@ TEST(MissingImage, MessageHasNoLineEnd)
     BenchmarkRun run;
     run_benchmark(run, {}, -1, false);
     ASSERT_EQ(describe(run.outcome), "exit 1");
-    ASSERT_FALSE(run.outcome.err.empty());
-    EXPECT_NE(run.outcome.err.back(), '\n');
+    std::string errors = run.stderr_txt();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back(), '\n');
+}
+
+TEST(UsageMessage, ShowsTheProgramAsTypedThroughAPathWithASpace)
+{
+    BenchmarkRun run;
+    std::string folder = run.dir.file("my games");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(symlink(SPRITEBENCH_EXE, (folder + "/spritebench").c_str()), 0);
+    std::string as_typed = folder + "/spritebench";
+    run_benchmark(run, {"-bpp", "8", "-nonsense"}, -1, true, dummy, 0, as_typed);
+    ASSERT_EQ(describe(run.outcome), "exit 1");
+    EXPECT_EQ(run.stderr_txt(),
+              "Usage: " + as_typed + " [-bpp N] [-hw] [-flip] [-fast] [-fullscreen] [numsprites]\n");
+    EXPECT_EQ(run.stdout_txt(), missing);
 }
 
 } // namespace

@@ -1,0 +1,66 @@
+// The window program's entry: library preload, redirected streams, the split
+// command line, early SDL set-up and the exit handlers, then the benchmark.
+#include "winmain.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <SDL.h>
+
+#include "command_line.h"
+#include "driver.h"
+#include "redirect.h"
+
+void report_startup_error(const char *title, const char *message)
+{
+    fprintf(stderr, "%s: %s\n", title, message);
+}
+
+int report_out_of_memory()
+{
+    report_startup_error("Fatal Error", "Out of memory - aborting");
+    return 0;
+}
+
+int start_benchmark(int argc, char **argv)
+{
+    if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) {
+        report_startup_error("WinMain() error", SDL_GetError());
+        return 0;
+    }
+    atexit(remove_empty_output_files);
+    atexit(SDL_Quit);
+    SDL_SetModuleHandle(GetModuleHandleA(NULL));
+    benchmark_main(argc, argv);
+    exit(0);
+}
+
+/*
+ * The DirectDraw preload happens before any file is opened; only whether the
+ * library could be had matters, and a failure is ignored. The command line's
+ * copy and its vector live until the process ends.
+ */
+int WinMain(HINSTANCE, HINSTANCE, char *, int)
+{
+    HMODULE ddraw = LoadLibraryA("DDRAW.DLL");
+    if (ddraw)
+        FreeLibrary(ddraw);
+
+    redirect_standard_streams();
+
+    const char *raw = GetCommandLineA();
+    size_t length = strlen(raw);
+    char *copy = static_cast<char *>(malloc(length + 1));
+    if (!copy)
+        return report_out_of_memory();
+    memcpy(copy, raw, length + 1);
+
+    int argc = split_command_line(copy, NULL);
+    char **argv = static_cast<char **>(malloc((static_cast<size_t>(argc) + 1) * sizeof(char *)));
+    if (!argv)
+        return report_out_of_memory();
+    split_command_line(copy, argv);
+
+    return start_benchmark(argc, argv);
+}
