@@ -26,7 +26,9 @@ build() {
 
 # A run of a few seconds: in a window when there is a display, otherwise on
 # SDL's dummy driver; either way it is ended with SIGTERM, which SDL turns
-# into a quit request, so the run still reports its frame rate.
+# into a quit request, so the run still reports its frame rate. The program
+# writes its report to stdout.txt and its errors to stderr.txt, which are
+# shown afterwards.
 bench() {
     seconds="${SECONDS_TO_RUN:-5}"
     [ -n "${DISPLAY:-}" ] || export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}"
@@ -35,7 +37,13 @@ bench() {
     pid=$!
     sleep "$seconds"
     kill -TERM "$pid" 2>/dev/null || true
-    wait "$pid"
+    status=0
+    wait "$pid" || status=$?
+    for file in stdout.txt stderr.txt; do
+        [ -f "$file" ] && { echo "== build/$file"; cat "$file"; }
+    done
+    echo "== exit status $status"
+    return "$status"
 }
 
 case "${1:-}" in

@@ -52,58 +52,91 @@ static std::string capture_file(const char *label)
     _exit(127);
 }
 
-ProgramRun run_program(const ProgramSpec &spec)
+RunningProgram start_program(const ProgramSpec &spec)
 {
-    std::string out_path = capture_file("out");
-    std::string err_path = capture_file("err");
+    RunningProgram program;
+    program.out_path = capture_file("out");
+    program.err_path = capture_file("err");
     fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0)
-        exec_child(spec, out_path, err_path);
+        exec_child(spec, program.out_path, program.err_path);
+    program.pid = pid;
+    return program;
+}
 
-    using clock = std::chrono::steady_clock;
-    auto started = clock::now();
-    auto ready_at = spec.ready_file.empty() ? started : clock::time_point::max();
-    bool terminated = false;
+// Looks without reaping, so finish_program still gets the status.
+bool still_running(const RunningProgram &program)
+{
+    siginfo_t info = {};
+    if (waitid(P_PID, static_cast<id_t>(program.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return false;
+    return info.si_pid == 0;
+}
+
+static ProgramRun collect(RunningProgram &program, int status, bool hung)
+{
     ProgramRun run;
-    int status = 0;
-    for (;;) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        auto now = clock::now();
-        double elapsed = std::chrono::duration<double>(now - started).count();
-        if (ready_at == clock::time_point::max() &&
-            read_file(spec.ready_file).find(spec.ready_text) != std::string::npos)
-            ready_at = now;
-        double since_ready = ready_at == clock::time_point::max()
-                                 ? -1
-                                 : std::chrono::duration<double>(now - ready_at).count();
-        if (!terminated && spec.terminate_after_seconds >= 0 && since_ready >= spec.terminate_after_seconds) {
-            kill(pid, SIGTERM);
-            terminated = true;
-        }
-        if (elapsed >= spec.kill_after_seconds) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            run.hung = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!run.hung && WIFEXITED(status)) {
+    run.hung = hung;
+    if (!hung && WIFEXITED(status)) {
         run.exited = true;
         run.exit_status = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
         run.signal = WTERMSIG(status);
     }
-    run.out = read_file(out_path);
-    run.err = read_file(err_path);
-    remove(out_path.c_str());
-    remove(err_path.c_str());
+    run.out = read_file(program.out_path);
+    run.err = read_file(program.err_path);
+    remove(program.out_path.c_str());
+    remove(program.err_path.c_str());
+    program.pid = -1;
     return run;
+}
+
+/*
+ * Polls rather than blocks, so that the SIGTERM can be timed from when the
+ * program said it was ready, and a hang ends in SIGKILL.
+ */
+static ProgramRun watch(RunningProgram &program, const ProgramSpec *spec, double kill_after_seconds)
+{
+    using clock = std::chrono::steady_clock;
+    auto started = clock::now();
+    bool waiting_for_ready = spec && !spec->ready_file.empty();
+    auto ready_at = started;
+    bool terminated = false;
+    int status = 0;
+    for (;;) {
+        if (waitpid(program.pid, &status, WNOHANG) == program.pid)
+            return collect(program, status, false);
+        auto now = clock::now();
+        if (waiting_for_ready && read_file(spec->ready_file).find(spec->ready_text) != std::string::npos) {
+            waiting_for_ready = false;
+            ready_at = now;
+        }
+        if (spec && !terminated && !waiting_for_ready && spec->terminate_after_seconds >= 0 &&
+            std::chrono::duration<double>(now - ready_at).count() >= spec->terminate_after_seconds) {
+            kill(program.pid, SIGTERM);
+            terminated = true;
+        }
+        if (std::chrono::duration<double>(now - started).count() >= kill_after_seconds) {
+            kill(program.pid, SIGKILL);
+            waitpid(program.pid, &status, 0);
+            return collect(program, status, true);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+ProgramRun finish_program(RunningProgram &program, double timeout_seconds)
+{
+    return watch(program, nullptr, timeout_seconds);
+}
+
+ProgramRun run_program(const ProgramSpec &spec)
+{
+    RunningProgram program = start_program(spec);
+    return watch(program, &spec, spec.kill_after_seconds);
 }
 
 std::string describe(const ProgramRun &run)

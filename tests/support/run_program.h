@@ -32,6 +32,16 @@ struct ProgramRun {
 
 ProgramRun run_program(const ProgramSpec &spec);
 
+// The same in two steps, for tests that act on the program while it runs:
+// start it, then wait for it to end (SIGKILL after timeout_seconds).
+struct RunningProgram {
+    int pid = -1;
+    std::string out_path, err_path;
+};
+RunningProgram start_program(const ProgramSpec &spec);
+bool still_running(const RunningProgram &program);
+ProgramRun finish_program(RunningProgram &program, double timeout_seconds);
+
 // "exit 2", "signal 11", "hung": for assertion messages.
 std::string describe(const ProgramRun &run);
 

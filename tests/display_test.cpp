@@ -1,0 +1,146 @@
+// The program in a real window: an X server of its own (Xvfb), driven with
+// xdotool and photographed with ImageMagick's import.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "run_program.h"
+
+namespace {
+
+bool have(const char *tool)
+{
+    std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
+    return system(command.c_str()) == 0;
+}
+
+// Runs a shell command against the display, giving its standard output.
+std::string on_display(const std::string &display, const std::string &command)
+{
+    std::string full = "DISPLAY=" + display + " " + command;
+    FILE *pipe = popen(full.c_str(), "r");
+    if (!pipe)
+        return "";
+    std::string output;
+    char chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        output.append(chunk, got);
+    pclose(pipe);
+    return output;
+}
+
+// An Xvfb on a free display number, which it picks and tells us itself.
+struct VirtualDisplay {
+    pid_t pid = -1;
+    std::string name;
+    VirtualDisplay()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char number[32] = {};
+        ssize_t got = read(fds[0], number, sizeof number - 1);
+        close(fds[0]);
+        if (got > 0)
+            name = ":" + std::string(number, strcspn(number, "\n"));
+    }
+    ~VirtualDisplay()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+using Colour = std::tuple<int, int, int>;
+
+// Counts the pixels of each colour in a binary PPM image.
+std::map<Colour, long> colour_counts(const std::string &ppm)
+{
+    std::map<Colour, long> counts;
+    int width = 0, height = 0, maximum = 0, offset = 0;
+    if (sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maximum, &offset) != 3 || maximum != 255)
+        return counts;
+    size_t start = static_cast<size_t>(offset) + 1;
+    for (size_t i = start; i + 2 < ppm.size(); i += 3) {
+        Colour c{static_cast<unsigned char>(ppm[i]), static_cast<unsigned char>(ppm[i + 1]),
+                 static_cast<unsigned char>(ppm[i + 2])};
+        ++counts[c];
+    }
+    return counts;
+}
+
+TEST(Window, KeysAreIgnoredTheSpritesShowAndAClickEndsTheRun)
+{
+    bool required = getenv("SPRITEBENCH_REQUIRE_DISPLAY") != nullptr;
+    for (const char *tool : {"Xvfb", "xdotool", "import"}) {
+        if (!have(tool)) {
+            if (required)
+                FAIL() << tool << " is missing";
+            GTEST_SKIP() << tool << " is not installed";
+        }
+    }
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+
+    TempDir dir;
+    write_file(dir.file("icon.bmp"), read_file(SPRITEBENCH_ICON));
+    ProgramSpec spec;
+    spec.program = SPRITEBENCH_EXE;
+    spec.arguments = {"spritebench", "300"};
+    spec.directory = dir.path;
+    spec.environment = {{"DISPLAY", display.name}};
+    spec.unset_environment = {"SDL_VIDEODRIVER"};
+    RunningProgram program = start_program(spec);
+
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (read_file(dir.file("stdout.txt")).find("Sprite is in") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline && still_running(program))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(still_running(program)) << read_file(dir.file("stderr.txt"));
+
+    // With no window manager the keyboard follows the pointer, so the
+    // pointer goes over the window (at the top-left of the screen) first.
+    on_display(display.name, "xdotool mousemove 100 100 key a key space key Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(still_running(program)) << "a key press ended the run";
+
+    std::map<Colour, long> colours = colour_counts(on_display(display.name, "import -window root -depth 8 ppm:-"));
+    ASSERT_FALSE(colours.empty()) << "no screenshot";
+    EXPECT_GT(colours[Colour(0, 0, 0)], 300000) << "black background";
+    EXPECT_GT(colours[Colour(255, 204, 0)], 0) << "the ball's body";
+    EXPECT_GT(colours[Colour(24, 40, 150)], 0) << "the ball's outline";
+    EXPECT_EQ(colours.count(Colour(255, 0, 255)), 0u) << "the key colour is transparent";
+
+    on_display(display.name, "xdotool click 1");
+    ProgramRun run = finish_program(program, 20);
+    ASSERT_EQ(describe(run), "exit 0");
+    EXPECT_TRUE(std::regex_search(read_file(dir.file("stdout.txt")),
+                                  std::regex("\n[0-9]+\\.[0-9]{2} frames per second\n$")))
+        << read_file(dir.file("stdout.txt"));
+    EXPECT_FALSE(file_exists(dir.file("stderr.txt")));
+}
+
+} // namespace
