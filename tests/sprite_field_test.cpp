@@ -1,5 +1,7 @@
 // Loading of the sprite image and placement of the sprite population.
 #include <climits>
+#include <set>
+#include <utility>
 #include <ostream>
 #include <string>
 
@@ -103,6 +105,7 @@ TEST_P(Population, PlacesEverySpriteInRangeAndMoving)
     EXPECT_EQ(sprite_field.sprite_height, c.sprite_height);
     EXPECT_EQ(sprite_field.velocities, sprite_field.positions + c.count);
     EXPECT_EQ(sprite_field.update_rects, sprite_field.positions + 2 * c.count);
+    std::set<std::pair<int, int>> headings;
     for (int i = 0; i < c.count; ++i) {
         const SDL_Rect &p = sprite_field.positions[i];
         const SDL_Rect &v = sprite_field.velocities[i];
@@ -112,7 +115,11 @@ TEST_P(Population, PlacesEverySpriteInRangeAndMoving)
         ASSERT_EQ(p.h, c.sprite_height);
         ASSERT_TRUE(v.x >= -1 && v.x <= 1 && v.y >= -1 && v.y <= 1);
         ASSERT_FALSE(v.x == 0 && v.y == 0) << "sprite " << i << " never moves";
+        headings.insert({v.x, v.y});
     }
+    // Among thousands of sprites every one of the eight headings turns up.
+    if (c.count >= 2000)
+        EXPECT_EQ(headings.size(), 8u);
     free_sprite_field();
 }
 
