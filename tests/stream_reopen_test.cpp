@@ -82,26 +82,31 @@ TEST_F(StreamOnPipe, FailedReopenKeepsTheOldDestination)
     EXPECT_EQ(close_and_drain(), "before after");
 }
 
-TEST_F(StreamOnPipe, ReopenTruncatesAndTakesLaterOutput)
+struct ReopenCase {
+    const char *mode;
+    const char *file_after;
+};
+
+void PrintTo(const ReopenCase &c, std::ostream *os) { *os << c.mode; }
+
+class ReopenMode : public StreamOnPipe, public testing::WithParamInterface<ReopenCase> {};
+
+// On a file that already holds text, later output lands in the file and
+// not on the old destination; "w" truncates first, "a" keeps what was there.
+TEST_P(ReopenMode, TakesLaterOutput)
 {
     fs::path file = directory / "out.txt";
-    std::ofstream(file, std::ios::binary) << "an earlier, longer content";
+    std::ofstream(file, std::ios::binary) << "an earlier, longer content ";
     fputs("before", stream);
-    EXPECT_EQ(reopen_standard_stream(file.c_str(), "w", stream), stream);
+    EXPECT_EQ(reopen_standard_stream(file.c_str(), GetParam().mode, stream), stream);
     fputs("after", stream);
     EXPECT_EQ(close_and_drain(), "before");
-    EXPECT_EQ(read_file(file), "after");
+    EXPECT_EQ(read_file(file), GetParam().file_after);
 }
 
-TEST_F(StreamOnPipe, ReopenForAppendingKeepsTheContent)
-{
-    fs::path file = directory / "out.txt";
-    std::ofstream(file, std::ios::binary) << "first ";
-    EXPECT_EQ(reopen_standard_stream(file.c_str(), "a", stream), stream);
-    fputs("second", stream);
-    EXPECT_EQ(close_and_drain(), "");
-    EXPECT_EQ(read_file(file), "first second");
-}
+INSTANTIATE_TEST_SUITE_P(Table, ReopenMode,
+                         testing::Values(ReopenCase{"w", "after"},
+                                         ReopenCase{"a", "an earlier, longer content after"}));
 
 TEST_F(StreamOnPipe, TakenOverFileGetsLaterOutput)
 {
