@@ -128,7 +128,7 @@ std::string markdown_document(const SweepResults &results, const std::vector<Cel
     if (results.interrupted)
         document += "- The sweep was interrupted: the figures are what was measured until then.\n";
     document += "\nMAD % is the median absolute deviation as a share of the median; an outlier is a run "
-                "whose modified z-score exceeds 3.5. No run is dropped.\n\n";
+                "more than three interquartile ranges beyond the quartiles. No run is dropped.\n\n";
     document += markdown_table(results, outcomes);
 
     std::string failures;

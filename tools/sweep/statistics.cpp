@@ -41,13 +41,10 @@ RunSummary summarize_runs(const std::vector<double> &values)
     std::sort(deviations.begin(), deviations.end());
     summary.median_absolute_deviation = quantile(deviations, 0.5);
 
-    for (size_t i = 0; i < values.size(); ++i) {
-        double deviation = std::fabs(values[i] - summary.median);
-        if (summary.median_absolute_deviation > 0.0)
-            summary.outliers[i] = 0.6745 * deviation / summary.median_absolute_deviation > 3.5;
-        else
-            summary.outliers[i] = deviation > 0.0;
-    }
+    double low_fence = summary.lower_quartile - 3.0 * summary.interquartile_range;
+    double high_fence = summary.upper_quartile + 3.0 * summary.interquartile_range;
+    for (size_t i = 0; i < values.size(); ++i)
+        summary.outliers[i] = values[i] < low_fence || values[i] > high_fence;
     return summary;
 }
 

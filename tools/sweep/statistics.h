@@ -21,9 +21,13 @@ struct RunSummary {
 // Fan's type 7, the default of R and numpy); sorted must be ascending.
 double quantile(const std::vector<double> &sorted, double probability);
 
-// A value is an outlier when its modified z-score 0.6745 |x - median| / MAD
-// exceeds 3.5 (Iglewicz and Hoaglin); with a MAD of 0 every value off the
-// median is one. An empty input gives a count of 0 and zeros.
+/*
+ * A value is an outlier when it lies more than three interquartile ranges
+ * beyond the quartiles (Tukey's "far out"). Fences on the quartiles, not a
+ * rule on the MAD, since runs here fall in two clusters: with the median in
+ * one of them the MAD is that cluster's width alone, and the whole other
+ * cluster would be flagged. An empty input gives a count of 0 and zeros.
+ */
 RunSummary summarize_runs(const std::vector<double> &values);
 
 struct UTestResult {
