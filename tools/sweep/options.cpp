@@ -125,37 +125,53 @@ CommandLine read_command_line(int argc, char **argv, std::ostream &out, std::ost
 
     app.add_option("-d,--depths", depths, "Depths in bits per pixel, comma-separated")
         ->delimiter(',')
+        ->type_name("BPP,...")
         ->capture_default_str();
-    app.add_option("-n,--counts", counts, "Sprite counts, comma-separated")->delimiter(',')->capture_default_str();
+    app.add_option("-n,--counts", counts, "Sprite counts, comma-separated")
+        ->delimiter(',')
+        ->type_name("N,...")
+        ->capture_default_str();
     app.add_option("-f,--flags", flag_sets, "Flag sets: none, or hw, flip, fast, fullscreen joined by '+'")
         ->delimiter(',')
+        ->type_name("SET,...")
         ->capture_default_str();
-    app.add_option("-s,--sizes", sizes, "Screen sizes WIDTHxHEIGHT")->delimiter(',')->capture_default_str();
+    app.add_option("-s,--sizes", sizes, "Screen sizes")
+        ->delimiter(',')
+        ->type_name("WxH,...")
+        ->capture_default_str();
     app.add_option("--drivers", drivers,
                    "Video drivers: dummy, x11 (the display in DISPLAY), xvfb (an Xvfb started for the sweep)")
         ->delimiter(',')
+        ->type_name("DRIVER,...")
         ->capture_default_str();
     app.add_option("-r,--runtimes", runtimes,
                    "SDL runtimes: system, DIR or NAME=DIR holding libSDL-1.2.so.0 "
                    "(default: system, and sdl12-compat where installed)")
-        ->delimiter(',');
-    app.add_option("-t,--time", sweep.run_seconds, "Seconds per run")->capture_default_str();
+        ->delimiter(',')
+        ->type_name("RUNTIME,...");
+    app.add_option("-t,--time", sweep.run_seconds, "Seconds per run")->type_name("SECONDS")->capture_default_str();
     app.add_option("--runs", sweep.runs, "Measured runs per cell")->capture_default_str();
     app.add_option("--warmups", sweep.warmups, "Warm-up runs per cell, not counted")->capture_default_str();
     app.add_option("--timeout", sweep.timeout_seconds, "Seconds to wait after SIGTERM before killing a run")
+        ->type_name("SECONDS")
         ->capture_default_str();
     CLI::Option *seed_option = app.add_option("--seed", seed, "Seed of the run order (default: random)");
     app.add_flag("--sequential", sweep.sequential, "Run cell after cell instead of interleaving them");
-    app.add_option("-o,--output", sweep.output_dir, "Output directory (default: sweep-DATE-TIME)");
-    app.add_option("--benchmark", sweep.benchmark, "The spritebench executable (default: the one beside this)");
-    app.add_option("--image", sweep.image, "The sprite image (default: icon.bmp beside the benchmark)");
+    app.add_option("-o,--output", sweep.output_dir, "Output directory (default: sweep-DATE-TIME)")->type_name("DIR");
+    app.add_option("--benchmark", sweep.benchmark, "The spritebench executable (default: the one beside this)")
+        ->type_name("PATH");
+    app.add_option("--image", sweep.image, "The sprite image (default: icon.bmp beside the benchmark)")
+        ->type_name("PATH");
 
     CLI::App *compare_command =
         app.add_subcommand("compare", "Compares sweeps' JSON summaries cell by cell, the first as baseline");
-    compare_command->add_option("files", compare.files, "Summaries, baseline first")->required();
+    compare_command->add_option("files", compare.files, "Summaries (summary.json), baseline first")
+        ->required()
+        ->type_name("JSON");
     CLI::Option *gate_option = compare_command->add_option(
         "--fail-if-slower", compare.fail_if_slower_percent,
-        "Exit 1 when a significant slowdown against the baseline exceeds PCT percent");
+        "Exit 1 when a significant slowdown against the baseline exceeds PCT percent")
+        ->type_name("PCT");
 
     try {
         app.parse(argc, argv);

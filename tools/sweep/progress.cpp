@@ -37,8 +37,10 @@ std::string progress_text(const Progress &progress, const ScheduledRun &run, con
     std::string figure;
     if (result.outcome == RunOutcome::ok)
         figure = fmt::format("{:.1f} fps", result.report.frame_rate);
+    else if (result.outcome == RunOutcome::interrupted)
+        figure = "interrupted";
     else
-        figure = std::string(outcome_name(result.outcome)) + ": " + result.reason;
+        figure = "failed: " + result.reason;
     std::string phase = run.warmup ? fmt::format("warm-up {}/{}", run.index + 1, progress.warmups)
                                    : fmt::format("run {}/{}", run.index + 1, progress.runs);
     return fmt::format("[{}/{}] cell {}/{} {} ({}): {}, {} left", progress.done, progress.total_runs, run.cell + 1,

@@ -319,7 +319,8 @@ int run_sweep(const SweepOptions &options)
     if (!markdown || std::fputs(document.c_str(), markdown) < 0 || std::fclose(markdown) != 0)
         return fail("cannot write into the output directory \"" + output_dir + "\"");
     std::string plot_error;
-    if (!write_plot(output_dir, results, outcomes, &plot_error))
+    bool plotted = write_plot(output_dir, results, outcomes, &plot_error);
+    if (!plotted)
         std::fprintf(stderr, "spritebench-sweep: no plot: %s\n", plot_error.c_str());
 
     std::printf("%s\n", markdown_table(results, outcomes).c_str());
@@ -329,6 +330,7 @@ int run_sweep(const SweepOptions &options)
     if (results.interrupted)
         std::fprintf(stderr, "spritebench-sweep: interrupted; wrote what was measured into %s\n",
                      output_dir.c_str());
-    std::printf("Output: %s (runs.csv, summary.json, summary.md, plot.svg, plot.png)\n", output_dir.c_str());
+    std::printf("Output: %s (runs.csv, summary.json, summary.md%s)\n", output_dir.c_str(),
+                plotted ? ", plot.svg, plot.png" : "");
     return all_ok && !results.interrupted ? 0 : 1;
 }

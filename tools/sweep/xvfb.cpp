@@ -29,8 +29,10 @@ bool start_xvfb(int width, int height, XvfbServer *server, std::string *error)
         dup2(null_fd, 2);
         setpgid(0, 0);
         std::string fd_text = std::to_string(pipe_fds[1]);
+        // Without -noreset the server resets when its last client leaves,
+        // and the next run, starting at that moment, cannot connect.
         execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", server->screen.c_str(), "-nolisten",
-               "tcp", static_cast<char *>(nullptr));
+               "tcp", "-noreset", static_cast<char *>(nullptr));
         _exit(127);
     }
     close(pipe_fds[1]);
