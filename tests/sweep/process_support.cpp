@@ -123,7 +123,11 @@ std::vector<std::string> lines_of(const std::string &text)
 
 std::string write_fake_benchmark(const std::string &path)
 {
-    return write_script(path, R"sh(bpp=8
+    return write_script(path, R"sh(trap 'report; exit 0' TERM
+report() {
+    printf "Screen is at %s bits per pixel\nScreen is in system memory\nSprite is in system memory\nSprite blit uses RLE acceleration\n%s.00 frames per second\n" "$bpp" "$((bpp * 1000 + count))" > stdout.txt
+}
+bpp=8
 count=1000
 [ -n "$FAKE_LOG" ] && echo "$PWD ${SDL_VIDEODRIVER:-unset} ${LD_LIBRARY_PATH:-unset} $*" >> "$FAKE_LOG"
 while [ $# -gt 0 ]; do
@@ -140,7 +144,6 @@ if [ "$bpp" -lt 8 ]; then
     echo "Couldn't set 640x480 video mode: Invalid bits per pixel (range is {8...32})" > stderr.txt
     exit 2
 fi
-trap 'printf "Screen is at %s bits per pixel\nScreen is in system memory\nSprite is in system memory\nSprite blit uses RLE acceleration\n%s.00 frames per second\n" "$bpp" "$((bpp * 1000 + count))" > stdout.txt; exit 0' TERM
 while :; do sleep 0.02; done
 )sh");
 }

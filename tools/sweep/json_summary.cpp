@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <stdexcept>
 
 const char *const summary_schema = "spritebench-sweep-summary";
 const int summary_schema_version = 1;

@@ -2,6 +2,7 @@
 // a bad one stops the sweep before its first run.
 #include "options.h"
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>

@@ -234,6 +234,7 @@ int run_sweep(const SweepOptions &options)
     if (dir_error || !write_runs_csv(csv_path, results))
         return fail("cannot write into the output directory \"" + output_dir + "\"");
 
+    catch_interrupts();
     XvfbServer xvfb;
     for (const DriverSetting &driver : drivers) {
         if (driver.name != "xvfb")
@@ -266,7 +267,6 @@ int run_sweep(const SweepOptions &options)
                                                        options.runs, options.sequential, options.seed);
     Progress progress = start_progress(isatty(2) != 0, static_cast<int>(schedule.size()),
                                        static_cast<int>(results.cells.size()), options.warmups, options.runs);
-    catch_interrupts();
     std::vector<bool> cell_failed(results.cells.size(), false);
     bool output_failed = false;
 
