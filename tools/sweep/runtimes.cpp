@@ -85,12 +85,12 @@ bool parse_runtime(const std::string &text, Runtime *runtime, std::string *error
     return true;
 }
 
-std::vector<std::string> default_runtime_specs()
+std::vector<std::string> default_runtime_choices()
 {
-    std::vector<std::string> specs = {"system"};
+    std::vector<std::string> choices = {"system"};
     if (holds_sdl(sdl12_compat_dir))
-        specs.push_back(std::string("sdl12-compat=") + sdl12_compat_dir);
-    return specs;
+        choices.push_back(std::string("sdl12-compat=") + sdl12_compat_dir);
+    return choices;
 }
 
 void probe_runtime(Runtime *runtime)

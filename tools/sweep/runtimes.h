@@ -21,7 +21,7 @@ extern const char *const sdl12_compat_dir;
 bool parse_runtime(const std::string &text, Runtime *runtime, std::string *error);
 
 // The system's library, then sdl12-compat where Debian installed it.
-std::vector<std::string> default_runtime_specs();
+std::vector<std::string> default_runtime_choices();
 
 // Loads the runtime's library in a child process and asks it for its
 // version with SDL_Linked_Version; fills version and library_path.

@@ -92,13 +92,13 @@ void check_benchmark(const std::string &benchmark, const std::string &image)
 
 std::vector<Runtime> resolve_runtimes(const std::vector<std::string> &given)
 {
-    std::vector<std::string> specs = given.empty() ? default_runtime_specs() : given;
+    std::vector<std::string> choices = given.empty() ? default_runtime_choices() : given;
     std::vector<Runtime> runtimes;
     std::set<std::string> names;
-    for (const std::string &spec : specs) {
+    for (const std::string &choice : choices) {
         Runtime runtime;
         std::string error;
-        if (!parse_runtime(spec, &runtime, &error))
+        if (!parse_runtime(choice, &runtime, &error))
             throw BadInput(error);
         if (!names.insert(runtime.name).second)
             throw BadInput("two runtimes are named \"" + runtime.name + "\": give one a name with NAME=DIR");
