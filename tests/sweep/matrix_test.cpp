@@ -1,0 +1,121 @@
+// The cells of a matrix, the benchmark arguments for a cell and the order
+// of the runs.
+#include "matrix.h"
+
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "schedule.h"
+
+TEST(BuildCells, EveryCombinationOnceWithRepeatsIgnored)
+{
+    MatrixAxes axes;
+    axes.runtimes = {"system", "compat"};
+    axes.drivers = {"dummy"};
+    axes.sizes = {{640, 480}, {640, 480}, {800, 600}};
+    axes.depths = {8, 16, 8};
+    axes.flag_sets = {0, flag_hw | flag_flip};
+    axes.sprite_counts = {10, 100};
+    std::vector<Cell> cells = build_cells(axes);
+    ASSERT_EQ(cells.size(), 2u * 2u * 2u * 2u * 2u);
+    std::set<std::string> keys;
+    for (const Cell &cell : cells)
+        keys.insert(cell_key(cell));
+    EXPECT_EQ(keys.size(), cells.size());
+    EXPECT_EQ(cell_key(cells.front()), "system dummy 640x480 8bpp none 10");
+    EXPECT_EQ(cell_key(cells.back()), "compat dummy 800x600 16bpp hw+flip 100");
+}
+
+struct FlagCase {
+    const char *text;
+    bool valid;
+    unsigned flags;
+};
+
+TEST(FlagSets, ParsedAndNamedCanonically)
+{
+    const FlagCase cases[] = {
+        {"none", true, 0},
+        {"", true, 0},
+        {"hw", true, flag_hw},
+        {"flip+hw", true, flag_hw | flag_flip},
+        {"-fast+-fullscreen", true, flag_fast | flag_fullscreen},
+        {"hw+", false, 0},
+        {"turbo", false, 0},
+        {"hw+turbo", false, 0},
+    };
+    for (const FlagCase &c : cases) {
+        unsigned flags = 99;
+        EXPECT_EQ(parse_flag_set(c.text, &flags), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(flags, c.flags) << c.text;
+        }
+    }
+    EXPECT_EQ(flag_set_name(flag_flip | flag_hw), "hw+flip");
+    EXPECT_EQ(flag_set_name(0), "none");
+}
+
+TEST(ScreenSizes, ParsedWithinTheirRange)
+{
+    ScreenSize size;
+    ASSERT_TRUE(parse_screen_size("800x600", &size));
+    EXPECT_EQ(size.width, 800);
+    EXPECT_EQ(size.height, 600);
+    for (const char *bad : {"0x480", "640x0", "640", "640x", "x480", "-640x480", "640x480x8", "20000x10"})
+        EXPECT_FALSE(parse_screen_size(bad, &size)) << bad;
+}
+
+// The benchmark reads its arguments from the last one back, and "-fast"
+// uses the size and depth read before it: these must follow the flags.
+TEST(BenchmarkArguments, FlagsBeforeGeometryAndCountLast)
+{
+    Cell cell{"system", "dummy", 800, 600, 16, flag_fast | flag_hw, 250};
+    EXPECT_EQ(benchmark_arguments(cell), (std::vector<std::string>{"-hw", "-fast", "-width", "800", "-height", "600",
+                                                                   "-bpp", "16", "250"}));
+}
+
+TEST(Schedule, RoundsHoldEveryCellOnceAndWarmupsComeFirst)
+{
+    const int cells = 5;
+    std::vector<ScheduledRun> schedule = make_schedule(cells, 1, 4, false, 7);
+    ASSERT_EQ(schedule.size(), 25u);
+    for (size_t round = 0; round < 5; ++round) {
+        std::set<int> seen;
+        std::map<int, int> index;
+        for (size_t i = round * cells; i < (round + 1) * cells; ++i) {
+            seen.insert(schedule[i].cell);
+            EXPECT_EQ(schedule[i].warmup, round == 0);
+            EXPECT_EQ(schedule[i].index, round == 0 ? 0 : static_cast<int>(round) - 1);
+        }
+        EXPECT_EQ(seen.size(), static_cast<size_t>(cells));
+    }
+}
+
+TEST(Schedule, SeedDecidesTheOrder)
+{
+    auto order = [](std::uint64_t seed) {
+        std::vector<int> cells;
+        for (const ScheduledRun &run : make_schedule(8, 0, 9, false, seed))
+            cells.push_back(run.cell);
+        return cells;
+    };
+    EXPECT_EQ(order(42), order(42));
+    EXPECT_NE(order(42), order(43));
+    // Each round is shuffled anew, not one order repeated.
+    std::vector<int> cells = order(42);
+    EXPECT_NE(std::vector<int>(cells.begin(), cells.begin() + 8), std::vector<int>(cells.begin() + 8, cells.begin() + 16));
+}
+
+TEST(Schedule, SequentialRunsCellAfterCell)
+{
+    std::vector<ScheduledRun> schedule = make_schedule(2, 1, 2, true, 0);
+    ASSERT_EQ(schedule.size(), 6u);
+    const int cells[] = {0, 0, 0, 1, 1, 1};
+    const bool warmups[] = {true, false, false, true, false, false};
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(schedule[i].cell, cells[i]);
+        EXPECT_EQ(schedule[i].warmup, warmups[i]);
+    }
+}

@@ -1,0 +1,304 @@
+// spritebench-sweep as a whole against fake benchmarks (exact figures,
+// failures, a child that ignores SIGTERM, an interrupt) and against the
+// real benchmark on SDL's dummy driver.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "json_summary.h"
+#include "process_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char *const system_library = "/usr/lib/x86_64-linux-gnu/libSDL-1.2.so.0";
+
+struct Sweep {
+    ProcessResult process;
+    nlohmann::json summary;
+    std::vector<std::map<std::string, std::string>> rows;
+};
+
+// Plain CSV of ours: quoted fields only where they hold a comma or quote.
+std::vector<std::string> csv_fields(const std::string &line)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+std::vector<std::map<std::string, std::string>> read_csv(const std::string &path)
+{
+    std::vector<std::string> lines = lines_of(read_text(path));
+    std::vector<std::map<std::string, std::string>> rows;
+    if (lines.empty())
+        return rows;
+    std::vector<std::string> header = csv_fields(lines[0]);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string> fields = csv_fields(lines[i]);
+        std::map<std::string, std::string> row;
+        for (size_t k = 0; k < header.size() && k < fields.size(); ++k)
+            row[header[k]] = fields[k];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+Sweep run_sweep(const TempDir &dir, const std::vector<std::string> &arguments, Environment environment = {})
+{
+    std::vector<std::string> argv = {SWEEP_EXECUTABLE};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    argv.insert(argv.end(), {"-o", dir.file("out")});
+    environment.push_back({"FAKE_LOG", dir.file("log")});
+    Sweep sweep;
+    sweep.process = run_process(argv, environment, dir.path);
+    std::string summary = read_text(dir.file("out/summary.json"));
+    if (!summary.empty())
+        sweep.summary = nlohmann::json::parse(summary);
+    sweep.rows = read_csv(dir.file("out/runs.csv"));
+    return sweep;
+}
+
+const nlohmann::json &cell_named(const nlohmann::json &summary, const std::string &key)
+{
+    for (const nlohmann::json &cell : summary.at("cells")) {
+        if (cell.at("key") == key)
+            return cell;
+    }
+    throw std::runtime_error("no cell " + key);
+}
+
+// A fake benchmark with a sprite image beside it, where the sweep looks by
+// default.
+std::string fake_with_image(const TempDir &dir)
+{
+    fs::create_directory(dir.file("bench"));
+    write_text(dir.file("bench/icon.bmp"), "BM");
+    return write_fake_benchmark(dir.file("bench/spritebench"));
+}
+
+} // namespace
+
+TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
+{
+    TempDir dir;
+    std::string fake = fake_with_image(dir);
+    fs::create_directory(dir.file("alt"));
+    fs::create_symlink(system_library, dir.file("alt/libSDL-1.2.so.0"));
+
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", fake, "-d", "8,16", "-n", "10,100", "-r", "system,alt=" + dir.file("alt"),
+                             "-t", "0.1", "--runs", "3", "--warmups", "1", "--seed", "5"},
+                            {{"LD_LIBRARY_PATH", ""}});
+    ASSERT_EQ(sweep.process.status, 0) << sweep.process.err;
+
+    // 2 runtimes x 2 depths x 2 counts, each 1 warm-up and 3 runs.
+    ASSERT_EQ(sweep.rows.size(), 32u);
+    std::map<std::string, int> measured;
+    std::set<std::string> orders;
+    for (const auto &row : sweep.rows) {
+        EXPECT_EQ(row.at("status"), "ok");
+        EXPECT_EQ(row.at("seed"), "5");
+        EXPECT_EQ(row.at("driver"), "dummy");
+        int expected = std::stoi(row.at("depth")) * 1000 + std::stoi(row.at("sprites"));
+        EXPECT_EQ(row.at("fps"), std::to_string(expected) + ".00");
+        if (row.at("phase") == "measured")
+            ++measured[row.at("runtime") + " " + row.at("depth") + " " + row.at("sprites")];
+        orders.insert(row.at("order"));
+    }
+    EXPECT_EQ(orders.size(), 32u);
+    ASSERT_EQ(measured.size(), 8u);
+    for (const auto &cell : measured)
+        EXPECT_EQ(cell.second, 3) << cell.first;
+
+    const nlohmann::json &summary = sweep.summary;
+    EXPECT_EQ(summary.at("schema"), "spritebench-sweep-summary");
+    EXPECT_EQ(summary.at("schema_version"), 1);
+    const nlohmann::json &context = summary.at("context");
+    EXPECT_EQ(context.at("seed"), 5);
+    EXPECT_FALSE(context.at("interrupted").get<bool>());
+    ASSERT_EQ(context.at("runtimes").size(), 2u);
+    EXPECT_EQ(context.at("runtimes")[1].at("name"), "alt");
+    EXPECT_EQ(context.at("runtimes")[0].at("version"), "1.2.15");
+    for (const char *key : {"cpu_model", "cores", "kernel", "command_line", "video_drivers", "screen_sizes"})
+        EXPECT_TRUE(context.contains(key)) << key;
+
+    ASSERT_EQ(summary.at("cells").size(), 8u);
+    const nlohmann::json &cell = cell_named(summary, "alt dummy 640x480 16bpp none 100");
+    EXPECT_EQ(cell.at("status"), "ok");
+    EXPECT_EQ(cell.at("runs"), nlohmann::json({16100.0, 16100.0, 16100.0}));
+    EXPECT_DOUBLE_EQ(cell.at("median").get<double>(), 16100.0);
+    EXPECT_EQ(cell.at("surface").at("screen_depth"), 16);
+    EXPECT_TRUE(cell.at("surface").at("rle_blit").get<bool>());
+
+    // Every run in a directory of its own, with the driver and the
+    // runtime's library directory in front.
+    std::vector<std::string> starts = lines_of(read_text(dir.file("log")));
+    ASSERT_EQ(starts.size(), 32u);
+    std::set<std::string> run_dirs;
+    int alt_runs = 0;
+    for (const std::string &start : starts) {
+        std::istringstream words(start);
+        std::string run_dir, driver, library_path;
+        words >> run_dir >> driver >> library_path;
+        run_dirs.insert(run_dir);
+        EXPECT_EQ(driver, "dummy");
+        if (library_path == dir.file("alt"))
+            ++alt_runs;
+        else
+            EXPECT_EQ(library_path, "unset");
+        EXPECT_FALSE(fs::exists(run_dir)) << "run directory left behind";
+    }
+    EXPECT_EQ(run_dirs.size(), 32u);
+    EXPECT_EQ(alt_runs, 16);
+
+    SummaryFile read_back;
+    std::string error;
+    ASSERT_TRUE(read_summary(dir.file("out/summary.json"), &read_back, &error)) << error;
+    EXPECT_EQ(read_back.cells.size(), 8u);
+    for (const char *name : {"summary.md", "plot.svg", "plot.png"})
+        EXPECT_GT(fs::file_size(dir.file(std::string("out/") + name)), 0u) << name;
+    EXPECT_NE(read_text(dir.file("out/summary.md")).find("| alt | 16 | 100 | 16100.0 |"), std::string::npos);
+}
+
+TEST(SweepRun, AFailingCellIsReportedWhileTheOthersComplete)
+{
+    TempDir dir;
+    std::string fake = fake_with_image(dir);
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,3", "-n", "10", "-r", "system", "-t", "0.1", "--runs",
+                                  "3", "--warmups", "1"});
+    EXPECT_EQ(sweep.process.status, 1) << sweep.process.err;
+
+    const nlohmann::json &failed = cell_named(sweep.summary, "system dummy 640x480 3bpp none 10");
+    EXPECT_EQ(failed.at("status"), "failed");
+    EXPECT_EQ(failed.at("runs").size(), 0u);
+    EXPECT_EQ(failed.at("failure").at("exit_status"), 2);
+    EXPECT_EQ(failed.at("failure").at("signal"), 0);
+    EXPECT_EQ(failed.at("failure").at("stderr"),
+              "Couldn't set 640x480 video mode: Invalid bits per pixel (range is {8...32})");
+
+    const nlohmann::json &ok = cell_named(sweep.summary, "system dummy 640x480 8bpp none 10");
+    EXPECT_EQ(ok.at("status"), "ok");
+    EXPECT_EQ(ok.at("runs").size(), 3u);
+
+    // The failed cell ran once and was not tried again.
+    int failed_rows = 0;
+    for (const auto &row : sweep.rows)
+        failed_rows += row.at("depth") == "3" ? 1 : 0;
+    EXPECT_EQ(failed_rows, 1);
+    EXPECT_NE(read_text(dir.file("out/summary.md")).find("Invalid bits per pixel"), std::string::npos);
+}
+
+TEST(SweepRun, AChildThatIgnoresSigtermIsKilledAfterTheTimeout)
+{
+    TempDir dir;
+    fs::create_directory(dir.file("bench"));
+    write_text(dir.file("bench/icon.bmp"), "BM");
+    std::string stubborn = write_script(dir.file("bench/spritebench"), R"sh(echo $$ > "$PID_FILE"
+trap '' TERM
+while :; do sleep 0.02; done
+)sh");
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", stubborn, "-d", "8", "-n", "10", "-r", "system", "-t", "0.1", "--timeout",
+                             "0.3", "--runs", "2", "--warmups", "0"},
+                            {{"PID_FILE", dir.file("pid")}});
+    EXPECT_EQ(sweep.process.status, 1) << sweep.process.err;
+
+    const nlohmann::json &cell = sweep.summary.at("cells").at(0);
+    EXPECT_EQ(cell.at("status"), "failed");
+    EXPECT_TRUE(cell.at("failure").at("timed_out").get<bool>());
+    EXPECT_EQ(cell.at("failure").at("signal"), SIGKILL);
+    EXPECT_TRUE(cell.at("failure").at("exit_status").is_null());
+    ASSERT_EQ(sweep.rows.size(), 1u);
+    EXPECT_EQ(sweep.rows[0].at("timed_out"), "1");
+
+    pid_t child = static_cast<pid_t>(std::stol(read_text(dir.file("pid"))));
+    EXPECT_NE(kill(child, 0), 0) << "the stubborn child is still there";
+}
+
+TEST(SweepRun, AnInterruptWritesWhatWasMeasured)
+{
+    TempDir dir;
+    std::string fake = fake_with_image(dir);
+    pid_t sweep = start_process({SWEEP_EXECUTABLE, "--benchmark", fake, "-d", "8", "-n", "10,20", "-r", "system", "-t",
+                                 "0.1", "--runs", "100", "--warmups", "0", "-o", dir.file("out")},
+                                {}, dir.path, dir.file("stdout"), dir.file("stderr"));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (read_csv(dir.file("out/runs.csv")).size() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(sweep, SIGINT);
+    ProcessResult result = wait_process(sweep, 60);
+    EXPECT_EQ(result.status, 1);
+
+    nlohmann::json summary = nlohmann::json::parse(read_text(dir.file("out/summary.json")));
+    EXPECT_TRUE(summary.at("context").at("interrupted").get<bool>());
+    size_t measured = 0;
+    for (const nlohmann::json &cell : summary.at("cells")) {
+        EXPECT_EQ(cell.at("status"), "incomplete");
+        measured += cell.at("runs").size();
+    }
+    std::vector<std::map<std::string, std::string>> rows = read_csv(dir.file("out/runs.csv"));
+    size_t ok_rows = 0;
+    for (const auto &row : rows)
+        ok_rows += row.at("status") == "ok" ? 1 : 0;
+    EXPECT_GE(measured, 3u);
+    EXPECT_EQ(measured, ok_rows);
+    EXPECT_LT(rows.size(), 200u);
+    EXPECT_NE(read_text(dir.file("stderr")).find("interrupted"), std::string::npos);
+}
+
+// The real benchmark: the wrapper puts its report into stdout.txt and
+// stderr.txt also when the benchmark writes to its own output streams.
+TEST(SweepRun, RealBenchmarkOnTheDummyDriver)
+{
+    TempDir dir;
+    fs::create_directory(dir.file("bench"));
+    fs::copy_file(SPRITE_IMAGE, dir.file("bench/icon.bmp"));
+    std::string wrapper = write_script(dir.file("bench/spritebench"),
+                                       std::string("exec '") + BENCHMARK_EXECUTABLE +
+                                           "' \"$@\" >>stdout.txt 2>>stderr.txt\n");
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", wrapper, "-d", "8,3", "-n", "10,100", "-r", "system", "-t", "0.3", "--runs",
+                             "2", "--warmups", "0"},
+                            {{"SDL_VIDEODRIVER", "dummy"}});
+    EXPECT_EQ(sweep.process.status, 1) << sweep.process.err;
+
+    for (const char *count : {"10", "100"}) {
+        const nlohmann::json &ok = cell_named(sweep.summary, std::string("system dummy 640x480 8bpp none ") + count);
+        EXPECT_EQ(ok.at("status"), "ok");
+        ASSERT_EQ(ok.at("runs").size(), 2u);
+        EXPECT_GT(ok.at("min").get<double>(), 0.0);
+        EXPECT_LE(ok.at("min").get<double>(), ok.at("median").get<double>());
+        EXPECT_LE(ok.at("median").get<double>(), ok.at("max").get<double>());
+        EXPECT_EQ(ok.at("surface").at("screen_depth"), 8);
+        EXPECT_EQ(ok.at("surface").at("screen_memory"), "system");
+
+        const nlohmann::json &failed = cell_named(sweep.summary, std::string("system dummy 640x480 3bpp none ") + count);
+        EXPECT_EQ(failed.at("status"), "failed");
+        EXPECT_EQ(failed.at("failure").at("exit_status"), 2);
+        EXPECT_NE(failed.at("failure").at("stderr").get<std::string>().find("bits per pixel"), std::string::npos);
+    }
+}

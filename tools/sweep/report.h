@@ -1,0 +1,34 @@
+// Reading the benchmark's report: the surfaces SDL granted and the frame rate.
+#ifndef SPRITEBENCH_SWEEP_REPORT_H
+#define SPRITEBENCH_SWEEP_REPORT_H
+
+#include <string>
+
+struct SurfaceReport {
+    int screen_depth = 0; // 0 until the report names it
+    bool screen_in_video_memory = false;
+    bool double_buffered = false;
+    bool sprite_in_video_memory = false;
+    bool hardware_blit = false;
+    bool rle_blit = false;
+};
+
+struct BenchmarkReport {
+    bool has_surface = false;
+    SurfaceReport surface;
+    bool has_frame_rate = false;
+    double frame_rate = 0.0;
+};
+
+BenchmarkReport parse_report(const std::string &text);
+
+bool operator==(const SurfaceReport &a, const SurfaceReport &b);
+inline bool operator!=(const SurfaceReport &a, const SurfaceReport &b) { return !(a == b); }
+
+// Short form for tables: "8 bpp sys, sprite sys, RLE".
+std::string describe_surface(const SurfaceReport &surface);
+
+// The first line of text without its line end; "" for empty text.
+std::string first_line(const std::string &text);
+
+#endif
