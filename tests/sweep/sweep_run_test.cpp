@@ -270,18 +270,13 @@ TEST(SweepRun, AnInterruptWritesWhatWasMeasured)
     EXPECT_NE(read_text(dir.file("stderr")).find("interrupted"), std::string::npos);
 }
 
-// The real benchmark: the wrapper puts its report into stdout.txt and
-// stderr.txt also when the benchmark writes to its own output streams.
+// The real benchmark, which leaves its report in stdout.txt and its
+// errors in stderr.txt.
 TEST(SweepRun, RealBenchmarkOnTheDummyDriver)
 {
     TempDir dir;
-    fs::create_directory(dir.file("bench"));
-    fs::copy_file(SPRITE_IMAGE, dir.file("bench/icon.bmp"));
-    std::string wrapper = write_script(dir.file("bench/spritebench"),
-                                       std::string("exec '") + BENCHMARK_EXECUTABLE +
-                                           "' \"$@\" >>stdout.txt 2>>stderr.txt\n");
     Sweep sweep = run_sweep(dir,
-                            {"--benchmark", wrapper, "-d", "8,3", "-n", "10,100", "-r", "system", "-t", "0.3", "--runs",
+                            {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8,3", "-n", "10,100", "-r", "system", "-t", "0.3", "--runs",
                              "2", "--warmups", "0"},
                             {{"SDL_VIDEODRIVER", "dummy"}});
     EXPECT_EQ(sweep.process.status, 1) << sweep.process.err;
