@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <SDL.h>
 
@@ -46,6 +47,33 @@ static void sample_blit(SDL_Surface *screen, Uint32 background_pixel)
         printf("Sprite blit uses RLE acceleration\n");
 }
 
+/*
+ * Classic SDL 1.2's dummy driver sizes the screen for a depth that is not a
+ * multiple of 8 (9 to 31) with too few bytes per pixel, and SDL_SetVideoMode
+ * then clears it past its end: the run would go on with a corrupted heap.
+ * Depths below 8 and above 32 it refuses itself, and sdl12-compat (which
+ * reports 1.2.50 and later) handles or refuses every depth, as does classic
+ * SDL on its other drivers.
+ */
+const char *unsafe_video_depth_for(const SDL_version *version, const char *driver, Uint8 bits_per_pixel)
+{
+    bool classic = version && SDL_VERSIONNUM(version->major, version->minor, version->patch) <
+                                  SDL_VERSIONNUM(1, 2, 50);
+    bool dummy = driver && strcmp(driver, "dummy") == 0;
+    bool partial_bytes = bits_per_pixel > 8 && bits_per_pixel < 32 && bits_per_pixel % 8 != 0;
+    if (classic && dummy && partial_bytes)
+        return "the dummy video driver of this SDL cannot draw at a depth that is not a multiple of 8";
+    return NULL;
+}
+
+const char *unsafe_video_depth(Uint8 bits_per_pixel)
+{
+    char driver[32] = "";
+    if (!SDL_VideoDriverName(driver, sizeof driver))
+        driver[0] = '\0';
+    return unsafe_video_depth_for(SDL_Linked_Version(), driver, bits_per_pixel);
+}
+
 int benchmark_main(int argc, char **argv)
 {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
@@ -61,6 +89,11 @@ int benchmark_main(int argc, char **argv)
         exit(1);
     }
 
+    const char *unsafe = unsafe_video_depth(settings.bits_per_pixel);
+    if (unsafe) {
+        fprintf(stderr, "Couldn't set %dx%d video mode: %s\n", settings.width, settings.height, unsafe);
+        exit(2);
+    }
     SDL_Surface *screen = SDL_SetVideoMode(settings.width, settings.height, settings.bits_per_pixel,
                                            settings.video_flags);
     if (!screen) {

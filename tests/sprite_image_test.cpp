@@ -1,0 +1,76 @@
+// Hostile and valid sprite images through load_sprite_image on the dummy
+// driver: rejected the way an unloadable image is, or loaded and drawable.
+#include <ostream>
+#include <string>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "bmp_writer.h"
+#include "fixtures.h"
+#include "frame_step.h"
+#include "sprite_field.h"
+
+namespace {
+
+struct ImageCase {
+    const char *name;
+    std::string bytes;
+    bool loads;
+};
+
+void PrintTo(const ImageCase &c, std::ostream *os) { *os << c.name; }
+
+class SpriteImage : public testing::TestWithParam<ImageCase> {};
+
+// Loads the image on a screen of each depth; a loaded sprite is drawn for a
+// few frames on a screen a little larger than it.
+TEST_P(SpriteImage, LoadsAndDrawsOrIsRejected)
+{
+    const ImageCase &c = GetParam();
+    TempDir dir;
+    write_file(dir.file("icon.bmp"), c.bytes);
+    for (int bits_per_pixel : {8, 16, 24, 32}) {
+        SCOPED_TRACE(bits_per_pixel);
+        DummyScreen video(16, 16, bits_per_pixel);
+        testing::internal::CaptureStderr();
+        int result = load_sprite_image(dir.file("icon.bmp").c_str());
+        std::string message = testing::internal::GetCapturedStderr();
+        if (!c.loads) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(message.rfind("Couldn't load " + dir.file("icon.bmp") + ": ", 0), 0u) << message;
+            continue;
+        }
+        ASSERT_EQ(result, 0) << message;
+        SDL_Surface *screen = SDL_SetVideoMode(sprite_field.sprite->w + 5, sprite_field.sprite->h + 3,
+                                               bits_per_pixel, SDL_SWSURFACE);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(create_sprite_field(screen, 4), 0);
+        for (int frame = 0; frame < 3; ++frame)
+            advance_frame(screen, 0);
+        free_sprite_field();
+    }
+}
+
+BmpImage with(BmpImage image, void (*change)(BmpImage &))
+{
+    change(image);
+    return image;
+}
+
+INSTANTIATE_TEST_SUITE_P(Valid, SpriteImage, testing::Values(
+    ImageCase{"mono", bmp_bytes(palettized_bmp(9, 3, 1, 2)), true},
+    ImageCase{"nibbles", bmp_bytes(palettized_bmp(7, 4, 4, 16)), true},
+    ImageCase{"indexed", bmp_bytes(palettized_bmp(9, 5, 8, 256)), true},
+    ImageCase{"indexed_top_down", bmp_bytes(palettized_bmp(6, -5, 8, 16)), true},
+    ImageCase{"true_colour_24", bmp_bytes(true_colour_bmp(3, 3, 24)), true},
+    ImageCase{"true_colour_32", bmp_bytes(true_colour_bmp(4, 2, 32)), true}),
+    [](const testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Hostile, SpriteImage, testing::Values(
+    ImageCase{"empty_file", "", false},
+    ImageCase{"bad_magic", bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.magic = "MB"; })),
+              false}),
+    [](const testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });
+
+} // namespace
