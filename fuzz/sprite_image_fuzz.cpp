@@ -111,9 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int bits_per_pixel : {8, 16, 24, 32}) {
         if (!SDL_SetVideoMode(16, 16, bits_per_pixel, SDL_SWSURFACE))
             abort();
+        // Loading does not depend on the screen; what fails at the first
+        // depth fails at all of them, so the others are not tried.
         if (load_sprite_image(image_path.c_str()) < 0) {
             note_refusal(SDL_GetError());
-            continue;
+            break;
         }
         note_sprite(sprite_field.sprite);
         int width = sprite_field.sprite->w;

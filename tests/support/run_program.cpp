@@ -39,8 +39,19 @@ static std::string capture_file(const char *label)
     for (const auto &entry : spec.environment)
         setenv(entry.first.c_str(), entry.second.c_str(), 1);
     if (spec.address_space_limit) {
+#if SPRITEBENCH_SANITIZED
+        // AddressSanitizer cannot start within a small address space; its
+        // own allocation limit stands in for it.
+        std::string options = "allocator_may_return_null=1:max_allocation_size_mb=" +
+                              std::to_string(spec.address_space_limit >> 20);
+        const char *given = getenv("ASAN_OPTIONS");
+        if (given && *given)
+            options = std::string(given) + ":" + options;
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+#else
         struct rlimit limit = {spec.address_space_limit, spec.address_space_limit};
         setrlimit(RLIMIT_AS, &limit);
+#endif
     }
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
@@ -66,6 +77,7 @@ ProgramRun run_program(const ProgramSpec &spec)
     using clock = std::chrono::steady_clock;
     auto started = clock::now();
     auto ready_at = spec.ready_file.empty() ? started : clock::time_point::max();
+    const std::string &ready_file = spec.ready_file == "-" ? out_path : spec.ready_file;
     bool terminated = false;
     ProgramRun run;
     int status = 0;
@@ -76,7 +88,7 @@ ProgramRun run_program(const ProgramSpec &spec)
         auto now = clock::now();
         double elapsed = std::chrono::duration<double>(now - started).count();
         if (ready_at == clock::time_point::max() &&
-            read_file(spec.ready_file).find(spec.ready_text) != std::string::npos)
+            read_file(ready_file).find(spec.ready_text) != std::string::npos)
             ready_at = now;
         double since_ready = ready_at == clock::time_point::max()
                                  ? -1
