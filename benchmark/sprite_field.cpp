@@ -8,8 +8,43 @@
 
 SpriteField sprite_field;
 
+/*
+ * Classic SDL 1.2 reads the BMP headers without looking whether the reads
+ * worked, and goes on deciding on the uninitialised fields of a file that
+ * ends inside them (memcheck: conditional jumps on uninitialised values in
+ * SDL_LoadBMP_RW). The file must hold its 14-byte file header and the whole
+ * information header it declares: 12 bytes for the OS/2 form, otherwise at
+ * least the 40 bytes of the Windows form. A file that cannot be opened or
+ * sized is left to SDL, which reports it in its own words.
+ */
+const char *sprite_image_defect(const char *path)
+{
+    FILE *file = fopen(path, "rb");
+    if (!file)
+        return NULL;
+    unsigned char header[18];
+    size_t got = fread(header, 1, sizeof header, file);
+    long size = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
+    fclose(file);
+    if (size < 0)
+        return NULL;
+    if (got < sizeof header)
+        return "BMP header is truncated";
+    uint32_t info_size = static_cast<uint32_t>(header[14]) | static_cast<uint32_t>(header[15]) << 8 |
+                         static_cast<uint32_t>(header[16]) << 16 | static_cast<uint32_t>(header[17]) << 24;
+    uint64_t needed = 14 + static_cast<uint64_t>(info_size == 12 ? 12 : (info_size < 40 ? 40 : info_size));
+    if (static_cast<uint64_t>(size) < needed)
+        return "BMP header is truncated";
+    return NULL;
+}
+
 int load_sprite_image(const char *path)
 {
+    const char *defect = sprite_image_defect(path);
+    if (defect) {
+        fprintf(stderr, "Couldn't load %s: %s", path, defect);
+        return -1;
+    }
     SDL_Surface *loaded = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);
     if (!loaded) {
         fprintf(stderr, "Couldn't load %s: %s", path, SDL_GetError());

@@ -166,6 +166,7 @@ std::string rle8_sprite()
 const Outcome runs_at_8{0, "Screen is at 8 bits per pixel\nScreen is in system memory\n"};
 const Outcome cannot_load{1, "Couldn't load icon.bmp: "};
 const Outcome no_memory{2, "Out of memory!\n"};
+const Outcome header_truncated{1, "Couldn't load icon.bmp: BMP header is truncated"};
 
 const Outcome runs_at_32{0, "Screen is at 32 bits per pixel\nScreen is in system memory\n"};
 
@@ -221,7 +222,7 @@ std::vector<HostileCase> hostile_cases()
              i.height = 65536;
          }),
          {}, cannot_load, cannot_load},
-        {"truncated_header", truncated(valid, 30), {}, cannot_load, cannot_load},
+        {"truncated_header", truncated(valid, 30), {}, header_truncated, header_truncated},
         {"truncated_pixels", truncated(valid, valid.size() - 500), {}, cannot_load, cannot_load},
         {"data_offset_past_end", sprite_with([](BmpImage &i) { i.data_offset = 100000; }), {}, cannot_load,
          cannot_load},

@@ -67,8 +67,22 @@ INSTANTIATE_TEST_SUITE_P(Valid, SpriteImage, testing::Values(
     ImageCase{"true_colour_32", bmp_bytes(true_colour_bmp(4, 2, 32)), true}),
     [](const testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });
 
+std::string first_bytes(const BmpImage &image, size_t size)
+{
+    std::string bytes = bmp_bytes(image);
+    bytes.resize(size);
+    return bytes;
+}
+
+// Files that end inside their headers made classic SDL decide on
+// uninitialised fields; they are refused before SDL sees them.
 INSTANTIATE_TEST_SUITE_P(Hostile, SpriteImage, testing::Values(
     ImageCase{"empty_file", "", false},
+    ImageCase{"ends_in_file_header", first_bytes(palettized_bmp(4, 4, 8, 4), 14), false},
+    ImageCase{"ends_in_info_header", first_bytes(palettized_bmp(4, 4, 8, 4), 30), false},
+    ImageCase{"ends_just_before_palette", first_bytes(palettized_bmp(4, 4, 8, 4), 53), false},
+    ImageCase{"declares_header_past_end",
+              bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.header_size = 0xffffffff; })), false},
     ImageCase{"bad_magic", bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.magic = "MB"; })),
               false}),
     [](const testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });

@@ -41,9 +41,12 @@ static std::string capture_file(const char *label)
     if (spec.address_space_limit) {
 #if SPRITEBENCH_SANITIZED
         // AddressSanitizer cannot start within a small address space; its
-        // own allocation limit stands in for it.
+        // own allocation limit stands in for it. Its warning about the
+        // refused allocation goes to a log of its own, not into the
+        // program's standard error; a real fault still ends the run.
         std::string options = "allocator_may_return_null=1:max_allocation_size_mb=" +
-                              std::to_string(spec.address_space_limit >> 20);
+                              std::to_string(spec.address_space_limit >> 20) +
+                              ":log_path=/tmp/spritebench-sanitizer";
         const char *given = getenv("ASAN_OPTIONS");
         if (given && *given)
             options = std::string(given) + ":" + options;
