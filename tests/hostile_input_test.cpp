@@ -167,6 +167,7 @@ const Outcome runs_at_8{0, "Screen is at 8 bits per pixel\nScreen is in system m
 const Outcome cannot_load{1, "Couldn't load icon.bmp: "};
 const Outcome no_memory{2, "Out of memory!\n"};
 const Outcome header_truncated{1, "Couldn't load icon.bmp: BMP header is truncated"};
+const Outcome depth_refused{1, "Couldn't load icon.bmp: BMP depth is not 1, 2, 4, 8, 16, 24 or 32 bits per pixel"};
 
 const Outcome runs_at_32{0, "Screen is at 32 bits per pixel\nScreen is in system memory\n"};
 
@@ -203,15 +204,15 @@ std::vector<HostileCase> hostile_cases()
          {}, cannot_load, runs_at_8},
         {"colour_count_0xffffffff", sprite_with([](BmpImage &i) { i.colours_used = 0xffffffff; }), {},
          cannot_load, runs_at_8},
-        {"depth_0", sprite_with([](BmpImage &i) { i.bits_per_pixel = 0; }), {}, cannot_load, cannot_load},
+        {"depth_0", sprite_with([](BmpImage &i) { i.bits_per_pixel = 0; }), {}, depth_refused, depth_refused},
         {"depth_1", bmp_bytes(palettized_bmp(32, 32, 1, 2)), {}, runs_at_8, runs_at_8},
         {"depth_2", bmp_bytes(palettized_bmp(32, 32, 2, 4)), {}, cannot_load, runs_at_8},
-        {"depth_3", sprite_with([](BmpImage &i) { i.bits_per_pixel = 3; }), {}, cannot_load, cannot_load},
-        {"depth_7", sprite_with([](BmpImage &i) { i.bits_per_pixel = 7; }), {}, cannot_load, cannot_load},
-        {"depth_48", sprite_with([](BmpImage &i) { i.bits_per_pixel = 48; }), {}, cannot_load, cannot_load},
-        {"depth_64", sprite_with([](BmpImage &i) { i.bits_per_pixel = 64; }), {}, cannot_load, cannot_load},
-        {"depth_65535", sprite_with([](BmpImage &i) { i.bits_per_pixel = 65535; }), {}, runs_at_8,
-         cannot_load},
+        {"depth_3", sprite_with([](BmpImage &i) { i.bits_per_pixel = 3; }), {}, depth_refused, depth_refused},
+        {"depth_7", sprite_with([](BmpImage &i) { i.bits_per_pixel = 7; }), {}, depth_refused, depth_refused},
+        {"depth_48", sprite_with([](BmpImage &i) { i.bits_per_pixel = 48; }), {}, depth_refused, depth_refused},
+        {"depth_64", sprite_with([](BmpImage &i) { i.bits_per_pixel = 64; }), {}, depth_refused, depth_refused},
+        {"depth_65535", sprite_with([](BmpImage &i) { i.bits_per_pixel = 65535; }), {}, depth_refused,
+         depth_refused},
         {"width_0", sprite_with([](BmpImage &i) { i.width = 0; }), {}, cannot_load, cannot_load},
         {"width_negative", sprite_with([](BmpImage &i) { i.width = -32; }), {}, cannot_load, cannot_load},
         {"height_negative_top_down", bmp_bytes(palettized_bmp(32, -32, 8, 256)), {}, runs_at_8, runs_at_8},

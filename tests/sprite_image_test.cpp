@@ -74,13 +74,27 @@ std::string first_bytes(const BmpImage &image, size_t size)
     return bytes;
 }
 
+// An OS/2-header image of 2835 x -30383 pixels at 544 bits per pixel, as
+// the sprite image fuzz target found it: classic SDL loaded it and crashed
+// converting it to the display format.
+const char os2_depth_544[] =
+    "BMJ\0\1\0\0\0\0\0\x0c\0\0\0\x0c\0\0\0\x13\x0bQ\x89R\0 \x02\xf7\0\0\0\0\xab\xff\xf7\0Z\xaa\0\0"
+    "\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86"
+    "\x86\x86\x86\x86\x86\x86\x86\x86\0\0\0\0\0";
+
 // Files that end inside their headers made classic SDL decide on
-// uninitialised fields; they are refused before SDL sees them.
+// uninitialised fields, and depths no BMP has made it build surfaces it
+// then read outside of; both are refused before SDL sees them.
 INSTANTIATE_TEST_SUITE_P(Hostile, SpriteImage, testing::Values(
     ImageCase{"empty_file", "", false},
     ImageCase{"ends_in_file_header", first_bytes(palettized_bmp(4, 4, 8, 4), 14), false},
     ImageCase{"ends_in_info_header", first_bytes(palettized_bmp(4, 4, 8, 4), 30), false},
     ImageCase{"ends_just_before_palette", first_bytes(palettized_bmp(4, 4, 8, 4), 53), false},
+    ImageCase{"os2_header_depth_544", std::string(os2_depth_544, sizeof os2_depth_544 - 1), false},
+    ImageCase{"depth_544", bmp_bytes(with(true_colour_bmp(40, 4, 32), [](BmpImage &i) { i.bits_per_pixel = 544; })),
+              false},
+    ImageCase{"depth_65535", bmp_bytes(with(true_colour_bmp(4, 4, 32), [](BmpImage &i) { i.bits_per_pixel = 65535; })),
+              false},
     ImageCase{"declares_header_past_end",
               bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.header_size = 0xffffffff; })), false},
     ImageCase{"bad_magic", bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.magic = "MB"; })),
