@@ -26,8 +26,8 @@ static uint32_t little_endian(const unsigned char *bytes, int count)
  * the Windows form. And it takes any depth the header states, building a
  * surface of, say, 544 bits per pixel that SDL_DisplayFormat then reads far
  * outside of (SIGSEGV in SDL_ConvertSurface); so the depth must be one a
- * BMP can have. A file that cannot be opened or sized is left to SDL, which
- * reports it in its own words.
+ * BMP can have. A file that cannot be opened or sized, or that does not
+ * start with "BM", is left to SDL, which reports it in its own words.
  */
 const char *sprite_image_defect(const char *path)
 {
@@ -38,7 +38,7 @@ const char *sprite_image_defect(const char *path)
     size_t got = fread(header, 1, sizeof header, file);
     long size = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
     fclose(file);
-    if (size < 0)
+    if (size < 0 || got < 2 || header[0] != 'B' || header[1] != 'M')
         return NULL;
     if (got < 18)
         return "BMP header is truncated";
