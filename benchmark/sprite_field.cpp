@@ -26,7 +26,10 @@ static uint32_t little_endian(const unsigned char *bytes, int count)
  * the Windows form. And it takes any depth the header states, building a
  * surface of, say, 544 bits per pixel that SDL_DisplayFormat then reads far
  * outside of (SIGSEGV in SDL_ConvertSurface); so the depth must be one a
- * BMP can have. A file that cannot be opened or sized, or that does not
+ * BMP can have. And a height of -2147483648, a top-down image whose row
+ * count has no positive int, gives a surface that blits read outside of
+ * (memcheck: invalid reads in SDL_UpperBlit); it is refused too. A file
+ * that cannot be opened or sized, or that does not
  * start with "BM", is left to SDL, which reports it in its own words.
  */
 const char *sprite_image_defect(const char *path)
@@ -47,6 +50,8 @@ const char *sprite_image_defect(const char *path)
     uint64_t needed = 14 + static_cast<uint64_t>(os2 ? 12 : (info_size < 40 ? 40 : info_size));
     if (static_cast<uint64_t>(size) < needed)
         return "BMP header is truncated";
+    if (!os2 && little_endian(header + 22, 4) == 0x80000000u)
+        return "BMP height -2147483648 has no top-down row count";
     switch (little_endian(header + (os2 ? 24 : 28), 2)) {
     case 1: case 2: case 4: case 8: case 16: case 24: case 32:
         return NULL;

@@ -27,14 +27,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 }
 
 // Screens far larger than any sprite we draw on would only slow the run.
-static int screen_side(int side)
+static int screen_side(long long side)
 {
     if (side < 1)
         return 1;
     return side > 1024 ? 1024 : side;
 }
 
-static void draw_on(int width, int height, int bits_per_pixel)
+static void draw_on(long long width, long long height, int bits_per_pixel)
 {
     SDL_Surface *screen = SDL_SetVideoMode(screen_side(width), screen_side(height), bits_per_pixel,
                                            SDL_SWSURFACE);
@@ -118,8 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         }
         note_sprite(sprite_field.sprite);
-        int width = sprite_field.sprite->w;
-        int height = sprite_field.sprite->h;
+        // SDL may hand back any size the header claimed, INT_MIN included.
+        long long width = sprite_field.sprite->w;
+        long long height = sprite_field.sprite->h;
         draw_on(width - 3, height - 2, bits_per_pixel);
         draw_on(width, height, bits_per_pixel);
         draw_on(width + 9, height + 4, bits_per_pixel);

@@ -167,6 +167,7 @@ const Outcome runs_at_8{0, "Screen is at 8 bits per pixel\nScreen is in system m
 const Outcome cannot_load{1, "Couldn't load icon.bmp: "};
 const Outcome no_memory{2, "Out of memory!\n"};
 const Outcome header_truncated{1, "Couldn't load icon.bmp: BMP header is truncated"};
+const Outcome height_refused{1, "Couldn't load icon.bmp: BMP height -2147483648 has no top-down row count"};
 const Outcome depth_refused{1, "Couldn't load icon.bmp: BMP depth is not 1, 2, 4, 8, 16, 24 or 32 bits per pixel"};
 
 const Outcome runs_at_32{0, "Screen is at 32 bits per pixel\nScreen is in system memory\n"};
@@ -216,6 +217,8 @@ std::vector<HostileCase> hostile_cases()
         {"width_0", sprite_with([](BmpImage &i) { i.width = 0; }), {}, cannot_load, cannot_load},
         {"width_negative", sprite_with([](BmpImage &i) { i.width = -32; }), {}, cannot_load, cannot_load},
         {"height_negative_top_down", bmp_bytes(palettized_bmp(32, -32, 8, 256)), {}, runs_at_8, runs_at_8},
+        {"height_int_min", sprite_with([](BmpImage &i) { i.height = INT32_MIN; }), {}, height_refused,
+         height_refused},
         {"width_0x7fffffff", sprite_with([](BmpImage &i) { i.width = 0x7fffffff; }), {}, cannot_load,
          cannot_load},
         {"size_65536x65536",

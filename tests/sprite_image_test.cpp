@@ -83,8 +83,9 @@ const char os2_depth_544[] =
     "\x86\x86\x86\x86\x86\x86\x86\x86\0\0\0\0\0";
 
 // Files that end inside their headers made classic SDL decide on
-// uninitialised fields, and depths no BMP has made it build surfaces it
-// then read outside of; both are refused before SDL sees them.
+// uninitialised fields, and depths no BMP has, or a height of INT_MIN, made
+// it build surfaces it then read outside of; all are refused before SDL
+// sees them.
 INSTANTIATE_TEST_SUITE_P(Hostile, SpriteImage, testing::Values(
     ImageCase{"empty_file", "", false},
     ImageCase{"ends_in_file_header", first_bytes(palettized_bmp(4, 4, 8, 4), 14), false},
@@ -94,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Hostile, SpriteImage, testing::Values(
     ImageCase{"depth_544", bmp_bytes(with(true_colour_bmp(40, 4, 32), [](BmpImage &i) { i.bits_per_pixel = 544; })),
               false},
     ImageCase{"depth_65535", bmp_bytes(with(true_colour_bmp(4, 4, 32), [](BmpImage &i) { i.bits_per_pixel = 65535; })),
+              false},
+    ImageCase{"height_int_min", bmp_bytes(with(palettized_bmp(8, 8, 8, 4), [](BmpImage &i) { i.height = INT32_MIN; })),
               false},
     ImageCase{"declares_header_past_end",
               bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.header_size = 0xffffffff; })), false},
