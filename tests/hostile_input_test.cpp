@@ -118,6 +118,8 @@ TEST_P(HostileInput, EndsInOrderWithItsStatusAndMessage)
     std::string out = c.deep_directory ? run.out : read_file(directory + "/stdout.txt");
     std::string err = c.deep_directory ? run.err : read_file(directory + "/stderr.txt");
     std::string what = describe(run) + "\nstdout: " + out + "\nstderr: " + err;
+    // Each runtime's answer, for the XML report (--gtest_output=xml).
+    RecordProperty("outcome", describe(run) + ": " + (err.empty() ? out.substr(0, out.find('\n')) : err));
     ASSERT_EQ(describe(run), "exit " + std::to_string(expected.status)) << what;
     std::set<std::string> files{"icon.bmp"};
     if (expected.status == 0) {
