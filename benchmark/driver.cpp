@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <SDL.h>
 
@@ -46,6 +47,42 @@ static void sample_blit(SDL_Surface *screen, Uint32 background_pixel)
         printf("Sprite blit uses RLE acceleration\n");
 }
 
+/*
+ * Two modes that SDL accepts and then writes past. Classic SDL 1.2's dummy
+ * driver sizes the screen for a depth that is not a multiple of 8 (9 to 31)
+ * with too few bytes per pixel, and SDL_SetVideoMode clears it past its end;
+ * depths below 8 and above 32 it refuses itself, and sdl12-compat (1.2.50
+ * and later) and classic SDL's other drivers handle or refuse every depth.
+ * And a scanline of 65536 bytes or more wraps the screen's 16-bit pitch on
+ * every runtime (classic X11 refuses it itself), so the blits then write
+ * past a screen allocated for the wrapped pitch. Depth 0 asks for the
+ * current one, at most 32 bits.
+ */
+const char *unsafe_video_mode_for(const SDL_version *version, const char *driver, int width,
+                                  Uint8 bits_per_pixel)
+{
+    bool classic = version && SDL_VERSIONNUM(version->major, version->minor, version->patch) <
+                                  SDL_VERSIONNUM(1, 2, 50);
+    bool dummy = driver && strcmp(driver, "dummy") == 0;
+    bool partial_bytes = bits_per_pixel > 8 && bits_per_pixel < 32 && bits_per_pixel % 8 != 0;
+    if (classic && dummy && partial_bytes)
+        return "the dummy video driver of this SDL cannot draw at a depth that is not a multiple of 8";
+
+    long long bits = bits_per_pixel == 0 ? 32 : bits_per_pixel;
+    long long scanline = (static_cast<long long>(width) * bits + 31) / 32 * 4;
+    if (scanline > 0xffff)
+        return "a scanline of more than 65535 bytes does not fit SDL 1.2's screen pitch";
+    return NULL;
+}
+
+const char *unsafe_video_mode(int width, Uint8 bits_per_pixel)
+{
+    char driver[32] = "";
+    if (!SDL_VideoDriverName(driver, sizeof driver))
+        driver[0] = '\0';
+    return unsafe_video_mode_for(SDL_Linked_Version(), driver, width, bits_per_pixel);
+}
+
 int benchmark_main(int argc, char **argv)
 {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
@@ -61,6 +98,11 @@ int benchmark_main(int argc, char **argv)
         exit(1);
     }
 
+    const char *unsafe = unsafe_video_mode(settings.width, settings.bits_per_pixel);
+    if (unsafe) {
+        fprintf(stderr, "Couldn't set %dx%d video mode: %s\n", settings.width, settings.height, unsafe);
+        exit(2);
+    }
     SDL_Surface *screen = SDL_SetVideoMode(settings.width, settings.height, settings.bits_per_pixel,
                                            settings.video_flags);
     if (!screen) {

@@ -8,8 +8,65 @@
 
 SpriteField sprite_field;
 
+static uint32_t little_endian(const unsigned char *bytes, int count)
+{
+    uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+/*
+ * Two checks that classic SDL 1.2's loader fails to make. It reads the
+ * headers without looking whether the reads worked, and decides on the
+ * uninitialised fields of a file that ends inside them (memcheck:
+ * conditional jumps on uninitialised values in SDL_LoadBMP_RW); so the file
+ * must hold its 14-byte file header and the whole information header it
+ * declares: 12 bytes for the OS/2 form, otherwise at least the 40 bytes of
+ * the Windows form. And it takes any depth the header states, building a
+ * surface of, say, 544 bits per pixel that SDL_DisplayFormat then reads far
+ * outside of (SIGSEGV in SDL_ConvertSurface); so the depth must be one a
+ * BMP can have. And a height of -2147483648, a top-down image whose row
+ * count has no positive int, gives a surface that blits read outside of
+ * (memcheck: invalid reads in SDL_UpperBlit); it is refused too. A file
+ * that cannot be opened or sized, or that does not
+ * start with "BM", is left to SDL, which reports it in its own words.
+ */
+const char *sprite_image_defect(const char *path)
+{
+    FILE *file = fopen(path, "rb");
+    if (!file)
+        return NULL;
+    unsigned char header[30];
+    size_t got = fread(header, 1, sizeof header, file);
+    long size = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
+    fclose(file);
+    if (size < 0 || got < 2 || header[0] != 'B' || header[1] != 'M')
+        return NULL;
+    if (got < 18)
+        return "BMP header is truncated";
+    uint32_t info_size = little_endian(header + 14, 4);
+    bool os2 = info_size == 12;
+    uint64_t needed = 14 + static_cast<uint64_t>(os2 ? 12 : (info_size < 40 ? 40 : info_size));
+    if (static_cast<uint64_t>(size) < needed)
+        return "BMP header is truncated";
+    if (!os2 && little_endian(header + 22, 4) == 0x80000000u)
+        return "BMP height -2147483648 has no top-down row count";
+    switch (little_endian(header + (os2 ? 24 : 28), 2)) {
+    case 1: case 2: case 4: case 8: case 16: case 24: case 32:
+        return NULL;
+    default:
+        return "BMP depth is not 1, 2, 4, 8, 16, 24 or 32 bits per pixel";
+    }
+}
+
 int load_sprite_image(const char *path)
 {
+    const char *defect = sprite_image_defect(path);
+    if (defect) {
+        fprintf(stderr, "Couldn't load %s: %s", path, defect);
+        return -1;
+    }
     SDL_Surface *loaded = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);
     if (!loaded) {
         fprintf(stderr, "Couldn't load %s: %s", path, SDL_GetError());

@@ -21,6 +21,9 @@ extern SpriteField sprite_field;
 // to the display format. 0 on success; -1 with the message already written.
 int load_sprite_image(const char *path);
 
+// Why the image at path must not reach SDL's loader, or NULL.
+const char *sprite_image_defect(const char *path);
+
 // Places count sprites at random on screen. -1, changing nothing, when the
 // block for them cannot be had.
 int create_sprite_field(SDL_Surface *screen, int count);

@@ -1,5 +1,7 @@
 // Whole runs of the built program from its entry, on SDL's dummy video driver:
 // reports in "stdout.txt", errors in "stderr.txt", nothing on its own streams.
+// The same tests run on each SDL 1.2 runtime installed; where the runtimes
+// grant different things, each one's own answer is expected.
 #include <regex>
 #include <ostream>
 #include <string>
@@ -8,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
@@ -16,6 +19,13 @@
 namespace {
 
 const char *missing = "(no such file)";
+
+// sdl12-compat calls itself 1.2.50 or later; classic SDL 1.2 ended at 1.2.15.
+bool running_compat()
+{
+    const SDL_version *v = SDL_Linked_Version();
+    return SDL_VERSIONNUM(v->major, v->minor, v->patch) >= SDL_VERSIONNUM(1, 2, 50);
+}
 
 struct BenchmarkRun {
     TempDir dir;
@@ -63,10 +73,12 @@ TEST(CompleteRun, ReportsSurfacesThenFrameRate)
     EXPECT_EQ(run.outcome.err, "");
     EXPECT_EQ(run.stderr_txt(), missing) << "an empty stderr.txt is deleted at exit";
 
-    const std::string report = "Screen is at 8 bits per pixel\n"
-                               "Screen is in system memory\n"
-                               "Sprite is in system memory\n"
-                               "Sprite blit uses RLE acceleration\n";
+    // sdl12-compat never grants RLE acceleration.
+    std::string report = "Screen is at 8 bits per pixel\n"
+                         "Screen is in system memory\n"
+                         "Sprite is in system memory\n";
+    if (!running_compat())
+        report += "Sprite blit uses RLE acceleration\n";
     std::string reported = run.stdout_txt();
     ASSERT_EQ(reported.substr(0, report.size()), report);
     EXPECT_TRUE(std::regex_match(reported.substr(report.size()), frame_rate_line)) << reported;
@@ -145,13 +157,28 @@ INSTANTIATE_TEST_SUITE_P(Table, RunFails, testing::Values(
     FailureCase{"unknown_argument", {"-x"}, true, dummy, 0, 1, usage, false},
     FailureCase{"value_option_last", {"100", "-width"}, true, dummy, 0, 1, usage, false},
     FailureCase{"depth_refused", {"-bpp", "3"}, true, dummy, 0, 2, "Couldn't set 640x480 video mode: ", true},
-    FailureCase{"zero_width", {"-width", "0"}, true, dummy, 0, 2, "Couldn't set 0x480 video mode: ", true},
     FailureCase{"width_beyond_int", {"-width", "99999999999"}, true, dummy, 0, 2,
                 "Couldn't set 2147483647x480 video mode: ", true},
     FailureCase{"missing_image", {}, false, dummy, 0, 1, "Couldn't load icon.bmp: ", true},
     FailureCase{"count_beyond_int", {"99999999999"}, true, dummy, 1ul << 31, 2, "Out of memory!\n", false},
     FailureCase{"count_beyond_memory", {"100000000"}, true, dummy, 1ul << 30, 2, "Out of memory!\n", false}),
     [](const testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+
+// Classic SDL refuses a width of 0; sdl12-compat sets the mode and runs.
+TEST(ZeroWidth, RefusedByClassicSdlRunOnCompat)
+{
+    BenchmarkRun run;
+    run_benchmark(run, {"-width", "0"}, running_compat() ? 0.5 : -1);
+    if (running_compat()) {
+        ASSERT_EQ(describe(run.outcome), "exit 0") << run.stderr_txt();
+        EXPECT_NE(run.stdout_txt().find(" frames per second\n"), std::string::npos) << run.stdout_txt();
+        EXPECT_EQ(run.stderr_txt(), missing);
+    } else {
+        ASSERT_EQ(describe(run.outcome), "exit 2");
+        EXPECT_EQ(run.stderr_txt().rfind("Couldn't set 0x480 video mode: ", 0), 0u) << run.stderr_txt();
+        EXPECT_EQ(run.stdout_txt(), missing);
+    }
+}
 
 TEST(MissingImage, MessageHasNoLineEnd)
 {

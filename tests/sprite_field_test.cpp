@@ -118,8 +118,9 @@ TEST_P(Population, PlacesEverySpriteInRangeAndMoving)
         headings.insert({v.x, v.y});
     }
     // Among thousands of sprites every one of the eight headings turns up.
-    if (c.count >= 2000)
+    if (c.count >= 2000) {
         EXPECT_EQ(headings.size(), 8u);
+    }
     free_sprite_field();
 }
 

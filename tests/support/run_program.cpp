@@ -39,8 +39,22 @@ static std::string capture_file(const char *label)
     for (const auto &entry : spec.environment)
         setenv(entry.first.c_str(), entry.second.c_str(), 1);
     if (spec.address_space_limit) {
+#if SPRITEBENCH_SANITIZED
+        // AddressSanitizer cannot start within a small address space; its
+        // own allocation limit stands in for it. Its warning about the
+        // refused allocation goes to a log of its own, not into the
+        // program's standard error; a real fault still ends the run.
+        std::string options = "allocator_may_return_null=1:max_allocation_size_mb=" +
+                              std::to_string(spec.address_space_limit >> 20) +
+                              ":log_path=/tmp/spritebench-sanitizer";
+        const char *given = getenv("ASAN_OPTIONS");
+        if (given && *given)
+            options = std::string(given) + ":" + options;
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+#else
         struct rlimit limit = {spec.address_space_limit, spec.address_space_limit};
         setrlimit(RLIMIT_AS, &limit);
+#endif
     }
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
@@ -103,6 +117,7 @@ static ProgramRun watch(RunningProgram &program, const ProgramSpec *spec, double
     using clock = std::chrono::steady_clock;
     auto started = clock::now();
     bool waiting_for_ready = spec && !spec->ready_file.empty();
+    const std::string ready_file = !spec ? "" : spec->ready_file == "-" ? program.out_path : spec->ready_file;
     auto ready_at = started;
     bool terminated = false;
     int status = 0;
@@ -110,7 +125,7 @@ static ProgramRun watch(RunningProgram &program, const ProgramSpec *spec, double
         if (waitpid(program.pid, &status, WNOHANG) == program.pid)
             return collect(program, status, false);
         auto now = clock::now();
-        if (waiting_for_ready && read_file(spec->ready_file).find(spec->ready_text) != std::string::npos) {
+        if (waiting_for_ready && read_file(ready_file).find(spec->ready_text) != std::string::npos) {
             waiting_for_ready = false;
             ready_at = now;
         }

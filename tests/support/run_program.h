@@ -13,7 +13,8 @@ struct ProgramSpec {
     std::vector<std::pair<std::string, std::string>> environment; // set in the child
     std::vector<std::string> unset_environment;
     // When ready_file is set, the delay below starts once that file holds
-    // ready_text (polled), so a slow start is not mistaken for a hang.
+    // ready_text (polled), so a slow start is not mistaken for a hang;
+    // "-" stands for the child's own standard output.
     std::string ready_file;
     std::string ready_text;
     double terminate_after_seconds = -1; // SIGTERM after this long; < 0: never

@@ -1,0 +1,107 @@
+// Hostile and valid sprite images through load_sprite_image on the dummy
+// driver: rejected the way an unloadable image is, or loaded and drawable.
+#include <ostream>
+#include <string>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "bmp_writer.h"
+#include "fixtures.h"
+#include "frame_step.h"
+#include "sprite_field.h"
+
+namespace {
+
+struct ImageCase {
+    const char *name;
+    std::string bytes;
+    bool loads;
+};
+
+void PrintTo(const ImageCase &c, std::ostream *os) { *os << c.name; }
+
+class SpriteImage : public testing::TestWithParam<ImageCase> {};
+
+// Loads the image on a screen of each depth; a loaded sprite is drawn for a
+// few frames on a screen a little larger than it.
+TEST_P(SpriteImage, LoadsAndDrawsOrIsRejected)
+{
+    const ImageCase &c = GetParam();
+    TempDir dir;
+    write_file(dir.file("icon.bmp"), c.bytes);
+    for (int bits_per_pixel : {8, 16, 24, 32}) {
+        SCOPED_TRACE(bits_per_pixel);
+        DummyScreen video(16, 16, bits_per_pixel);
+        testing::internal::CaptureStderr();
+        int result = load_sprite_image(dir.file("icon.bmp").c_str());
+        std::string message = testing::internal::GetCapturedStderr();
+        if (!c.loads) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(message.rfind("Couldn't load " + dir.file("icon.bmp") + ": ", 0), 0u) << message;
+            continue;
+        }
+        ASSERT_EQ(result, 0) << message;
+        SDL_Surface *screen = SDL_SetVideoMode(sprite_field.sprite->w + 5, sprite_field.sprite->h + 3,
+                                               bits_per_pixel, SDL_SWSURFACE);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(create_sprite_field(screen, 4), 0);
+        for (int frame = 0; frame < 3; ++frame)
+            advance_frame(screen, 0);
+        free_sprite_field();
+    }
+}
+
+BmpImage with(BmpImage image, void (*change)(BmpImage &))
+{
+    change(image);
+    return image;
+}
+
+INSTANTIATE_TEST_SUITE_P(Valid, SpriteImage, testing::Values(
+    ImageCase{"mono", bmp_bytes(palettized_bmp(9, 3, 1, 2)), true},
+    ImageCase{"nibbles", bmp_bytes(palettized_bmp(7, 4, 4, 16)), true},
+    ImageCase{"indexed", bmp_bytes(palettized_bmp(9, 5, 8, 256)), true},
+    ImageCase{"indexed_top_down", bmp_bytes(palettized_bmp(6, -5, 8, 16)), true},
+    ImageCase{"true_colour_24", bmp_bytes(true_colour_bmp(3, 3, 24)), true},
+    ImageCase{"true_colour_32", bmp_bytes(true_colour_bmp(4, 2, 32)), true}),
+    [](const testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });
+
+std::string first_bytes(const BmpImage &image, size_t size)
+{
+    std::string bytes = bmp_bytes(image);
+    bytes.resize(size);
+    return bytes;
+}
+
+// An OS/2-header image of 2835 x -30383 pixels at 544 bits per pixel, as
+// the sprite image fuzz target found it: classic SDL loaded it and crashed
+// converting it to the display format.
+const char os2_depth_544[] =
+    "BMJ\0\1\0\0\0\0\0\x0c\0\0\0\x0c\0\0\0\x13\x0bQ\x89R\0 \x02\xf7\0\0\0\0\xab\xff\xf7\0Z\xaa\0\0"
+    "\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86"
+    "\x86\x86\x86\x86\x86\x86\x86\x86\0\0\0\0\0";
+
+// Files that end inside their headers made classic SDL decide on
+// uninitialised fields, and depths no BMP has, or a height of INT_MIN, made
+// it build surfaces it then read outside of; all are refused before SDL
+// sees them.
+INSTANTIATE_TEST_SUITE_P(Hostile, SpriteImage, testing::Values(
+    ImageCase{"empty_file", "", false},
+    ImageCase{"ends_in_file_header", first_bytes(palettized_bmp(4, 4, 8, 4), 14), false},
+    ImageCase{"ends_in_info_header", first_bytes(palettized_bmp(4, 4, 8, 4), 30), false},
+    ImageCase{"ends_just_before_palette", first_bytes(palettized_bmp(4, 4, 8, 4), 53), false},
+    ImageCase{"os2_header_depth_544", std::string(os2_depth_544, sizeof os2_depth_544 - 1), false},
+    ImageCase{"depth_544", bmp_bytes(with(true_colour_bmp(40, 4, 32), [](BmpImage &i) { i.bits_per_pixel = 544; })),
+              false},
+    ImageCase{"depth_65535", bmp_bytes(with(true_colour_bmp(4, 4, 32), [](BmpImage &i) { i.bits_per_pixel = 65535; })),
+              false},
+    ImageCase{"height_int_min", bmp_bytes(with(palettized_bmp(8, 8, 8, 4), [](BmpImage &i) { i.height = INT32_MIN; })),
+              false},
+    ImageCase{"declares_header_past_end",
+              bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.header_size = 0xffffffff; })), false},
+    ImageCase{"bad_magic", bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.magic = "MB"; })),
+              false}),
+    [](const testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });
+
+} // namespace
