@@ -42,6 +42,8 @@ std::string on_display(const std::string &display, const std::string &command)
 }
 
 // An Xvfb on a free display number, which it picks and tells us itself.
+// Without -noreset it would reset whenever its last client leaves, and a
+// client arriving meanwhile would be turned away.
 struct VirtualDisplay {
     pid_t pid = -1;
     std::string name;
@@ -55,15 +57,18 @@ struct VirtualDisplay {
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char *>(nullptr));
+                   "-noreset", static_cast<char *>(nullptr));
             _exit(127);
         }
         close(fds[1]);
-        char number[32] = {};
-        ssize_t got = read(fds[0], number, sizeof number - 1);
+        // The number comes with a newline once the server takes clients.
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
         close(fds[0]);
-        if (got > 0)
-            name = ":" + std::string(number, strcspn(number, "\n"));
+        if (!number.empty())
+            name = ":" + number;
     }
     ~VirtualDisplay()
     {
