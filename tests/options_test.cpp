@@ -141,3 +141,47 @@ TEST(FastVideoFlags, NoCapabilitiesMeansNoHardwareSurface)
 }
 
 } // namespace
+
+namespace {
+
+// Which size "-fast" decides with shows only where the driver reports video
+// memory (sdl12-compat's dummy driver does; classic SDL's reports none).
+// 20000x20000 at 8 bits needs 400 MB, which in the choice's 32-bit
+// arithmetic comes out as about 4 GB: more than any driver reports.
+TEST(FastVideoFlags, DecidesWithTheSizeToItsRight)
+{
+    start_dummy_video();
+    const SDL_VideoInfo *info = SDL_GetVideoInfo();
+    Uint32 video_mem = info ? info->video_mem : 0;
+    SDL_Quit();
+    if (video_mem == 0)
+        GTEST_SKIP() << "the driver reports " << video_mem << " KB of video memory";
+
+    struct Row {
+        std::vector<std::string> arguments;
+        Uint32 flags;
+    };
+    const Row rows[] = {
+        // -hw applies first, then -fast judges 20000x20000: no room.
+        {{"-fast", "-hw", "-width", "20000", "-height", "20000"}, ANY | FULL},
+        // -fast judges the default 640x480, which fits.
+        {{"-width", "20000", "-height", "20000", "-fast", "-hw"}, ANY | FULL | HW | FLIP},
+    };
+    start_dummy_video();
+    for (const Row &row : rows) {
+        std::vector<std::string> storage{"spritebench"};
+        storage.insert(storage.end(), row.arguments.begin(), row.arguments.end());
+        std::vector<char *> argv;
+        for (auto &argument : storage)
+            argv.push_back(&argument[0]);
+        argv.push_back(nullptr);
+        BenchmarkSettings settings;
+        default_benchmark_settings(&settings);
+        ASSERT_EQ(read_options(&settings, static_cast<int>(storage.size()), argv.data()), 0);
+        EXPECT_EQ(settings.width, 20000);
+        EXPECT_EQ(settings.video_flags & (HW | FLIP | FULL | ANY), row.flags) << std::hex << settings.video_flags;
+    }
+    SDL_Quit();
+}
+
+} // namespace
