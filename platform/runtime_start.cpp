@@ -5,10 +5,13 @@
 #include "win32.h"
 #include "winmain.h"
 
+/*
+ * WinMain takes the whole command line from GetCommandLineA and ignores its
+ * command-tail argument, so no tail is cut out for it.
+ */
 int main(int argc, char **argv)
 {
     set_process_arguments(argc, argv);
-    char *command_line = GetCommandLineA();
-    char empty[] = "";
-    exit(WinMain(GetModuleHandleA(nullptr), nullptr, argc > 1 ? command_line : empty, 1));
+    char no_tail[] = "";
+    exit(WinMain(GetModuleHandleA(nullptr), nullptr, no_tail, 1));
 }
