@@ -112,13 +112,13 @@ TEST(Window, KeysAreIgnoredTheSpritesShowAndAClickEndsTheRun)
 
     TempDir dir;
     write_file(dir.file("icon.bmp"), read_file(SPRITEBENCH_ICON));
-    ProgramSpec spec;
-    spec.program = SPRITEBENCH_EXE;
-    spec.arguments = {"spritebench", "300"};
-    spec.directory = dir.path;
-    spec.environment = {{"DISPLAY", display.name}};
-    spec.unset_environment = {"SDL_VIDEODRIVER"};
-    RunningProgram program = start_program(spec);
+    ProgramLaunch launch;
+    launch.program = SPRITEBENCH_EXE;
+    launch.arguments = {"spritebench", "300"};
+    launch.directory = dir.path;
+    launch.environment = {{"DISPLAY", display.name}};
+    launch.unset_environment = {"SDL_VIDEODRIVER"};
+    RunningProgram program = start_program(launch);
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (read_file(dir.file("stdout.txt")).find("Sprite is in") == std::string::npos &&

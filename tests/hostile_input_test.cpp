@@ -93,25 +93,25 @@ TEST_P(HostileInput, EndsInOrderWithItsStatusAndMessage)
     }
     write_file(directory + "/icon.bmp", c.image);
 
-    ProgramSpec spec;
-    spec.program = SPRITEBENCH_EXE;
-    spec.arguments = {"spritebench"};
-    spec.arguments.insert(spec.arguments.end(), c.arguments.begin(), c.arguments.end());
+    ProgramLaunch launch;
+    launch.program = SPRITEBENCH_EXE;
+    launch.arguments = {"spritebench"};
+    launch.arguments.insert(launch.arguments.end(), c.arguments.begin(), c.arguments.end());
     std::string log = scratch.file("memcheck.log");
     if (under_valgrind) {
-        spec.program = valgrind;
-        spec.arguments = {"valgrind", "--error-exitcode=99", "--log-file=" + log,
+        launch.program = valgrind;
+        launch.arguments = {"valgrind", "--error-exitcode=99", "--log-file=" + log,
                           "--suppressions=" SPRITEBENCH_VALGRIND_SUPPRESSIONS, SPRITEBENCH_EXE};
-        spec.arguments.insert(spec.arguments.end(), c.arguments.begin(), c.arguments.end());
-        spec.kill_after_seconds = 180;
+        launch.arguments.insert(launch.arguments.end(), c.arguments.begin(), c.arguments.end());
+        launch.kill_after_seconds = 180;
     }
-    spec.directory = directory;
-    spec.environment = {{"SDL_VIDEODRIVER", "dummy"}};
-    spec.address_space_limit = c.address_space_limit;
-    spec.ready_file = c.deep_directory ? "-" : directory + "/stdout.txt";
-    spec.ready_text = "Sprite is in";
-    spec.terminate_after_seconds = 0.2;
-    ProgramRun run = run_program(spec);
+    launch.directory = directory;
+    launch.environment = {{"SDL_VIDEODRIVER", "dummy"}};
+    launch.address_space_limit = c.address_space_limit;
+    launch.ready_file = c.deep_directory ? "-" : directory + "/stdout.txt";
+    launch.ready_text = "Sprite is in";
+    launch.terminate_after_seconds = 0.2;
+    ProgramRun run = run_program(launch);
 
     // Without the path buffers nothing is redirected: the streams stay the
     // program's own, and no file appears.

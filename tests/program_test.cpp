@@ -47,19 +47,19 @@ void run_benchmark(BenchmarkRun &run, const std::vector<std::string> &arguments,
 {
     if (with_icon)
         write_file(run.dir.file("icon.bmp"), read_file(SPRITEBENCH_ICON));
-    ProgramSpec spec;
-    spec.program = program_as_typed.find('/') == std::string::npos ? SPRITEBENCH_EXE : program_as_typed;
-    spec.arguments = {program_as_typed};
-    spec.arguments.insert(spec.arguments.end(), arguments.begin(), arguments.end());
-    spec.directory = run.dir.path;
-    spec.environment = environment;
+    ProgramLaunch launch;
+    launch.program = program_as_typed.find('/') == std::string::npos ? SPRITEBENCH_EXE : program_as_typed;
+    launch.arguments = {program_as_typed};
+    launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
+    launch.directory = run.dir.path;
+    launch.environment = environment;
     // SIGTERM only once the report is out, so the quit request cannot
     // arrive before SDL is there to turn it into one.
-    spec.ready_file = run.dir.file("stdout.txt");
-    spec.ready_text = "Sprite is in";
-    spec.terminate_after_seconds = terminate_after;
-    spec.address_space_limit = address_space_limit;
-    run.outcome = run_program(spec);
+    launch.ready_file = run.dir.file("stdout.txt");
+    launch.ready_text = "Sprite is in";
+    launch.terminate_after_seconds = terminate_after;
+    launch.address_space_limit = address_space_limit;
+    run.outcome = run_program(launch);
 }
 
 const std::regex frame_rate_line("[0-9]+\\.[0-9]{2} frames per second\n");

@@ -24,7 +24,7 @@ static std::string capture_file(const char *label)
     return pattern;
 }
 
-[[noreturn]] static void exec_child(const ProgramSpec &spec, const std::string &out_path,
+[[noreturn]] static void exec_child(const ProgramLaunch &launch, const std::string &out_path,
                                     const std::string &err_path)
 {
     int out = open(out_path.c_str(), O_WRONLY | O_TRUNC);
@@ -32,41 +32,41 @@ static std::string capture_file(const char *label)
     int in = open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
         _exit(126);
-    if (!spec.directory.empty() && chdir(spec.directory.c_str()) != 0)
+    if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0)
         _exit(126);
-    for (const auto &name : spec.unset_environment)
+    for (const auto &name : launch.unset_environment)
         unsetenv(name.c_str());
-    for (const auto &entry : spec.environment)
+    for (const auto &entry : launch.environment)
         setenv(entry.first.c_str(), entry.second.c_str(), 1);
-    if (spec.address_space_limit) {
+    if (launch.address_space_limit) {
 #if SPRITEBENCH_SANITIZED
         // AddressSanitizer cannot start within a small address space; its
         // own allocation limit stands in for it. Its warning about the
         // refused allocation goes to a log of its own, not into the
         // program's standard error; a real fault still ends the run.
         std::string options = "allocator_may_return_null=1:max_allocation_size_mb=" +
-                              std::to_string(spec.address_space_limit >> 20) +
+                              std::to_string(launch.address_space_limit >> 20) +
                               ":log_path=/tmp/spritebench-sanitizer";
         const char *given = getenv("ASAN_OPTIONS");
         if (given && *given)
             options = std::string(given) + ":" + options;
         setenv("ASAN_OPTIONS", options.c_str(), 1);
 #else
-        struct rlimit limit = {spec.address_space_limit, spec.address_space_limit};
+        struct rlimit limit = {launch.address_space_limit, launch.address_space_limit};
         setrlimit(RLIMIT_AS, &limit);
 #endif
     }
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
     std::vector<char *> argv;
-    for (const auto &argument : spec.arguments)
+    for (const auto &argument : launch.arguments)
         argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);
-    execv(spec.program.c_str(), argv.data());
+    execv(launch.program.c_str(), argv.data());
     _exit(127);
 }
 
-RunningProgram start_program(const ProgramSpec &spec)
+RunningProgram start_program(const ProgramLaunch &launch)
 {
     RunningProgram program;
     program.out_path = capture_file("out");
@@ -76,7 +76,7 @@ RunningProgram start_program(const ProgramSpec &spec)
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0)
-        exec_child(spec, program.out_path, program.err_path);
+        exec_child(launch, program.out_path, program.err_path);
     program.pid = pid;
     return program;
 }
@@ -112,12 +112,12 @@ static ProgramRun collect(RunningProgram &program, int status, bool hung)
  * Polls rather than blocks, so that the SIGTERM can be timed from when the
  * program said it was ready, and a hang ends in SIGKILL.
  */
-static ProgramRun watch(RunningProgram &program, const ProgramSpec *spec, double kill_after_seconds)
+static ProgramRun watch(RunningProgram &program, const ProgramLaunch *launch, double kill_after_seconds)
 {
     using clock = std::chrono::steady_clock;
     auto started = clock::now();
-    bool waiting_for_ready = spec && !spec->ready_file.empty();
-    const std::string ready_file = !spec ? "" : spec->ready_file == "-" ? program.out_path : spec->ready_file;
+    bool waiting_for_ready = launch && !launch->ready_file.empty();
+    const std::string ready_file = !launch ? "" : launch->ready_file == "-" ? program.out_path : launch->ready_file;
     auto ready_at = started;
     bool terminated = false;
     int status = 0;
@@ -125,12 +125,12 @@ static ProgramRun watch(RunningProgram &program, const ProgramSpec *spec, double
         if (waitpid(program.pid, &status, WNOHANG) == program.pid)
             return collect(program, status, false);
         auto now = clock::now();
-        if (waiting_for_ready && read_file(ready_file).find(spec->ready_text) != std::string::npos) {
+        if (waiting_for_ready && read_file(ready_file).find(launch->ready_text) != std::string::npos) {
             waiting_for_ready = false;
             ready_at = now;
         }
-        if (spec && !terminated && !waiting_for_ready && spec->terminate_after_seconds >= 0 &&
-            std::chrono::duration<double>(now - ready_at).count() >= spec->terminate_after_seconds) {
+        if (launch && !terminated && !waiting_for_ready && launch->terminate_after_seconds >= 0 &&
+            std::chrono::duration<double>(now - ready_at).count() >= launch->terminate_after_seconds) {
             kill(program.pid, SIGTERM);
             terminated = true;
         }
@@ -148,10 +148,10 @@ ProgramRun finish_program(RunningProgram &program, double timeout_seconds)
     return watch(program, nullptr, timeout_seconds);
 }
 
-ProgramRun run_program(const ProgramSpec &spec)
+ProgramRun run_program(const ProgramLaunch &launch)
 {
-    RunningProgram program = start_program(spec);
-    return watch(program, &spec, spec.kill_after_seconds);
+    RunningProgram program = start_program(launch);
+    return watch(program, &launch, launch.kill_after_seconds);
 }
 
 std::string describe(const ProgramRun &run)

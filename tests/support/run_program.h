@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-struct ProgramSpec {
+struct ProgramLaunch {
     std::string program;                 // path to execute
     std::vector<std::string> arguments;  // argv, element 0 included
     std::string directory;               // working directory of the child
@@ -31,7 +31,7 @@ struct ProgramRun {
     std::string err;         // and on its own standard error
 };
 
-ProgramRun run_program(const ProgramSpec &spec);
+ProgramRun run_program(const ProgramLaunch &launch);
 
 // The same in two steps, for tests that act on the program while it runs:
 // start it, then wait for it to end (SIGKILL after timeout_seconds).
@@ -39,7 +39,7 @@ struct RunningProgram {
     int pid = -1;
     std::string out_path, err_path;
 };
-RunningProgram start_program(const ProgramSpec &spec);
+RunningProgram start_program(const ProgramLaunch &launch);
 bool still_running(const RunningProgram &program);
 ProgramRun finish_program(RunningProgram &program, double timeout_seconds);
 
