@@ -30,6 +30,16 @@ struct OptionsCase {
 
 void PrintTo(const OptionsCase &c, std::ostream *os) { *os << c.name; }
 
+// Reads the options of "program arguments..." into fresh default settings.
+int read_from(const char *program, const std::vector<std::string> &arguments, BenchmarkSettings *settings)
+{
+    std::vector<std::string> line{program};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    ArgumentVector vector(line);
+    default_benchmark_settings(settings);
+    return read_options(settings, vector.argc(), vector.argv());
+}
+
 class ReadOptions : public testing::TestWithParam<OptionsCase> {
 protected:
     // "-fast" consults the capabilities of the running video driver.
@@ -40,16 +50,8 @@ protected:
 TEST_P(ReadOptions, GivesSettingsOrUsage)
 {
     const OptionsCase &c = GetParam();
-    std::vector<std::string> storage{c.program};
-    storage.insert(storage.end(), c.arguments.begin(), c.arguments.end());
-    std::vector<char *> argv;
-    for (auto &argument : storage)
-        argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
-
     BenchmarkSettings settings;
-    default_benchmark_settings(&settings);
-    int result = read_options(&settings, static_cast<int>(storage.size()), argv.data());
+    int result = read_from(c.program, c.arguments, &settings);
 
     ASSERT_EQ(result, c.result);
     if (result != 0)
@@ -169,15 +171,8 @@ TEST(FastVideoFlags, DecidesWithTheSizeToItsRight)
     };
     start_dummy_video();
     for (const Row &row : rows) {
-        std::vector<std::string> storage{"spritebench"};
-        storage.insert(storage.end(), row.arguments.begin(), row.arguments.end());
-        std::vector<char *> argv;
-        for (auto &argument : storage)
-            argv.push_back(&argument[0]);
-        argv.push_back(nullptr);
         BenchmarkSettings settings;
-        default_benchmark_settings(&settings);
-        ASSERT_EQ(read_options(&settings, static_cast<int>(storage.size()), argv.data()), 0);
+        ASSERT_EQ(read_from("spritebench", row.arguments, &settings), 0);
         EXPECT_EQ(settings.width, 20000);
         EXPECT_EQ(settings.video_flags & (HW | FLIP | FULL | ANY), row.flags) << std::hex << settings.video_flags;
     }

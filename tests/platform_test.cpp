@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "command_line.h"
+#include "fixtures.h"
 #include "win32.h"
 
 namespace {
@@ -24,12 +25,8 @@ class RawCommandLine : public testing::TestWithParam<RoundTripCase> {};
 TEST_P(RawCommandLine, SplitsBackIntoTheArguments)
 {
     const RoundTripCase &c = GetParam();
-    std::vector<std::string> storage = c.arguments;
-    std::vector<char *> argv;
-    for (auto &argument : storage)
-        argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
-    set_process_arguments(static_cast<int>(c.arguments.size()), argv.data());
+    ArgumentVector process(c.arguments);
+    set_process_arguments(process.argc(), process.argv());
 
     std::string line = GetCommandLineA();
     std::vector<char> text(line.begin(), line.end());

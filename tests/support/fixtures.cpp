@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <sys/stat.h>
 
 void start_dummy_video()
@@ -39,9 +41,17 @@ TempDir::TempDir()
 
 TempDir::~TempDir()
 {
-    std::string command = "rm -rf '" + path + "'";
-    if (system(command.c_str()) != 0)
-        fprintf(stderr, "could not remove %s\n", path.c_str());
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (error)
+        fprintf(stderr, "could not remove %s: %s\n", path.c_str(), error.message().c_str());
+}
+
+ArgumentVector::ArgumentVector(std::vector<std::string> arguments) : strings(std::move(arguments))
+{
+    for (std::string &argument : strings)
+        pointers.push_back(&argument[0]);
+    pointers.push_back(nullptr);
 }
 
 void write_palettized_bmp(const std::string &path, int width, int height, Uint8 corner_index,

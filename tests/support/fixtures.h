@@ -3,6 +3,7 @@
 #define SPRITEBENCH_TEST_FIXTURES_H
 
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 
@@ -21,6 +22,8 @@ struct TempDir {
     std::string path;
     TempDir();
     ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
     std::string file(const std::string &name) const { return path + "/" + name; }
 };
 
@@ -32,6 +35,16 @@ void write_palettized_bmp(const std::string &path, int width, int height, Uint8 
 
 // Writes a 24-bit BMP filled with one colour.
 void write_true_colour_bmp(const std::string &path, int width, int height, Uint8 r, Uint8 g, Uint8 b);
+
+// An argument vector over strings of its own: argv[argc] is null, and the
+// arguments may be written to, as a program's may.
+struct ArgumentVector {
+    std::vector<std::string> strings;
+    std::vector<char *> pointers;
+    explicit ArgumentVector(std::vector<std::string> arguments);
+    int argc() const { return static_cast<int>(strings.size()); }
+    char **argv() { return pointers.data(); }
+};
 
 void write_file(const std::string &path, const std::string &contents);
 std::string read_file(const std::string &path);
