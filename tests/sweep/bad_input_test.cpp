@@ -48,7 +48,7 @@ TEST_P(BadInput, OneLineStatusTwoAndNothingRan)
     TempDir dir;
     std::filesystem::create_directory(dir.file("empty"));
     std::string fake = write_fake_benchmark(dir.file("spritebench"));
-    write_text(dir.file("icon.bmp"), "BM");
+    write_file(dir.file("icon.bmp"), "BM");
 
     std::vector<std::string> argv = {SWEEP_EXECUTABLE};
     for (const std::string &argument : c.arguments)
@@ -70,14 +70,14 @@ TEST_P(BadInput, OneLineStatusTwoAndNothingRan)
     Environment environment = c.environment;
     environment.push_back({"FAKE_LOG", dir.file("log")});
 
-    ProcessResult result = run_process(argv, environment, dir.path);
-    EXPECT_EQ(result.status, 2) << result.err;
+    ProgramRun result = run_process(argv, environment, dir.path);
+    EXPECT_EQ(result.exit_status, 2) << result.err;
     std::vector<std::string> lines = lines_of(result.err);
     ASSERT_EQ(lines.size(), 1u) << result.err;
     EXPECT_EQ(lines[0].rfind("spritebench-sweep: ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(c.message_part), std::string::npos) << lines[0];
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(read_text(dir.file("log")), "") << "the benchmark ran";
+    EXPECT_EQ(read_file(dir.file("log")), "") << "the benchmark ran";
     EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
 }
 

@@ -1,48 +1,22 @@
-// Helpers for the sweep's tests: temporary directories, fake benchmark
-// scripts and running a program with its output captured.
+// Helpers for the sweep's tests: fake benchmark scripts, and running a
+// program with the shared test support.
 #ifndef SPRITEBENCH_SWEEP_TESTS_PROCESS_SUPPORT_H
 #define SPRITEBENCH_SWEEP_TESTS_PROCESS_SUPPORT_H
-
-#include <sys/types.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fixtures.h"
+#include "run_program.h"
+
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-struct TempDir {
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    std::string path;
-    std::string file(const std::string &name) const { return path + "/" + name; }
-};
-
-struct ProcessResult {
-    int status = -1; // exit status, -1 when ended by a signal
-    int signal = 0;
-    std::string out;
-    std::string err;
-};
-
-// Runs argv in cwd with the variables set on top of this environment (an
-// empty value unsets); killed after timeout_seconds.
-ProcessResult run_process(const std::vector<std::string> &argv, const Environment &environment,
-                          const std::string &cwd, double timeout_seconds = 120.0);
-
-// The same, in the background, output into the named files.
-pid_t start_process(const std::vector<std::string> &argv, const Environment &environment, const std::string &cwd,
-                    const std::string &out_path, const std::string &err_path);
-
-// Waits for pid at most timeout_seconds; kills it if it is still there.
-ProcessResult wait_process(pid_t pid, double timeout_seconds);
-
-std::string read_text(const std::string &path);
-void write_text(const std::string &path, const std::string &text);
+// Runs argv (argv[0] is the program's path) in cwd with the variables set on
+// top of this environment (an empty value unsets); killed after
+// timeout_seconds.
+ProgramRun run_process(const std::vector<std::string> &argv, const Environment &environment,
+                       const std::string &cwd, double timeout_seconds = 120.0);
 
 // Writes an executable /bin/sh script.
 std::string write_script(const std::string &path, const std::string &body);

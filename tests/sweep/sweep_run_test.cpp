@@ -24,7 +24,7 @@ namespace {
 const char *const system_library = "/usr/lib/x86_64-linux-gnu/libSDL-1.2.so.0";
 
 struct Sweep {
-    ProcessResult process;
+    ProgramRun process;
     nlohmann::json summary;
     std::vector<std::map<std::string, std::string>> rows;
 };
@@ -52,7 +52,7 @@ std::vector<std::string> csv_fields(const std::string &line)
 
 std::vector<std::map<std::string, std::string>> read_csv(const std::string &path)
 {
-    std::vector<std::string> lines = lines_of(read_text(path));
+    std::vector<std::string> lines = lines_of(read_file(path));
     std::vector<std::map<std::string, std::string>> rows;
     if (lines.empty())
         return rows;
@@ -75,7 +75,7 @@ Sweep run_sweep(const TempDir &dir, const std::vector<std::string> &arguments, E
     environment.push_back({"FAKE_LOG", dir.file("log")});
     Sweep sweep;
     sweep.process = run_process(argv, environment, dir.path);
-    std::string summary = read_text(dir.file("out/summary.json"));
+    std::string summary = read_file(dir.file("out/summary.json"));
     if (!summary.empty())
         sweep.summary = nlohmann::json::parse(summary);
     sweep.rows = read_csv(dir.file("out/runs.csv"));
@@ -96,7 +96,7 @@ const nlohmann::json &cell_named(const nlohmann::json &summary, const std::strin
 std::string fake_with_image(const TempDir &dir)
 {
     fs::create_directory(dir.file("bench"));
-    write_text(dir.file("bench/icon.bmp"), "BM");
+    write_file(dir.file("bench/icon.bmp"), "BM");
     return write_fake_benchmark(dir.file("bench/spritebench"));
 }
 
@@ -113,7 +113,7 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
                             {"--benchmark", fake, "-d", "8,16", "-n", "10,100", "-r", "system,alt=" + dir.file("alt"),
                              "-t", "0.1", "--runs", "3", "--warmups", "1", "--seed", "5"},
                             {{"LD_LIBRARY_PATH", ""}});
-    ASSERT_EQ(sweep.process.status, 0) << sweep.process.err;
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
 
     // 2 runtimes x 2 depths x 2 counts, each 1 warm-up and 3 runs.
     ASSERT_EQ(sweep.rows.size(), 32u);
@@ -156,7 +156,7 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
 
     // Every run in a directory of its own, with the driver and the
     // runtime's library directory in front.
-    std::vector<std::string> starts = lines_of(read_text(dir.file("log")));
+    std::vector<std::string> starts = lines_of(read_file(dir.file("log")));
     ASSERT_EQ(starts.size(), 32u);
     std::set<std::string> run_dirs;
     int alt_runs = 0;
@@ -181,7 +181,7 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
     EXPECT_EQ(read_back.cells.size(), 8u);
     for (const char *name : {"summary.md", "plot.svg", "plot.png"})
         EXPECT_GT(fs::file_size(dir.file(std::string("out/") + name)), 0u) << name;
-    EXPECT_NE(read_text(dir.file("out/summary.md")).find("| alt | 16 | 100 | 16100.0 |"), std::string::npos);
+    EXPECT_NE(read_file(dir.file("out/summary.md")).find("| alt | 16 | 100 | 16100.0 |"), std::string::npos);
 }
 
 TEST(SweepRun, AFailingCellIsReportedWhileTheOthersComplete)
@@ -190,7 +190,7 @@ TEST(SweepRun, AFailingCellIsReportedWhileTheOthersComplete)
     std::string fake = fake_with_image(dir);
     Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,3", "-n", "10", "-r", "system", "-t", "0.1", "--runs",
                                   "3", "--warmups", "1"});
-    EXPECT_EQ(sweep.process.status, 1) << sweep.process.err;
+    EXPECT_EQ(sweep.process.exit_status, 1) << sweep.process.err;
 
     const nlohmann::json &failed = cell_named(sweep.summary, "system dummy 640x480 3bpp none 10");
     EXPECT_EQ(failed.at("status"), "failed");
@@ -209,14 +209,14 @@ TEST(SweepRun, AFailingCellIsReportedWhileTheOthersComplete)
     for (const auto &row : sweep.rows)
         failed_rows += row.at("depth") == "3" ? 1 : 0;
     EXPECT_EQ(failed_rows, 1);
-    EXPECT_NE(read_text(dir.file("out/summary.md")).find("Invalid bits per pixel"), std::string::npos);
+    EXPECT_NE(read_file(dir.file("out/summary.md")).find("Invalid bits per pixel"), std::string::npos);
 }
 
 TEST(SweepRun, AChildThatIgnoresSigtermIsKilledAfterTheTimeout)
 {
     TempDir dir;
     fs::create_directory(dir.file("bench"));
-    write_text(dir.file("bench/icon.bmp"), "BM");
+    write_file(dir.file("bench/icon.bmp"), "BM");
     std::string stubborn = write_script(dir.file("bench/spritebench"), R"sh(echo $$ > "$PID_FILE"
 trap '' TERM
 while :; do sleep 0.02; done
@@ -225,7 +225,7 @@ while :; do sleep 0.02; done
                             {"--benchmark", stubborn, "-d", "8", "-n", "10", "-r", "system", "-t", "0.1", "--timeout",
                              "0.3", "--runs", "2", "--warmups", "0"},
                             {{"PID_FILE", dir.file("pid")}});
-    EXPECT_EQ(sweep.process.status, 1) << sweep.process.err;
+    EXPECT_EQ(sweep.process.exit_status, 1) << sweep.process.err;
 
     const nlohmann::json &cell = sweep.summary.at("cells").at(0);
     EXPECT_EQ(cell.at("status"), "failed");
@@ -235,7 +235,7 @@ while :; do sleep 0.02; done
     ASSERT_EQ(sweep.rows.size(), 1u);
     EXPECT_EQ(sweep.rows[0].at("timed_out"), "1");
 
-    pid_t child = static_cast<pid_t>(std::stol(read_text(dir.file("pid"))));
+    pid_t child = static_cast<pid_t>(std::stol(read_file(dir.file("pid"))));
     EXPECT_NE(kill(child, 0), 0) << "the stubborn child is still there";
 }
 
@@ -243,17 +243,20 @@ TEST(SweepRun, AnInterruptWritesWhatWasMeasured)
 {
     TempDir dir;
     std::string fake = fake_with_image(dir);
-    pid_t sweep = start_process({SWEEP_EXECUTABLE, "--benchmark", fake, "-d", "8", "-n", "10,20", "-r", "system", "-t",
-                                 "0.1", "--runs", "100", "--warmups", "0", "-o", dir.file("out")},
-                                {}, dir.path, dir.file("stdout"), dir.file("stderr"));
+    ProgramLaunch launch;
+    launch.program = SWEEP_EXECUTABLE;
+    launch.arguments = {SWEEP_EXECUTABLE, "--benchmark", fake, "-d", "8", "-n", "10,20", "-r", "system", "-t",
+                        "0.1", "--runs", "100", "--warmups", "0", "-o", dir.file("out")};
+    launch.directory = dir.path;
+    RunningProgram sweep = start_program(launch);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (read_csv(dir.file("out/runs.csv")).size() < 3 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    kill(sweep, SIGINT);
-    ProcessResult result = wait_process(sweep, 60);
-    EXPECT_EQ(result.status, 1);
+    kill(sweep.pid, SIGINT);
+    ProgramRun result = finish_program(sweep, 60);
+    EXPECT_EQ(result.exit_status, 1);
 
-    nlohmann::json summary = nlohmann::json::parse(read_text(dir.file("out/summary.json")));
+    nlohmann::json summary = nlohmann::json::parse(read_file(dir.file("out/summary.json")));
     EXPECT_TRUE(summary.at("context").at("interrupted").get<bool>());
     size_t measured = 0;
     for (const nlohmann::json &cell : summary.at("cells")) {
@@ -267,7 +270,7 @@ TEST(SweepRun, AnInterruptWritesWhatWasMeasured)
     EXPECT_GE(measured, 3u);
     EXPECT_EQ(measured, ok_rows);
     EXPECT_LT(rows.size(), 200u);
-    EXPECT_NE(read_text(dir.file("stderr")).find("interrupted"), std::string::npos);
+    EXPECT_NE(result.err.find("interrupted"), std::string::npos);
 }
 
 // The real benchmark, which leaves its report in stdout.txt and its
@@ -279,7 +282,7 @@ TEST(SweepRun, RealBenchmarkOnTheDummyDriver)
                             {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8,3", "-n", "10,100", "-r", "system", "-t", "0.3", "--runs",
                              "2", "--warmups", "0"},
                             {{"SDL_VIDEODRIVER", "dummy"}});
-    EXPECT_EQ(sweep.process.status, 1) << sweep.process.err;
+    EXPECT_EQ(sweep.process.exit_status, 1) << sweep.process.err;
 
     for (const char *count : {"10", "100"}) {
         const nlohmann::json &ok = cell_named(sweep.summary, std::string("system dummy 640x480 8bpp none ") + count);
