@@ -13,21 +13,6 @@
 
 namespace {
 
-// Loads path on a 32-bit dummy screen, capturing what went to standard error.
-struct LoadOutcome {
-    int result;
-    std::string message;
-    std::string sdl_error;
-};
-
-LoadOutcome load_capturing(const std::string &path)
-{
-    testing::internal::CaptureStderr();
-    int result = load_sprite_image(path.c_str());
-    LoadOutcome outcome{result, testing::internal::GetCapturedStderr(), SDL_GetError()};
-    return outcome;
-}
-
 class SpriteLoading : public testing::Test {
 protected:
     TempDir dir;

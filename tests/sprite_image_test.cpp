@@ -33,15 +33,13 @@ TEST_P(SpriteImage, LoadsAndDrawsOrIsRejected)
     for (int bits_per_pixel : {8, 16, 24, 32}) {
         SCOPED_TRACE(bits_per_pixel);
         DummyScreen video(16, 16, bits_per_pixel);
-        testing::internal::CaptureStderr();
-        int result = load_sprite_image(dir.file("icon.bmp").c_str());
-        std::string message = testing::internal::GetCapturedStderr();
+        LoadOutcome load = load_capturing(dir.file("icon.bmp"));
         if (!c.loads) {
-            EXPECT_EQ(result, -1);
-            EXPECT_EQ(message.rfind("Couldn't load " + dir.file("icon.bmp") + ": ", 0), 0u) << message;
+            EXPECT_EQ(load.result, -1);
+            EXPECT_EQ(load.message.rfind("Couldn't load " + dir.file("icon.bmp") + ": ", 0), 0u) << load.message;
             continue;
         }
-        ASSERT_EQ(result, 0) << message;
+        ASSERT_EQ(load.result, 0) << load.message;
         SDL_Surface *screen = SDL_SetVideoMode(sprite_field.sprite->w + 5, sprite_field.sprite->h + 3,
                                                bits_per_pixel, SDL_SWSURFACE);
         ASSERT_NE(screen, nullptr);

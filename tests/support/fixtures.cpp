@@ -1,4 +1,5 @@
-// Test fixtures: SDL's dummy video driver, BMP files made on the spot, scratch directories.
+// Test fixtures: SDL's dummy video driver, BMP files made on the spot, scratch
+// directories, argument vectors and sprite loading with its message captured.
 #include "fixtures.h"
 
 #include <cstdio>
@@ -9,6 +10,10 @@
 #include <stdexcept>
 #include <utility>
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "sprite_field.h"
 
 void start_dummy_video()
 {
@@ -89,6 +94,14 @@ void write_true_colour_bmp(const std::string &path, int width, int height, Uint8
     SDL_FreeSurface(image);
     if (status < 0)
         throw std::runtime_error("SDL_SaveBMP failed");
+}
+
+LoadOutcome load_capturing(const std::string &path)
+{
+    testing::internal::CaptureStderr();
+    int result = load_sprite_image(path.c_str());
+    std::string message = testing::internal::GetCapturedStderr();
+    return LoadOutcome{result, message, SDL_GetError()};
 }
 
 void write_file(const std::string &path, const std::string &contents)

@@ -1,4 +1,5 @@
-// Test fixtures: SDL's dummy video driver, BMP files made on the spot, scratch directories.
+// Test fixtures: SDL's dummy video driver, BMP files made on the spot, scratch
+// directories, argument vectors and sprite loading with its message captured.
 #ifndef SPRITEBENCH_TEST_FIXTURES_H
 #define SPRITEBENCH_TEST_FIXTURES_H
 
@@ -45,6 +46,15 @@ struct ArgumentVector {
     int argc() const { return static_cast<int>(strings.size()); }
     char **argv() { return pointers.data(); }
 };
+
+// load_sprite_image(path), with what it wrote on standard error and SDL's
+// error text afterwards.
+struct LoadOutcome {
+    int result;
+    std::string message;
+    std::string sdl_error;
+};
+LoadOutcome load_capturing(const std::string &path);
 
 void write_file(const std::string &path, const std::string &contents);
 std::string read_file(const std::string &path);
