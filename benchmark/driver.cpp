@@ -1,5 +1,5 @@
 // Runs the benchmark: sets the mode, reports the surfaces, times the frames.
-#include "driver.h"
+#include "benchmark/driver.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,9 +7,9 @@
 
 #include <SDL.h>
 
-#include "frame_step.h"
-#include "options.h"
-#include "sprite_field.h"
+#include "benchmark/frame_step.h"
+#include "benchmark/options.h"
+#include "benchmark/sprite_field.h"
 
 static void report_surfaces(SDL_Surface *screen)
 {

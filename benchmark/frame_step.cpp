@@ -1,9 +1,9 @@
 // Moves the sprite population one step, draws it and hands the frame over.
-#include "frame_step.h"
+#include "benchmark/frame_step.h"
 
 #include <cmath>
 
-#include "sprite_field.h"
+#include "benchmark/sprite_field.h"
 
 int marker_phase = 0;
 

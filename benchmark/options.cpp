@@ -1,5 +1,5 @@
 // Reads the benchmark's options, from the last argument to the first.
-#include "options.h"
+#include "benchmark/options.h"
 
 #include <cctype>
 #include <climits>

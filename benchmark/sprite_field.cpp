@@ -1,5 +1,5 @@
 // Loading of the sprite image and random placement of the sprite population.
-#include "sprite_field.h"
+#include "benchmark/sprite_field.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bmp_writer.h"
+#include "tests/support/bmp_writer.h"
 
 static bool save(const std::string &path, const std::string &bytes)
 {

@@ -8,7 +8,7 @@
 
 #include <SDL.h>
 
-#include "options.h"
+#include "benchmark/options.h"
 
 // "-fast" asks the running video driver for its capabilities.
 extern "C" int LLVMFuzzerInitialize(int *, char ***)

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "command_line.h"
+#include "startup/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

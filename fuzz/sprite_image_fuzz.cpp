@@ -9,8 +9,8 @@
 
 #include <SDL.h>
 
-#include "frame_step.h"
-#include "sprite_field.h"
+#include "benchmark/frame_step.h"
+#include "benchmark/sprite_field.h"
 
 static std::string image_path;
 

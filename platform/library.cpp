@@ -1,6 +1,6 @@
 // Stand-ins for kernel32's LoadLibraryA, FreeLibrary and GetModuleHandleA,
 // over the dynamic loader.
-#include "win32.h"
+#include "platform/win32.h"
 
 #include <dlfcn.h>
 

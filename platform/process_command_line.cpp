@@ -1,5 +1,5 @@
 // Stand-in for GetCommandLineA: the raw command line, rebuilt from argv.
-#include "win32.h"
+#include "platform/win32.h"
 
 #include <cstdlib>
 #include <cstring>

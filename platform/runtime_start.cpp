@@ -2,8 +2,8 @@
 // control to WinMain and passes what it returns to exit.
 #include <cstdlib>
 
-#include "win32.h"
-#include "winmain.h"
+#include "platform/win32.h"
+#include "startup/winmain.h"
 
 /*
  * WinMain takes the whole command line from GetCommandLineA and ignores its

@@ -1,5 +1,5 @@
 // Stand-in for SDL_SetModuleHandle, which only SDL's Windows build offers.
-#include "win32.h"
+#include "platform/win32.h"
 
 static void *module_handle;
 

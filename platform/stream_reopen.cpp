@@ -1,6 +1,6 @@
 // Stands in for the Windows runtime's freopen of a standard stream, and for
 // its way of letting a standard stream take over a separately opened file.
-#include "stream_reopen.h"
+#include "platform/stream_reopen.h"
 
 #include <cerrno>
 #include <fcntl.h>

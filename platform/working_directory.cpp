@@ -1,5 +1,5 @@
 // Stands in for the Windows runtime's _getcwd, on top of POSIX getcwd.
-#include "working_directory.h"
+#include "platform/working_directory.h"
 
 #include <cerrno>
 #include <cstddef>

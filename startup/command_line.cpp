@@ -1,5 +1,5 @@
 // Cuts a writable copy of the raw command line into an argument vector.
-#include "command_line.h"
+#include "startup/command_line.h"
 
 #include <cstddef>
 

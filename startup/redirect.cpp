@@ -1,12 +1,12 @@
 // Sends standard output and standard error to "stdout.txt" and "stderr.txt"
 // in the working directory, and deletes at exit those that stayed empty.
-#include "redirect.h"
+#include "startup/redirect.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "stream_reopen.h"
-#include "working_directory.h"
+#include "platform/stream_reopen.h"
+#include "platform/working_directory.h"
 
 char stdout_path[output_path_size];
 char stderr_path[output_path_size];

@@ -1,6 +1,6 @@
 // The window program's entry: library preload, redirected streams, the split
 // command line, early SDL set-up and the exit handlers, then the benchmark.
-#include "winmain.h"
+#include "startup/winmain.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +8,9 @@
 
 #include <SDL.h>
 
-#include "command_line.h"
-#include "driver.h"
-#include "redirect.h"
+#include "startup/command_line.h"
+#include "benchmark/driver.h"
+#include "startup/redirect.h"
 
 void report_startup_error(const char *title, const char *message)
 {

@@ -2,7 +2,7 @@
 #ifndef SPRITEBENCH_WINMAIN_H
 #define SPRITEBENCH_WINMAIN_H
 
-#include "win32.h"
+#include "platform/win32.h"
 
 // Returns, with 0, only when the start-up fails; otherwise the process ends
 // inside the benchmark or in start_benchmark's exit(0).

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "command_line.h"
+#include "startup/command_line.h"
 
 namespace {
 

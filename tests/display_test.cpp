@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
-#include "run_program.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

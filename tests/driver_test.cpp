@@ -6,8 +6,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "driver.h"
-#include "fixtures.h"
+#include "benchmark/driver.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 

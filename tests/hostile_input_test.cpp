@@ -17,9 +17,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "bmp_writer.h"
-#include "fixtures.h"
-#include "run_program.h"
+#include "tests/support/bmp_writer.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

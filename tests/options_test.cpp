@@ -7,8 +7,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
-#include "options.h"
+#include "tests/support/fixtures.h"
+#include "benchmark/options.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "command_line.h"
-#include "fixtures.h"
-#include "win32.h"
+#include "startup/command_line.h"
+#include "tests/support/fixtures.h"
+#include "platform/win32.h"
 
 namespace {
 

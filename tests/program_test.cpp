@@ -13,8 +13,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
-#include "run_program.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

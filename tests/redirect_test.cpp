@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "redirect.h"
+#include "startup/redirect.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
-#include "sprite_field.h"
+#include "tests/support/fixtures.h"
+#include "benchmark/sprite_field.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "bmp_writer.h"
-#include "fixtures.h"
-#include "frame_step.h"
-#include "sprite_field.h"
+#include "tests/support/bmp_writer.h"
+#include "tests/support/fixtures.h"
+#include "benchmark/frame_step.h"
+#include "benchmark/sprite_field.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "stream_reopen.h"
+#include "platform/stream_reopen.h"
 
 namespace {
 

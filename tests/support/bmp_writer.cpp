@@ -1,6 +1,6 @@
 // Writes BMP files byte by byte, so that every header field can be made to
 // lie: for valid sprites at any depth and for malformed ones alike.
-#include "bmp_writer.h"
+#include "tests/support/bmp_writer.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // Test fixtures: SDL's dummy video driver, BMP files made on the spot, scratch
 // directories, argument vectors and sprite loading with its message captured.
-#include "fixtures.h"
+#include "tests/support/fixtures.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sprite_field.h"
+#include "benchmark/sprite_field.h"
 
 void start_dummy_video()
 {

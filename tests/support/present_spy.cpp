@@ -1,5 +1,5 @@
 // Records how frames are handed to the display, in place of SDL's own calls.
-#include "present_spy.h"
+#include "tests/support/present_spy.h"
 
 #include <dlfcn.h>
 

@@ -1,5 +1,5 @@
 // Runs a built program as a child process in a chosen directory and collects its outcome.
-#include "run_program.h"
+#include "tests/support/run_program.h"
 
 #include <chrono>
 #include <csignal>
@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "fixtures.h"
+#include "tests/support/fixtures.h"
 
 static std::string capture_file(const char *label)
 {

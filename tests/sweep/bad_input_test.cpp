@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "process_support.h"
+#include "tests/sweep/process_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // compare on small fixture summaries: cells matched by configuration, a
 // missing cell, a failed one, a zero baseline, the geometric mean and the
 // slowdown gate.
-#include "compare.h"
+#include "sweep/compare/compare.h"
 
 #include <cmath>
 #include <sstream>

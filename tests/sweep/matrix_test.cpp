@@ -1,13 +1,13 @@
 // The cells of a matrix, the benchmark arguments for a cell and the order
 // of the runs.
-#include "matrix.h"
+#include "sweep/plan/matrix.h"
 
 #include <map>
 #include <set>
 
 #include <gtest/gtest.h>
 
-#include "schedule.h"
+#include "sweep/plan/schedule.h"
 
 TEST(BuildCells, EveryCombinationOnceWithRepeatsIgnored)
 {

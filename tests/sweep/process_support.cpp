@@ -1,5 +1,5 @@
 // Process and file helpers of the sweep's tests.
-#include "process_support.h"
+#include "tests/sweep/process_support.h"
 
 #include <sstream>
 #include <sys/stat.h>

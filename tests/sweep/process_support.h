@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures.h"
-#include "run_program.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/run_program.h"
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 

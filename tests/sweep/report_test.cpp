@@ -1,5 +1,5 @@
 // Reading the benchmark's report lines.
-#include "report.h"
+#include "sweep/run/report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Summaries of runs and the Mann-Whitney U test against values worked out
 // independently (exact p-values by enumerating every split; R's example).
-#include "statistics.h"
+#include "sweep/results/statistics.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "json_summary.h"
-#include "process_support.h"
+#include "sweep/outputs/json_summary.h"
+#include "tests/sweep/process_support.h"
 
 namespace fs = std::filesystem;
 

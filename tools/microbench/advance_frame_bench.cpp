@@ -6,8 +6,8 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include "frame_step.h"
-#include "sprite_field.h"
+#include "benchmark/frame_step.h"
+#include "benchmark/sprite_field.h"
 
 namespace {
 

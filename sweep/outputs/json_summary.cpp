@@ -1,0 +1,162 @@
+// Writing and reading the JSON summary of a sweep.
+#include "sweep/outputs/json_summary.h"
+
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+
+const char *const summary_schema = "spritebench-sweep-summary";
+const int summary_schema_version = 1;
+
+namespace {
+
+nlohmann::json surface_json(const SurfaceReport &surface)
+{
+    return {
+        {"screen_depth", surface.screen_depth},
+        {"screen_memory", surface.screen_in_video_memory ? "video" : "system"},
+        {"double_buffered", surface.double_buffered},
+        {"sprite_memory", surface.sprite_in_video_memory ? "video" : "system"},
+        {"hardware_blit", surface.hardware_blit},
+        {"rle_blit", surface.rle_blit},
+    };
+}
+
+nlohmann::json failure_json(const RunResult &failure)
+{
+    return {
+        {"reason", failure.reason},
+        {"exit_status", failure.exit_status >= 0 ? nlohmann::json(failure.exit_status) : nlohmann::json()},
+        {"signal", failure.signal},
+        {"timed_out", failure.timed_out},
+        {"stderr", failure.stderr_line},
+    };
+}
+
+nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcome)
+{
+    const RunSummary &summary = outcome.summary;
+    nlohmann::json outliers = nlohmann::json::array();
+    for (size_t i = 0; i < summary.outliers.size(); ++i) {
+        if (summary.outliers[i])
+            outliers.push_back(i);
+    }
+    nlohmann::json entry = {
+        {"cell", number},
+        {"key", cell_key(cell)},
+        {"runtime", cell.runtime},
+        {"driver", cell.driver},
+        {"width", cell.width},
+        {"height", cell.height},
+        {"depth", cell.depth},
+        {"flags", flag_set_name(cell.flags)},
+        {"sprites", cell.sprites},
+        {"status", status_name(outcome.status)},
+        {"planned_runs", outcome.planned_runs},
+        {"runs", outcome.rates},
+        {"outliers", outliers},
+        {"surface", outcome.has_surface ? surface_json(outcome.surface) : nlohmann::json()},
+        {"surface_varied", outcome.surface_varied},
+        {"failure", outcome.failure ? failure_json(*outcome.failure) : nlohmann::json()},
+    };
+    if (summary.count > 0) {
+        entry["median"] = summary.median;
+        entry["min"] = summary.minimum;
+        entry["max"] = summary.maximum;
+        entry["q1"] = summary.lower_quartile;
+        entry["q3"] = summary.upper_quartile;
+        entry["iqr"] = summary.interquartile_range;
+        entry["mad"] = summary.median_absolute_deviation;
+        entry["mad_percent"] = summary.median > 0.0 ? 100.0 * summary.median_absolute_deviation / summary.median : 0.0;
+    }
+    return entry;
+}
+
+void require(bool condition, const std::string &what)
+{
+    if (!condition)
+        throw std::runtime_error(what);
+}
+
+SummaryCell read_cell(const nlohmann::json &entry)
+{
+    require(entry.is_object(), "a cell is not an object");
+    Cell cell;
+    cell.runtime = entry.at("runtime").get<std::string>();
+    cell.driver = entry.at("driver").get<std::string>();
+    cell.width = entry.at("width").get<int>();
+    cell.height = entry.at("height").get<int>();
+    cell.depth = entry.at("depth").get<int>();
+    require(parse_flag_set(entry.at("flags").get<std::string>(), &cell.flags), "a cell has unknown flags");
+    cell.sprites = entry.at("sprites").get<int>();
+
+    SummaryCell read;
+    read.key = cell_key(cell);
+    read.status = entry.at("status").get<std::string>();
+    read.runs = entry.at("runs").get<std::vector<double>>();
+    for (double run : read.runs)
+        require(std::isfinite(run) && run >= 0.0, "a run's frame rate is not a number of 0 or more");
+    if (entry.contains("median") && !entry["median"].is_null())
+        read.median = entry["median"].get<double>();
+    return read;
+}
+
+} // namespace
+
+nlohmann::json summary_json(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+{
+    nlohmann::json cells = nlohmann::json::array();
+    for (size_t i = 0; i < results.cells.size(); ++i)
+        cells.push_back(cell_json(static_cast<int>(i) + 1, results.cells[i], outcomes[i]));
+    return {
+        {"schema", summary_schema},
+        {"schema_version", summary_schema_version},
+        {"context", results.context},
+        {"cells", cells},
+    };
+}
+
+bool write_summary_json(const std::string &path, const nlohmann::json &summary)
+{
+    std::ofstream out(path, std::ios::trunc);
+    out << summary.dump(2) << "\n";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+bool read_summary(const std::string &path, SummaryFile *summary, std::string *error)
+{
+    std::ifstream in(path);
+    if (!in) {
+        *error = path + ": cannot be read";
+        return false;
+    }
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::parse_error &failure) {
+        *error = path + ": not JSON (error at byte " + std::to_string(failure.byte) + ")";
+        return false;
+    }
+
+    if (!document.is_object() || document.value("schema", nlohmann::json()) != summary_schema) {
+        *error = path + ": not a spritebench-sweep summary";
+        return false;
+    }
+    try {
+        int version = document.at("schema_version").get<int>();
+        require(version == summary_schema_version,
+                "schema version " + std::to_string(version) + " is not the one read here (" +
+                    std::to_string(summary_schema_version) + ")");
+        summary->path = path;
+        summary->context = document.value("context", nlohmann::json::object());
+        summary->cells.clear();
+        require(document.at("cells").is_array(), "cells is not an array");
+        for (const nlohmann::json &entry : document.at("cells"))
+            summary->cells.push_back(read_cell(entry));
+    } catch (const std::exception &failure) {
+        *error = path + ": malformed summary: " + failure.what();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,17 @@
+// The sweep's summary.md: what ran where, and a table of the cells.
+#ifndef SPRITEBENCH_SWEEP_MARKDOWN_OUTPUT_H
+#define SPRITEBENCH_SWEEP_MARKDOWN_OUTPUT_H
+
+#include <string>
+#include <vector>
+
+#include "sweep/results/results.h"
+
+// The table alone. Columns for the driver, screen size and flags appear
+// only when the sweep had more than one of them.
+std::string markdown_table(const SweepResults &results, const std::vector<CellOutcome> &outcomes);
+
+// Context lines, the table and the failures, as a whole document.
+std::string markdown_document(const SweepResults &results, const std::vector<CellOutcome> &outcomes);
+
+#endif

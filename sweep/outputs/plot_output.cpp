@@ -1,0 +1,177 @@
+// Data and script for gnuplot, and running it.
+#include "sweep/outputs/plot_output.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include <fmt/format.h>
+
+namespace {
+
+struct Series {
+    std::string title;
+    int depth_index;
+    int runtime_index;
+    std::vector<size_t> cells; // by sprite count
+};
+
+std::string quoted(const std::string &text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+template <typename T> int index_of(const std::vector<T> &values, const T &value)
+{
+    return static_cast<int>(std::find(values.begin(), values.end(), value) - values.begin());
+}
+
+// A line joins the cells that differ only in sprite count; its title names
+// the depth and runtime, and the other axes where the sweep varied them.
+std::vector<Series> plot_series(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+{
+    std::vector<std::string> runtimes;
+    std::vector<int> depths;
+    std::set<std::string> drivers;
+    std::set<std::pair<int, int>> sizes;
+    std::set<unsigned> flag_sets;
+    for (const Cell &cell : results.cells) {
+        if (std::find(runtimes.begin(), runtimes.end(), cell.runtime) == runtimes.end())
+            runtimes.push_back(cell.runtime);
+        if (std::find(depths.begin(), depths.end(), cell.depth) == depths.end())
+            depths.push_back(cell.depth);
+        drivers.insert(cell.driver);
+        sizes.insert({cell.width, cell.height});
+        flag_sets.insert(cell.flags);
+    }
+
+    std::map<std::string, Series> by_key;
+    std::vector<std::string> order;
+    for (size_t i = 0; i < results.cells.size(); ++i) {
+        const Cell &cell = results.cells[i];
+        if (outcomes[i].summary.count == 0 || cell.sprites <= 0)
+            continue;
+        std::string title = fmt::format("{} bpp, {}", cell.depth, cell.runtime);
+        if (drivers.size() > 1)
+            title += ", " + cell.driver;
+        if (sizes.size() > 1)
+            title += fmt::format(", {}x{}", cell.width, cell.height);
+        if (flag_sets.size() > 1)
+            title += ", " + flag_set_name(cell.flags);
+        auto found = by_key.find(title);
+        if (found == by_key.end()) {
+            order.push_back(title);
+            found = by_key.emplace(title, Series{title, index_of(depths, cell.depth), index_of(runtimes, cell.runtime), {}})
+                        .first;
+        }
+        found->second.cells.push_back(i);
+    }
+
+    std::vector<Series> series;
+    for (const std::string &title : order) {
+        Series line = by_key[title];
+        std::sort(line.cells.begin(), line.cells.end(),
+                  [&](size_t a, size_t b) { return results.cells[a].sprites < results.cells[b].sprites; });
+        series.push_back(line);
+    }
+    return series;
+}
+
+bool run_gnuplot(const std::string &dir, std::string *error)
+{
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) < 0)
+            _exit(126);
+        int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, 0);
+        dup2(null_fd, 1);
+        int log_fd = open("plot.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(log_fd >= 0 ? log_fd : null_fd, 2);
+        execlp("gnuplot", "gnuplot", "plot.gp", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) < 0) {
+        *error = "cannot run gnuplot";
+        return false;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+        *error = "gnuplot is not installed (Debian package gnuplot-nox)";
+        return false;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        *error = "gnuplot failed, see plot.log";
+        return false;
+    }
+    std::remove((dir + "/plot.log").c_str());
+    return true;
+}
+
+} // namespace
+
+bool write_plot(const std::string &dir, const SweepResults &results, const std::vector<CellOutcome> &outcomes,
+                std::string *error)
+{
+    std::vector<Series> series = plot_series(results, outcomes);
+    if (series.empty()) {
+        *error = "nothing to plot";
+        return false;
+    }
+
+    std::ofstream data(dir + "/plot.dat", std::ios::trunc);
+    data << "# sprites median_fps min_fps max_fps\n";
+    for (const Series &line : series) {
+        data << "# " << line.title << "\n";
+        for (size_t cell : line.cells) {
+            const RunSummary &summary = outcomes[cell].summary;
+            data << fmt::format("{} {:.3f} {:.3f} {:.3f}\n", results.cells[cell].sprites, summary.median,
+                                summary.minimum, summary.maximum);
+        }
+        data << "\n\n";
+    }
+
+    std::string title = fmt::format("spritebench: median frames per second, bars from min to max ({} runs of {} s)",
+                                    results.context.value("runs", 0), results.context.value("run_seconds", 0.0));
+    std::ofstream script(dir + "/plot.gp", std::ios::trunc);
+    script << "set title " << quoted(title) << "\n"
+           << "set logscale xy\n"
+           << "set xlabel \"sprites\"\n"
+           << "set ylabel \"frames per second\"\n"
+           << "set grid xtics ytics mxtics mytics\n"
+           << "set key outside right top\n"
+           << "set offsets graph 0.05, graph 0.05, 0, 0\n"
+           << "set terminal svg size 960,600 dynamic font \"sans,11\" background rgb \"white\"\n"
+           << "set output \"plot.svg\"\n"
+           << "plot";
+    for (size_t i = 0; i < series.size(); ++i) {
+        const Series &line = series[i];
+        script << (i ? ", \\\n     " : " ") << "\"plot.dat\" index " << i
+               << " using 1:2:3:4 with yerrorlines lw 2 pt 7 ps 0.6 lc " << line.depth_index + 1 << " dt "
+               << line.runtime_index + 1 << " title " << quoted(line.title);
+    }
+    script << "\n"
+           << "set terminal pngcairo size 960,600 font \"sans,10\" background rgb \"white\"\n"
+           << "set output \"plot.png\"\n"
+           << "replot\n";
+    data.close();
+    script.close();
+    if (!data || !script) {
+        *error = "cannot write the plot's files";
+        return false;
+    }
+    return run_gnuplot(dir, error);
+}

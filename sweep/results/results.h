@@ -1,0 +1,54 @@
+// What a sweep measured: its cells, every run in the order it ran, and the
+// per-cell summaries that the output writers share.
+#ifndef SPRITEBENCH_SWEEP_RESULTS_H
+#define SPRITEBENCH_SWEEP_RESULTS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "sweep/plan/matrix.h"
+#include "sweep/run/report.h"
+#include "sweep/run/runner.h"
+#include "sweep/results/statistics.h"
+
+struct RunRecord {
+    int cell;
+    bool warmup;
+    int index;
+    int order; // 0-based position in the sweep
+    RunResult result;
+};
+
+enum class CellStatus { ok, failed, incomplete };
+
+struct CellOutcome {
+    CellStatus status = CellStatus::incomplete;
+    int planned_runs = 0;
+    std::vector<double> rates; // measured runs that completed, in the order they ran
+    RunSummary summary;
+    const RunResult *failure = nullptr; // the first failed run, warm-up or measured
+    bool has_surface = false;
+    SurfaceReport surface;     // from the cell's first report
+    bool surface_varied = false;
+};
+
+struct SweepResults {
+    nlohmann::json context;
+    std::uint64_t seed = 0;
+    std::vector<Cell> cells;
+    std::vector<RunRecord> runs;
+    int planned_runs_per_cell = 0;
+    bool interrupted = false;
+};
+
+// A cell is failed when one of its runs failed, incomplete when it has
+// fewer measured runs than planned (an interrupt), ok otherwise. Interrupted
+// runs count for nothing. The outcomes point into results.runs.
+std::vector<CellOutcome> summarize_cells(const SweepResults &results);
+
+const char *status_name(CellStatus status);
+
+#endif

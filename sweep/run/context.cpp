@@ -1,0 +1,64 @@
+// Reading the CPU model, core count, kernel and system of this machine.
+#include "sweep/run/context.h"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+namespace {
+
+// The value after "key" and a colon or equals sign, on the first line that
+// starts with key; quotes around it are dropped.
+std::string value_in_file(const char *path, const std::string &key)
+{
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) != 0)
+            continue;
+        size_t separator = line.find_first_of(":=", key.size());
+        if (separator == std::string::npos)
+            continue;
+        std::string value = line.substr(separator + 1);
+        value.erase(0, value.find_first_not_of(" \t\""));
+        while (!value.empty() && (value.back() == '"' || value.back() == ' '))
+            value.pop_back();
+        return value;
+    }
+    return "";
+}
+
+} // namespace
+
+nlohmann::json machine_context()
+{
+    nlohmann::json context;
+    context["cpu_model"] = value_in_file("/proc/cpuinfo", "model name");
+    context["cores"] = sysconf(_SC_NPROCESSORS_ONLN);
+    struct utsname names;
+    if (uname(&names) == 0) {
+        context["kernel"] = std::string(names.sysname) + " " + names.release + " " + names.version;
+        context["machine"] = names.machine;
+        context["hostname"] = names.nodename;
+    }
+    context["os"] = value_in_file("/etc/os-release", "PRETTY_NAME");
+    return context;
+}
+
+std::string utc_timestamp()
+{
+    auto now = std::chrono::system_clock::now();
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    long milliseconds = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    struct tm parts;
+    gmtime_r(&seconds, &parts);
+    char text[40];
+    size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+    std::snprintf(text + length, sizeof text - length, ".%03ldZ", milliseconds);
+    return text;
+}

@@ -1,0 +1,37 @@
+// Progress of a sweep on stderr: one updating line on a terminal, one plain
+// line per run elsewhere.
+#ifndef SPRITEBENCH_SWEEP_PROGRESS_H
+#define SPRITEBENCH_SWEEP_PROGRESS_H
+
+#include <chrono>
+#include <string>
+
+#include "sweep/plan/matrix.h"
+#include "sweep/run/runner.h"
+#include "sweep/plan/schedule.h"
+
+struct Progress {
+    bool terminal = false;
+    int total_runs = 0;
+    int cell_count = 0;
+    int warmups = 0;
+    int runs = 0;
+    int done = 0;
+    std::chrono::steady_clock::time_point start;
+};
+
+Progress start_progress(bool terminal, int total_runs, int cell_count, int warmups, int runs);
+
+// The line after the done-th run, without its line end.
+std::string progress_text(const Progress &progress, const ScheduledRun &run, const Cell &cell,
+                          const RunResult &result, double seconds_left);
+
+void report_progress(Progress *progress, const ScheduledRun &run, const Cell &cell, const RunResult &result);
+
+// Ends the updating line on a terminal.
+void finish_progress(const Progress &progress);
+
+// "1h02m", "4m05s", "12s".
+std::string duration_text(double seconds);
+
+#endif

@@ -1,0 +1,44 @@
+// One run of the benchmark as a child process: in a fresh temporary
+// directory with the sprite image, for a fixed time, ended with SIGTERM and
+// killed when it does not end within the timeout.
+#ifndef SPRITEBENCH_SWEEP_RUNNER_H
+#define SPRITEBENCH_SWEEP_RUNNER_H
+
+#include <csignal>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sweep/run/report.h"
+
+struct RunRequest {
+    std::string benchmark;
+    std::string image;
+    std::vector<std::string> arguments;
+    // Set on top of the inherited environment; an empty value unsets.
+    std::vector<std::pair<std::string, std::string>> environment;
+    double run_seconds = 1.0;
+    double timeout_seconds = 5.0;
+    // When it becomes non-zero the run is ended early, as at its time.
+    const volatile std::sig_atomic_t *interrupted = nullptr;
+};
+
+enum class RunOutcome { ok, failed, interrupted };
+
+struct RunResult {
+    RunOutcome outcome = RunOutcome::failed;
+    int exit_status = -1;  // -1 when the child did not exit by itself
+    int signal = 0;        // the signal that ended it, 0 when none
+    bool timed_out = false;
+    std::string reason;    // why a failed run failed, one line
+    std::string stderr_line;
+    BenchmarkReport report;
+    std::string started_at; // UTC, ISO 8601
+    double elapsed_seconds = 0.0;
+};
+
+RunResult run_benchmark(const RunRequest &request);
+
+const char *outcome_name(RunOutcome outcome);
+
+#endif

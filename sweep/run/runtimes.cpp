@@ -1,0 +1,135 @@
+// Naming, checking and probing the SDL runtimes of a sweep.
+#include "sweep/run/runtimes.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+const char *const sdl12_compat_dir = "/usr/lib/x86_64-linux-gnu/sdl12-compat";
+
+namespace {
+
+const char *const sdl_library = "libSDL-1.2.so.0";
+
+bool holds_sdl(const std::string &dir)
+{
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::path(dir) / sdl_library, error);
+}
+
+// What SDL_Linked_Version hands back.
+struct LinkedVersion {
+    std::uint8_t major;
+    std::uint8_t minor;
+    std::uint8_t patch;
+};
+
+// Runs in the forked child: a library that misbehaves on loading takes only
+// the child with it.
+[[noreturn]] void report_version(const std::string &library, int fd)
+{
+    std::string line;
+    void *handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle) {
+        using VersionFunction = const LinkedVersion *(*)();
+        auto linked_version = reinterpret_cast<VersionFunction>(dlsym(handle, "SDL_Linked_Version"));
+        const LinkedVersion *version = linked_version ? linked_version() : nullptr;
+        if (version)
+            line = std::to_string(version->major) + "." + std::to_string(version->minor) + "." +
+                   std::to_string(version->patch);
+        line += '\n';
+        struct link_map *map = nullptr;
+        if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name)
+            line += map->l_name;
+    }
+    ssize_t written = write(fd, line.data(), line.size());
+    _exit(written == static_cast<ssize_t>(line.size()) ? 0 : 1);
+}
+
+} // namespace
+
+bool parse_runtime(const std::string &text, Runtime *runtime, std::string *error)
+{
+    *runtime = Runtime();
+    if (text == "system") {
+        runtime->name = "system";
+        return true;
+    }
+    size_t equals = text.find('=');
+    std::string dir = equals == std::string::npos ? text : text.substr(equals + 1);
+    std::string name;
+    if (equals != std::string::npos) {
+        name = text.substr(0, equals);
+    } else {
+        std::filesystem::path path(dir);
+        name = (path.has_filename() ? path.filename() : path.parent_path().filename()).string();
+    }
+    if (name.empty() || name.find_first_of(" ,\t") != std::string::npos) {
+        *error = "runtime \"" + text + "\" needs a name without spaces or commas (NAME=DIR)";
+        return false;
+    }
+    if (dir.empty() || !holds_sdl(dir)) {
+        *error = "runtime directory \"" + dir + "\" holds no " + sdl_library;
+        return false;
+    }
+    runtime->name = name;
+    runtime->library_dir = std::filesystem::absolute(dir).lexically_normal().string();
+    if (runtime->library_dir.size() > 1 && runtime->library_dir.back() == '/')
+        runtime->library_dir.pop_back();
+    return true;
+}
+
+std::vector<std::string> default_runtime_choices()
+{
+    std::vector<std::string> choices = {"system"};
+    if (holds_sdl(sdl12_compat_dir))
+        choices.push_back(std::string("sdl12-compat=") + sdl12_compat_dir);
+    return choices;
+}
+
+void probe_runtime(Runtime *runtime)
+{
+    std::string library = runtime->library_dir.empty() ? sdl_library : runtime->library_dir + "/" + sdl_library;
+    int pipe_fds[2];
+    if (pipe(pipe_fds) < 0)
+        return;
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_fds[0]);
+        report_version(library, pipe_fds[1]);
+    }
+    close(pipe_fds[1]);
+    std::string answer;
+    char buffer[512];
+    ssize_t got;
+    while (pid > 0 && (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+        answer.append(buffer, static_cast<size_t>(got));
+    close(pipe_fds[0]);
+    if (pid > 0) {
+        int status;
+        waitpid(pid, &status, 0);
+    }
+    size_t newline = answer.find('\n');
+    if (newline == std::string::npos)
+        return;
+    runtime->version = answer.substr(0, newline);
+    runtime->library_path = answer.substr(newline + 1);
+}
+
+std::string library_path_for(const Runtime &runtime, const char *inherited)
+{
+    std::string value = runtime.library_dir;
+    if (inherited && *inherited) {
+        if (!value.empty())
+            value += ':';
+        value += inherited;
+    }
+    return value;
+}

@@ -1,0 +1,12 @@
+// A whole sweep: checks its input, runs the schedule, writes the output
+// directory and returns the exit status.
+#ifndef SPRITEBENCH_SWEEP_SWEEP_H
+#define SPRITEBENCH_SWEEP_SWEEP_H
+
+#include "sweep/cli/command_line.h"
+
+// 0 when every cell ran, 1 when a cell failed or the sweep was interrupted,
+// 2 for bad input or an output that cannot be written.
+int run_sweep(const SweepOptions &options);
+
+#endif
