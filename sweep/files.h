@@ -27,6 +27,9 @@ std::string read_file(const std::string &path, std::size_t max_bytes = default_r
  */
 void write_file_atomically(const std::string &path, const std::string &content);
 
+// Whether an executable of that name is in one of PATH's directories.
+bool on_path(const std::string &program);
+
 } // namespace sweep
 
 #endif

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -126,23 +125,6 @@ void run_gnuplot(const std::string &dir)
     std::remove((dir + "/plot.log").c_str());
 }
 
-bool gnuplot_installed()
-{
-    const char *path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t begin = 0;
-    while (begin <= dirs.size()) {
-        size_t end = dirs.find(':', begin);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string dir = dirs.substr(begin, end - begin);
-        if (access(((dir.empty() ? "." : dir) + "/gnuplot").c_str(), X_OK) == 0)
-            return true;
-        begin = end + 1;
-    }
-    return false;
-}
-
 std::string plot_data(const SweepResults &results, const std::vector<CellOutcome> &outcomes,
                       const std::vector<Series> &series)
 {
@@ -197,7 +179,7 @@ PlotResult write_plot(const std::string &dir, const SweepResults &results, const
         return {false, "nothing to plot"};
     write_file_atomically(dir + "/plot.dat", plot_data(results, outcomes, series));
     write_file_atomically(dir + "/plot.gp", plot_script(results, series));
-    if (!gnuplot_installed())
+    if (!on_path("gnuplot"))
         return {false, "gnuplot is not installed (Debian package gnuplot-nox)"};
     run_gnuplot(dir);
     return {true, ""};
