@@ -73,9 +73,12 @@ void check_benchmark(const std::string &benchmark, const std::string &image, boo
     if (!problem.empty())
         throw Error("benchmark executable \"" + benchmark + "\" " + problem);
     problem = file_problem(image);
-    if (!problem.empty())
-        throw Error("sprite image \"" + image + "\" " + problem +
-                    (image_given ? "" : " (the image is looked for beside the benchmark; give it with --image)"));
+    if (problem.empty())
+        return;
+    // A wrapper script as the benchmark has no icon.bmp beside it.
+    if (!image_given)
+        problem += ": the image is looked for beside the benchmark \"" + benchmark + "\"; give it with --image";
+    throw Error("sprite image \"" + image + "\" " + problem);
 }
 
 std::vector<Runtime> resolve_runtimes(const std::vector<std::string> &given)
@@ -178,15 +181,17 @@ int remaining_runs_of(const std::vector<ScheduledRun> &schedule, size_t after, i
     return count;
 }
 
-// The files a sweep leaves in its output directory.
+// The files a sweep leaves in its output directory, and the temporary
+// ".NAME.*" files of a sweep that was killed while writing NAME.
 bool is_sweep_file(const std::string &name)
 {
-    for (const char *own : {"runs.csv", "summary.json", "summary.md", "report.html"})
-        if (name == own)
+    std::vector<std::string> own = {"runs.csv", "summary.json", "summary.md", "report.html"};
+    for (const char *const *plot = plot_files; *plot; ++plot)
+        own.push_back(*plot);
+    for (const std::string &file : own) {
+        if (name == file || name.rfind("." + file + ".", 0) == 0)
             return true;
-    for (const char *const *own = plot_files; *own; ++own)
-        if (name == *own)
-            return true;
+    }
     return false;
 }
 

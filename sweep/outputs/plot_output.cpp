@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -94,6 +96,12 @@ std::vector<Series> plot_series(const SweepResults &results, const std::vector<C
     return series;
 }
 
+// gnuplot draws into these names, given it on its command line, and the
+// plot is renamed into place only once both files have been checked, as
+// the one writer does for the others.
+const char *const svg_part = ".plot.svg.part";
+const char *const png_part = ".plot.png.part";
+
 // Runs gnuplot on plot.gp in dir. Its messages go to plot.log, which is
 // removed when it succeeds and named in the error when it does not.
 void run_gnuplot(const std::string &dir)
@@ -108,20 +116,57 @@ void run_gnuplot(const std::string &dir)
         dup2(null_fd, 1);
         int log_fd = open("plot.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(log_fd >= 0 ? log_fd : null_fd, 2);
-        execlp("gnuplot", "gnuplot", "plot.gp", static_cast<char *>(nullptr));
+        std::string names = fmt::format("svg_file=\"{}\"; png_file=\"{}\"", svg_part, png_part);
+        execlp("gnuplot", "gnuplot", "-e", names.c_str(), "plot.gp", static_cast<char *>(nullptr));
         _exit(127);
     }
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) < 0)
         throw Error("cannot run gnuplot");
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw Error("gnuplot failed, see " + dir + "/plot.log");
-    // gnuplot can exit 0 after a write that failed: check what it left.
-    std::string svg = read_file(dir + "/plot.svg");
-    if (svg.find("</svg>") == std::string::npos)
-        throw Error(dir + "/plot.svg: gnuplot left it incomplete");
-    if (read_file(dir + "/plot.png").size() < 8)
-        throw Error(dir + "/plot.png: gnuplot left it incomplete");
+        throw Error("cannot write " + dir + "/plot.svg: gnuplot failed (see plot.log)");
+}
+
+bool ends_with(const std::string &text, const std::string &end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A PNG ends with its IEND chunk, an SVG with its closing tag: gnuplot
+// exits 0 after a write that failed, so what it left is checked.
+void check_drawn(const std::string &dir, const char *part, const char *name, const std::string &end)
+{
+    std::string text;
+    try {
+        text = read_file(dir + "/" + part);
+    } catch (const Error &) {
+        throw Error("cannot write " + dir + "/" + name + ": gnuplot left nothing");
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    if (!ends_with(text, end))
+        throw Error("cannot write " + dir + "/" + name + ": gnuplot left it incomplete");
+}
+
+void take_drawn(const std::string &dir, const char *part, const char *name)
+{
+    if (std::rename((dir + "/" + part).c_str(), (dir + "/" + name).c_str()) != 0)
+        throw Error("cannot write " + dir + "/" + name + ": " + std::strerror(errno));
+}
+
+void draw_plot(const std::string &dir)
+{
+    try {
+        run_gnuplot(dir);
+        check_drawn(dir, svg_part, "plot.svg", "</svg>");
+        check_drawn(dir, png_part, "plot.png", std::string("IEND\xae\x42\x60\x82", 8));
+        take_drawn(dir, svg_part, "plot.svg");
+        take_drawn(dir, png_part, "plot.png");
+    } catch (const Error &) {
+        std::remove((dir + "/" + svg_part).c_str());
+        std::remove((dir + "/" + png_part).c_str());
+        throw;
+    }
     std::remove((dir + "/plot.log").c_str());
 }
 
@@ -145,7 +190,11 @@ std::string plot_script(const SweepResults &results, const std::vector<Series> &
 {
     std::string title = fmt::format("spritebench: median frames per second, bars from min to max ({} runs of {} s)",
                                     results.context.value("runs", 0), results.context.value("run_seconds", 0.0));
-    std::string script = "set title " + gnuplot_quoted(title) + "\n" +
+    // The file names can be set from gnuplot's command line; run by hand,
+    // the script draws plot.svg and plot.png.
+    std::string script = "if (!exists(\"svg_file\")) svg_file = \"plot.svg\"\n"
+                         "if (!exists(\"png_file\")) png_file = \"plot.png\"\n"
+                         "set title " + gnuplot_quoted(title) + "\n" +
                          "set logscale xy\n"
                          "set xlabel \"sprites\"\n"
                          "set ylabel \"frames per second\"\n"
@@ -153,7 +202,7 @@ std::string plot_script(const SweepResults &results, const std::vector<Series> &
                          "set key outside right top\n"
                          "set offsets graph 0.05, graph 0.05, 0, 0\n"
                          "set terminal svg size 960,600 dynamic font \"sans,11\" background rgb \"white\"\n"
-                         "set output \"plot.svg\"\n"
+                         "set output svg_file\n"
                          "plot";
     for (size_t i = 0; i < series.size(); ++i) {
         const Series &line = series[i];
@@ -163,7 +212,7 @@ std::string plot_script(const SweepResults &results, const std::vector<Series> &
     }
     script += "\n"
               "set terminal pngcairo size 960,600 font \"sans,10\" background rgb \"white\"\n"
-              "set output \"plot.png\"\n"
+              "set output png_file\n"
               "replot\n";
     return script;
 }
@@ -181,7 +230,7 @@ PlotResult write_plot(const std::string &dir, const SweepResults &results, const
     write_file_atomically(dir + "/plot.gp", plot_script(results, series));
     if (!on_path("gnuplot"))
         return {false, "gnuplot is not installed (Debian package gnuplot-nox)"};
-    run_gnuplot(dir);
+    draw_plot(dir);
     return {true, ""};
 }
 
