@@ -40,11 +40,13 @@ std::vector<std::string> lines_of(const std::string &text)
 
 std::string write_fake_benchmark(const std::string &path)
 {
-    return write_script(path, R"sh(trap 'report; exit 0' TERM
-report() {
+    // report is defined before the trap that calls it: a SIGTERM in
+    // between would otherwise exit 0 with no report.
+    return write_script(path, R"sh(report() {
     if [ -n "$FAKE_REPORT" ]; then printf '%s' "$FAKE_REPORT" > stdout.txt; return; fi
     printf "Screen is at %s bits per pixel\nScreen is in system memory\nSprite is in system memory\nSprite blit uses RLE acceleration\n%s.00 frames per second\n" "$bpp" "$((bpp * 1000 + count))" > stdout.txt
 }
+trap 'report; exit 0' TERM
 bpp=8
 count=1000
 [ -n "$FAKE_LOG" ] && echo "$PWD ${SDL_VIDEODRIVER:-unset} ${LD_LIBRARY_PATH:-unset} $*" >> "$FAKE_LOG"
