@@ -49,7 +49,10 @@ int WinMain(HINSTANCE, HINSTANCE, char *, int)
 
     redirect_standard_streams();
 
+    // Our GetCommandLineA builds the line and can run out of memory.
     const char *raw = GetCommandLineA();
+    if (!raw)
+        return report_out_of_memory();
     size_t length = strlen(raw);
     char *copy = static_cast<char *>(malloc(length + 1));
     if (!copy)
