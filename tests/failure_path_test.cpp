@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/fixtures.h"
@@ -209,6 +212,77 @@ std::vector<PathCase> fast_cases()
          Report::frames, nullptr, {"mode 640x480x8 0x90000000"}},
     };
 }
+
+// What carries an output file's name before the run.
+enum class Name { free, directory, link_to_dev_full };
+
+struct LostCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    Settings faults;
+    Name stdout_txt, stderr_txt;
+    const char *own_stdout, *own_stderr;  // the program's own streams; nullptr: captured
+    int status;
+    const char *said;                     // on its captured standard error
+    const char *reported;                 // start of its captured standard output
+};
+
+void PrintTo(const LostCase &c, std::ostream *os) { *os << c.name; }
+
+class LostOutput : public testing::TestWithParam<LostCase> {};
+
+// A report or message that cannot be written is said to be lost on the
+// original standard error, and a run that would have ended with 0 ends
+// with 3; a failure keeps its own status.
+TEST_P(LostOutput, IsSaidAndNeverEndsWithZero)
+{
+#if SPRITEBENCH_SANITIZED
+    GTEST_SKIP() << "the sanitizers' allocator cannot share the process with the fault library";
+#endif
+    const LostCase &c = GetParam();
+    TempDir dir;
+    write_file(dir.file("icon.bmp"), read_file(SPRITEBENCH_ICON));
+    for (auto [what, name] : {std::pair{c.stdout_txt, "stdout.txt"}, std::pair{c.stderr_txt, "stderr.txt"}}) {
+        if (what == Name::directory) {
+            ASSERT_EQ(mkdir(dir.file(name).c_str(), 0755), 0);
+        } else if (what == Name::link_to_dev_full) {
+            ASSERT_EQ(symlink("/dev/full", dir.file(name).c_str()), 0);
+        }
+    }
+    ProgramLaunch launch;
+    launch.program = SPRITEBENCH_EXE;
+    launch.arguments = {"spritebench"};
+    launch.arguments.insert(launch.arguments.end(), c.arguments.begin(), c.arguments.end());
+    launch.directory = dir.path;
+    launch.environment = {{"SDL_VIDEODRIVER", "dummy"}, {"LD_PRELOAD", SPRITEBENCH_FAULTS},
+                          {"SPRITEBENCH_FAULT_EVENTS", "0:12"}};
+    launch.environment.insert(launch.environment.end(), c.faults.begin(), c.faults.end());
+    launch.stdout_file = c.own_stdout ? c.own_stdout : "";
+    launch.stderr_file = c.own_stderr ? c.own_stderr : "";
+    launch.kill_after_seconds = 20;
+    ProgramRun run = run_program(launch);
+
+    std::string what = describe(run) + "\nown stdout: " + run.out + "\nown stderr: " + run.err;
+    ASSERT_EQ(describe(run), "exit " + std::to_string(c.status)) << what;
+    EXPECT_EQ(run.err, c.said) << what;
+    EXPECT_EQ(run.out.rfind(c.reported, 0), 0u) << what;
+    if (c.stdout_txt == Name::link_to_dev_full) {
+        struct stat link;
+        EXPECT_TRUE(lstat(dir.file("stdout.txt").c_str(), &link) == 0 && S_ISLNK(link.st_mode)) << "link kept";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LostOutput, testing::Values(
+    // The link is not followed: the report stays on the program's own stream.
+    LostCase{"report_link_to_dev_full_not_followed", {}, {}, Name::link_to_dev_full, Name::free, nullptr, nullptr, 0,
+             "", "Screen is at "},
+    LostCase{"report_lost", {}, {}, Name::directory, Name::free, "/dev/full", nullptr, 3,
+             "spritebench: the report could not be written to standard output\n", ""},
+    LostCase{"usage_lost_keeps_its_status", {"-x"}, {}, Name::free, Name::directory, nullptr, "/dev/full", 1, "",
+             ""},
+    LostCase{"startup_error_lost", {}, {{"SPRITEBENCH_FAULT_SDL_INIT", "0x100000"}}, Name::free, Name::directory,
+             nullptr, "/dev/full", 3, "", ""}),
+    [](const testing::TestParamInfo<LostCase> &info) { return std::string(info.param.name); });
 
 auto case_name = [](const testing::TestParamInfo<PathCase> &info) { return std::string(info.param.name); };
 
