@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -150,43 +151,53 @@ void expect_complete_run(RunningProgram &program, const TempDir &dir)
     EXPECT_FALSE(file_exists(dir.file("stderr.txt")));
 }
 
-TEST(Window, KeysAreIgnoredTheSpritesShowAndAClickEndsTheRun)
-{
-    REQUIRE_DISPLAY_TOOLS();
-    VirtualDisplay display;
-    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+// The program running in a window on an Xvfb of its own.
+class Window : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_DISPLAY_TOOLS();
+        display = std::make_unique<VirtualDisplay>();
+        ASSERT_FALSE(display->name.empty()) << "Xvfb did not start";
+        program = start_in_window(*display, dir);
+        ASSERT_TRUE(still_running(program)) << read_file(dir.file("stderr.txt"));
+    }
 
+    void TearDown() override
+    {
+        if (program.pid > 0 && still_running(program)) {
+            kill(program.pid, SIGKILL);
+            finish_program(program, 5);
+        }
+    }
+
+    std::unique_ptr<VirtualDisplay> display;
     TempDir dir;
-    RunningProgram program = start_in_window(display, dir);
-    ASSERT_TRUE(still_running(program)) << read_file(dir.file("stderr.txt"));
+    RunningProgram program;
+};
 
+TEST_F(Window, KeysAreIgnoredTheSpritesShowAndAClickEndsTheRun)
+{
     // With no window manager the keyboard follows the pointer, so the
     // pointer goes over the window (at the top-left of the screen) first.
-    on_display(display.name, "xdotool mousemove 100 100 key a key space key Escape");
+    on_display(display->name, "xdotool mousemove 100 100 key a key space key Escape");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(still_running(program)) << "a key press ended the run";
 
-    std::map<Colour, long> colours = colour_counts(on_display(display.name, "import -window root -depth 8 ppm:-"));
+    std::map<Colour, long> colours = colour_counts(on_display(display->name, "import -window root -depth 8 ppm:-"));
     ASSERT_FALSE(colours.empty()) << "no screenshot";
     EXPECT_GT(colours[Colour(0, 0, 0)], 300000) << "black background";
     EXPECT_GT(colours[Colour(255, 204, 0)], 0) << "the ball's body";
     EXPECT_GT(colours[Colour(24, 40, 150)], 0) << "the ball's outline";
     EXPECT_EQ(colours.count(Colour(255, 0, 255)), 0u) << "the key colour is transparent";
 
-    on_display(display.name, "xdotool click 1");
+    on_display(display->name, "xdotool click 1");
     expect_complete_run(program, dir);
 }
 
-TEST(Window, ClosingItEndsTheRunLikeAClick)
+TEST_F(Window, ClosingItEndsTheRunLikeAClick)
 {
-    REQUIRE_DISPLAY_TOOLS();
-    VirtualDisplay display;
-    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-
-    TempDir dir;
-    RunningProgram program = start_in_window(display, dir);
-    ASSERT_TRUE(still_running(program)) << read_file(dir.file("stderr.txt"));
-    ASSERT_EQ(ask_windows_to_close(display.name), 1) << "the program's window takes WM_DELETE_WINDOW";
+    ASSERT_EQ(ask_windows_to_close(display->name), 1) << "the program's window takes WM_DELETE_WINDOW";
     expect_complete_run(program, dir);
 }
 

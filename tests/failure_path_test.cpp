@@ -42,29 +42,36 @@ struct Outcome {
     bool out_exists = false, err_exists = false;
 };
 
+// The program in dir with the fault library preloaded, its log in
+// dir/faults.log, a quit request at the first poll unless faults say otherwise.
+ProgramLaunch launch_with_faults(const TempDir &dir, const std::vector<std::string> &arguments,
+                                 const Settings &faults)
+{
+    ProgramLaunch launch;
+    launch.program = SPRITEBENCH_EXE;
+    launch.arguments = {"spritebench"};
+    launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
+    launch.directory = dir.path;
+    launch.environment = {{"SDL_VIDEODRIVER", "dummy"}, {"LD_PRELOAD", SPRITEBENCH_FAULTS},
+                          {"SPRITEBENCH_FAULT_LOG", dir.file("faults.log")}, {"SPRITEBENCH_FAULT_EVENTS", "0:12"}};
+    launch.environment.insert(launch.environment.end(), faults.begin(), faults.end());
+    launch.kill_after_seconds = 20;
+    return launch;
+}
+
 Outcome run_with_faults(const PathCase &c)
 {
     TempDir dir;
     if (c.with_icon)
         write_file(dir.file("icon.bmp"), read_file(SPRITEBENCH_ICON));
-    ProgramLaunch launch;
-    launch.program = SPRITEBENCH_EXE;
-    launch.arguments = {"spritebench"};
-    launch.arguments.insert(launch.arguments.end(), c.arguments.begin(), c.arguments.end());
-    launch.directory = dir.path;
-    std::string log = dir.file("faults.log");
-    launch.environment = {{"SDL_VIDEODRIVER", "dummy"}, {"LD_PRELOAD", SPRITEBENCH_FAULTS},
-                          {"SPRITEBENCH_FAULT_LOG", log}, {"SPRITEBENCH_FAULT_EVENTS", "0:12"}};
-    launch.environment.insert(launch.environment.end(), c.faults.begin(), c.faults.end());
-    launch.kill_after_seconds = 20;
-
+    ProgramLaunch launch = launch_with_faults(dir, c.arguments, c.faults);
     Outcome outcome;
     outcome.run = run_program(launch);
     outcome.out_exists = file_exists(dir.file("stdout.txt"));
     outcome.err_exists = file_exists(dir.file("stderr.txt"));
     outcome.out = read_file(dir.file("stdout.txt"));
     outcome.err = read_file(dir.file("stderr.txt"));
-    outcome.log = read_file(log);
+    outcome.log = read_file(dir.file("faults.log"));
     return outcome;
 }
 
@@ -249,17 +256,9 @@ TEST_P(LostOutput, IsSaidAndNeverEndsWithZero)
             ASSERT_EQ(symlink("/dev/full", dir.file(name).c_str()), 0);
         }
     }
-    ProgramLaunch launch;
-    launch.program = SPRITEBENCH_EXE;
-    launch.arguments = {"spritebench"};
-    launch.arguments.insert(launch.arguments.end(), c.arguments.begin(), c.arguments.end());
-    launch.directory = dir.path;
-    launch.environment = {{"SDL_VIDEODRIVER", "dummy"}, {"LD_PRELOAD", SPRITEBENCH_FAULTS},
-                          {"SPRITEBENCH_FAULT_EVENTS", "0:12"}};
-    launch.environment.insert(launch.environment.end(), c.faults.begin(), c.faults.end());
+    ProgramLaunch launch = launch_with_faults(dir, c.arguments, c.faults);
     launch.stdout_file = c.own_stdout ? c.own_stdout : "";
     launch.stderr_file = c.own_stderr ? c.own_stderr : "";
-    launch.kill_after_seconds = 20;
     ProgramRun run = run_program(launch);
 
     std::string what = describe(run) + "\nown stdout: " + run.out + "\nown stderr: " + run.err;
