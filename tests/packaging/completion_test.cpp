@@ -22,10 +22,13 @@ std::vector<std::string> completions(const std::vector<std::string> &words)
     TempDir dir;
     ProgramLaunch launch;
     launch.program = "/bin/bash";
-    launch.arguments = {"bash", "--norc", "-c",
+    launch.arguments = {"bash",
+                        "--norc",
+                        "-c",
                         "source \"$1\" || exit 9; shift; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1));"
                         " _spritebench_sweep; printf '%s\\n' \"${COMPREPLY[@]}\"",
-                        "bash", COMPLETION_SCRIPT};
+                        "bash",
+                        COMPLETION_SCRIPT};
     launch.arguments.insert(launch.arguments.end(), words.begin(), words.end());
     launch.directory = dir.path;
     ProgramRun run = run_program(launch);
@@ -86,8 +89,15 @@ TEST(Completion, OffersExactlyEachSubcommandsOptions)
 TEST(Completion, AxisValuesAreAcceptedByTheSweep)
 {
     const char *axes[][2] = {
-        {"--depths", "8,"}, {"--counts", "100,"}, {"--flags", "hw+"}, {"--flags", "none,"},
-        {"--sizes", "640x480,"}, {"--drivers", "dummy,"}, {"-d", ""}, {"-f", ""}, {"-s", ""},
+        {"--depths", "8,"},
+        {"--counts", "100,"},
+        {"--flags", "hw+"},
+        {"--flags", "none,"},
+        {"--sizes", "640x480,"},
+        {"--drivers", "dummy,"},
+        {"-d", ""},
+        {"-f", ""},
+        {"-s", ""},
     };
     for (const auto &axis : axes) {
         std::vector<std::string> values = completions({"spritebench-sweep", axis[0], axis[1]});
@@ -117,15 +127,16 @@ TEST_P(CompletionOf, GivesTheseReplies)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompletionOf,
-    testing::Values(
-        CompletionCase{"option_prefix", {"spritebench-sweep", "--dr"}, {"--drivers"}},
-        CompletionCase{"last_item_of_a_list", {"spritebench-sweep", "--drivers", "dummy,x"},
-                       {"dummy,x11", "dummy,xvfb"}},
-        CompletionCase{"value_after_equals", {"spritebench-sweep", "--drivers", "=", "xv"}, {"xvfb"}},
-        CompletionCase{"flag_set_lacks_none_and_its_own_flags",
-                       {"spritebench-sweep", "-f", "none,hw+flip+"},
-                       {"none,hw+flip+fast", "none,hw+flip+fullscreen"}},
-        CompletionCase{"free_number_offers_nothing", {"spritebench-sweep", "--runs", ""}, {}},
-        CompletionCase{"compare_options_after_its_files",
-                       {"spritebench-sweep", "compare", "a.json", "--f"}, {"--fail-if-slower"}}),
+    testing::Values(CompletionCase{"option_prefix", {"spritebench-sweep", "--dr"}, {"--drivers"}},
+                    CompletionCase{"last_item_of_a_list",
+                                   {"spritebench-sweep", "--drivers", "dummy,x"},
+                                   {"dummy,x11", "dummy,xvfb"}},
+                    CompletionCase{"value_after_equals", {"spritebench-sweep", "--drivers", "=", "xv"}, {"xvfb"}},
+                    CompletionCase{"flag_set_lacks_none_and_its_own_flags",
+                                   {"spritebench-sweep", "-f", "none,hw+flip+"},
+                                   {"none,hw+flip+fast", "none,hw+flip+fullscreen"}},
+                    CompletionCase{"free_number_offers_nothing", {"spritebench-sweep", "--runs", ""}, {}},
+                    CompletionCase{"compare_options_after_its_files",
+                                   {"spritebench-sweep", "compare", "a.json", "--f"},
+                                   {"--fail-if-slower"}}),
     [](const testing::TestParamInfo<CompletionCase> &info) { return std::string(info.param.name); });

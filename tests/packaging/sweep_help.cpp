@@ -49,7 +49,8 @@ std::set<std::string> help_options(const std::string &help)
 {
     // "  -d,--depths BPP,...=[8,16,32] ..." names -d and --depths; the
     // description lines below it are indented further.
-    static const std::regex option_line(R"(^  (-[A-Za-z0-9]|--[a-z][a-z0-9-]*)((,(-[A-Za-z0-9]|--[a-z][a-z0-9-]*))*))");
+    static const std::regex option_line(
+        R"(^  (-[A-Za-z0-9]|--[a-z][a-z0-9-]*)((,(-[A-Za-z0-9]|--[a-z][a-z0-9-]*))*))");
     static const std::regex spelling(R"(--?[A-Za-z0-9][a-z0-9-]*)");
     std::set<std::string> options;
     for (const std::string &line : section(help, "Options")) {
