@@ -26,7 +26,7 @@ _spritebench_sweep()
 {
     local sweep_options="-h --help -d --depths -n --counts -f --flags -s --sizes
         --drivers -r --runtimes -t --time --runs --warmups --timeout --seed --sequential
-        -o --output --benchmark --image"
+        -o --output --force --benchmark --image"
     local compare_options="-h --help --fail-if-slower"
     local subcommands="compare"
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "sweep/cli/command_line.h"
+#include "sweep/error.h"
 #include "tests/packaging/sweep_help.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_program.h"
@@ -49,16 +50,19 @@ std::set<std::string> completion_set(const std::vector<std::string> &words)
     return std::set<std::string>(replies.begin(), replies.end());
 }
 
-// The sweep's own reading of a command line: 0 when it would run.
-int sweep_status(const std::vector<std::string> &arguments)
+// The sweep's own reading of a command line: the error it gives, "" when it
+// would run.
+std::string sweep_refusal(const std::vector<std::string> &arguments)
 {
     std::vector<std::string> words = {"spritebench-sweep"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     ArgumentVector argv(words);
-    std::ostringstream out, err;
-    CommandLine line = read_command_line(argv.argc(), argv.argv(), out, err);
-    EXPECT_EQ(err.str(), "") << "spritebench-sweep " << arguments.at(0) << " " << arguments.at(1);
-    return line.command == Command::sweep ? line.status : -1;
+    try {
+        sweep::CommandLine line = sweep::read_command_line(argv.argc(), argv.argv());
+        return line.command == sweep::Command::sweep ? "" : "not read as a sweep";
+    } catch (const sweep::Error &error) {
+        return error.what();
+    }
 }
 
 } // namespace
@@ -103,7 +107,7 @@ TEST(Completion, AxisValuesAreAcceptedByTheSweep)
         std::vector<std::string> values = completions({"spritebench-sweep", axis[0], axis[1]});
         EXPECT_FALSE(values.empty()) << axis[0] << " " << axis[1];
         for (const std::string &value : values)
-            EXPECT_EQ(sweep_status({axis[0], value}), 0) << axis[0] << " " << value;
+            EXPECT_EQ(sweep_refusal({axis[0], value}), "") << axis[0] << " " << value;
     }
 }
 
