@@ -24,7 +24,7 @@ _spritebench_sweep_values()
 
 _spritebench_sweep()
 {
-    local sweep_options="-h --help -d --depths -n --counts -f --flags -s --sizes
+    local sweep_options="-h --help --version -d --depths -n --counts -f --flags -s --sizes
         --drivers -r --runtimes -t --time --runs --warmups --timeout --seed --sequential
         -o --output --force --benchmark --image"
     local compare_options="-h --help --fail-if-slower"
