@@ -17,7 +17,7 @@ std::vector<std::string> sweep_arguments(const TempDir &dir, const std::string &
                                          std::vector<std::string> extra = {})
 {
     std::vector<std::string> arguments = {SWEEP_EXECUTABLE, "--benchmark", fake_with_image(dir), "-o", dir.file("out"),
-                                          "-d", "8", "-n", counts, "-r", "system", "-t", "0.05", "--runs", "1",
+                                          "-d", "8", "-n", counts, "-r", "system", "-t", "0.2", "--runs", "1",
                                           "--warmups", "0"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;

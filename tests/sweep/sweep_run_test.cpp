@@ -234,7 +234,7 @@ TEST(SweepRun, RuntimeDirectoryGoesInFrontOfTheInheritedLibraryPath)
     fs::create_symlink(system_library, dir.file("alt/libSDL-1.2.so.0"));
     Sweep sweep = run_sweep(dir,
                             {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system,alt=" + dir.file("alt"), "-t",
-                             "0.05", "--runs", "1", "--warmups", "0", "--sequential"},
+                             "0.2", "--runs", "1", "--warmups", "0", "--sequential"},
                             {{"LD_LIBRARY_PATH", "/inherited/lib"}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
     std::vector<std::string> paths;
@@ -254,7 +254,7 @@ TEST(SweepRun, SequentialRunsCellAfterCellFromStartToEnd)
 {
     TempDir dir;
     std::string fake = fake_with_image(dir);
-    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,16", "-n", "10,20", "-r", "system", "-t", "0.05",
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,16", "-n", "10,20", "-r", "system", "-t", "0.2",
                                   "--runs", "2", "--warmups", "1", "--sequential"});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
 
