@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <set>
 
 #include <fmt/format.h>
@@ -45,54 +44,64 @@ template <typename T> int index_of(const std::vector<T> &values, const T &value)
     return static_cast<int>(std::find(values.begin(), values.end(), value) - values.begin());
 }
 
-// A line joins the cells that differ only in sprite count; its title names
-// the depth and runtime, and the other axes where the sweep varied them.
-std::vector<Series> plot_series(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
-{
+// The values each axis takes in the sweep, in the order first seen.
+struct AxisValues {
     std::vector<std::string> runtimes;
     std::vector<int> depths;
     std::set<std::string> drivers;
     std::set<std::pair<int, int>> sizes;
     std::set<unsigned> flag_sets;
-    for (const Cell &cell : results.cells) {
-        if (std::find(runtimes.begin(), runtimes.end(), cell.runtime) == runtimes.end())
-            runtimes.push_back(cell.runtime);
-        if (std::find(depths.begin(), depths.end(), cell.depth) == depths.end())
-            depths.push_back(cell.depth);
-        drivers.insert(cell.driver);
-        sizes.insert({cell.width, cell.height});
-        flag_sets.insert(cell.flags);
-    }
+};
 
-    std::map<std::string, Series> by_key;
-    std::vector<std::string> order;
+AxisValues axis_values(const std::vector<Cell> &cells)
+{
+    AxisValues values;
+    for (const Cell &cell : cells) {
+        if (std::find(values.runtimes.begin(), values.runtimes.end(), cell.runtime) == values.runtimes.end())
+            values.runtimes.push_back(cell.runtime);
+        if (std::find(values.depths.begin(), values.depths.end(), cell.depth) == values.depths.end())
+            values.depths.push_back(cell.depth);
+        values.drivers.insert(cell.driver);
+        values.sizes.insert({cell.width, cell.height});
+        values.flag_sets.insert(cell.flags);
+    }
+    return values;
+}
+
+// A line's title names the depth and runtime, and the other axes where the
+// sweep varied them.
+std::string series_title(const Cell &cell, const AxisValues &values)
+{
+    std::string title = fmt::format("{} bpp, {}", cell.depth, cell.runtime);
+    if (values.drivers.size() > 1)
+        title += ", " + cell.driver;
+    if (values.sizes.size() > 1)
+        title += fmt::format(", {}x{}", cell.width, cell.height);
+    if (values.flag_sets.size() > 1)
+        title += ", " + flag_set_name(cell.flags);
+    return title;
+}
+
+// A line joins the cells that differ only in sprite count, in the order of
+// their first cell, each line's cells by sprite count.
+std::vector<Series> plot_series(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+{
+    AxisValues values = axis_values(results.cells);
+    std::vector<Series> series;
     for (size_t i = 0; i < results.cells.size(); ++i) {
         const Cell &cell = results.cells[i];
         if (outcomes[i].summary.count == 0 || cell.sprites <= 0)
             continue;
-        std::string title = fmt::format("{} bpp, {}", cell.depth, cell.runtime);
-        if (drivers.size() > 1)
-            title += ", " + cell.driver;
-        if (sizes.size() > 1)
-            title += fmt::format(", {}x{}", cell.width, cell.height);
-        if (flag_sets.size() > 1)
-            title += ", " + flag_set_name(cell.flags);
-        auto found = by_key.find(title);
-        if (found == by_key.end()) {
-            order.push_back(title);
-            found = by_key.emplace(title, Series{title, index_of(depths, cell.depth), index_of(runtimes, cell.runtime), {}})
-                        .first;
-        }
-        found->second.cells.push_back(i);
+        std::string title = series_title(cell, values);
+        auto found = std::find_if(series.begin(), series.end(), [&](const Series &line) { return line.title == title; });
+        if (found == series.end())
+            found = series.insert(series.end(), Series{title, index_of(values.depths, cell.depth),
+                                                       index_of(values.runtimes, cell.runtime), {}});
+        found->cells.push_back(i);
     }
-
-    std::vector<Series> series;
-    for (const std::string &title : order) {
-        Series line = by_key[title];
+    for (Series &line : series)
         std::sort(line.cells.begin(), line.cells.end(),
                   [&](size_t a, size_t b) { return results.cells[a].sprites < results.cells[b].sprites; });
-        series.push_back(line);
-    }
     return series;
 }
 

@@ -36,7 +36,7 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
 
     Sweep sweep = run_sweep(dir,
                             {"--benchmark", fake, "-d", "8,16", "-n", "10,100", "-r", "system,alt=" + dir.file("alt"),
-                             "-t", "0.1", "--runs", "3", "--warmups", "1", "--seed", "5"},
+                             "-t", "0.2", "--runs", "3", "--warmups", "1", "--seed", "5"},
                             {{"LD_LIBRARY_PATH", ""}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
 
@@ -111,7 +111,7 @@ TEST(SweepRun, AFailingCellIsReportedWhileTheOthersComplete)
 {
     TempDir dir;
     std::string fake = fake_with_image(dir);
-    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,3", "-n", "10", "-r", "system", "-t", "0.1", "--runs",
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,3", "-n", "10", "-r", "system", "-t", "0.2", "--runs",
                                   "3", "--warmups", "1"});
     EXPECT_EQ(sweep.process.exit_status, 1) << sweep.process.err;
 
