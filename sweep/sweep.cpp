@@ -239,7 +239,7 @@ XvfbServer start_xvfb_for(const SweepOptions &options, std::vector<DriverSetting
     for (DriverSetting &driver : *drivers) {
         if (driver.name != "xvfb")
             continue;
-        if (xvfb.pid < 0) {
+        if (xvfb.display.empty()) {
             int width = 1024;
             int height = 768;
             for (const ScreenSize &size : options.axes.sizes) {
@@ -367,6 +367,7 @@ int run_sweep(const SweepOptions &options)
     write_runs_csv(setup.output_dir + "/runs.csv", results);
 
     catch_interrupts();
+    prepare_for_runs();
     XvfbServer xvfb = start_xvfb_for(options, &setup.drivers);
     results.context = sweep_context(options, setup.runtimes, setup.drivers, xvfb, setup.benchmark, setup.image);
     try {

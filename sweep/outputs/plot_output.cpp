@@ -1,10 +1,6 @@
 // Data and script for gnuplot, and running it.
 #include "sweep/outputs/plot_output.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -15,6 +11,7 @@
 #include "sweep/cli/values.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
+#include "sweep/run/process.h"
 
 namespace sweep {
 
@@ -98,23 +95,20 @@ std::vector<Series> plot_series(const SweepResults &results, const std::vector<C
 // removed when it succeeds and named in the error when it does not.
 void run_gnuplot(const std::string &dir)
 {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) < 0)
-            _exit(126);
-        int null_fd = open("/dev/null", O_RDWR);
-        dup2(null_fd, 0);
-        dup2(null_fd, 1);
-        int log_fd = open("plot.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(log_fd >= 0 ? log_fd : null_fd, 2);
-        execlp("gnuplot", "gnuplot", "plot.gp", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) < 0)
-        throw Error("cannot run gnuplot");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    Launch launch;
+    launch.program = "gnuplot";
+    launch.arguments = {"plot.gp"};
+    launch.directory = dir;
+    launch.err = Output::file;
+    launch.err_file = "plot.log";
+    Process gnuplot(launch);
+    // Two small plots take well under a second; a gnuplot still at it after
+    // this long is stuck.
+    bool finished = gnuplot.wait_for(120);
+    ProcessEnd end = gnuplot.stop(1);
+    if (!finished)
+        throw Error("gnuplot did not finish within 120 s, see " + dir + "/plot.log");
+    if (!end.exited || end.exit_status != 0)
         throw Error("gnuplot failed, see " + dir + "/plot.log");
     // gnuplot can exit 0 after a write that failed: check what it left.
     std::string svg = read_file(dir + "/plot.svg");
