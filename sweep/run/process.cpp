@@ -114,7 +114,7 @@ void redirect(int fd, int target, bool wanted)
         _exit(status);
     }
     std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(launch.program.c_str()));
+    argv.push_back(const_cast<char *>(launch.argv0.empty() ? launch.program.c_str() : launch.argv0.c_str()));
     for (const std::string &argument : launch.arguments)
         argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);

@@ -26,8 +26,9 @@ enum class Output {
 struct Launch {
     // Run through PATH when it holds no slash.
     std::string program;
-    // argv from element 1 on; argv[0] is the program as given.
+    // argv from element 1 on.
     std::vector<std::string> arguments;
+    std::string argv0; // empty: the program as given
     std::string directory; // empty: the sweep's own
     std::vector<std::pair<std::string, std::string>> set_environment;
     std::vector<std::string> unset_environment;

@@ -36,4 +36,9 @@ void stop_xvfb(XvfbServer *server)
     server->display.clear();
 }
 
+XvfbServer::~XvfbServer()
+{
+    stop_xvfb(this);
+}
+
 } // namespace sweep

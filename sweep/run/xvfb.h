@@ -13,6 +13,11 @@ struct XvfbServer {
     std::string display; // ":99", empty while none runs
     std::string screen;  // "1920x1080x24"
     Process process;
+
+    XvfbServer() = default;
+    XvfbServer(XvfbServer &&) = default;
+    XvfbServer &operator=(XvfbServer &&) = default;
+    ~XvfbServer();
 };
 
 // Starts Xvfb on a display number it picks itself; throws Error when it

@@ -131,6 +131,18 @@ TEST(ProcessStart, ChildGetsItsDirectoryEnvironmentAndStreams)
     EXPECT_EQ(child.err(), "to-err\n");
 }
 
+TEST(ProcessStart, ArgumentZeroIsTheOneGiven)
+{
+    Launch launch;
+    launch.program = "/bin/cat";
+    launch.argv0 = "named";
+    launch.arguments = {"/proc/self/cmdline"};
+    launch.out = Output::capture;
+    Process child(launch);
+    child.wait();
+    EXPECT_EQ(child.out(), std::string("named\0/proc/self/cmdline\0", 25));
+}
+
 TEST(ProcessStart, OutputGoesToFilesInTheChildsDirectory)
 {
     TempDir dir;
