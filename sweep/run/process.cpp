@@ -89,7 +89,7 @@ void redirect(int fd, int target, bool wanted)
     setpgid(0, 0);
     // Killed with the sweep, whatever kills it. The sweep may be gone
     // already, before the request was made: then there is nobody to run for.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    prctl(PR_SET_PDEATHSIG, launch.parent_death_signal);
     if (getppid() != parent)
         fail_in_child(1);
 

@@ -35,6 +35,8 @@ struct Launch {
     Output out = Output::discard;
     Output err = Output::discard;
     std::string out_file, err_file; // for Output::file
+    // Sent to the child when the sweep dies, however it dies.
+    int parent_death_signal = SIGKILL;
     // Runs in the child just before exec, e.g. to set a resource limit.
     std::function<void()> in_child;
     // When set, the child runs this instead of exec'ing the program and

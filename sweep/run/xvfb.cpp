@@ -1,6 +1,8 @@
 // Starting and stopping the sweep's own Xvfb.
 #include "sweep/run/xvfb.h"
 
+#include <csignal>
+
 #include "sweep/error.h"
 
 namespace sweep {
@@ -9,7 +11,8 @@ namespace sweep {
  * Xvfb picks a free display and writes its number and a newline to the
  * -displayfd descriptor once it accepts clients: here its standard output.
  * Without -noreset the server resets when its last client leaves, and the
- * next run, starting at that moment, cannot connect.
+ * next run, starting at that moment, cannot connect. Should the sweep die,
+ * SIGTERM lets the server remove its lock file and socket as it goes.
  */
 XvfbServer start_xvfb(int width, int height)
 {
@@ -19,6 +22,7 @@ XvfbServer start_xvfb(int width, int height)
     launch.program = "Xvfb";
     launch.arguments = {"-displayfd", "1", "-screen", "0", server.screen, "-nolisten", "tcp", "-noreset"};
     launch.out = Output::capture;
+    launch.parent_death_signal = SIGTERM;
     server.process = Process(launch);
     if (!server.process.wait_for_output("\n", 10)) {
         server.process.stop(0);

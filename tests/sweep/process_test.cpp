@@ -13,7 +13,7 @@
 
 #include "sweep/error.h"
 #include "sweep/run/process.h"
-#include "tests/support/fixtures.h"
+#include "tests/sweep/process_support.h"
 
 using sweep::Launch;
 using sweep::Output;
@@ -30,26 +30,6 @@ Launch shell(const std::string &script)
     launch.out = Output::capture;
     launch.err = Output::capture;
     return launch;
-}
-
-// Alive and not a zombie: a zombie has ended, only its parent has not
-// looked yet.
-bool alive(pid_t pid)
-{
-    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    size_t close = stat.rfind(')');
-    return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
-}
-
-// Whether pid is gone within seconds (its parent may take a moment).
-bool gone_within(pid_t pid, double seconds)
-{
-    for (int i = 0; i < seconds * 100; ++i) {
-        if (!alive(pid))
-            return true;
-        usleep(10000);
-    }
-    return false;
 }
 
 pid_t first_number(const std::string &text)
