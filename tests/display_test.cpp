@@ -1,5 +1,6 @@
 // The program in a real window: an X server of its own (Xvfb), driven with
-// xdotool and photographed with ImageMagick's import.
+// xdotool, photographed with ImageMagick's import, and asked to close the
+// window the way a window manager does.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,11 +10,15 @@
 #include <thread>
 #include <tuple>
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
+#include "sweep/error.h"
 #include "sweep/run/xvfb.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_program.h"
+#include "tests/support/window_close.h"
 
 namespace {
 
@@ -57,19 +62,30 @@ std::map<Colour, long> colour_counts(const std::string &ppm)
     return counts;
 }
 
-TEST(Window, KeysAreIgnoredTheSpritesShowAndAClickEndsTheRun)
+// The tools the window tests need; a missing one skips them, or fails them
+// where SPRITEBENCH_REQUIRE_DISPLAY is set.
+std::string missing_tool()
 {
-    bool required = getenv("SPRITEBENCH_REQUIRE_DISPLAY") != nullptr;
     for (const char *tool : {"Xvfb", "xdotool", "import"}) {
-        if (!have(tool)) {
-            if (required)
-                FAIL() << tool << " is missing";
-            GTEST_SKIP() << tool << " is not installed";
-        }
+        if (!have(tool))
+            return tool;
     }
-    sweep::XvfbServer display = sweep::start_xvfb(1024, 768);
+    return "";
+}
 
-    TempDir dir;
+#define REQUIRE_DISPLAY_TOOLS()                                                   \
+    do {                                                                          \
+        std::string tool = missing_tool();                                        \
+        if (!tool.empty() && getenv("SPRITEBENCH_REQUIRE_DISPLAY") != nullptr)    \
+            FAIL() << tool << " is missing";                                      \
+        if (!tool.empty())                                                        \
+            GTEST_SKIP() << tool << " is not installed";                          \
+    } while (0)
+
+// Starts the program with 300 sprites in a window on the display and waits
+// until its surface report is out.
+RunningProgram start_in_window(const sweep::XvfbServer &display, const TempDir &dir)
+{
     write_file(dir.file("icon.bmp"), read_file(SPRITEBENCH_ICON));
     ProgramLaunch launch;
     launch.program = SPRITEBENCH_EXE;
@@ -83,8 +99,50 @@ TEST(Window, KeysAreIgnoredTheSpritesShowAndAClickEndsTheRun)
     while (read_file(dir.file("stdout.txt")).find("Sprite is in") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline && still_running(program))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(still_running(program)) << read_file(dir.file("stderr.txt"));
+    return program;
+}
 
+// A complete run: status 0, the frame rate last, no stderr.txt.
+void expect_complete_run(RunningProgram &program, const TempDir &dir)
+{
+    ProgramRun run = finish_program(program, 20);
+    ASSERT_EQ(describe(run), "exit 0");
+    EXPECT_TRUE(std::regex_search(read_file(dir.file("stdout.txt")),
+                                  std::regex("\n[0-9]+\\.[0-9]{2} frames per second\n$")))
+        << read_file(dir.file("stdout.txt"));
+    EXPECT_FALSE(file_exists(dir.file("stderr.txt")));
+}
+
+// The program running in a window on an Xvfb of its own.
+class Window : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_DISPLAY_TOOLS();
+        try {
+            display = sweep::start_xvfb(1024, 768);
+        } catch (const sweep::Error &error) {
+            FAIL() << error.what();
+        }
+        program = start_in_window(display, dir);
+        ASSERT_TRUE(still_running(program)) << read_file(dir.file("stderr.txt"));
+    }
+
+    void TearDown() override
+    {
+        if (program.pid > 0 && still_running(program)) {
+            kill(program.pid, SIGKILL);
+            finish_program(program, 5);
+        }
+    }
+
+    sweep::XvfbServer display;
+    TempDir dir;
+    RunningProgram program;
+};
+
+TEST_F(Window, KeysAreIgnoredTheSpritesShowAndAClickEndsTheRun)
+{
     // With no window manager the keyboard follows the pointer, so the
     // pointer goes over the window (at the top-left of the screen) first.
     on_display(display.display, "xdotool mousemove 100 100 key a key space key Escape");
@@ -99,12 +157,13 @@ TEST(Window, KeysAreIgnoredTheSpritesShowAndAClickEndsTheRun)
     EXPECT_EQ(colours.count(Colour(255, 0, 255)), 0u) << "the key colour is transparent";
 
     on_display(display.display, "xdotool click 1");
-    ProgramRun run = finish_program(program, 20);
-    ASSERT_EQ(describe(run), "exit 0");
-    EXPECT_TRUE(std::regex_search(read_file(dir.file("stdout.txt")),
-                                  std::regex("\n[0-9]+\\.[0-9]{2} frames per second\n$")))
-        << read_file(dir.file("stdout.txt"));
-    EXPECT_FALSE(file_exists(dir.file("stderr.txt")));
+    expect_complete_run(program, dir);
+}
+
+TEST_F(Window, ClosingItEndsTheRunLikeAClick)
+{
+    ASSERT_EQ(ask_windows_to_close(display.display), 1) << "the program's window takes WM_DELETE_WINDOW";
+    expect_complete_run(program, dir);
 }
 
 } // namespace

@@ -85,15 +85,13 @@ void remove_if_abandoned(const fs::path &dir)
     close(fd);
 }
 
-// What the benchmark left in a file of its run directory; nothing when it
-// left no file or one the sweep's reader refuses.
-std::string left_in(const fs::path &file)
+// What the benchmark left in a file of its run directory: "" when it left
+// none, or something that cannot be its output (not a regular file, or
+// beyond the reader's limit).
+std::string left_in(const fs::path &path)
 {
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(file, error)))
-        return "";
     try {
-        return read_file(file.string());
+        return read_file(path.string());
     } catch (const Error &) {
         return "";
     }
@@ -150,7 +148,7 @@ void classify(RunResult *result, const ProcessEnd &end, bool was_interrupted)
             result->reason += " (benchmark could not be started)";
     } else if (!result->report.has_frame_rate) {
         result->outcome = RunOutcome::failed;
-        result->reason = "no frame rate in the report";
+        result->reason = result->report.problem;
     } else {
         result->outcome = RunOutcome::ok;
     }

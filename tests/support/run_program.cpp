@@ -36,9 +36,9 @@ static sweep::Launch launch_for(const ProgramLaunch &launch, const RunningProgra
     started.set_environment = launch.environment;
     started.unset_environment = launch.unset_environment;
     started.out = sweep::Output::file;
-    started.out_file = program.out_path;
+    started.out_file = launch.stdout_file.empty() ? program.out_path : launch.stdout_file;
     started.err = sweep::Output::file;
-    started.err_file = program.err_path;
+    started.err_file = launch.stderr_file.empty() ? program.err_path : launch.stderr_file;
     if (launch.address_space_limit) {
 #if SPRITEBENCH_SANITIZED
         // AddressSanitizer cannot start within a small address space; its
