@@ -3,6 +3,7 @@
 #include "sweep/run/runner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,7 +72,28 @@ private:
     int fd_ = -1;
 };
 
-// Removes a run directory of this user's that no sweep holds.
+/*
+ * Kills the processes working in dir. When a sweep is killed, its benchmark
+ * dies with it, but what the benchmark started lives on, reparented to
+ * init; started in the run directory, it is still found there.
+ */
+void end_processes_in(const fs::path &given)
+{
+    std::error_code error;
+    // The kernel gives working directories with every link resolved.
+    fs::path dir = fs::weakly_canonical(given, error);
+    for (const fs::directory_entry &entry : fs::directory_iterator("/proc", error)) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        fs::path cwd = fs::read_symlink(entry.path() / "cwd", error);
+        if (!error && (cwd == dir || cwd.string().rfind(dir.string() + "/", 0) == 0))
+            kill(static_cast<pid_t>(std::stol(name)), SIGKILL);
+    }
+}
+
+// Removes a run directory of this user's that no sweep holds, and ends
+// what still runs in it.
 void remove_if_abandoned(const fs::path &dir)
 {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -79,6 +101,7 @@ void remove_if_abandoned(const fs::path &dir)
         return;
     struct stat status;
     if (fstat(fd, &status) == 0 && status.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        end_processes_in(dir);
         std::error_code error;
         fs::remove_all(dir, error);
     }

@@ -43,7 +43,8 @@ struct RunResult {
 /*
  * Once, before a sweep's first run: this process becomes the reaper of the
  * benchmark's orphans, and run directories that a killed sweep left under
- * the temporary directory are removed (those of running sweeps are locked).
+ * the temporary directory are removed (those of running sweeps are locked),
+ * with whatever still runs in them.
  */
 void prepare_for_runs();
 

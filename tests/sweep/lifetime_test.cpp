@@ -123,8 +123,9 @@ while [ ! -s "$GRANDCHILDREN" ]; do sleep 0.01; done
 
 /*
  * SIGKILL of the sweep in the middle of a run, with Xvfb up where it is
- * installed: every process below the sweep goes with it. The run directory
- * it was in stays, and the next sweep removes it.
+ * installed: every process below the sweep goes with it, but for the
+ * benchmark's setsid grandchild, which nothing tells. The run directory
+ * stays; the next sweep removes it and ends the grandchild working there.
  */
 TEST(SweepLifetime, SigkillOfTheSweepLeavesNoProcessAndTheNextSweepRemovesItsRunDirectory)
 {
@@ -132,14 +133,20 @@ TEST(SweepLifetime, SigkillOfTheSweepLeavesNoProcessAndTheNextSweepRemovesItsRun
     fs::create_directory(dir.file("tmp"));
     std::string missing;
     std::string drivers = skip_without_x(&missing) ? "dummy" : "xvfb";
-    std::string fake = fake_benchmark(dir, "echo $$ > \"$BENCHMARK_PID\"\n");
+    std::string fake = fake_benchmark(dir, R"sh(
+setsid sh -c 'echo $$ > "$GRANDCHILD_PID"; exec sleep 60' &
+while [ ! -s "$GRANDCHILD_PID" ]; do sleep 0.01; done
+echo $$ > "$BENCHMARK_PID"
+)sh");
 
     ProgramLaunch launch;
     launch.program = SWEEP_EXECUTABLE;
     launch.arguments = {SWEEP_EXECUTABLE, "--benchmark", fake, "--drivers", drivers, "-d", "8", "-n", "10", "-r",
                         "system", "-t", "60", "--runs", "1", "--warmups", "0", "-o", dir.file("out")};
     launch.directory = dir.path;
-    launch.environment = {{"TMPDIR", dir.file("tmp")}, {"BENCHMARK_PID", dir.file("benchmark.pid")}};
+    launch.environment = {{"TMPDIR", dir.file("tmp")},
+                          {"BENCHMARK_PID", dir.file("benchmark.pid")},
+                          {"GRANDCHILD_PID", dir.file("grandchild.pid")}};
     RunningProgram sweep = start_program(launch);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (read_file(dir.file("benchmark.pid")).empty() && still_running(sweep) &&
@@ -147,7 +154,11 @@ TEST(SweepLifetime, SigkillOfTheSweepLeavesNoProcessAndTheNextSweepRemovesItsRun
         usleep(10000);
     ASSERT_FALSE(read_file(dir.file("benchmark.pid")).empty()) << "the benchmark did not start";
 
-    std::vector<pid_t> below = descendants(sweep.pid);
+    pid_t grandchild = static_cast<pid_t>(std::stol(read_file(dir.file("grandchild.pid"))));
+    std::vector<pid_t> below;
+    for (pid_t process : descendants(sweep.pid))
+        if (process != grandchild)
+            below.push_back(process);
     EXPECT_GE(below.size(), drivers == "xvfb" ? 2u : 1u) << "the benchmark and Xvfb";
     kill(sweep.pid, SIGKILL);
     ProgramRun killed = finish_program(sweep, 30);
@@ -168,6 +179,10 @@ TEST(SweepLifetime, SigkillOfTheSweepLeavesNoProcessAndTheNextSweepRemovesItsRun
                                   {{"TMPDIR", dir.file("tmp")}}, dir.path);
     EXPECT_EQ(describe(next), "exit 0") << next.err;
     EXPECT_TRUE(run_directories_in(dir.file("tmp")).empty());
+    bool gone = gone_within(grandchild, 10);
+    EXPECT_TRUE(gone) << "the killed sweep's grandchild is still there";
+    if (!gone)
+        kill(grandchild, SIGKILL);
 }
 
 // --- SIGTERM at once ---------------------------------------------------------
