@@ -277,8 +277,8 @@ void Process::read_captured()
  */
 bool Process::wait_for(double seconds, const volatile std::sig_atomic_t *interrupted)
 {
-    Clock::time_point deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                    std::chrono::duration<double>(seconds));
     for (;;) {
         read_captured();
         if (ended())
@@ -308,8 +308,8 @@ bool Process::wait_for(double seconds, const volatile std::sig_atomic_t *interru
 
 bool Process::wait_for_output(const std::string &text, double seconds)
 {
-    Clock::time_point deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                    std::chrono::duration<double>(seconds));
     for (;;) {
         bool over = ended() || Clock::now() >= deadline;
         read_captured();

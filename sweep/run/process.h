@@ -28,7 +28,7 @@ struct Launch {
     std::string program;
     // argv from element 1 on.
     std::vector<std::string> arguments;
-    std::string argv0; // empty: the program as given
+    std::string argv0;     // empty: the program as given
     std::string directory; // empty: the sweep's own
     std::vector<std::pair<std::string, std::string>> set_environment;
     std::vector<std::string> unset_environment;

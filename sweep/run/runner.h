@@ -30,10 +30,10 @@ enum class RunOutcome { ok, failed, interrupted };
 
 struct RunResult {
     RunOutcome outcome = RunOutcome::failed;
-    int exit_status = -1;  // -1 when the child did not exit by itself
-    int signal = 0;        // the signal that ended it, 0 when none
+    int exit_status = -1; // -1 when the child did not exit by itself
+    int signal = 0;       // the signal that ended it, 0 when none
     bool timed_out = false;
-    std::string reason;    // why a failed run failed, one line
+    std::string reason; // why a failed run failed, one line
     std::string stderr_line;
     BenchmarkReport report;
     std::string started_at; // UTC, ISO 8601

@@ -32,8 +32,8 @@ std::string fake_benchmark(const TempDir &dir, const std::string &body)
 {
     fs::create_directories(dir.file("bench"));
     write_file(dir.file("bench/icon.bmp"), "BM");
-    return write_script(dir.file("bench/spritebench"), std::string(report) + "trap 'report; exit 0' TERM\n" + body +
-                                                           "while :; do sleep 0.02; done\n");
+    return write_script(dir.file("bench/spritebench"), std::string(report) + "trap 'report; exit 0' TERM\n" +
+                                                           body + "while :; do sleep 0.02; done\n");
 }
 
 std::vector<std::string> run_directories_in(const std::string &dir)
@@ -57,14 +57,14 @@ bool skip_without_x(std::string *missing)
     return false;
 }
 
-#define REQUIRE_X()                                                                                                    \
-    do {                                                                                                               \
-        std::string missing;                                                                                           \
-        if (skip_without_x(&missing)) {                                                                                \
-            if (getenv("SPRITEBENCH_REQUIRE_DISPLAY"))                                                                 \
-                FAIL() << missing << " is missing";                                                                    \
-            GTEST_SKIP() << missing << " is not installed";                                                            \
-        }                                                                                                              \
+#define REQUIRE_X() \
+    do { \
+        std::string missing; \
+        if (skip_without_x(&missing)) { \
+            if (getenv("SPRITEBENCH_REQUIRE_DISPLAY")) \
+                FAIL() << missing << " is missing"; \
+            GTEST_SKIP() << missing << " is not installed"; \
+        } \
     } while (false)
 
 std::string xdpyinfo(const std::string &display)
@@ -104,7 +104,8 @@ while [ ! -s "$GRANDCHILDREN" ]; do sleep 0.01; done
 )sh");
     ProgramRun sweep = run_process({SWEEP_EXECUTABLE, "--benchmark", fake, "-d", "8", "-n", "10", "-r", "system",
                                     "-t", "0.1", "--runs", "3", "--warmups", "0", "-o", dir.file("out")},
-                                   {{"GRANDCHILDREN", dir.file("grandchildren")}, {"SURVIVORS", dir.file("survivors")}},
+                                   {{"GRANDCHILDREN", dir.file("grandchildren")},
+                                    {"SURVIVORS", dir.file("survivors")}},
                                    dir.path);
     EXPECT_EQ(describe(sweep), "exit 0") << sweep.err;
 
@@ -141,8 +142,9 @@ echo $$ > "$BENCHMARK_PID"
 
     ProgramLaunch launch;
     launch.program = SWEEP_EXECUTABLE;
-    launch.arguments = {SWEEP_EXECUTABLE, "--benchmark", fake, "--drivers", drivers, "-d", "8", "-n", "10", "-r",
-                        "system", "-t", "60", "--runs", "1", "--warmups", "0", "-o", dir.file("out")};
+    launch.arguments = {
+        SWEEP_EXECUTABLE, "--benchmark", fake, "--drivers", drivers, "-d",        "8", "-n", "10",           "-r",
+        "system",         "-t",          "60", "--runs",    "1",     "--warmups", "0", "-o", dir.file("out")};
     launch.directory = dir.path;
     launch.environment = {{"TMPDIR", dir.file("tmp")},
                           {"BENCHMARK_PID", dir.file("benchmark.pid")},
@@ -165,8 +167,8 @@ echo $$ > "$BENCHMARK_PID"
     EXPECT_EQ(killed.signal, SIGKILL);
     for (pid_t process : below) {
         bool gone = gone_within(process, 10);
-        EXPECT_TRUE(gone) << "process " << process << " (" << read_file("/proc/" + std::to_string(process) + "/comm")
-                          << ") outlived the sweep";
+        EXPECT_TRUE(gone) << "process " << process << " ("
+                          << read_file("/proc/" + std::to_string(process) + "/comm") << ") outlived the sweep";
         if (!gone)
             kill(process, SIGKILL);
     }
@@ -249,9 +251,27 @@ for child in $(cat /proc/$PPID/task/*/children); do
 done
 echo "$SDL_VIDEODRIVER $DISPLAY $xvfb $(xdpyinfo | grep dimensions)" >> "$SEEN"
 )sh");
-    ProgramRun sweep = run_process({SWEEP_EXECUTABLE, "--benchmark", fake, "--drivers", "xvfb", "-s",
-                                    "1280x720,640x1024", "-d", "8", "-n", "10", "-r", "system", "-t", "0.1", "--runs",
-                                    "2", "--warmups", "0", "-o", dir.file("out")},
+    ProgramRun sweep = run_process({SWEEP_EXECUTABLE,
+                                    "--benchmark",
+                                    fake,
+                                    "--drivers",
+                                    "xvfb",
+                                    "-s",
+                                    "1280x720,640x1024",
+                                    "-d",
+                                    "8",
+                                    "-n",
+                                    "10",
+                                    "-r",
+                                    "system",
+                                    "-t",
+                                    "0.1",
+                                    "--runs",
+                                    "2",
+                                    "--warmups",
+                                    "0",
+                                    "-o",
+                                    dir.file("out")},
                                    {{"SEEN", dir.file("seen")}}, dir.path);
     EXPECT_EQ(describe(sweep), "exit 0") << sweep.err;
 
