@@ -58,6 +58,8 @@ struct ProcessEnd {
  * One child. It starts in the constructor and is always reaped: at the
  * latest the destructor kills its process group and waits for it. Until it
  * is reaped, its id cannot be reused, so signalling it and its group is safe.
+ * The parent-death signal follows the thread that started the child; the
+ * sweep has only one.
  */
 class Process {
 public:
