@@ -244,7 +244,7 @@ XvfbServer start_xvfb_for(const SweepOptions &options, std::vector<DriverSetting
     for (DriverSetting &driver : *drivers) {
         if (driver.name != "xvfb")
             continue;
-        if (xvfb.pid < 0) {
+        if (xvfb.display.empty()) {
             int width = 1024;
             int height = 768;
             for (const ScreenSize &size : options.axes.sizes) {
@@ -391,6 +391,7 @@ SweepResults planned_results(const SweepOptions &options, const SweepSetup &setu
 void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *results)
 {
     catch_interrupts();
+    prepare_for_runs();
     XvfbServer xvfb = start_xvfb_for(options, &setup->drivers);
     results->context = sweep_context(options, *setup, xvfb);
     try {

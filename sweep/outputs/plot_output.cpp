@@ -1,10 +1,6 @@
 // Data and script for gnuplot, and running it.
 #include "sweep/outputs/plot_output.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +12,7 @@
 #include "sweep/cli/values.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
+#include "sweep/run/process.h"
 
 namespace sweep {
 
@@ -115,24 +112,20 @@ const char *const png_part = ".plot.png.part";
 // removed when it succeeds and named in the error when it does not.
 void run_gnuplot(const std::string &dir)
 {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) < 0)
-            _exit(126);
-        int null_fd = open("/dev/null", O_RDWR);
-        dup2(null_fd, 0);
-        dup2(null_fd, 1);
-        int log_fd = open("plot.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(log_fd >= 0 ? log_fd : null_fd, 2);
-        std::string names = fmt::format("svg_file=\"{}\"; png_file=\"{}\"", svg_part, png_part);
-        execlp("gnuplot", "gnuplot", "-e", names.c_str(), "plot.gp", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) < 0)
-        throw Error("cannot run gnuplot");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    Launch launch;
+    launch.program = "gnuplot";
+    launch.arguments = {"-e", fmt::format("svg_file=\"{}\"; png_file=\"{}\"", svg_part, png_part), "plot.gp"};
+    launch.directory = dir;
+    launch.err = Output::file;
+    launch.err_file = "plot.log";
+    Process gnuplot(launch);
+    // Two small plots take well under a second; a gnuplot still at it after
+    // this long is stuck.
+    bool finished = gnuplot.wait_for(120);
+    ProcessEnd end = gnuplot.stop(1);
+    if (!finished)
+        throw Error("cannot write " + dir + "/plot.svg: gnuplot did not finish within 120 s (see plot.log)");
+    if (!end.exited || end.exit_status != 0)
         throw Error("cannot write " + dir + "/plot.svg: gnuplot failed (see plot.log)");
 }
 

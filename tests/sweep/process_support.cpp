@@ -1,8 +1,11 @@
 // Process and file helpers of the sweep's tests.
 #include "tests/sweep/process_support.h"
 
+#include <filesystem>
 #include <sstream>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 ProgramRun run_process(const std::vector<std::string> &argv, const Environment &environment,
                        const std::string &cwd, double timeout_seconds)
@@ -67,4 +70,37 @@ if [ "$bpp" -lt 8 ]; then
 fi
 while :; do sleep 0.02; done
 )sh");
+}
+
+bool alive(pid_t pid)
+{
+    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
+}
+
+bool gone_within(pid_t pid, double seconds)
+{
+    for (int i = 0; i < seconds * 100; ++i) {
+        if (!alive(pid))
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+std::vector<pid_t> descendants(pid_t pid)
+{
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::istringstream children(read_file((task.path() / "children").string()));
+        pid_t child;
+        while (children >> child) {
+            found.push_back(child);
+            for (pid_t below : descendants(child))
+                found.push_back(below);
+        }
+    }
+    return found;
 }
