@@ -54,11 +54,17 @@ std::string status_text(const CellOutcome &outcome)
 
 } // namespace
 
+std::string markdown_escaped(const std::string &raw)
+{
+    return escaped(raw);
+}
+
 std::string markdown_table(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
 {
     Varying varying = varying_axes(results.cells);
-    std::string header = "| Runtime |";
-    std::string rule = "| --- |";
+    bool several_benchmarks = results.benchmarks.size() > 1;
+    std::string header = several_benchmarks ? "| Benchmark | Runtime |" : "| Runtime |";
+    std::string rule = several_benchmarks ? "| --- | --- |" : "| --- |";
     if (varying.driver) {
         header += " Driver |";
         rule += " --- |";
@@ -81,7 +87,8 @@ std::string markdown_table(const SweepResults &results, const std::vector<CellOu
         const Cell &cell = results.cells[i];
         const CellOutcome &outcome = outcomes[i];
         const RunSummary &summary = outcome.summary;
-        std::string row = "| " + escaped(cell.runtime) + " |";
+        std::string row = several_benchmarks ? "| " + escaped(cell.benchmark) + " |" : "|";
+        row += " " + escaped(cell.runtime) + " |";
         if (varying.driver)
             row += " " + escaped(cell.driver) + " |";
         if (varying.size)

@@ -21,6 +21,7 @@ std::string substituted(std::string argument, const TempDir &dir)
     const std::pair<const char *, std::string> places[] = {
         {"@FIXTURES", FIXTURE_DIR},
         {"@EMPTY", dir.file("empty")},
+        {"@FAKE", dir.file("spritebench")},
     };
     for (const auto &place : places) {
         size_t at = argument.find(place.first);
@@ -104,6 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"runtime_dir_missing", {"-r", "lost=/nonexistent/lib"}, "holds no libSDL-1.2.so.0", {}},
         BadInputCase{"runtime_named_twice", {"-r", "system,system"}, "two runtimes are named \"system\"", {}},
         BadInputCase{"missing_benchmark", {"--benchmark", "/nonexistent/spritebench"}, "benchmark executable", {}},
+        BadInputCase{"benchmark_named_twice",
+                     {"--benchmark", "a=@FAKE", "--benchmark", "a=@FAKE"},
+                     "two benchmarks are named \"a\"",
+                     {}},
+        BadInputCase{"cpu_list_backwards", {"--cpus", "3-1"}, "runs backwards", {}},
+        BadInputCase{"cpu_not_allowed", {"--cpus", "1000"}, "is not one this sweep may run on", {}},
         BadInputCase{"missing_image", {"--image", "/nonexistent/icon.bmp"}, "sprite image", {}},
         BadInputCase{"output_cannot_be_written", {"-o", "/proc/sweep-output"}, "output directory", {}},
         BadInputCase{"compare_one_file", {"compare", "@FIXTURES/baseline.json"}, "at least two", {}},
@@ -118,6 +125,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"compare_missing_file",
                      {"compare", "@FIXTURES/baseline.json", "@FIXTURES/none.json"},
                      "none.json: No such file or directory",
+                     {}},
+        BadInputCase{"compare_by_with_two_files",
+                     {"compare", "@FIXTURES/baseline.json", "@FIXTURES/other.json", "--by", "runtime"},
+                     "within one summary",
+                     {}},
+        BadInputCase{"compare_by_unknown_axis", {"compare", "@FIXTURES/baseline.json", "--by", "depth"}, "--by", {}},
+        BadInputCase{"compare_by_one_value",
+                     {"compare", "@FIXTURES/baseline.json", "--by", "benchmark"},
+                     "holds one benchmark",
                      {}},
         BadInputCase{"compare_gate_out_of_range",
                      {"compare", "@FIXTURES/baseline.json", "@FIXTURES/other.json", "--fail-if-slower", "150"},
