@@ -68,20 +68,6 @@ std::string default_output_dir()
     return name;
 }
 
-// What is at path, for a message that says why it cannot be used.
-std::string file_problem(const std::string &path)
-{
-    std::error_code error;
-    fs::file_status status = fs::status(path, error);
-    if (!fs::exists(status))
-        return "does not exist";
-    if (fs::is_directory(status))
-        return "is a directory";
-    if (!fs::is_regular_file(status))
-        return "is not a regular file";
-    return "";
-}
-
 void check_image(const std::string &image, bool image_given)
 {
     std::string problem = file_problem(image);

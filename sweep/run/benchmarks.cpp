@@ -13,10 +13,7 @@ namespace sweep {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// What is at path, for a message that says why it cannot be run.
-std::string problem_with(const std::string &path)
+std::string file_problem(const std::string &path)
 {
     std::error_code error;
     fs::file_status status = fs::status(path, error);
@@ -26,9 +23,17 @@ std::string problem_with(const std::string &path)
         return "is a directory";
     if (!fs::is_regular_file(status))
         return "is not a regular file";
-    if (access(path.c_str(), X_OK) != 0)
-        return "cannot be run";
     return "";
+}
+
+namespace {
+
+std::string problem_with(const std::string &path)
+{
+    std::string problem = file_problem(path);
+    if (problem.empty() && access(path.c_str(), X_OK) != 0)
+        problem = "cannot be run";
+    return problem;
 }
 
 Benchmark named(const std::string &text)
