@@ -1,5 +1,6 @@
 // The program in a real window: an X server of its own (Xvfb), driven with
-// xdotool and photographed with ImageMagick's import.
+// xdotool, photographed with ImageMagick's import, and asked to close the
+// window the way a window manager does.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,14 +9,16 @@
 #include <string>
 #include <thread>
 #include <tuple>
+
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "sweep/error.h"
+#include "sweep/run/xvfb.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_program.h"
+#include "tests/support/window_close.h"
 
 namespace {
 
@@ -41,44 +44,6 @@ std::string on_display(const std::string &display, const std::string &command)
     return output;
 }
 
-// An Xvfb on a free display number, which it picks and tells us itself.
-// Without -noreset it would reset whenever its last client leaves, and a
-// client arriving meanwhile would be turned away.
-struct VirtualDisplay {
-    pid_t pid = -1;
-    std::string name;
-    VirtualDisplay()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // The number comes with a newline once the server takes clients.
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            name = ":" + number;
-    }
-    ~VirtualDisplay()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 using Colour = std::tuple<int, int, int>;
 
 // Counts the pixels of each colour in a binary PPM image.
@@ -97,26 +62,36 @@ std::map<Colour, long> colour_counts(const std::string &ppm)
     return counts;
 }
 
-TEST(Window, KeysAreIgnoredTheSpritesShowAndAClickEndsTheRun)
+// The tools the window tests need; a missing one skips them, or fails them
+// where SPRITEBENCH_REQUIRE_DISPLAY is set.
+std::string missing_tool()
 {
-    bool required = getenv("SPRITEBENCH_REQUIRE_DISPLAY") != nullptr;
     for (const char *tool : {"Xvfb", "xdotool", "import"}) {
-        if (!have(tool)) {
-            if (required)
-                FAIL() << tool << " is missing";
-            GTEST_SKIP() << tool << " is not installed";
-        }
+        if (!have(tool))
+            return tool;
     }
-    VirtualDisplay display;
-    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    return "";
+}
 
-    TempDir dir;
+#define REQUIRE_DISPLAY_TOOLS()                                                   \
+    do {                                                                          \
+        std::string tool = missing_tool();                                        \
+        if (!tool.empty() && getenv("SPRITEBENCH_REQUIRE_DISPLAY") != nullptr)    \
+            FAIL() << tool << " is missing";                                      \
+        if (!tool.empty())                                                        \
+            GTEST_SKIP() << tool << " is not installed";                          \
+    } while (0)
+
+// Starts the program with 300 sprites in a window on the display and waits
+// until its surface report is out.
+RunningProgram start_in_window(const sweep::XvfbServer &display, const TempDir &dir)
+{
     write_file(dir.file("icon.bmp"), read_file(SPRITEBENCH_ICON));
     ProgramLaunch launch;
     launch.program = SPRITEBENCH_EXE;
     launch.arguments = {"spritebench", "300"};
     launch.directory = dir.path;
-    launch.environment = {{"DISPLAY", display.name}};
+    launch.environment = {{"DISPLAY", display.display}};
     launch.unset_environment = {"SDL_VIDEODRIVER"};
     RunningProgram program = start_program(launch);
 
@@ -124,28 +99,71 @@ TEST(Window, KeysAreIgnoredTheSpritesShowAndAClickEndsTheRun)
     while (read_file(dir.file("stdout.txt")).find("Sprite is in") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline && still_running(program))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(still_running(program)) << read_file(dir.file("stderr.txt"));
+    return program;
+}
 
-    // With no window manager the keyboard follows the pointer, so the
-    // pointer goes over the window (at the top-left of the screen) first.
-    on_display(display.name, "xdotool mousemove 100 100 key a key space key Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_TRUE(still_running(program)) << "a key press ended the run";
-
-    std::map<Colour, long> colours = colour_counts(on_display(display.name, "import -window root -depth 8 ppm:-"));
-    ASSERT_FALSE(colours.empty()) << "no screenshot";
-    EXPECT_GT(colours[Colour(0, 0, 0)], 300000) << "black background";
-    EXPECT_GT(colours[Colour(255, 204, 0)], 0) << "the ball's body";
-    EXPECT_GT(colours[Colour(24, 40, 150)], 0) << "the ball's outline";
-    EXPECT_EQ(colours.count(Colour(255, 0, 255)), 0u) << "the key colour is transparent";
-
-    on_display(display.name, "xdotool click 1");
+// A complete run: status 0, the frame rate last, no stderr.txt.
+void expect_complete_run(RunningProgram &program, const TempDir &dir)
+{
     ProgramRun run = finish_program(program, 20);
     ASSERT_EQ(describe(run), "exit 0");
     EXPECT_TRUE(std::regex_search(read_file(dir.file("stdout.txt")),
                                   std::regex("\n[0-9]+\\.[0-9]{2} frames per second\n$")))
         << read_file(dir.file("stdout.txt"));
     EXPECT_FALSE(file_exists(dir.file("stderr.txt")));
+}
+
+// The program running in a window on an Xvfb of its own.
+class Window : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_DISPLAY_TOOLS();
+        try {
+            display = sweep::start_xvfb(1024, 768);
+        } catch (const sweep::Error &error) {
+            FAIL() << error.what();
+        }
+        program = start_in_window(display, dir);
+        ASSERT_TRUE(still_running(program)) << read_file(dir.file("stderr.txt"));
+    }
+
+    void TearDown() override
+    {
+        if (program.pid > 0 && still_running(program)) {
+            kill(program.pid, SIGKILL);
+            finish_program(program, 5);
+        }
+    }
+
+    sweep::XvfbServer display;
+    TempDir dir;
+    RunningProgram program;
+};
+
+TEST_F(Window, KeysAreIgnoredTheSpritesShowAndAClickEndsTheRun)
+{
+    // With no window manager the keyboard follows the pointer, so the
+    // pointer goes over the window (at the top-left of the screen) first.
+    on_display(display.display, "xdotool mousemove 100 100 key a key space key Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(still_running(program)) << "a key press ended the run";
+
+    std::map<Colour, long> colours = colour_counts(on_display(display.display, "import -window root -depth 8 ppm:-"));
+    ASSERT_FALSE(colours.empty()) << "no screenshot";
+    EXPECT_GT(colours[Colour(0, 0, 0)], 300000) << "black background";
+    EXPECT_GT(colours[Colour(255, 204, 0)], 0) << "the ball's body";
+    EXPECT_GT(colours[Colour(24, 40, 150)], 0) << "the ball's outline";
+    EXPECT_EQ(colours.count(Colour(255, 0, 255)), 0u) << "the key colour is transparent";
+
+    on_display(display.display, "xdotool click 1");
+    expect_complete_run(program, dir);
+}
+
+TEST_F(Window, ClosingItEndsTheRunLikeAClick)
+{
+    ASSERT_EQ(ask_windows_to_close(display.display), 1) << "the program's window takes WM_DELETE_WINDOW";
+    expect_complete_run(program, dir);
 }
 
 } // namespace

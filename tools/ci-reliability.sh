@@ -6,6 +6,7 @@
 # libclang-rt-14-dev, valgrind and libsdl1.2-compat.
 set -eu
 cd "$(dirname "$0")/.."
+. tools/stop-after-report.sh
 root=$(pwd)
 jobs="${JOBS:-2}"
 fuzz_seconds="${FUZZ_SECONDS:-60}"
@@ -26,7 +27,9 @@ for pair in split_command_line_fuzz:split read_options_fuzz:options sprite_image
     cp fuzz/corpus/"${pair##*:}"/* "$corpus"/
     # The loader's complaints about broken images go to the target's own
     # standard error, which -close_fd_mask=2 silences; libFuzzer keeps its.
-    build-fuzz/fuzz/"$target" -max_total_time="$fuzz_seconds" -close_fd_mask=2 -print_final_stats=1 \
+    # An image may declare a surface too large to allocate: SDL then gets
+    # NULL and refuses the image, as it would outside the sanitizer.
+    ASAN_OPTIONS=allocator_may_return_null=1 build-fuzz/fuzz/"$target" -max_total_time="$fuzz_seconds" -close_fd_mask=2 -print_final_stats=1 \
         -artifact_prefix=build-fuzz/artifacts/"$target"- "$corpus" 2>build-fuzz/"$target".log ||
         { tail -n 60 build-fuzz/"$target".log; echo "$target found a fault" >&2; exit 1; }
     printf '%s: %s\n' "$target" "$(grep -E '^Done [0-9]+ runs' build-fuzz/"$target".log)"
@@ -47,18 +50,8 @@ cp build/icon.bmp "$run_dir"/
 log="$run_dir.memcheck"
 (cd "$run_dir" && exec valgrind --error-exitcode=99 --log-file="$log" \
     --suppressions="$root"/tools/valgrind-sdl.supp "$root"/build/spritebench -bpp 32 100) &
-pid=$!
-# SIGTERM, which SDL turns into a quit request, once the report is out.
-tries=0
-until grep -q "Sprite is in" "$run_dir"/stdout.txt 2>/dev/null; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 600 ] || { kill -KILL "$pid"; echo "memcheck run never got going" >&2; exit 1; }
-    sleep 0.1
-done
-sleep 2
-kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
+stop_after_report $! "$run_dir" "memcheck run" 2
+status=$run_status
 cat "$run_dir"/stdout.txt
 grep "ERROR SUMMARY" "$log"
 if [ "$status" -ne 0 ] || ! grep -q "ERROR SUMMARY: 0 errors" "$log"; then

@@ -168,7 +168,9 @@ void add_sweep_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
                    "(default: the spritebench beside this)")
         ->type_name("[NAME=]PATH")
         ->allow_extra_args(false);
-    app.add_option("--image", sweep.image, "The sprite image (default: icon.bmp beside the first benchmark)")
+    app.add_option("--image", sweep.image,
+                   "The sprite image (default: icon.bmp beside the first benchmark, or its "
+                   "../share/spritebench/icon.bmp)")
         ->type_name("PATH");
     app.add_option("--cpus", sweep.cpus,
                    "Run every run on these cores (such as 2-3,6), or auto: the cores that took the fewest "
@@ -260,6 +262,8 @@ CommandLine read_command_line(int argc, char **argv)
                  "and reports the spread.",
                  "spritebench-sweep");
     app.require_subcommand(0, 1);
+    app.set_version_flag("--version", std::string("spritebench-sweep ") + SPRITEBENCH_VERSION,
+                         "Print the version and exit");
     Texts texts;
     add_sweep_options(app, line.sweep, texts);
     CLI::App *compare_command = add_compare_command(app, line.compare);
@@ -268,6 +272,9 @@ CommandLine read_command_line(int argc, char **argv)
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
         line.help = compare_command->parsed() ? compare_command->help() : app.help();
+        return line;
+    } catch (const CLI::CallForVersion &version) {
+        line.help = std::string(version.what()) + "\n";
         return line;
     } catch (const CLI::ParseError &error) {
         throw Error(one_line(error.what()) + " (see --help)");

@@ -7,24 +7,12 @@
 #include <set>
 
 #include "sweep/error.h"
+#include "sweep/files.h"
 #include "sweep/run/digest.h"
 
 namespace sweep {
 
 namespace fs = std::filesystem;
-
-std::string file_problem(const std::string &path)
-{
-    std::error_code error;
-    fs::file_status status = fs::status(path, error);
-    if (!fs::exists(status))
-        return "does not exist";
-    if (fs::is_directory(status))
-        return "is a directory";
-    if (!fs::is_regular_file(status))
-        return "is not a regular file";
-    return "";
-}
 
 namespace {
 

@@ -14,10 +14,6 @@ struct Benchmark {
     std::string sha256;
 };
 
-// What is at path, for a message that says why it cannot be used: empty
-// for a regular file.
-std::string file_problem(const std::string &path);
-
 /*
  * "NAME=PATH", or a bare PATH named after its file. Each is checked (a
  * regular file that can be run), made absolute and hashed; two of one name

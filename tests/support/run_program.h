@@ -1,10 +1,13 @@
-// Runs a built program as a child process in a chosen directory and collects its outcome.
+// Runs a built program as a child process in a chosen directory and collects its outcome,
+// through the sweep's process layer.
 #ifndef SPRITEBENCH_TEST_RUN_PROGRAM_H
 #define SPRITEBENCH_TEST_RUN_PROGRAM_H
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "sweep/run/process.h"
 
 struct ProgramLaunch {
     std::string program;                 // path to execute
@@ -20,6 +23,10 @@ struct ProgramLaunch {
     double terminate_after_seconds = -1; // SIGTERM after this long; < 0: never
     double kill_after_seconds = 30;      // SIGKILL, and the run counts as hung
     unsigned long address_space_limit = 0; // RLIMIT_AS in bytes; 0: unchanged
+    // The child's own standard output and error, such as "/dev/full";
+    // empty: captured into ProgramRun's out and err.
+    std::string stdout_file;
+    std::string stderr_file;
 };
 
 struct ProgramRun {
@@ -38,6 +45,7 @@ ProgramRun run_program(const ProgramLaunch &launch);
 struct RunningProgram {
     int pid = -1;
     std::string out_path, err_path;
+    sweep::Process process;
 };
 RunningProgram start_program(const ProgramLaunch &launch);
 bool still_running(const RunningProgram &program);

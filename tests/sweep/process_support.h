@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "tests/support/fixtures.h"
 #include "tests/support/run_program.h"
 
@@ -29,8 +31,19 @@ std::vector<std::string> lines_of(const std::string &text);
  * line in stderr.txt for a depth under 8, and on SIGTERM writes a report
  * into stdout.txt whose frame rate is depth * 1000 + sprites, then exits 0.
  * Each start appends "directory driver library-path arguments" to the file
- * named in FAKE_LOG.
+ * named in FAKE_LOG. FAKE_REPORT, when set, is the report instead;
+ * FAKE_STDERR, when set, is written into stderr.txt at the start.
  */
 std::string write_fake_benchmark(const std::string &path);
+
+// Alive and not a zombie (a zombie has ended; only its parent has not
+// looked yet).
+bool alive(pid_t pid);
+
+// Whether pid is gone within seconds (its parent may take a moment).
+bool gone_within(pid_t pid, double seconds);
+
+// Every process below pid, children first.
+std::vector<pid_t> descendants(pid_t pid);
 
 #endif

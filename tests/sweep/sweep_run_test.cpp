@@ -16,105 +16,21 @@
 
 #include "sweep/outputs/json_summary.h"
 #include "sweep/run/cpus.h"
-#include "tests/sweep/process_support.h"
+#include "tests/sweep/sweep_support.h"
 
 using namespace sweep;
 
 namespace fs = std::filesystem;
 
-namespace {
-
-const char *const system_library = "/usr/lib/x86_64-linux-gnu/libSDL-1.2.so.0";
-
-struct Sweep {
-    ProgramRun process;
-    nlohmann::json summary;
-    std::vector<std::map<std::string, std::string>> rows;
-};
-
-// Plain CSV of ours: quoted fields only where they hold a comma or quote.
-std::vector<std::string> csv_fields(const std::string &line)
-{
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-            fields.back() += '"';
-            ++i;
-        } else if (c == '"') {
-            quoted = !quoted;
-        } else if (c == ',' && !quoted) {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
-    return fields;
-}
-
-std::vector<std::map<std::string, std::string>> read_csv(const std::string &path)
-{
-    std::vector<std::string> lines = lines_of(read_file(path));
-    std::vector<std::map<std::string, std::string>> rows;
-    if (lines.empty())
-        return rows;
-    std::vector<std::string> header = csv_fields(lines[0]);
-    for (size_t i = 1; i < lines.size(); ++i) {
-        std::vector<std::string> fields = csv_fields(lines[i]);
-        std::map<std::string, std::string> row;
-        for (size_t k = 0; k < header.size() && k < fields.size(); ++k)
-            row[header[k]] = fields[k];
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-Sweep run_sweep(const TempDir &dir, const std::vector<std::string> &arguments, Environment environment = {})
-{
-    std::vector<std::string> argv = {SWEEP_EXECUTABLE};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    argv.insert(argv.end(), {"-o", dir.file("out")});
-    environment.push_back({"FAKE_LOG", dir.file("log")});
-    Sweep sweep;
-    sweep.process = run_process(argv, environment, dir.path);
-    std::string summary = read_file(dir.file("out/summary.json"));
-    if (!summary.empty())
-        sweep.summary = nlohmann::json::parse(summary);
-    sweep.rows = read_csv(dir.file("out/runs.csv"));
-    return sweep;
-}
-
-const nlohmann::json &cell_named(const nlohmann::json &summary, const std::string &key)
-{
-    for (const nlohmann::json &cell : summary.at("cells")) {
-        if (cell.at("key") == key)
-            return cell;
-    }
-    throw std::runtime_error("no cell " + key);
-}
-
-// A fake benchmark with a sprite image beside it, where the sweep looks by
-// default.
-std::string fake_with_image(const TempDir &dir)
-{
-    fs::create_directory(dir.file("bench"));
-    write_file(dir.file("bench/icon.bmp"), "BM");
-    return write_fake_benchmark(dir.file("bench/spritebench"));
-}
-
-} // namespace
-
 TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
 {
     TempDir dir;
     std::string fake = fake_with_image(dir);
-    fs::create_directory(dir.file("alt"));
-    fs::create_symlink(system_library, dir.file("alt/libSDL-1.2.so.0"));
+    std::string alt = alt_runtime(dir);
 
     Sweep sweep = run_sweep(dir,
-                            {"--benchmark", fake, "-d", "8,16", "-n", "10,100", "-r", "system,alt=" + dir.file("alt"),
-                             "-t", "0.1", "--runs", "3", "--warmups", "1", "--seed", "5"},
+                            {"--benchmark", fake, "-d", "8,16", "-n", "10,100", "-r", "system,alt=" + alt,
+                             "-t", "0.2", "--runs", "3", "--warmups", "1", "--seed", "5"},
                             {{"LD_LIBRARY_PATH", ""}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
 
@@ -165,21 +81,18 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
 
     // Every run in a directory of its own, with the driver and the
     // runtime's library directory in front.
-    std::vector<std::string> starts = lines_of(read_file(dir.file("log")));
+    std::vector<BenchmarkStart> starts = benchmark_starts(dir.file("log"));
     ASSERT_EQ(starts.size(), 32u);
     std::set<std::string> run_dirs;
     int alt_runs = 0;
-    for (const std::string &start : starts) {
-        std::istringstream words(start);
-        std::string run_dir, driver, library_path;
-        words >> run_dir >> driver >> library_path;
-        run_dirs.insert(run_dir);
-        EXPECT_EQ(driver, "dummy");
-        if (library_path == dir.file("alt"))
+    for (const BenchmarkStart &start : starts) {
+        run_dirs.insert(start.run_dir);
+        EXPECT_EQ(start.driver, "dummy");
+        if (start.library_path == alt)
             ++alt_runs;
         else
-            EXPECT_EQ(library_path, "unset");
-        EXPECT_FALSE(fs::exists(run_dir)) << "run directory left behind";
+            EXPECT_EQ(start.library_path, "unset");
+        EXPECT_FALSE(fs::exists(start.run_dir)) << "run directory left behind";
     }
     EXPECT_EQ(run_dirs.size(), 32u);
     EXPECT_EQ(alt_runs, 16);
@@ -242,7 +155,7 @@ TEST(SweepRun, AFailingCellIsReportedWhileTheOthersComplete)
 {
     TempDir dir;
     std::string fake = fake_with_image(dir);
-    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,3", "-n", "10", "-r", "system", "-t", "0.1", "--runs",
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,3", "-n", "10", "-r", "system", "-t", "0.2", "--runs",
                                   "3", "--warmups", "1"});
     EXPECT_EQ(sweep.process.exit_status, 1) << sweep.process.err;
 
@@ -353,4 +266,52 @@ TEST(SweepRun, RealBenchmarkOnTheDummyDriver)
         EXPECT_EQ(failed.at("failure").at("exit_status"), 2);
         EXPECT_NE(failed.at("failure").at("stderr").get<std::string>().find("bits per pixel"), std::string::npos);
     }
+}
+
+// The runtime's directory goes in front of an inherited LD_LIBRARY_PATH,
+// which the system runtime's runs keep as it was.
+TEST(SweepRun, RuntimeDirectoryGoesInFrontOfTheInheritedLibraryPath)
+{
+    TempDir dir;
+    std::string fake = fake_with_image(dir);
+    std::string alt = alt_runtime(dir);
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system,alt=" + alt, "-t", "0.2",
+                             "--runs", "1", "--warmups", "0", "--sequential"},
+                            {{"LD_LIBRARY_PATH", "/inherited/lib"}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    std::vector<std::string> paths;
+    for (const BenchmarkStart &start : benchmark_starts(dir.file("log")))
+        paths.push_back(start.library_path);
+    EXPECT_EQ(paths, std::vector<std::string>({"/inherited/lib", alt + ":/inherited/lib"}));
+    EXPECT_EQ(sweep.summary.at("context").at("inherited_ld_library_path"), "/inherited/lib");
+}
+
+// --sequential: each cell's warm-ups and runs one after another, cell after
+// cell in the matrix's order, from the first run to the written summary.
+TEST(SweepRun, SequentialRunsCellAfterCellFromStartToEnd)
+{
+    TempDir dir;
+    std::string fake = fake_with_image(dir);
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,16", "-n", "10,20", "-r", "system", "-t", "0.2",
+                                  "--runs", "2", "--warmups", "1", "--sequential"});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+
+    std::vector<std::string> order;
+    for (const CsvRow &row : sweep.rows)
+        order.push_back(row.at("cell") + " " + row.at("phase") + " " + row.at("run") + " " + row.at("order"));
+    EXPECT_EQ(order, std::vector<std::string>({"1 warmup 1 1", "1 measured 1 2", "1 measured 2 3",
+                                               "2 warmup 1 4", "2 measured 1 5", "2 measured 2 6",
+                                               "3 warmup 1 7", "3 measured 1 8", "3 measured 2 9",
+                                               "4 warmup 1 10", "4 measured 1 11", "4 measured 2 12"}));
+    // The benchmark was started in that order too: depth and count last on its line.
+    std::vector<std::string> counts;
+    for (const BenchmarkStart &start : benchmark_starts(dir.file("log")))
+        counts.push_back(start.arguments.substr(start.arguments.rfind(' ') + 1));
+    EXPECT_EQ(counts, std::vector<std::string>({"10", "10", "10", "20", "20", "20", "10", "10", "10", "20", "20", "20"}));
+
+    EXPECT_TRUE(sweep.summary.at("context").at("sequential").get<bool>());
+    for (const nlohmann::json &cell : sweep.summary.at("cells"))
+        EXPECT_EQ(cell.at("runs").size(), 2u) << cell.at("key");
+    EXPECT_NE(read_file(dir.file("out/summary.md")).find("after 1 warm-up(s); order sequential"), std::string::npos);
 }
