@@ -58,6 +58,13 @@ static std::string capture_file(const char *label)
         setrlimit(RLIMIT_AS, &limit);
 #endif
     }
+    if (launch.file_size_limit >= 0) {
+        // Like a full disk: a write past the limit fails (EFBIG) instead of
+        // ending the process.
+        struct rlimit limit = {static_cast<rlim_t>(launch.file_size_limit), static_cast<rlim_t>(launch.file_size_limit)};
+        signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
     std::vector<char *> argv;
