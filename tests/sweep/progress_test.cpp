@@ -92,7 +92,7 @@ TEST(ProgressOnATerminal, EachRedrawingFitsTheWidth)
         size_t next = run.out.find(redraw, at + redraw.size());
         std::string line = run.out.substr(at + redraw.size(),
                                           next == std::string::npos ? next : next - at - redraw.size());
-        line.erase(line.find_last_not_of("\r\n") + 1);
+        line = line.substr(0, line.find_first_of("\r\n")); // what follows the last one is not the line
         lines.push_back(line);
         at = next;
     }
