@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -185,6 +187,38 @@ echo $$ > "$BENCHMARK_PID"
     EXPECT_TRUE(gone) << "the killed sweep's grandchild is still there";
     if (!gone)
         kill(grandchild, SIGKILL);
+}
+
+/*
+ * A sweep starting removes the run directories nobody holds, and no other:
+ * not one a running sweep holds locked, not what a link of that name
+ * points to, nothing named otherwise.
+ */
+TEST(SweepLifetime, OnlyAbandonedRunDirectoriesAreRemoved)
+{
+    TempDir dir;
+    for (const char *name : {"spritebench-run-left", "spritebench-run-held", "target", "other"}) {
+        fs::create_directory(dir.file(name));
+        write_file(dir.file(name) + "/stdout.txt", "kept?");
+    }
+    fs::create_directory_symlink(dir.file("target"), dir.file("spritebench-run-link"));
+    int held = open(dir.file("spritebench-run-held").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    const char *given = getenv("TMPDIR");
+    std::string previous = given ? given : "";
+    setenv("TMPDIR", dir.path.c_str(), 1);
+    sweep::prepare_for_runs();
+    if (given)
+        setenv("TMPDIR", previous.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    close(held);
+
+    EXPECT_FALSE(file_exists(dir.file("spritebench-run-left")));
+    EXPECT_TRUE(file_exists(dir.file("spritebench-run-held/stdout.txt")));
+    EXPECT_TRUE(file_exists(dir.file("target/stdout.txt")));
+    EXPECT_TRUE(file_exists(dir.file("other/stdout.txt")));
 }
 
 // --- SIGTERM at once ---------------------------------------------------------
