@@ -1,6 +1,8 @@
 // The progress line: what it says after a run, and how it fits a terminal.
 #include "sweep/run/progress.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -92,7 +94,9 @@ TEST(ProgressOnATerminal, EachRedrawingFitsTheWidth)
         size_t next = run.out.find(redraw, at + redraw.size());
         std::string line = run.out.substr(at + redraw.size(),
                                           next == std::string::npos ? next : next - at - redraw.size());
-        line.erase(line.find_last_not_of("\r\n") + 1);
+        // What follows the line's end is not its own: a warning the sweep
+        // gives on a busy machine, say.
+        line.erase(std::min(line.size(), line.find_first_of("\r\n")));
         lines.push_back(line);
         at = next;
     }
