@@ -53,10 +53,10 @@ std::vector<std::string> run_directories_in(const std::string &dir)
     return found;
 }
 
-// Xvfb, xdpyinfo: skipped where missing, unless the display must be tested.
+// Xvfb, xdotool: skipped where missing, unless the display must be tested.
 bool skip_without_x(std::string *missing)
 {
-    for (const char *tool : {"Xvfb", "xdpyinfo"})
+    for (const char *tool : {"Xvfb", "xdotool"})
         if (!sweep::on_path(tool)) {
             *missing = tool;
             return true;
@@ -74,11 +74,13 @@ bool skip_without_x(std::string *missing)
         } \
     } while (false)
 
-std::string xdpyinfo(const std::string &display)
+// "800 600": the size of the display's screen, as a client sees it.
+std::string screen_size(const std::string &display)
 {
     sweep::Launch launch;
-    launch.program = "xdpyinfo";
-    launch.arguments = {"-display", display};
+    launch.program = "xdotool";
+    launch.arguments = {"getdisplaygeometry"};
+    launch.set_environment = {{"DISPLAY", display}};
     launch.out = sweep::Output::capture;
     sweep::Process info(launch);
     info.wait_for(30);
@@ -265,7 +267,7 @@ TEST(XvfbServer, StartsOnAFreeDisplayServesClientsAndStops)
     ASSERT_TRUE(std::regex_match(server.display, std::regex(":[0-9]+"))) << server.display;
     EXPECT_EQ(server.screen, "800x600x24");
     pid_t pid = server.process.pid();
-    EXPECT_NE(xdpyinfo(server.display).find("dimensions:    800x600 pixels"), std::string::npos);
+    EXPECT_EQ(screen_size(server.display), "800 600\n");
 
     sweep::stop_xvfb(&server);
     EXPECT_TRUE(server.display.empty());
@@ -285,7 +287,7 @@ TEST(XvfbServer, TheXvfbDriverGivesEveryRunTheSweepsServer)
 for child in $(cat /proc/$PPID/task/*/children); do
     [ "$(cat /proc/$child/comm)" = Xvfb ] && xvfb=$child
 done
-echo "$SDL_VIDEODRIVER $DISPLAY $xvfb $(xdpyinfo | grep dimensions)" >> "$SEEN"
+echo "$SDL_VIDEODRIVER $DISPLAY $xvfb $(xdotool getdisplaygeometry)" >> "$SEEN"
 )sh");
     ProgramRun sweep = run_process({SWEEP_EXECUTABLE,
                                     "--benchmark",
@@ -314,10 +316,10 @@ echo "$SDL_VIDEODRIVER $DISPLAY $xvfb $(xdpyinfo | grep dimensions)" >> "$SEEN"
     std::vector<std::string> seen = lines_of(read_file(dir.file("seen")));
     ASSERT_EQ(seen.size(), 4u);
     std::smatch parts;
-    ASSERT_TRUE(std::regex_match(seen[0], parts, std::regex(R"(x11 :([0-9]+) +([0-9]+) +dimensions: +(\S+) .*)")))
+    ASSERT_TRUE(std::regex_match(seen[0], parts, std::regex(R"(x11 :([0-9]+) ([0-9]+) ([0-9]+ [0-9]+))")))
         << seen[0];
     for (const std::string &line : seen)
         EXPECT_EQ(line, seen[0]) << "one server for the whole sweep";
-    EXPECT_EQ(parts[3], "1280x1024");
+    EXPECT_EQ(parts[3], "1280 1024");
     EXPECT_FALSE(alive(static_cast<pid_t>(std::stol(parts[2])))) << "Xvfb outlived the sweep";
 }
