@@ -99,7 +99,9 @@ TEST(ProgressOnATerminal, EachRedrawingFitsTheWidth)
     ASSERT_EQ(lines.size(), 2u) << run.out;
     for (const std::string &line : lines) {
         EXPECT_EQ(line.rfind("[", 0), 0u) << line;
-        EXPECT_NE(line.find(" fps, 0s left | cell "), std::string::npos) << line;
+        EXPECT_NE(line.find(" fps, "), std::string::npos) << line;
+        // The time left depends on how fast the runs went.
+        EXPECT_NE(line.find(" left | cell "), std::string::npos) << line;
         EXPECT_EQ(line.substr(line.size() - 3), "\u2026") << line;
         EXPECT_EQ(line.size(), 49u + 2u) << line; // 49 columns, the last a three-byte character
     }
