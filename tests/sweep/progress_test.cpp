@@ -92,7 +92,8 @@ TEST(ProgressOnATerminal, EachRedrawingFitsTheWidth)
         size_t next = run.out.find(redraw, at + redraw.size());
         std::string line = run.out.substr(at + redraw.size(),
                                           next == std::string::npos ? next : next - at - redraw.size());
-        line.erase(line.find_last_not_of("\r\n") + 1);
+        // Whatever comes after the line (its end, a warning) is not of it.
+        line = line.substr(0, line.find_first_of("\r\n"));
         lines.push_back(line);
         at = next;
     }
