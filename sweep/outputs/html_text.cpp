@@ -1,0 +1,104 @@
+// Escaping for HTML and SVG, number formatting and JSON fields for the pages.
+#include "sweep/outputs/html_text.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace sweep {
+
+std::string html_escape(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        case '\t':
+        case '\n':
+        case '\r': out += c; break;
+        default:
+            if (byte < 0x20 || byte == 0x7f)
+                out += "\xEF\xBF\xBD";
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string format_fixed(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return "–";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string out = text;
+    // "-0.0" and the like read as a sign with nothing behind it.
+    if (out[0] == '-' && out.find_first_not_of("-0.") == std::string::npos)
+        out.erase(0, 1);
+    return out;
+}
+
+std::string svg_coordinate(double value)
+{
+    return format_fixed(std::round(value * 10.0) / 10.0, 1);
+}
+
+std::string format_rate(double value)
+{
+    return format_fixed(value, std::fabs(value) >= 10000.0 ? 0 : 1);
+}
+
+std::string tick_label(double value)
+{
+    if (value == std::round(value) && std::fabs(value) < 1e15) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f", value);
+        return text[0] == '-' && text[1] == '0' && text[2] == 0 ? "0" : text;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+const nlohmann::json &field(const nlohmann::json &object, const char *key)
+{
+    static const nlohmann::json none;
+    if (!object.is_object())
+        return none;
+    auto found = object.find(key);
+    return found == object.end() ? none : *found;
+}
+
+std::string field_text(const nlohmann::json &object, const char *key)
+{
+    return json_text(field(object, key));
+}
+
+double field_number(const nlohmann::json &object, const char *key)
+{
+    const nlohmann::json &value = field(object, key);
+    return value.is_number() ? value.get<double>() : NAN;
+}
+
+std::string json_text(const nlohmann::json &value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_array()) {
+        std::string out;
+        for (const nlohmann::json &item : value)
+            out += (out.empty() ? "" : " ") + json_text(item);
+        return out;
+    }
+    if (value.is_number() || value.is_boolean())
+        return value.dump();
+    return "";
+}
+
+} // namespace sweep
