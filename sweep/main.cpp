@@ -1,7 +1,36 @@
-// The spritebench-sweep executable.
-#include "sweep/cli/dispatch.h"
+// The spritebench-sweep executable: the sweep, or the compare subcommand.
+// Every stage reports what stops it as a sweep::Error, caught here once.
+#include <cstdio>
+#include <iostream>
+
+#include "sweep/cli/command_line.h"
+#include "sweep/compare/compare.h"
+#include "sweep/error.h"
+#include "sweep/sweep.h"
 
 int main(int argc, char **argv)
 {
-    return sweep_tool_main(argc, argv);
+    try {
+        sweep::CommandLine line = sweep::read_command_line(argc, argv);
+        switch (line.command) {
+        case sweep::Command::sweep:
+            return sweep::run_sweep(line.sweep);
+        case sweep::Command::compare:
+            return sweep::run_compare(line.compare, std::cout, std::cerr);
+        case sweep::Command::help:
+            std::cout << line.help;
+            return 0;
+        }
+    } catch (const sweep::Error &error) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "spritebench-sweep: %s\n", error.what());
+        return error.status();
+    } catch (const std::exception &error) {
+        // Nothing should get here; if it does, one line and status 2
+        // rather than an abort.
+        std::fflush(stdout);
+        std::fprintf(stderr, "spritebench-sweep: %s\n", error.what());
+        return sweep::bad_input_status;
+    }
+    return 0;
 }

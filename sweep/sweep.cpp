@@ -10,21 +10,26 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <stdexcept>
 
 #include <fmt/format.h>
 
-#include "sweep/run/context.h"
+#include "sweep/cli/values.h"
+#include "sweep/error.h"
+#include "sweep/files.h"
 #include "sweep/outputs/csv_output.h"
 #include "sweep/outputs/json_summary.h"
 #include "sweep/outputs/markdown_output.h"
 #include "sweep/outputs/plot_output.h"
-#include "sweep/run/progress.h"
+#include "sweep/plan/matrix.h"
+#include "sweep/plan/schedule.h"
 #include "sweep/results/results.h"
+#include "sweep/run/context.h"
+#include "sweep/run/progress.h"
 #include "sweep/run/runner.h"
 #include "sweep/run/runtimes.h"
-#include "sweep/plan/schedule.h"
 #include "sweep/run/xvfb.h"
+
+namespace sweep {
 
 namespace fs = std::filesystem;
 
@@ -36,10 +41,6 @@ void note_interrupt(int)
 {
     interrupt_flag = 1;
 }
-
-struct BadInput : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 struct DriverSetting {
     std::string name;
@@ -54,23 +55,6 @@ std::string beside_this_program(const std::string &name)
     return error ? name : (self.parent_path() / name).string();
 }
 
-bool on_path(const std::string &program)
-{
-    const char *path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        if (access(((dir.empty() ? "." : dir) + "/" + program).c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 std::string default_output_dir()
 {
     std::time_t now = std::time(nullptr);
@@ -81,13 +65,31 @@ std::string default_output_dir()
     return name;
 }
 
-void check_benchmark(const std::string &benchmark, const std::string &image)
+// What is at path, for a message that says why it cannot be used.
+std::string file_problem(const std::string &path)
 {
     std::error_code error;
-    if (!fs::is_regular_file(benchmark, error) || access(benchmark.c_str(), X_OK) != 0)
-        throw BadInput("benchmark executable \"" + benchmark + "\" does not exist or cannot be run");
-    if (!fs::is_regular_file(image, error))
-        throw BadInput("sprite image \"" + image + "\" does not exist");
+    fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status))
+        return "does not exist";
+    if (fs::is_directory(status))
+        return "is a directory";
+    if (!fs::is_regular_file(status))
+        return "is not a regular file";
+    return "";
+}
+
+void check_benchmark(const std::string &benchmark, const std::string &image, bool image_given)
+{
+    std::string problem = file_problem(benchmark);
+    if (problem.empty() && access(benchmark.c_str(), X_OK) != 0)
+        problem = "cannot be run";
+    if (!problem.empty())
+        throw Error("benchmark executable \"" + benchmark + "\" " + problem);
+    problem = file_problem(image);
+    if (!problem.empty())
+        throw Error("sprite image \"" + image + "\" " + problem +
+                    (image_given ? "" : " (the image is looked for beside the benchmark; give it with --image)"));
 }
 
 std::vector<Runtime> resolve_runtimes(const std::vector<std::string> &given)
@@ -96,15 +98,12 @@ std::vector<Runtime> resolve_runtimes(const std::vector<std::string> &given)
     std::vector<Runtime> runtimes;
     std::set<std::string> names;
     for (const std::string &choice : choices) {
-        Runtime runtime;
-        std::string error;
-        if (!parse_runtime(choice, &runtime, &error))
-            throw BadInput(error);
+        Runtime runtime = parse_runtime(choice);
         if (!names.insert(runtime.name).second)
-            throw BadInput("two runtimes are named \"" + runtime.name + "\": give one a name with NAME=DIR");
+            throw Error("two runtimes are named \"" + runtime.name + "\": give one a name with NAME=DIR");
         probe_runtime(&runtime);
         if (runtime.version.empty())
-            throw BadInput("runtime \"" + runtime.name + "\": its libSDL-1.2.so.0 does not load");
+            throw Error("runtime \"" + runtime.name + "\": its libSDL-1.2.so.0 does not load");
         runtimes.push_back(runtime);
     }
     return runtimes;
@@ -119,11 +118,11 @@ std::vector<DriverSetting> resolve_drivers(const std::vector<std::string> &drive
         } else if (driver == "x11") {
             const char *display = std::getenv("DISPLAY");
             if (!display || !*display)
-                throw BadInput("video driver x11 needs a display in DISPLAY (or use xvfb)");
+                throw Error("video driver x11 needs a display in DISPLAY (or use xvfb)");
             settings.push_back({driver, "x11", display});
         } else {
             if (!on_path("Xvfb"))
-                throw BadInput("video driver xvfb needs Xvfb (Debian package xvfb)");
+                throw Error("video driver xvfb needs Xvfb (Debian package xvfb)");
             settings.push_back({driver, "x11", ""});
         }
     }
@@ -193,144 +192,206 @@ int remaining_runs_of(const std::vector<ScheduledRun> &schedule, size_t after, i
     return count;
 }
 
-int fail(const std::string &message)
+// The files a sweep leaves in its output directory.
+bool is_sweep_file(const std::string &name)
 {
-    std::fprintf(stderr, "spritebench-sweep: %s\n", message.c_str());
-    return 2;
+    for (const char *own : {"runs.csv", "summary.json", "summary.md", "report.html"})
+        if (name == own)
+            return true;
+    for (const char *const *own = plot_files; *own; ++own)
+        if (name == *own)
+            return true;
+    return false;
+}
+
+/*
+ * Creates the output directory, or takes an existing empty one. One that
+ * holds anything is refused unless forced, and then only the sweep's own
+ * files are removed from it: old plots must not sit beside a new summary,
+ * and nothing else is the sweep's to delete.
+ */
+void prepare_output_dir(const std::string &dir, bool force)
+{
+    std::error_code error;
+    if (fs::exists(dir, error) && !fs::is_directory(dir, error))
+        throw Error("output directory \"" + dir + "\" is not a directory");
+    if (!fs::create_directories(dir, error) && error)
+        throw Error("cannot create the output directory \"" + dir + "\": " + error.message());
+    fs::directory_iterator entries(dir, error);
+    if (error)
+        throw Error("cannot read the output directory \"" + dir + "\": " + error.message());
+    bool empty = true;
+    for (const fs::directory_entry &entry : entries) {
+        std::string name = entry.path().filename().string();
+        empty = false;
+        if (force && is_sweep_file(name) && !fs::remove(entry.path(), error) && error)
+            throw Error("cannot remove \"" + entry.path().string() + "\": " + error.message());
+    }
+    if (!empty && !force)
+        throw Error("output directory \"" + dir +
+                    "\" is not empty; give --force to replace an earlier sweep's files there");
+}
+
+// Xvfb, when a driver needs it, on a screen that holds the largest size.
+XvfbServer start_xvfb_for(const SweepOptions &options, std::vector<DriverSetting> *drivers)
+{
+    XvfbServer xvfb;
+    for (DriverSetting &driver : *drivers) {
+        if (driver.name != "xvfb")
+            continue;
+        if (xvfb.pid < 0) {
+            int width = 1024;
+            int height = 768;
+            for (const ScreenSize &size : options.axes.sizes) {
+                width = std::max(width, size.width);
+                height = std::max(height, size.height);
+            }
+            xvfb = start_xvfb(width, height);
+        }
+        driver.display = xvfb.display;
+    }
+    return xvfb;
+}
+
+// Everything a sweep's runs need, checked before the first one.
+struct SweepSetup {
+    std::string benchmark;
+    std::string image;
+    std::vector<Runtime> runtimes;
+    std::vector<DriverSetting> drivers;
+    std::string output_dir;
+};
+
+SweepSetup check_setup(const SweepOptions &options)
+{
+    SweepSetup setup;
+    setup.benchmark = options.benchmark.empty() ? beside_this_program("spritebench") : options.benchmark;
+    setup.image = options.image.empty() ? (fs::path(setup.benchmark).parent_path() / "icon.bmp").string()
+                                        : options.image;
+    check_benchmark(setup.benchmark, setup.image, !options.image.empty());
+    setup.runtimes = resolve_runtimes(options.axes.runtimes);
+    setup.drivers = resolve_drivers(options.axes.drivers);
+    setup.benchmark = fs::absolute(setup.benchmark).string();
+    setup.image = fs::absolute(setup.image).string();
+    setup.output_dir = options.output_dir.empty() ? default_output_dir() : options.output_dir;
+    return setup;
+}
+
+RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, const Cell &cell)
+{
+    const Runtime *runtime = nullptr;
+    for (const Runtime &candidate : setup.runtimes)
+        if (candidate.name == cell.runtime)
+            runtime = &candidate;
+    const DriverSetting *driver = nullptr;
+    for (const DriverSetting &candidate : setup.drivers)
+        if (candidate.name == cell.driver)
+            driver = &candidate;
+
+    RunRequest request;
+    request.benchmark = setup.benchmark;
+    request.image = setup.image;
+    request.arguments = benchmark_arguments(cell);
+    request.environment = {
+        {"SDL_VIDEODRIVER", driver->sdl_driver},
+        {"LD_LIBRARY_PATH", library_path_for(*runtime, std::getenv("LD_LIBRARY_PATH"))},
+    };
+    if (!driver->display.empty())
+        request.environment.push_back({"DISPLAY", driver->display});
+    request.run_seconds = options.run_seconds;
+    request.timeout_seconds = options.timeout_seconds;
+    request.interrupted = &interrupt_flag;
+    return request;
+}
+
+/*
+ * Runs the schedule until it ends or an interrupt comes, rewriting runs.csv
+ * after every run so that a sweep cut short still leaves what it measured.
+ * A cell that failed once is not run again: its failure is its result.
+ */
+void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepResults *results)
+{
+    std::string csv_path = setup.output_dir + "/runs.csv";
+    std::vector<ScheduledRun> schedule = make_schedule(static_cast<int>(results->cells.size()), options.warmups,
+                                                       options.runs, options.sequential, options.seed);
+    Progress progress = start_progress(isatty(2) != 0, static_cast<int>(schedule.size()),
+                                       static_cast<int>(results->cells.size()), options.warmups, options.runs);
+    std::vector<bool> cell_failed(results->cells.size(), false);
+    for (size_t i = 0; i < schedule.size() && !interrupt_flag; ++i) {
+        const ScheduledRun &scheduled = schedule[i];
+        size_t cell_index = static_cast<size_t>(scheduled.cell);
+        if (cell_failed[cell_index])
+            continue;
+        const Cell &cell = results->cells[cell_index];
+        RunResult result = run_benchmark(request_for(options, setup, cell));
+        results->runs.push_back(
+            {scheduled.cell, scheduled.warmup, scheduled.index, static_cast<int>(results->runs.size()), result});
+        if (result.outcome == RunOutcome::failed) {
+            cell_failed[cell_index] = true;
+            progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
+        }
+        report_progress(&progress, scheduled, cell, result);
+        write_runs_csv(csv_path, *results);
+    }
+    finish_progress(progress);
+}
+
+// Writes the summary, the Markdown and the plot; prints the table.
+bool write_outputs(const std::string &output_dir, const SweepResults &results,
+                   const std::vector<CellOutcome> &outcomes)
+{
+    write_summary_json(output_dir + "/summary.json", summary_json(results, outcomes));
+    write_file_atomically(output_dir + "/summary.md", markdown_document(results, outcomes));
+    PlotResult plot = write_plot(output_dir, results, outcomes);
+    if (!plot.drawn)
+        std::fprintf(stderr, "spritebench-sweep: no plot: %s\n", plot.note.c_str());
+    std::printf("%s\n", markdown_table(results, outcomes).c_str());
+    return plot.drawn;
 }
 
 } // namespace
 
 int run_sweep(const SweepOptions &options)
 {
-    std::string benchmark = options.benchmark.empty() ? beside_this_program("spritebench") : options.benchmark;
-    std::string image = options.image.empty() ? (fs::path(benchmark).parent_path() / "icon.bmp").string()
-                                              : options.image;
-    std::vector<Runtime> runtimes;
-    std::vector<DriverSetting> drivers;
-    try {
-        check_benchmark(benchmark, image);
-        runtimes = resolve_runtimes(options.axes.runtimes);
-        drivers = resolve_drivers(options.axes.drivers);
-    } catch (const BadInput &error) {
-        return fail(error.what());
-    }
-    benchmark = fs::absolute(benchmark).string();
-    image = fs::absolute(image).string();
-
-    std::string output_dir = options.output_dir.empty() ? default_output_dir() : options.output_dir;
-    std::error_code dir_error;
-    fs::create_directories(output_dir, dir_error);
-    std::string csv_path = output_dir + "/runs.csv";
+    SweepSetup setup = check_setup(options);
+    prepare_output_dir(setup.output_dir, options.force);
 
     SweepResults results;
     results.seed = options.seed;
     results.planned_runs_per_cell = options.runs;
     MatrixAxes axes = options.axes;
     axes.runtimes.clear();
-    for (const Runtime &runtime : runtimes)
+    for (const Runtime &runtime : setup.runtimes)
         axes.runtimes.push_back(runtime.name);
     results.cells = build_cells(axes);
-    if (dir_error || !write_runs_csv(csv_path, results))
-        return fail("cannot write into the output directory \"" + output_dir + "\"");
+    write_runs_csv(setup.output_dir + "/runs.csv", results);
 
     catch_interrupts();
-    XvfbServer xvfb;
-    for (const DriverSetting &driver : drivers) {
-        if (driver.name != "xvfb")
-            continue;
-        int width = 1024;
-        int height = 768;
-        for (const ScreenSize &size : options.axes.sizes) {
-            width = std::max(width, size.width);
-            height = std::max(height, size.height);
-        }
-        std::string error;
-        if (!start_xvfb(width, height, &xvfb, &error))
-            return fail(error);
+    XvfbServer xvfb = start_xvfb_for(options, &setup.drivers);
+    results.context = sweep_context(options, setup.runtimes, setup.drivers, xvfb, setup.benchmark, setup.image);
+    try {
+        run_schedule(options, setup, &results);
+    } catch (...) {
+        stop_xvfb(&xvfb);
+        throw;
     }
-    for (DriverSetting &driver : drivers) {
-        if (driver.name == "xvfb")
-            driver.display = xvfb.display;
-    }
-    results.context = sweep_context(options, runtimes, drivers, xvfb, benchmark, image);
-
-    std::map<std::string, const Runtime *> runtime_by_name;
-    for (const Runtime &runtime : runtimes)
-        runtime_by_name[runtime.name] = &runtime;
-    std::map<std::string, const DriverSetting *> driver_by_name;
-    for (const DriverSetting &driver : drivers)
-        driver_by_name[driver.name] = &driver;
-    const char *inherited_library_path = std::getenv("LD_LIBRARY_PATH");
-
-    std::vector<ScheduledRun> schedule = make_schedule(static_cast<int>(results.cells.size()), options.warmups,
-                                                       options.runs, options.sequential, options.seed);
-    Progress progress = start_progress(isatty(2) != 0, static_cast<int>(schedule.size()),
-                                       static_cast<int>(results.cells.size()), options.warmups, options.runs);
-    std::vector<bool> cell_failed(results.cells.size(), false);
-    bool output_failed = false;
-
-    for (size_t i = 0; i < schedule.size() && !interrupt_flag; ++i) {
-        const ScheduledRun &scheduled = schedule[i];
-        if (cell_failed[static_cast<size_t>(scheduled.cell)])
-            continue;
-        const Cell &cell = results.cells[static_cast<size_t>(scheduled.cell)];
-        const DriverSetting &driver = *driver_by_name[cell.driver];
-
-        RunRequest request;
-        request.benchmark = benchmark;
-        request.image = image;
-        request.arguments = benchmark_arguments(cell);
-        request.environment = {
-            {"SDL_VIDEODRIVER", driver.sdl_driver},
-            {"LD_LIBRARY_PATH", library_path_for(*runtime_by_name[cell.runtime], inherited_library_path)},
-        };
-        if (!driver.display.empty())
-            request.environment.push_back({"DISPLAY", driver.display});
-        request.run_seconds = options.run_seconds;
-        request.timeout_seconds = options.timeout_seconds;
-        request.interrupted = &interrupt_flag;
-
-        RunResult result = run_benchmark(request);
-        results.runs.push_back(
-            {scheduled.cell, scheduled.warmup, scheduled.index, static_cast<int>(results.runs.size()), result});
-        if (result.outcome == RunOutcome::failed) {
-            // A cell that failed once is not run again: its failure is its result.
-            cell_failed[static_cast<size_t>(scheduled.cell)] = true;
-            progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
-        }
-        report_progress(&progress, scheduled, cell, result);
-        if (!write_runs_csv(csv_path, results)) {
-            output_failed = true;
-            break;
-        }
-    }
-    finish_progress(progress);
     stop_xvfb(&xvfb);
 
     results.interrupted = interrupt_flag != 0;
     results.context["finished"] = utc_timestamp();
     results.context["interrupted"] = results.interrupted;
     std::vector<CellOutcome> outcomes = summarize_cells(results);
-    if (output_failed || !write_summary_json(output_dir + "/summary.json", summary_json(results, outcomes)))
-        return fail("cannot write into the output directory \"" + output_dir + "\"");
-    std::FILE *markdown = std::fopen((output_dir + "/summary.md").c_str(), "w");
-    std::string document = markdown_document(results, outcomes);
-    if (!markdown || std::fputs(document.c_str(), markdown) < 0 || std::fclose(markdown) != 0)
-        return fail("cannot write into the output directory \"" + output_dir + "\"");
-    std::string plot_error;
-    bool plotted = write_plot(output_dir, results, outcomes, &plot_error);
-    if (!plotted)
-        std::fprintf(stderr, "spritebench-sweep: no plot: %s\n", plot_error.c_str());
+    bool plotted = write_outputs(setup.output_dir, results, outcomes);
 
-    std::printf("%s\n", markdown_table(results, outcomes).c_str());
     bool all_ok = true;
     for (const CellOutcome &outcome : outcomes)
         all_ok = all_ok && outcome.status == CellStatus::ok;
     if (results.interrupted)
         std::fprintf(stderr, "spritebench-sweep: interrupted; wrote what was measured into %s\n",
-                     output_dir.c_str());
-    std::printf("Output: %s (runs.csv, summary.json, summary.md%s)\n", output_dir.c_str(),
+                     setup.output_dir.c_str());
+    std::printf("Output: %s (runs.csv, summary.json, summary.md%s)\n", setup.output_dir.c_str(),
                 plotted ? ", plot.svg, plot.png" : "");
     return all_ok && !results.interrupted ? 0 : 1;
 }
+
+} // namespace sweep

@@ -5,8 +5,12 @@
 
 #include "sweep/cli/command_line.h"
 
+namespace sweep {
+
 // 0 when every cell ran, 1 when a cell failed or the sweep was interrupted,
 // 2 for bad input or an output that cannot be written.
 int run_sweep(const SweepOptions &options);
+
+} // namespace sweep
 
 #endif

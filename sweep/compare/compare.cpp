@@ -9,6 +9,8 @@
 
 #include "sweep/results/statistics.h"
 
+namespace sweep {
+
 const int few_runs = 9;
 
 namespace {
@@ -121,15 +123,8 @@ CompareTable compare_summaries(const std::vector<SummaryFile> &files)
 int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &err)
 {
     std::vector<SummaryFile> files;
-    for (const std::string &path : options.files) {
-        SummaryFile file;
-        std::string error;
-        if (!read_summary(path, &file, &error)) {
-            err << "spritebench-sweep: " << error << "\n";
-            return 2;
-        }
-        files.push_back(file);
-    }
+    for (const std::string &path : options.files)
+        files.push_back(read_summary(path));
     CompareTable table = compare_summaries(files);
 
     out << "Median frames per second; after each later file's value its ratio to the baseline and the\n"
@@ -183,3 +178,5 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
         err << "spritebench-sweep: " << slowdown << "\n";
     return slowdowns.empty() ? 0 : 1;
 }
+
+} // namespace sweep

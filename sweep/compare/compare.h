@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "sweep/cli/options.h"
 #include "sweep/outputs/json_summary.h"
-#include "sweep/cli/command_line.h"
+
+namespace sweep {
 
 enum class EntryState { value, missing, failed };
 
@@ -43,7 +45,9 @@ std::string significance_mark(double p_value);
 extern const int few_runs;
 
 // Prints the table; 1 when gated and a significant slowdown exceeds the
-// percentage, 2 when a file cannot be read, 0 otherwise.
+// percentage, 0 otherwise; throws Error when a file cannot be read.
 int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &err);
+
+} // namespace sweep
 
 #endif

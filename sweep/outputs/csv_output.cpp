@@ -1,14 +1,18 @@
 // Writing every run of a sweep as a CSV row.
 #include "sweep/outputs/csv_output.h"
 
-#include <cstdio>
-#include <fstream>
-
 #include <fmt/format.h>
 
-std::string csv_field(const std::string &text)
+#include "sweep/cli/values.h"
+#include "sweep/files.h"
+#include "sweep/text.h"
+
+namespace sweep {
+
+std::string csv_field(const std::string &raw)
 {
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
+    std::string text = escape_unprintable(raw);
+    if (text.find_first_of(",\"") == std::string::npos)
         return text;
     std::string quoted = "\"";
     for (char c : text) {
@@ -19,30 +23,28 @@ std::string csv_field(const std::string &text)
     return quoted + "\"";
 }
 
-bool write_runs_csv(const std::string &path, const SweepResults &results)
+std::string runs_csv(const SweepResults &results)
 {
-    std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        if (!out)
-            return false;
-        out << "cell,runtime,driver,width,height,depth,flags,sprites,phase,run,order,seed,fps,status,"
-               "exit_status,signal,timed_out,started,elapsed_s,reason,stderr\n";
-        for (const RunRecord &run : results.runs) {
-            const Cell &cell = results.cells[static_cast<size_t>(run.cell)];
-            const RunResult &result = run.result;
-            std::string rate = result.report.has_frame_rate ? fmt::format("{:.2f}", result.report.frame_rate) : "";
-            std::string exit_status = result.exit_status >= 0 ? std::to_string(result.exit_status) : "";
-            out << fmt::format("{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{:.3f},{},{}\n", run.cell + 1,
-                               csv_field(cell.runtime), csv_field(cell.driver), cell.width, cell.height, cell.depth,
-                               flag_set_name(cell.flags), cell.sprites, run.warmup ? "warmup" : "measured",
-                               run.index + 1, run.order + 1, results.seed, rate, outcome_name(result.outcome),
-                               exit_status, result.signal, result.timed_out ? 1 : 0, result.started_at,
-                               result.elapsed_seconds, csv_field(result.reason), csv_field(result.stderr_line));
-        }
-        out.flush();
-        if (!out)
-            return false;
+    std::string text = "cell,runtime,driver,width,height,depth,flags,sprites,phase,run,order,seed,fps,status,"
+                       "exit_status,signal,timed_out,started,elapsed_s,reason,stderr\n";
+    for (const RunRecord &run : results.runs) {
+        const Cell &cell = results.cells[static_cast<size_t>(run.cell)];
+        const RunResult &result = run.result;
+        std::string rate = result.report.has_frame_rate ? fmt::format("{:.2f}", result.report.frame_rate) : "";
+        std::string exit_status = result.exit_status >= 0 ? std::to_string(result.exit_status) : "";
+        text += fmt::format("{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{:.3f},{},{}\n", run.cell + 1,
+                            csv_field(cell.runtime), csv_field(cell.driver), cell.width, cell.height, cell.depth,
+                            flag_set_name(cell.flags), cell.sprites, run.warmup ? "warmup" : "measured",
+                            run.index + 1, run.order + 1, results.seed, rate, outcome_name(result.outcome),
+                            exit_status, result.signal, result.timed_out ? 1 : 0, result.started_at,
+                            result.elapsed_seconds, csv_field(result.reason), csv_field(result.stderr_line));
     }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    return text;
 }
+
+void write_runs_csv(const std::string &path, const SweepResults &results)
+{
+    write_file_atomically(path, runs_csv(results));
+}
+
+} // namespace sweep

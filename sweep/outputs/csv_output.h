@@ -7,11 +7,17 @@
 
 #include "sweep/results/results.h"
 
-// Writes the whole file anew beside path and renames it into place, so a
-// reader never sees half a file. False when it cannot be written.
-bool write_runs_csv(const std::string &path, const SweepResults &results);
+namespace sweep {
 
-// A CSV field, quoted when it holds a comma, quote or line break.
+std::string runs_csv(const SweepResults &results);
+
+// Writes runs_csv through the one writer; throws Error when it cannot.
+void write_runs_csv(const std::string &path, const SweepResults &results);
+
+// A CSV field, quoted when it holds a comma, quote or line break; bytes
+// that are not UTF-8 and control characters are escaped as \xHH first.
 std::string csv_field(const std::string &text);
+
+} // namespace sweep
 
 #endif

@@ -2,8 +2,13 @@
 #include "sweep/outputs/json_summary.h"
 
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
+
+#include "sweep/cli/values.h"
+#include "sweep/error.h"
+#include "sweep/files.h"
+
+namespace sweep {
 
 const char *const summary_schema = "spritebench-sweep-summary";
 const int summary_schema_version = 1;
@@ -87,7 +92,9 @@ SummaryCell read_cell(const nlohmann::json &entry)
     cell.width = entry.at("width").get<int>();
     cell.height = entry.at("height").get<int>();
     cell.depth = entry.at("depth").get<int>();
-    require(parse_flag_set(entry.at("flags").get<std::string>(), &cell.flags), "a cell has unknown flags");
+    std::optional<unsigned> flags = parse_flag_set(entry.at("flags").get<std::string>());
+    require(flags.has_value(), "a cell has unknown flags");
+    cell.flags = *flags;
     cell.sprites = entry.at("sprites").get<int>();
 
     SummaryCell read;
@@ -116,47 +123,79 @@ nlohmann::json summary_json(const SweepResults &results, const std::vector<CellO
     };
 }
 
-bool write_summary_json(const std::string &path, const nlohmann::json &summary)
+void write_summary_json(const std::string &path, const nlohmann::json &summary)
 {
-    std::ofstream out(path, std::ios::trunc);
-    out << summary.dump(2) << "\n";
-    out.flush();
-    return static_cast<bool>(out);
+    // Strings from outside (paths, a benchmark's error output) need not be
+    // UTF-8: invalid bytes become U+FFFD rather than an exception.
+    write_file_atomically(path, summary.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
-bool read_summary(const std::string &path, SummaryFile *summary, std::string *error)
+namespace {
+
+// A summary nests five levels deep; the parser recurses once per level, so
+// a hostile file must be stopped before it is parsed.
+const int deepest_nesting = 64;
+
+void check_nesting(const std::string &path, const std::string &text)
 {
-    std::ifstream in(path);
-    if (!in) {
-        *error = path + ": cannot be read";
-        return false;
+    int depth = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > deepest_nesting)
+                throw Error(path + ": not a spritebench-sweep summary (nested more than " +
+                            std::to_string(deepest_nesting) + " levels deep)");
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
     }
+}
+
+SummaryFile summary_from(const std::string &path, const nlohmann::json &document)
+{
+    SummaryFile summary;
+    int version = document.at("schema_version").get<int>();
+    require(version == summary_schema_version, "schema version " + std::to_string(version) +
+                                                   " is not the one read here (" +
+                                                   std::to_string(summary_schema_version) + ")");
+    summary.path = path;
+    summary.context = document.value("context", nlohmann::json::object());
+    require(summary.context.is_object(), "context is not an object");
+    require(document.at("cells").is_array(), "cells is not an array");
+    for (const nlohmann::json &entry : document.at("cells"))
+        summary.cells.push_back(read_cell(entry));
+    return summary;
+}
+
+} // namespace
+
+SummaryFile read_summary(const std::string &path)
+{
+    std::string text = read_file(path, largest_summary_bytes);
+    check_nesting(path, text);
     nlohmann::json document;
     try {
-        document = nlohmann::json::parse(in);
+        document = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error &failure) {
-        *error = path + ": not JSON (error at byte " + std::to_string(failure.byte) + ")";
-        return false;
+        throw Error(path + ": not JSON (error at byte " + std::to_string(failure.byte) + ")");
     }
-
-    if (!document.is_object() || document.value("schema", nlohmann::json()) != summary_schema) {
-        *error = path + ": not a spritebench-sweep summary";
-        return false;
-    }
+    if (!document.is_object() || document.value("schema", nlohmann::json()) != summary_schema)
+        throw Error(path + ": not a spritebench-sweep summary");
     try {
-        int version = document.at("schema_version").get<int>();
-        require(version == summary_schema_version,
-                "schema version " + std::to_string(version) + " is not the one read here (" +
-                    std::to_string(summary_schema_version) + ")");
-        summary->path = path;
-        summary->context = document.value("context", nlohmann::json::object());
-        summary->cells.clear();
-        require(document.at("cells").is_array(), "cells is not an array");
-        for (const nlohmann::json &entry : document.at("cells"))
-            summary->cells.push_back(read_cell(entry));
-    } catch (const std::exception &failure) {
-        *error = path + ": malformed summary: " + failure.what();
-        return false;
+        return summary_from(path, document);
+    } catch (const nlohmann::json::exception &failure) {
+        throw Error(path + ": malformed summary: " + failure.what());
+    } catch (const std::runtime_error &failure) {
+        throw Error(path + ": malformed summary: " + failure.what());
     }
-    return true;
 }
+
+} // namespace sweep

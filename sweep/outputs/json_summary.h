@@ -10,13 +10,15 @@
 
 #include "sweep/results/results.h"
 
+namespace sweep {
+
 extern const char *const summary_schema;
 extern const int summary_schema_version;
 
 nlohmann::json summary_json(const SweepResults &results, const std::vector<CellOutcome> &outcomes);
 
-// False when the file cannot be written.
-bool write_summary_json(const std::string &path, const nlohmann::json &summary);
+// Throws Error when the file cannot be written.
+void write_summary_json(const std::string &path, const nlohmann::json &summary);
 
 struct SummaryCell {
     std::string key; // cell_key of its configuration
@@ -31,8 +33,18 @@ struct SummaryFile {
     std::vector<SummaryCell> cells;
 };
 
-// False, with a one-line reason naming the file, when it cannot be read,
-// is not JSON, or is not a summary of this schema.
-bool read_summary(const std::string &path, SummaryFile *summary, std::string *error);
+/*
+ * The largest summary read. A sweep of 10,000 cells with 100 runs each
+ * writes about 40 MB; the parsed document takes several times its text in
+ * memory, so anything larger is refused rather than read.
+ */
+constexpr std::size_t largest_summary_bytes = 64u << 20;
+
+// Throws Error, one line naming the file, when it cannot be read (missing,
+// not a regular file, larger than largest_summary_bytes), is not JSON,
+// nests deeper than a summary can, or is not a summary of this schema.
+SummaryFile read_summary(const std::string &path);
+
+} // namespace sweep
 
 #endif

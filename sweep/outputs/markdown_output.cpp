@@ -5,6 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "sweep/cli/values.h"
+#include "sweep/text.h"
+
+namespace sweep {
+
 namespace {
 
 struct Varying {
@@ -26,10 +31,13 @@ Varying varying_axes(const std::vector<Cell> &cells)
     return {drivers.size() > 1, sizes.size() > 1, flags.size() > 1};
 }
 
-std::string escaped(const std::string &text)
+// For a table cell: '|' would end the cell, a backquote open a code span.
+std::string escaped(const std::string &raw)
 {
     std::string out;
-    for (char c : text) {
+    for (char c : escape_unprintable(raw)) {
+        if (c == '`')
+            c = '\'';
         if (c == '|')
             out += '\\';
         out += c;
@@ -75,7 +83,7 @@ std::string markdown_table(const SweepResults &results, const std::vector<CellOu
         const RunSummary &summary = outcome.summary;
         std::string row = "| " + escaped(cell.runtime) + " |";
         if (varying.driver)
-            row += " " + cell.driver + " |";
+            row += " " + escaped(cell.driver) + " |";
         if (varying.size)
             row += fmt::format(" {}x{} |", cell.width, cell.height);
         row += fmt::format(" {} |", cell.depth);
@@ -124,7 +132,7 @@ std::string markdown_document(const SweepResults &results, const std::vector<Cel
     std::string command;
     for (const nlohmann::json &word : context.value("command_line", nlohmann::json::array()))
         command += (command.empty() ? "" : " ") + word.get<std::string>();
-    document += "- Command: `" + command + "`\n";
+    document += "- Command: `" + escaped(command) + "`\n";
     if (results.interrupted)
         document += "- The sweep was interrupted: the figures are what was measured until then.\n";
     document += "\nMAD % is the median absolute deviation as a share of the median; an outlier is a run "
@@ -136,12 +144,14 @@ std::string markdown_document(const SweepResults &results, const std::vector<Cel
         const RunResult *failure = outcomes[i].failure;
         if (!failure)
             continue;
-        failures += fmt::format("- {}: {}", cell_key(results.cells[i]), failure->reason);
+        failures += fmt::format("- {}: {}", escaped(cell_key(results.cells[i])), escaped(failure->reason));
         if (!failure->stderr_line.empty())
-            failures += fmt::format(": `{}`", failure->stderr_line);
+            failures += fmt::format(": `{}`", escaped(failure->stderr_line));
         failures += "\n";
     }
     if (!failures.empty())
         document += "\n## Failed cells\n\n" + failures;
     return document;
 }
+
+} // namespace sweep

@@ -7,11 +7,15 @@
 
 #include "sweep/results/results.h"
 
+namespace sweep {
+
 // The table alone. Columns for the driver, screen size and flags appear
 // only when the sweep had more than one of them.
 std::string markdown_table(const SweepResults &results, const std::vector<CellOutcome> &outcomes);
 
 // Context lines, the table and the failures, as a whole document.
 std::string markdown_document(const SweepResults &results, const std::vector<CellOutcome> &outcomes);
+
+} // namespace sweep
 
 #endif

@@ -7,11 +7,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <set>
 
 #include <fmt/format.h>
+
+#include "sweep/cli/values.h"
+#include "sweep/error.h"
+#include "sweep/files.h"
+
+namespace sweep {
 
 namespace {
 
@@ -22,7 +27,7 @@ struct Series {
     std::vector<size_t> cells; // by sprite count
 };
 
-std::string quoted(const std::string &text)
+std::string gnuplot_quoted(const std::string &text)
 {
     std::string out = "\"";
     for (char c : text) {
@@ -89,7 +94,9 @@ std::vector<Series> plot_series(const SweepResults &results, const std::vector<C
     return series;
 }
 
-bool run_gnuplot(const std::string &dir, std::string *error)
+// Runs gnuplot on plot.gp in dir. Its messages go to plot.log, which is
+// removed when it succeeds and named in the error when it does not.
+void run_gnuplot(const std::string &dir)
 {
     std::fflush(nullptr);
     pid_t pid = fork();
@@ -105,73 +112,77 @@ bool run_gnuplot(const std::string &dir, std::string *error)
         _exit(127);
     }
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) < 0) {
-        *error = "cannot run gnuplot";
-        return false;
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-        *error = "gnuplot is not installed (Debian package gnuplot-nox)";
-        return false;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        *error = "gnuplot failed, see plot.log";
-        return false;
-    }
+    if (pid < 0 || waitpid(pid, &status, 0) < 0)
+        throw Error("cannot run gnuplot");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw Error("gnuplot failed, see " + dir + "/plot.log");
+    // gnuplot can exit 0 after a write that failed: check what it left.
+    std::string svg = read_file(dir + "/plot.svg");
+    if (svg.find("</svg>") == std::string::npos)
+        throw Error(dir + "/plot.svg: gnuplot left it incomplete");
+    if (read_file(dir + "/plot.png").size() < 8)
+        throw Error(dir + "/plot.png: gnuplot left it incomplete");
     std::remove((dir + "/plot.log").c_str());
-    return true;
+}
+
+std::string plot_data(const SweepResults &results, const std::vector<CellOutcome> &outcomes,
+                      const std::vector<Series> &series)
+{
+    std::string data = "# sprites median_fps min_fps max_fps\n";
+    for (const Series &line : series) {
+        data += "# " + line.title + "\n";
+        for (size_t cell : line.cells) {
+            const RunSummary &summary = outcomes[cell].summary;
+            data += fmt::format("{} {:.3f} {:.3f} {:.3f}\n", results.cells[cell].sprites, summary.median,
+                                summary.minimum, summary.maximum);
+        }
+        data += "\n\n";
+    }
+    return data;
+}
+
+std::string plot_script(const SweepResults &results, const std::vector<Series> &series)
+{
+    std::string title = fmt::format("spritebench: median frames per second, bars from min to max ({} runs of {} s)",
+                                    results.context.value("runs", 0), results.context.value("run_seconds", 0.0));
+    std::string script = "set title " + gnuplot_quoted(title) + "\n" +
+                         "set logscale xy\n"
+                         "set xlabel \"sprites\"\n"
+                         "set ylabel \"frames per second\"\n"
+                         "set grid xtics ytics mxtics mytics\n"
+                         "set key outside right top\n"
+                         "set offsets graph 0.05, graph 0.05, 0, 0\n"
+                         "set terminal svg size 960,600 dynamic font \"sans,11\" background rgb \"white\"\n"
+                         "set output \"plot.svg\"\n"
+                         "plot";
+    for (size_t i = 0; i < series.size(); ++i) {
+        const Series &line = series[i];
+        script += fmt::format("{}\"plot.dat\" index {} using 1:2:3:4 with yerrorlines lw 2 pt 7 ps 0.6 lc {} dt {} title {}",
+                              i ? ", \\\n     " : " ", i, line.depth_index + 1, line.runtime_index + 1,
+                              gnuplot_quoted(line.title));
+    }
+    script += "\n"
+              "set terminal pngcairo size 960,600 font \"sans,10\" background rgb \"white\"\n"
+              "set output \"plot.png\"\n"
+              "replot\n";
+    return script;
 }
 
 } // namespace
 
-bool write_plot(const std::string &dir, const SweepResults &results, const std::vector<CellOutcome> &outcomes,
-                std::string *error)
+const char *const plot_files[] = {"plot.dat", "plot.gp", "plot.svg", "plot.png", "plot.log", nullptr};
+
+PlotResult write_plot(const std::string &dir, const SweepResults &results, const std::vector<CellOutcome> &outcomes)
 {
     std::vector<Series> series = plot_series(results, outcomes);
-    if (series.empty()) {
-        *error = "nothing to plot";
-        return false;
-    }
-
-    std::ofstream data(dir + "/plot.dat", std::ios::trunc);
-    data << "# sprites median_fps min_fps max_fps\n";
-    for (const Series &line : series) {
-        data << "# " << line.title << "\n";
-        for (size_t cell : line.cells) {
-            const RunSummary &summary = outcomes[cell].summary;
-            data << fmt::format("{} {:.3f} {:.3f} {:.3f}\n", results.cells[cell].sprites, summary.median,
-                                summary.minimum, summary.maximum);
-        }
-        data << "\n\n";
-    }
-
-    std::string title = fmt::format("spritebench: median frames per second, bars from min to max ({} runs of {} s)",
-                                    results.context.value("runs", 0), results.context.value("run_seconds", 0.0));
-    std::ofstream script(dir + "/plot.gp", std::ios::trunc);
-    script << "set title " << quoted(title) << "\n"
-           << "set logscale xy\n"
-           << "set xlabel \"sprites\"\n"
-           << "set ylabel \"frames per second\"\n"
-           << "set grid xtics ytics mxtics mytics\n"
-           << "set key outside right top\n"
-           << "set offsets graph 0.05, graph 0.05, 0, 0\n"
-           << "set terminal svg size 960,600 dynamic font \"sans,11\" background rgb \"white\"\n"
-           << "set output \"plot.svg\"\n"
-           << "plot";
-    for (size_t i = 0; i < series.size(); ++i) {
-        const Series &line = series[i];
-        script << (i ? ", \\\n     " : " ") << "\"plot.dat\" index " << i
-               << " using 1:2:3:4 with yerrorlines lw 2 pt 7 ps 0.6 lc " << line.depth_index + 1 << " dt "
-               << line.runtime_index + 1 << " title " << quoted(line.title);
-    }
-    script << "\n"
-           << "set terminal pngcairo size 960,600 font \"sans,10\" background rgb \"white\"\n"
-           << "set output \"plot.png\"\n"
-           << "replot\n";
-    data.close();
-    script.close();
-    if (!data || !script) {
-        *error = "cannot write the plot's files";
-        return false;
-    }
-    return run_gnuplot(dir, error);
+    if (series.empty())
+        return {false, "nothing to plot"};
+    write_file_atomically(dir + "/plot.dat", plot_data(results, outcomes, series));
+    write_file_atomically(dir + "/plot.gp", plot_script(results, series));
+    if (!on_path("gnuplot"))
+        return {false, "gnuplot is not installed (Debian package gnuplot-nox)"};
+    run_gnuplot(dir);
+    return {true, ""};
 }
+
+} // namespace sweep

@@ -8,10 +8,24 @@
 
 #include "sweep/results/results.h"
 
-// Writes plot.dat and plot.gp into dir and runs gnuplot on them. False,
-// with a one-line reason, when there is nothing to plot (no cell with runs
-// and more than 0 sprites) or gnuplot fails.
-bool write_plot(const std::string &dir, const SweepResults &results, const std::vector<CellOutcome> &outcomes,
-                std::string *error);
+namespace sweep {
+
+struct PlotResult {
+    bool drawn = false;
+    std::string note; // why there is no plot, when there is none
+};
+
+// The files of the plot, for clearing an output directory.
+extern const char *const plot_files[];
+
+/*
+ * Writes plot.dat and plot.gp into dir and has gnuplot draw plot.svg and
+ * plot.png from them. No plot, with a note, when there is nothing to plot
+ * (no cell with runs and more than 0 sprites) or gnuplot is not installed;
+ * throws Error when a file cannot be written or gnuplot fails.
+ */
+PlotResult write_plot(const std::string &dir, const SweepResults &results, const std::vector<CellOutcome> &outcomes);
+
+} // namespace sweep
 
 #endif

@@ -4,6 +4,8 @@
 #include <numeric>
 #include <random>
 
+namespace sweep {
+
 namespace {
 
 // Uniform in [0, bound) without modulo bias.
@@ -51,3 +53,5 @@ std::vector<ScheduledRun> make_schedule(int cells, int warmups, int runs, bool s
     }
     return schedule;
 }
+
+} // namespace sweep

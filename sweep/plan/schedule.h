@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace sweep {
+
 struct ScheduledRun {
     int cell;
     bool warmup;
@@ -21,5 +23,7 @@ struct ScheduledRun {
  * warm-ups and runs together, cell after cell.
  */
 std::vector<ScheduledRun> make_schedule(int cells, int warmups, int runs, bool sequential, std::uint64_t seed);
+
+} // namespace sweep
 
 #endif

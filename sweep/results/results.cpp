@@ -1,6 +1,8 @@
 // Per-cell outcome of a sweep from its list of runs.
 #include "sweep/results/results.h"
 
+namespace sweep {
+
 std::vector<CellOutcome> summarize_cells(const SweepResults &results)
 {
     std::vector<CellOutcome> outcomes(results.cells.size());
@@ -48,3 +50,5 @@ const char *status_name(CellStatus status)
     }
     return "failed";
 }
+
+} // namespace sweep

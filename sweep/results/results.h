@@ -14,6 +14,8 @@
 #include "sweep/run/runner.h"
 #include "sweep/results/statistics.h"
 
+namespace sweep {
+
 struct RunRecord {
     int cell;
     bool warmup;
@@ -50,5 +52,7 @@ struct SweepResults {
 std::vector<CellOutcome> summarize_cells(const SweepResults &results);
 
 const char *status_name(CellStatus status);
+
+} // namespace sweep
 
 #endif

@@ -7,6 +7,8 @@
 #include <numeric>
 #include <utility>
 
+namespace sweep {
+
 double quantile(const std::vector<double> &sorted, double probability)
 {
     if (sorted.empty())
@@ -141,3 +143,5 @@ UTestResult mann_whitney_u(const std::vector<double> &first, const std::vector<d
     result.p_value = std::min(1.0, std::erfc(deviation / std::sqrt(variance) / std::sqrt(2.0)));
     return result;
 }
+
+} // namespace sweep

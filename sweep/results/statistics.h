@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace sweep {
+
 struct RunSummary {
     int count = 0;
     double median = 0.0;
@@ -42,5 +44,7 @@ struct UTestResult {
 // Beyond that it is the normal approximation with tie and continuity
 // corrections. An empty sample, or all values equal, gives p = 1.
 UTestResult mann_whitney_u(const std::vector<double> &first, const std::vector<double> &second);
+
+} // namespace sweep
 
 #endif

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <fstream>
 
+namespace sweep {
+
 namespace {
 
 // The value after "key" and a colon or equals sign, on the first line that
@@ -62,3 +64,5 @@ std::string utc_timestamp()
     std::snprintf(text + length, sizeof text - length, ".%03ldZ", milliseconds);
     return text;
 }
+
+} // namespace sweep

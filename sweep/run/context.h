@@ -7,10 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
+namespace sweep {
+
 // cpu_model, cores, kernel, machine, hostname and os.
 nlohmann::json machine_context();
 
 // "2024-05-01T10:00:00.123Z"
 std::string utc_timestamp();
+
+} // namespace sweep
 
 #endif

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+namespace sweep {
+
 Progress start_progress(bool terminal, int total_runs, int cell_count, int warmups, int runs)
 {
     Progress progress;
@@ -71,3 +73,5 @@ void finish_progress(const Progress &progress)
     if (progress.terminal && progress.done > 0)
         std::fprintf(stderr, "\n");
 }
+
+} // namespace sweep

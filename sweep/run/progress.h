@@ -10,6 +10,8 @@
 #include "sweep/run/runner.h"
 #include "sweep/plan/schedule.h"
 
+namespace sweep {
+
 struct Progress {
     bool terminal = false;
     int total_runs = 0;
@@ -33,5 +35,7 @@ void finish_progress(const Progress &progress);
 
 // "1h02m", "4m05s", "12s".
 std::string duration_text(double seconds);
+
+} // namespace sweep
 
 #endif

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+namespace sweep {
+
 // sscanf's return value says nothing about the literal text after the last
 // conversion: %n at the end shows that the whole line was matched.
 template <typename T> static bool whole_line_matches(const std::string &line, const char *format, T *value)
@@ -72,3 +74,5 @@ std::string first_line(const std::string &text)
         line.pop_back();
     return line;
 }
+
+} // namespace sweep

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace sweep {
+
 struct SurfaceReport {
     int screen_depth = 0; // 0 until the report names it
     bool screen_in_video_memory = false;
@@ -30,5 +32,7 @@ std::string describe_surface(const SurfaceReport &surface);
 
 // The first line of text without its line end; "" for empty text.
 std::string first_line(const std::string &text);
+
+} // namespace sweep
 
 #endif

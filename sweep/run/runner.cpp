@@ -18,6 +18,8 @@
 
 #include "sweep/run/context.h"
 
+namespace sweep {
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -194,3 +196,5 @@ const char *outcome_name(RunOutcome outcome)
     }
     return "failed";
 }
+
+} // namespace sweep

@@ -11,6 +11,8 @@
 
 #include "sweep/run/report.h"
 
+namespace sweep {
+
 struct RunRequest {
     std::string benchmark;
     std::string image;
@@ -40,5 +42,7 @@ struct RunResult {
 RunResult run_benchmark(const RunRequest &request);
 
 const char *outcome_name(RunOutcome outcome);
+
+} // namespace sweep
 
 #endif

@@ -11,7 +11,13 @@
 #include <cstring>
 #include <filesystem>
 
-const char *const sdl12_compat_dir = "/usr/lib/x86_64-linux-gnu/sdl12-compat";
+#include "sweep/error.h"
+
+namespace sweep {
+
+// Debian puts sdl12-compat under the library directory of the build's
+// architecture, which CMake knows.
+const char *const sdl12_compat_dir = "/usr/lib/" SPRITEBENCH_LIBRARY_ARCHITECTURE "/sdl12-compat";
 
 namespace {
 
@@ -54,12 +60,12 @@ struct LinkedVersion {
 
 } // namespace
 
-bool parse_runtime(const std::string &text, Runtime *runtime, std::string *error)
+Runtime parse_runtime(const std::string &text)
 {
-    *runtime = Runtime();
+    Runtime runtime;
     if (text == "system") {
-        runtime->name = "system";
-        return true;
+        runtime.name = "system";
+        return runtime;
     }
     size_t equals = text.find('=');
     std::string dir = equals == std::string::npos ? text : text.substr(equals + 1);
@@ -70,19 +76,15 @@ bool parse_runtime(const std::string &text, Runtime *runtime, std::string *error
         std::filesystem::path path(dir);
         name = (path.has_filename() ? path.filename() : path.parent_path().filename()).string();
     }
-    if (name.empty() || name.find_first_of(" ,\t") != std::string::npos) {
-        *error = "runtime \"" + text + "\" needs a name without spaces or commas (NAME=DIR)";
-        return false;
-    }
-    if (dir.empty() || !holds_sdl(dir)) {
-        *error = "runtime directory \"" + dir + "\" holds no " + sdl_library;
-        return false;
-    }
-    runtime->name = name;
-    runtime->library_dir = std::filesystem::absolute(dir).lexically_normal().string();
-    if (runtime->library_dir.size() > 1 && runtime->library_dir.back() == '/')
-        runtime->library_dir.pop_back();
-    return true;
+    if (name.empty() || name.find_first_of(" ,\t") != std::string::npos)
+        throw Error("runtime \"" + text + "\" needs a name without spaces or commas (NAME=DIR)");
+    if (dir.empty() || !holds_sdl(dir))
+        throw Error("runtime directory \"" + dir + "\" holds no " + sdl_library);
+    runtime.name = name;
+    runtime.library_dir = std::filesystem::absolute(dir).lexically_normal().string();
+    if (runtime.library_dir.size() > 1 && runtime.library_dir.back() == '/')
+        runtime.library_dir.pop_back();
+    return runtime;
 }
 
 std::vector<std::string> default_runtime_choices()
@@ -133,3 +135,5 @@ std::string library_path_for(const Runtime &runtime, const char *inherited)
     }
     return value;
 }
+
+} // namespace sweep

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace sweep {
+
 struct Runtime {
     std::string name;
     std::string library_dir;  // empty for the system's library
@@ -16,9 +18,9 @@ struct Runtime {
 extern const char *const sdl12_compat_dir;
 
 // Reads "system", "DIR" or "NAME=DIR". A directory's runtime is named after
-// the directory's last component. False, with a one-line reason, for an
-// empty name or a directory without libSDL-1.2.so.0.
-bool parse_runtime(const std::string &text, Runtime *runtime, std::string *error);
+// the directory's last component. Throws Error for an empty name or a
+// directory without libSDL-1.2.so.0.
+Runtime parse_runtime(const std::string &text);
 
 // The system's library, then sdl12-compat where Debian installed it.
 std::vector<std::string> default_runtime_choices();
@@ -31,5 +33,7 @@ void probe_runtime(Runtime *runtime);
 // directory in front of the inherited value; the inherited value alone for
 // the system's library.
 std::string library_path_for(const Runtime &runtime, const char *inherited);
+
+} // namespace sweep
 
 #endif

@@ -11,13 +11,18 @@
 #include <cstdio>
 #include <thread>
 
-bool start_xvfb(int width, int height, XvfbServer *server, std::string *error)
+#include "sweep/error.h"
+
+namespace sweep {
+
+XvfbServer start_xvfb(int width, int height)
 {
+    XvfbServer started;
+    XvfbServer *server = &started;
     server->screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     int pipe_fds[2];
     if (pipe(pipe_fds) < 0) {
-        *error = "cannot start Xvfb: no pipe";
-        return false;
+        throw Error("cannot start Xvfb: no pipe");
     }
     std::fflush(nullptr);
     pid_t pid = fork();
@@ -38,8 +43,7 @@ bool start_xvfb(int width, int height, XvfbServer *server, std::string *error)
     close(pipe_fds[1]);
     if (pid < 0) {
         close(pipe_fds[0]);
-        *error = "cannot start Xvfb: fork failed";
-        return false;
+        throw Error("cannot start Xvfb: fork failed");
     }
     server->pid = pid;
 
@@ -59,12 +63,11 @@ bool start_xvfb(int width, int height, XvfbServer *server, std::string *error)
     close(pipe_fds[0]);
     if (number.find('\n') == std::string::npos) {
         stop_xvfb(server);
-        *error = "cannot start Xvfb (is the xvfb package installed?)";
-        return false;
+        throw Error("cannot start Xvfb (is the xvfb package installed?)");
     }
     number.erase(number.find('\n'));
     server->display = ":" + number;
-    return true;
+    return started;
 }
 
 void stop_xvfb(XvfbServer *server)
@@ -83,3 +86,5 @@ void stop_xvfb(XvfbServer *server)
     waitpid(server->pid, nullptr, 0);
     server->pid = -1;
 }
+
+} // namespace sweep

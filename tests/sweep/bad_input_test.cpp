@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {}},
         BadInputCase{"compare_missing_file",
                      {"compare", "@FIXTURES/baseline.json", "@FIXTURES/none.json"},
-                     "none.json: cannot be read",
+                     "none.json: No such file or directory",
                      {}},
         BadInputCase{"compare_gate_out_of_range",
                      {"compare", "@FIXTURES/baseline.json", "@FIXTURES/other.json", "--fail-if-slower", "150"},

@@ -8,16 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include "sweep/error.h"
+
+using namespace sweep;
+
 namespace {
 
 const std::string fixtures = FIXTURE_DIR;
 
 SummaryFile load(const std::string &name)
 {
-    SummaryFile file;
-    std::string error;
-    EXPECT_TRUE(read_summary(fixtures + "/" + name, &file, &error)) << error;
-    return file;
+    return read_summary(fixtures + "/" + name);
 }
 
 const CompareRow &row_of(const CompareTable &table, const std::string &key)
@@ -148,12 +149,22 @@ TEST(RunCompare, WarnsWhereACellHasFewerThanNineRuns)
 
 TEST(ReadSummary, RejectsMalformedAndForeignFiles)
 {
-    SummaryFile file;
-    std::string error;
-    EXPECT_FALSE(read_summary(fixtures + "/malformed.json", &file, &error));
-    EXPECT_NE(error.find("not JSON"), std::string::npos) << error;
-    EXPECT_FALSE(read_summary(fixtures + "/foreign.json", &file, &error));
-    EXPECT_NE(error.find("not a spritebench-sweep summary"), std::string::npos) << error;
-    EXPECT_FALSE(read_summary(fixtures + "/no-such-file.json", &file, &error));
-    EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+    struct Case {
+        const char *file;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"malformed.json", "not JSON"},
+        {"foreign.json", "not a spritebench-sweep summary"},
+        {"no-such-file.json", "cannot read"},
+    };
+    for (const Case &c : cases) {
+        try {
+            read_summary(fixtures + "/" + c.file);
+            ADD_FAILURE() << c.file << " was accepted";
+        } catch (const Error &error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+            EXPECT_EQ(error.status(), 2);
+        }
+    }
 }

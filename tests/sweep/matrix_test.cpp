@@ -3,11 +3,15 @@
 #include "sweep/plan/matrix.h"
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "sweep/cli/values.h"
 #include "sweep/plan/schedule.h"
+
+using namespace sweep;
 
 TEST(BuildCells, EveryCombinationOnceWithRepeatsIgnored)
 {
@@ -47,10 +51,10 @@ TEST(FlagSets, ParsedAndNamedCanonically)
         {"hw+turbo", false, 0},
     };
     for (const FlagCase &c : cases) {
-        unsigned flags = 99;
-        EXPECT_EQ(parse_flag_set(c.text, &flags), c.valid) << c.text;
-        if (c.valid) {
-            EXPECT_EQ(flags, c.flags) << c.text;
+        std::optional<unsigned> flags = parse_flag_set(c.text);
+        EXPECT_EQ(flags.has_value(), c.valid) << c.text;
+        if (c.valid && flags) {
+            EXPECT_EQ(*flags, c.flags) << c.text;
         }
     }
     EXPECT_EQ(flag_set_name(flag_flip | flag_hw), "hw+flip");
@@ -59,12 +63,12 @@ TEST(FlagSets, ParsedAndNamedCanonically)
 
 TEST(ScreenSizes, ParsedWithinTheirRange)
 {
-    ScreenSize size;
-    ASSERT_TRUE(parse_screen_size("800x600", &size));
-    EXPECT_EQ(size.width, 800);
-    EXPECT_EQ(size.height, 600);
+    std::optional<ScreenSize> size = parse_screen_size("800x600");
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 800);
+    EXPECT_EQ(size->height, 600);
     for (const char *bad : {"0x480", "640x0", "640", "640x", "x480", "-640x480", "640x480x8", "20000x10"})
-        EXPECT_FALSE(parse_screen_size(bad, &size)) << bad;
+        EXPECT_FALSE(parse_screen_size(bad)) << bad;
 }
 
 // The benchmark reads its arguments from the last one back, and "-fast"

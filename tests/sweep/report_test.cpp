@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace sweep;
+
 TEST(ParseReport, EveryLineOfAFullReport)
 {
     BenchmarkReport report = parse_report("Screen is at 16 bits per pixel\n"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace sweep;
+
 TEST(SummarizeRuns, MedianQuartilesAndMadOfAnEvenCount)
 {
     RunSummary summary = summarize_runs({4.0, 1.0, 3.0, 2.0, 6.0, 5.0});

@@ -17,6 +17,8 @@
 #include "sweep/outputs/json_summary.h"
 #include "tests/sweep/process_support.h"
 
+using namespace sweep;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -175,9 +177,7 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
     EXPECT_EQ(run_dirs.size(), 32u);
     EXPECT_EQ(alt_runs, 16);
 
-    SummaryFile read_back;
-    std::string error;
-    ASSERT_TRUE(read_summary(dir.file("out/summary.json"), &read_back, &error)) << error;
+    SummaryFile read_back = read_summary(dir.file("out/summary.json"));
     EXPECT_EQ(read_back.cells.size(), 8u);
     for (const char *name : {"summary.md", "plot.svg", "plot.png"})
         EXPECT_GT(fs::file_size(dir.file(std::string("out/") + name)), 0u) << name;

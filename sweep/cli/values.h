@@ -1,0 +1,32 @@
+// Flag sets and screen sizes as the command line and the summaries write
+// them.
+#ifndef SPRITEBENCH_SWEEP_CLI_VALUES_H
+#define SPRITEBENCH_SWEEP_CLI_VALUES_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sweep/cli/options.h"
+
+namespace sweep {
+
+struct FlagWord {
+    unsigned bit;
+    const char *name;
+};
+
+// The benchmark's flags in their canonical order.
+const std::vector<FlagWord> &flag_words();
+
+// "hw+flip" style names ("none" for the empty set); parse_flag_set also
+// takes "-hw" and "" and gives nothing for a word it does not know.
+std::string flag_set_name(unsigned flags);
+std::optional<unsigned> parse_flag_set(const std::string &text);
+
+// "640x480"; nothing unless both sides are whole numbers from 1 to 16384.
+std::optional<ScreenSize> parse_screen_size(const std::string &text);
+
+} // namespace sweep
+
+#endif

@@ -1,0 +1,145 @@
+// Whole-file reading with the checks hostile input calls for, and writing
+// through a temporary file and a rename.
+#include "sweep/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "sweep/error.h"
+
+namespace sweep {
+
+namespace {
+
+[[noreturn]] void fail(const std::string &what, const std::string &path, const std::string &reason)
+{
+    throw Error(what + " " + path + ": " + reason);
+}
+
+const char *kind_of(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "is a directory";
+    if (S_ISFIFO(mode))
+        return "is a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device";
+    if (S_ISSOCK(mode))
+        return "is a socket";
+    return "is not a regular file";
+}
+
+// The permissions a new file gets from the process's umask, which can only
+// be read by setting it.
+mode_t new_file_mode()
+{
+    mode_t mask = umask(022);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+void write_all(int fd, const std::string &content)
+{
+    size_t done = 0;
+    while (done < content.size()) {
+        ssize_t wrote = write(fd, content.data() + done, content.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            throw std::system_error(wrote < 0 ? errno : ENOSPC, std::generic_category());
+        done += static_cast<size_t>(wrote);
+    }
+}
+
+} // namespace
+
+std::string read_file(const std::string &path, std::size_t max_bytes)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        fail("cannot read", path, std::strerror(errno));
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        int error = errno;
+        close(fd);
+        fail("cannot read", path, error ? std::strerror(error) : kind_of(status.st_mode));
+    }
+    if (static_cast<unsigned long long>(status.st_size) > max_bytes) {
+        close(fd);
+        fail("cannot read", path, "larger than " + std::to_string(max_bytes >> 20) + " MiB");
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            int error = errno;
+            close(fd);
+            fail("cannot read", path, std::strerror(error));
+        }
+        if (got == 0)
+            break;
+        text.append(buffer, static_cast<size_t>(got));
+        if (text.size() > max_bytes) {
+            close(fd);
+            fail("cannot read", path, "larger than " + std::to_string(max_bytes >> 20) + " MiB");
+        }
+    }
+    close(fd);
+    return text;
+}
+
+void write_file_atomically(const std::string &path, const std::string &content)
+{
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temporary = dir + "." + name + ".XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot write", path, std::strerror(errno));
+    try {
+        if (fchmod(fd, new_file_mode()) != 0)
+            throw std::system_error(errno, std::generic_category());
+        write_all(fd, content);
+        int closed = close(fd);
+        fd = -1;
+        if (closed != 0)
+            throw std::system_error(errno, std::generic_category());
+        if (std::rename(temporary.c_str(), path.c_str()) != 0)
+            throw std::system_error(errno, std::generic_category());
+    } catch (const std::system_error &error) {
+        if (fd >= 0)
+            close(fd);
+        unlink(temporary.c_str());
+        fail("cannot write", path, std::strerror(error.code().value()));
+    }
+}
+
+bool on_path(const std::string &program)
+{
+    const char *path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        if (access(((dir.empty() ? "." : dir) + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace sweep

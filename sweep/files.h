@@ -1,0 +1,35 @@
+// Reading and writing whole files: the one reader and the one writer of the
+// sweep. Both throw sweep::Error naming the file and the reason.
+#ifndef SPRITEBENCH_SWEEP_FILES_H
+#define SPRITEBENCH_SWEEP_FILES_H
+
+#include <cstddef>
+#include <string>
+
+namespace sweep {
+
+// Files the sweep reads are small: reports, summaries, scripts.
+constexpr std::size_t default_read_limit = 64u << 20;
+
+/*
+ * The whole of a regular file. It is opened without blocking and checked
+ * before it is read, so a FIFO, a device or a directory is refused at once
+ * instead of hanging or reading forever; so is a file of more than
+ * max_bytes.
+ */
+std::string read_file(const std::string &path, std::size_t max_bytes = default_read_limit);
+
+/*
+ * Writes content into a temporary file in path's directory, checking every
+ * write and the close, then renames it over path: a reader sees the old
+ * file or the whole new one, never a part. On failure the temporary file is
+ * removed and path is left as it was.
+ */
+void write_file_atomically(const std::string &path, const std::string &content);
+
+// Whether an executable of that name is in one of PATH's directories.
+bool on_path(const std::string &program);
+
+} // namespace sweep
+
+#endif
