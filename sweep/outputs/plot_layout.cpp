@@ -286,6 +286,15 @@ MainPlot main_plot(const nlohmann::json &summary)
     plot.over_counts = plot.counts.size() > 1;
     if (plot.over_counts) {
         plot.x = fit_scale(plot.counts.front(), plot.counts.back(), plot.counts.front() > 0.0);
+        // Room for the series' boxes side by side at the first and last count.
+        if (plot.x.log) {
+            plot.x.low /= 1.12;
+            plot.x.high *= 1.12;
+        } else {
+            double room = 0.04 * (plot.x.high - plot.x.low);
+            plot.x.low -= room;
+            plot.x.high += room;
+        }
         // The counts that ran are the ticks that say most.
         if (plot.counts.size() <= 12)
             plot.x.ticks = plot.counts;

@@ -2,9 +2,6 @@
 // a real small sweep, a report with hostile text from a benchmark, and a
 // comparison, checks what a reader meets at a desktop's and a phone's width,
 // and takes screenshots (left in the build directory for a look).
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,33 +9,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "sweep/files.h"
 #include "sweep/outputs/html_compare.h"
-#include "sweep/outputs/html_report.h"
 #include "tests/sweep/process_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Chromium's path on PATH, or "" when it is not installed.
-std::string chromium_path()
-{
-    const char *path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (size_t start = 0; start <= dirs.size();) {
-        size_t end = std::min(dirs.find(':', start), dirs.size());
-        std::string candidate = dirs.substr(start, end - start) + "/chromium";
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return "";
-}
-
 // Skips the test when Chromium is missing, unless the run asks for it.
 #define REQUIRE_CHROMIUM()                                                                                             \
     do {                                                                                                               \
-        if (chromium_path().empty()) {                                                                                        \
+        if (!sweep::on_path("chromium")) {                                                                                        \
             if (std::getenv("SPRITEBENCH_REQUIRE_BROWSER"))                                                            \
                 FAIL() << "chromium is missing";                                                                       \
             GTEST_SKIP() << "chromium is not installed";                                                               \
@@ -47,7 +29,8 @@ std::string chromium_path()
 
 std::vector<std::string> chromium(const TempDir &dir, std::vector<std::string> arguments)
 {
-    std::vector<std::string> argv = {chromium_path(),
+    std::vector<std::string> argv = {"/usr/bin/env",
+                                     "chromium",
                                      "--headless",
                                      "--no-sandbox",
                                      "--disable-gpu",
@@ -144,18 +127,15 @@ size_t cells_with_runs(const nlohmann::json &summary)
     return count;
 }
 
-// The sweep's summary and its page in out/ of dir.
+// A sweep into out/ of dir: its summary, and the path of its report page.
 nlohmann::json sweep_into(const TempDir &dir, const std::vector<std::string> &arguments, std::string *page)
 {
     std::vector<std::string> argv = {SWEEP_EXECUTABLE};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     argv.insert(argv.end(), {"-r", "system", "--warmups", "0", "-o", dir.file("out")});
-    ProgramRun run = run_process(argv, {{"SDL_VIDEODRIVER", "dummy"}}, dir.path);
-    nlohmann::json summary = nlohmann::json::parse(read_file(dir.file("out/summary.json")), nullptr, false);
+    run_process(argv, {{"SDL_VIDEODRIVER", "dummy"}}, dir.path);
     *page = dir.file("out/report.html");
-    if (summary.is_object())
-        write_file(*page, sweep::report_page(summary));
-    return summary;
+    return nlohmann::json::parse(read_file(dir.file("out/summary.json")), nullptr, false);
 }
 
 } // namespace
