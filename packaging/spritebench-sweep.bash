@@ -27,7 +27,7 @@ _spritebench_sweep()
     local sweep_options="-h --help --version -d --depths -n --counts -f --flags -s --sizes
         --drivers -r --runtimes -t --time --runs --warmups --timeout --seed --sequential
         -o --output --force --benchmark --image"
-    local compare_options="-h --help --fail-if-slower"
+    local compare_options="-h --help --fail-if-slower --html"
     local subcommands="compare"
 
     local cword=$COMP_CWORD
@@ -52,6 +52,10 @@ _spritebench_sweep()
     if [[ $subcommand == compare ]]; then
         case $previous in
             --fail-if-slower) COMPREPLY=($(compgen -W "1 2 5 10" -- "$current")); return ;;
+            --html)
+                COMPREPLY=($(compgen -f -X '!*.html' -- "$current") $(compgen -d -- "$current"))
+                compopt -o filenames 2>/dev/null
+                return ;;
         esac
         if [[ $current == -* ]]; then
             COMPREPLY=($(compgen -W "$compare_options" -- "$current"))

@@ -181,6 +181,8 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
         ->add_option("--fail-if-slower", compare.fail_if_slower_percent,
                      "Exit 1 when a significant slowdown against the baseline exceeds PCT percent")
         ->type_name("PCT");
+    command->add_option("--html", compare.html_path, "Also write the comparison as a self-contained HTML page")
+        ->type_name("FILE");
     return command;
 }
 

@@ -48,6 +48,7 @@ struct SweepOptions {
 
 struct CompareOptions {
     std::vector<std::string> files;
+    std::string html_path; // where to write the comparison as a page, or ""
     bool gate = false;
     double fail_if_slower_percent = 0.0;
     double significance = 0.05;

@@ -2,11 +2,14 @@
 #include "sweep/compare/compare.h"
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <ostream>
 
 #include <fmt/format.h>
 
+#include "sweep/files.h"
+#include "sweep/outputs/html_compare.h"
 #include "sweep/results/statistics.h"
 
 namespace sweep {
@@ -54,7 +57,73 @@ std::string file_description(const SummaryFile &file)
                        context.value("cpu_model", "?"), runtimes, context.value("started", "?"));
 }
 
+// A summary's name on the page: its directory's, which names the sweep.
+std::string file_label(const SummaryFile &file)
+{
+    std::string directory = std::filesystem::path(file.path).parent_path().filename().string();
+    return directory.empty() ? file.path : directory;
+}
+
+nlohmann::json number_or_null(bool known, double value)
+{
+    return known ? nlohmann::json(value) : nlohmann::json();
+}
+
+// One later file's entry against the baseline's, in the shared form.
+nlohmann::json comparison_cell(const std::string &key, const CompareEntry &baseline, const CompareEntry &candidate,
+                               const std::string &baseline_label, const std::string &candidate_label,
+                               double significance)
+{
+    std::string state = "compared";
+    std::string reason;
+    if (baseline.state == EntryState::missing || candidate.state == EntryState::missing) {
+        state = "missing";
+        reason = baseline.state == EntryState::missing ? "not in the baseline" : "not in the candidate";
+    } else if (baseline.state == EntryState::failed || candidate.state == EntryState::failed) {
+        state = "failed";
+        reason = baseline.state == EntryState::failed ? "the baseline's runs failed" : "the candidate's runs failed";
+    } else if (!candidate.has_ratio) {
+        state = "failed";
+        reason = "the baseline's median is 0";
+    }
+    std::string verdict = "inconclusive";
+    if (state == "compared" && candidate.p_value < significance)
+        verdict = candidate.ratio > 1.0 ? "faster" : candidate.ratio < 1.0 ? "slower" : "same";
+    bool compared = state == "compared";
+    return {
+        {"configuration", key},
+        {"baseline", baseline_label},
+        {"candidate", candidate_label},
+        {"ratio", number_or_null(compared, candidate.ratio)},
+        {"ci_low", nullptr},
+        {"ci_high", nullptr},
+        {"p", number_or_null(candidate.tested, candidate.p_value)},
+        {"verdict", compared ? nlohmann::json(verdict) : nlohmann::json()},
+        {"state", state},
+        {"reason", reason},
+        {"baseline_median", number_or_null(baseline.state == EntryState::value, baseline.median)},
+        {"candidate_median", number_or_null(candidate.state == EntryState::value, candidate.median)},
+        {"runs", {baseline.runs, candidate.runs}},
+    };
+}
+
 } // namespace
+
+nlohmann::json comparison_json(const std::vector<SummaryFile> &files, const CompareTable &table,
+                               double significance, const std::vector<std::string> &warnings)
+{
+    nlohmann::json listed = nlohmann::json::array();
+    for (const SummaryFile &file : files)
+        listed.push_back({{"label", file_label(file)}, {"path", file.path}});
+    nlohmann::json cells = nlohmann::json::array();
+    for (size_t f = 1; f < files.size(); ++f) {
+        for (const CompareRow &row : table.rows)
+            cells.push_back(comparison_cell(row.key, row.entries[0], row.entries[f], file_label(files[0]),
+                                            file_label(files[f]), significance));
+    }
+    return {{"noise_pct", nullptr}, {"mode", "separate"}, {"by", nullptr},
+            {"files", listed},      {"warnings", warnings}, {"cells", cells}};
+}
 
 std::string significance_mark(double p_value)
 {
@@ -171,11 +240,20 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
         << "Marks: * p < 0.05, ** p < 0.01, *** p < 0.001; ! fewer than " << few_runs
         << " runs on a side, where the test can hardly find a difference.\n";
 
+    std::vector<std::string> warnings;
     if (weak_cells > 0)
-        err << "spritebench-sweep: warning: " << weak_cells << " cell(s) have fewer than " << few_runs
-            << " runs in a file, so their significance marks are weak\n";
+        warnings.push_back(fmt::format("{} cell(s) have fewer than {} runs in a file, so their significance marks "
+                                       "are weak",
+                                       weak_cells, few_runs));
+    for (const std::string &warning : warnings)
+        err << "spritebench-sweep: warning: " << warning << "\n";
     for (const std::string &slowdown : slowdowns)
         err << "spritebench-sweep: " << slowdown << "\n";
+    if (!options.html_path.empty()) {
+        warnings.insert(warnings.end(), slowdowns.begin(), slowdowns.end());
+        write_file_atomically(options.html_path,
+                              comparison_page(comparison_json(files, table, options.significance, warnings)));
+    }
     return slowdowns.empty() ? 0 : 1;
 }
 

@@ -39,6 +39,16 @@ struct CompareTable {
 // Rows in the baseline's order, then the cells that only later files have.
 CompareTable compare_summaries(const std::vector<SummaryFile> &files);
 
+/*
+ * The comparison in the shared JSON form that its page is built from: each
+ * later file against the baseline, cell by cell, with a verdict from the U
+ * test at the given significance ("inconclusive" when it finds no
+ * difference). Intervals and a noise band are null: this comparison
+ * computes neither.
+ */
+nlohmann::json comparison_json(const std::vector<SummaryFile> &files, const CompareTable &table,
+                               double significance, const std::vector<std::string> &warnings);
+
 // "***" below 0.001, "**" below 0.01, "*" below 0.05, otherwise "".
 std::string significance_mark(double p_value);
 

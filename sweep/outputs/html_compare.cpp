@@ -62,8 +62,7 @@ std::string verdict_word(const nlohmann::json &cell)
 bool plotted(const nlohmann::json &cell)
 {
     std::string state = field_text(cell, "state");
-    return (state.empty() || state == "compared") && std::isfinite(field_number(cell, "ratio")) &&
-           std::isfinite(field_number(cell, "ci_low")) && std::isfinite(field_number(cell, "ci_high"));
+    return (state.empty() || state == "compared") && std::isfinite(field_number(cell, "ratio"));
 }
 
 std::string lede(const nlohmann::json &cells, double noise_pct)
@@ -121,24 +120,30 @@ std::string warnings_section(const nlohmann::json &comparison)
 std::string forest_section(const nlohmann::json &cells, double noise_pct)
 {
     std::vector<ForestRow> rows;
+    bool intervals = false;
     for (const nlohmann::json &cell : cells) {
         if (!plotted(cell))
             continue;
         std::string verdict = field_text(cell, "verdict");
-        rows.push_back({configuration_text(field(cell, "configuration")), field_number(cell, "ratio"),
-                        field_number(cell, "ci_low"), field_number(cell, "ci_high"), verdict_colour(verdict),
-                        verdict + " " + change_text(field_number(cell, "ratio"))});
+        double ratio = field_number(cell, "ratio");
+        double low = field_number(cell, "ci_low"), high = field_number(cell, "ci_high");
+        bool interval = std::isfinite(low) && std::isfinite(high);
+        intervals = intervals || interval;
+        rows.push_back({configuration_text(field(cell, "configuration")), ratio, interval ? low : ratio,
+                        interval ? high : ratio, verdict_colour(verdict), verdict + " " + change_text(ratio)});
     }
     std::string out = "<section id=\"ratios\">\n<h2>Ratios</h2>\n";
     if (rows.empty())
         return out + "<p>No cell could be compared.</p>\n</section>\n";
-    std::string caption =
-        "Each row is a cell: the diamond is the candidate's frame rate over the baseline's, the bar its "
-        "confidence interval, the shaded band the noise within which a difference counts as none, and the dashed "
-        "line no change. Below 1 the candidate is slower.";
-    return out + plot_figure(forest_svg(rows, std::isfinite(noise_pct) ? noise_pct : 0.0,
-                                        "Candidate / baseline frame rate, with confidence intervals"),
-                             html_escape(caption)) +
+    bool band = std::isfinite(noise_pct) && noise_pct > 0.0;
+    std::string caption = std::string("Each row is a cell: the diamond is the candidate's frame rate over the "
+                                      "baseline's") +
+                          (intervals ? ", the bar its confidence interval" : " (the comparison gives no intervals)") +
+                          (band ? ", the shaded band the noise within which a difference counts as none" : "") +
+                          ", and the dashed line no change. Below 1 the candidate is slower.";
+    std::string title = intervals ? "Candidate / baseline frame rate, with confidence intervals"
+                                  : "Candidate / baseline frame rate";
+    return out + plot_figure(forest_svg(rows, band ? noise_pct : 0.0, title), html_escape(caption)) +
            "</section>\n";
 }
 

@@ -169,7 +169,7 @@ double text_width(const std::string &text, double size)
     size_t characters = 0;
     for (unsigned char byte : text)
         characters += (byte & 0xC0) != 0x80 ? 1 : 0;
-    return static_cast<double>(characters) * size * 0.58;
+    return static_cast<double>(characters) * size * 0.62;
 }
 
 // The text cut with an ellipsis to fit width at the label size.
@@ -288,7 +288,7 @@ std::string main_plot_svg(const MainPlot &plot, const std::string &title)
     for (const PlotSeries &series : plot.series)
         longest = std::max(longest, text_width(series.title, label_font));
     const double width = 880, row = 30;
-    double labels = std::min(320.0, std::max(80.0, longest + 14));
+    double labels = std::min(380.0, std::max(80.0, longest + 14));
     double height = title_band + 10 + row * std::max<size_t>(plot.series.size(), 1) + 50;
     Frame frame{labels, title_band + 10, width - labels - 24, row * std::max<size_t>(plot.series.size(), 1)};
     SvgDrawing drawing(width, height, title);
@@ -395,15 +395,16 @@ std::string forest_svg(const std::vector<ForestRow> &rows, double noise_pct, con
         highest = std::max({highest, row.high, row.ratio});
         longest = std::max(longest, text_width(row.label, label_font));
     }
-    const double width = 880, row_height = 28, verdicts = 120;
-    double labels = std::min(300.0, std::max(80.0, longest + 14));
+    const double width = 1000, row_height = 28, verdicts = 170;
+    double labels = std::min(380.0, std::max(80.0, longest + 14));
     size_t count = std::max<size_t>(rows.size(), 1);
     Frame frame{labels, title_band + 10, width - labels - verdicts, row_height * count};
     SvgDrawing drawing(width, frame.bottom() + 50, title);
     Scale scale = fit_scale(lowest, highest, false);
     auto place = [&](double value) { return across(frame, scale, value); };
-    drawing.rect(place(1.0 - band), frame.top, place(1.0 + band) - place(1.0 - band), frame.height,
-                 "class=\"noise-band\"");
+    if (band > 0.0)
+        drawing.rect(place(1.0 - band), frame.top, place(1.0 + band) - place(1.0 - band), frame.height,
+                     "class=\"noise-band\"");
     horizontal_axis(drawing, frame, scale, "candidate / baseline frame rate");
     frame_outline(drawing, frame);
     drawing.line(place(1.0), frame.top, place(1.0), frame.bottom(), "class=\"parity\"");
