@@ -4,14 +4,28 @@
 #include <cmath>
 #include <cstdio>
 
+#include "sweep/text.h"
+
 namespace sweep {
 
 std::string html_escape(const std::string &text)
 {
+    const char *const replacement = "\xEF\xBF\xBD";
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        unsigned char byte = static_cast<unsigned char>(c);
+    for (size_t at = 0; at < text.size();) {
+        size_t length = utf8_sequence_length(text, at);
+        if (length == 0) {
+            out += replacement;
+            ++at;
+            continue;
+        }
+        if (length > 1) {
+            out.append(text, at, length);
+            at += length;
+            continue;
+        }
+        char c = text[at++];
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -22,8 +36,8 @@ std::string html_escape(const std::string &text)
         case '\n':
         case '\r': out += c; break;
         default:
-            if (byte < 0x20 || byte == 0x7f)
-                out += "\xEF\xBF\xBD";
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                out += replacement;
             else
                 out += c;
         }

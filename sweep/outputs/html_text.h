@@ -11,8 +11,8 @@
 namespace sweep {
 
 // Safe both as element text and inside a quoted attribute value: & < > " '
-// become entities, and control characters other than tab and line breaks
-// (which no page needs and some parsers choke on) become U+FFFD.
+// become entities; control characters other than tab and line breaks, and
+// bytes that are not UTF-8, become U+FFFD.
 std::string html_escape(const std::string &text);
 
 // A figure for a reader: `decimals` places, with no "-0".

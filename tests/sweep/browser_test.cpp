@@ -11,7 +11,7 @@
 
 #include "sweep/files.h"
 #include "sweep/outputs/html_compare.h"
-#include "tests/sweep/process_support.h"
+#include "tests/sweep/sweep_support.h"
 
 namespace fs = std::filesystem;
 
@@ -127,29 +127,19 @@ size_t cells_with_runs(const nlohmann::json &summary)
     return count;
 }
 
-// A sweep into out/ of dir: its summary, and the path of its report page.
-nlohmann::json sweep_into(const TempDir &dir, const std::vector<std::string> &arguments, std::string *page)
-{
-    std::vector<std::string> argv = {SWEEP_EXECUTABLE};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    argv.insert(argv.end(), {"-r", "system", "--warmups", "0", "-o", dir.file("out")});
-    run_process(argv, {{"SDL_VIDEODRIVER", "dummy"}}, dir.path);
-    *page = dir.file("out/report.html");
-    return nlohmann::json::parse(read_file(dir.file("out/summary.json")), nullptr, false);
-}
-
 } // namespace
 
 TEST(BrowserPage, ReportOfARealSweepReadsAtDesktopAndPhoneWidths)
 {
     REQUIRE_CHROMIUM();
     TempDir dir;
-    std::string page;
-    nlohmann::json summary = sweep_into(
-        dir, {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8,16", "-n", "10,100", "-t", "0.2",
-              "--runs", "3"},
-        &page);
+    nlohmann::json summary = run_sweep(dir, {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8,16",
+                                             "-n", "10,100", "-r", "system", "-t", "0.2", "--runs", "3", "--warmups",
+                                             "0"},
+                                       {{"SDL_VIDEODRIVER", "dummy"}})
+                                 .summary;
     ASSERT_TRUE(summary.is_object());
+    std::string page = dir.file("out/report.html");
     ASSERT_EQ(summary.at("cells").size(), 4u);
 
     BrowserView view = view_in_browser(dir, page, "cells-table");
@@ -175,10 +165,10 @@ case " $* " in
 esac
 while :; do sleep 0.02; done
 )sh");
-    std::string page;
-    nlohmann::json summary =
-        sweep_into(dir, {"--benchmark", bench, "-d", "8,16", "-n", "10", "-t", "0.1", "--runs", "2"}, &page);
-    ASSERT_TRUE(summary.is_object());
+    Sweep sweep = run_sweep(dir, {"--benchmark", bench, "-d", "8,16", "-n", "10", "-r", "system", "-t", "0.1",
+                                  "--runs", "2", "--warmups", "0"});
+    ASSERT_TRUE(sweep.summary.is_object());
+    std::string page = dir.file("out/report.html");
 
     BrowserView view = view_in_browser(dir, page, "cells-table");
     expect_readable(view, 2, 2);
