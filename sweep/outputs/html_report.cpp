@@ -199,9 +199,9 @@ std::string cells_section(const nlohmann::json &cells, const MainPlot &plot)
             size_t flagged = 0;
             for (bool flag : outlier_flags(cell, runs.size()))
                 flagged += flag ? 1 : 0;
-            row += td(format_rate(box.median), true) + td(format_rate(box.q1), true) + td(format_rate(box.q3), true) +
+            row += td(format_rate(box.summary.median), true) + td(format_rate(box.summary.lower_quartile), true) + td(format_rate(box.summary.upper_quartile), true) +
                    td(format_rate(box.whisker_low) + " – " + format_rate(box.whisker_high), true) +
-                   td(format_rate(box.minimum), true) + td(format_rate(box.maximum), true);
+                   td(format_rate(box.summary.minimum), true) + td(format_rate(box.summary.maximum), true);
             row += td(std::isfinite(mad) ? format_fixed(mad, 2) : "–", true) + td(std::to_string(flagged), true);
         }
         table.rows.push_back(row + "</tr>");

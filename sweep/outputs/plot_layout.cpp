@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include "sweep/outputs/html_text.h"
-#include "sweep/results/statistics.h"
 
 namespace sweep {
 
@@ -102,21 +101,18 @@ std::string constant_axes_text(const nlohmann::json &cell, const VaryingAxes &va
 BoxStats box_stats(const std::vector<double> &runs)
 {
     BoxStats box;
-    box.count = static_cast<int>(runs.size());
+    box.summary = summarize_runs(runs);
     if (runs.empty())
         return box;
     std::vector<double> sorted = runs;
     std::sort(sorted.begin(), sorted.end());
-    box.median = quantile(sorted, 0.5);
-    box.q1 = quantile(sorted, 0.25);
-    box.q3 = quantile(sorted, 0.75);
-    box.minimum = sorted.front();
-    box.maximum = sorted.back();
-    double reach = 1.5 * (box.q3 - box.q1);
-    box.whisker_low = box.q1;
-    box.whisker_high = box.q3;
+    double q1 = box.summary.lower_quartile;
+    double q3 = box.summary.upper_quartile;
+    double reach = 1.5 * box.summary.interquartile_range;
+    box.whisker_low = q1;
+    box.whisker_high = q3;
     for (double run : sorted) {
-        if (run < box.q1 - reach || run > box.q3 + reach) {
+        if (run < q1 - reach || run > q3 + reach) {
             box.beyond.push_back(run);
             continue;
         }
@@ -275,8 +271,8 @@ MainPlot main_plot(const nlohmann::json &summary)
         plot.series[found->second].points.push_back(point);
         plot.series_of_cell[i] = static_cast<int>(found->second);
         counts.insert(point.sprites);
-        lowest = any ? std::min(lowest, point.box.minimum) : point.box.minimum;
-        highest = any ? std::max(highest, point.box.maximum) : point.box.maximum;
+        lowest = any ? std::min(lowest, point.box.summary.minimum) : point.box.summary.minimum;
+        highest = any ? std::max(highest, point.box.summary.maximum) : point.box.summary.maximum;
         any = true;
     }
     for (PlotSeries &series : plot.series)

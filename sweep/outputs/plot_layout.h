@@ -9,20 +9,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sweep/results/statistics.h"
+
 namespace sweep {
 
-// Quartiles (as the summary computes them), whiskers to the
+// The runs' summary as the sweep computes it, with whiskers to the
 // furthest run within 1.5 interquartile ranges of the quartiles (Tukey's
-// fences), and the runs beyond the whiskers.
+// fences) and the runs beyond the whiskers.
 struct BoxStats {
-    int count = 0;
-    double median = 0.0;
-    double q1 = 0.0;
-    double q3 = 0.0;
+    RunSummary summary;
     double whisker_low = 0.0;
     double whisker_high = 0.0;
-    double minimum = 0.0;
-    double maximum = 0.0;
     std::vector<double> beyond; // runs outside the whiskers, ascending
 };
 BoxStats box_stats(const std::vector<double> &runs);

@@ -120,8 +120,8 @@ std::string plot_data(const MainPlot &plot)
         data += "# " + plot.series[s].title + "\n";
         for (const PlotPoint &point : plot.series[s].points) {
             double at = position(plot, s, point.sprites);
-            data += fmt::format("{:.6g} {:.3f} {:.3f} {:.3f} {:.3f} {:.3f} {:.6g}\n", at, point.box.median,
-                                point.box.q1, point.box.q3, point.box.whisker_low, point.box.whisker_high,
+            data += fmt::format("{:.6g} {:.3f} {:.3f} {:.3f} {:.3f} {:.3f} {:.6g}\n", at, point.box.summary.median,
+                                point.box.summary.lower_quartile, point.box.summary.upper_quartile, point.box.whisker_low, point.box.whisker_high,
                                 box_width(plot, at));
         }
         data += "\n\n";

@@ -226,8 +226,8 @@ void box_and_whiskers(SvgDrawing &drawing, const BoxStats &box, bool value_acros
     std::string stroke = fmt::format("stroke=\"{}\" stroke-width=\"1.5\"", style.colour);
     double low = place(box.whisker_low);
     double high = place(box.whisker_high);
-    double q1 = place(box.q1);
-    double q3 = place(box.q3);
+    double q1 = place(box.summary.lower_quartile);
+    double q3 = place(box.summary.upper_quartile);
     double cap = half * 0.6;
     std::string fill = fmt::format("fill=\"{}\" fill-opacity=\"0.18\" {}", style.colour, stroke);
     if (value_across) {
@@ -274,7 +274,7 @@ std::string main_plot_svg(const MainPlot &plot, const std::string &title)
             double offset = (static_cast<double>(s) - (plot.series.size() - 1) / 2.0) * step;
             std::vector<std::pair<double, double>> medians;
             for (const PlotPoint &point : series.points)
-                medians.push_back({across(frame, plot.x, point.sprites) + offset, place(point.box.median)});
+                medians.push_back({across(frame, plot.x, point.sprites) + offset, place(point.box.summary.median)});
             drawing.polyline(medians, fmt::format("stroke=\"{}\" stroke-width=\"2\"", series.style.colour));
             for (size_t p = 0; p < series.points.size(); ++p)
                 box_and_whiskers(drawing, series.points[p].box, false, medians[p].first, 4, place, series.style);
@@ -301,7 +301,7 @@ std::string main_plot_svg(const MainPlot &plot, const std::string &title)
         drawing.text(frame.left - 8, centre + 4, fitted(series.title, labels - 12), "class=\"row-label\" text-anchor=\"end\"");
         for (const PlotPoint &point : series.points) {
             box_and_whiskers(drawing, point.box, true, centre, 7, place, series.style);
-            drawing.marker(series.style.marker, place(point.box.median), centre, 5, series.style.colour, true);
+            drawing.marker(series.style.marker, place(point.box.summary.median), centre, 5, series.style.colour, true);
         }
     }
     return drawing.finish();
@@ -314,7 +314,7 @@ std::string distribution_svg(const std::vector<double> &runs, const std::vector<
     Frame frame{22, title_band + 4, width - 44, 38};
     SvgDrawing drawing(width, height, title);
     BoxStats box = box_stats(runs);
-    Scale scale = fit_scale(box.minimum, box.maximum, false);
+    Scale scale = fit_scale(box.summary.minimum, box.summary.maximum, false);
     horizontal_axis(drawing, frame, scale, "frames per second");
     frame_outline(drawing, frame);
     if (runs.empty())
@@ -322,7 +322,7 @@ std::string distribution_svg(const std::vector<double> &runs, const std::vector<
     auto place = [&](double value) { return across(frame, scale, value); };
     double centre = frame.top + frame.height / 2.0;
     box_and_whiskers(drawing, box, true, centre, 10, place, style);
-    drawing.line(place(box.median), centre - 10, place(box.median), centre + 10,
+    drawing.line(place(box.summary.median), centre - 10, place(box.summary.median), centre + 10,
                  fmt::format("stroke=\"{}\" stroke-width=\"2.5\"", style.colour));
     // Every run as a point, spread a little across the box so that equal
     // values stay countable.

@@ -19,21 +19,21 @@ nlohmann::json cell(int depth, int sprites, std::vector<double> runs, const std:
 TEST(BoxStats, QuartilesWhiskersAndRunsBeyondThem)
 {
     sweep::BoxStats box = sweep::box_stats({12, 10, 11, 13, 100, 12, 11});
-    EXPECT_EQ(box.count, 7);
-    EXPECT_DOUBLE_EQ(box.median, 12);
-    EXPECT_DOUBLE_EQ(box.q1, 11);
-    EXPECT_DOUBLE_EQ(box.q3, 12.5);
+    EXPECT_EQ(box.summary.count, 7);
+    EXPECT_DOUBLE_EQ(box.summary.median, 12);
+    EXPECT_DOUBLE_EQ(box.summary.lower_quartile, 11);
+    EXPECT_DOUBLE_EQ(box.summary.upper_quartile, 12.5);
     // The whiskers stop at the furthest runs inside 1.5 IQR, not at the extremes.
     EXPECT_DOUBLE_EQ(box.whisker_low, 10);
     EXPECT_DOUBLE_EQ(box.whisker_high, 13);
-    EXPECT_DOUBLE_EQ(box.maximum, 100);
+    EXPECT_DOUBLE_EQ(box.summary.maximum, 100);
     EXPECT_EQ(box.beyond, std::vector<double>{100});
 
     sweep::BoxStats alike = sweep::box_stats({5, 5, 5});
     EXPECT_DOUBLE_EQ(alike.whisker_low, 5);
     EXPECT_DOUBLE_EQ(alike.whisker_high, 5);
     EXPECT_TRUE(alike.beyond.empty());
-    EXPECT_EQ(sweep::box_stats({}).count, 0);
+    EXPECT_EQ(sweep::box_stats({}).summary.count, 0);
 }
 
 TEST(FitScale, LogarithmicAxisHugsTheDataInsteadOfWholeDecades)
