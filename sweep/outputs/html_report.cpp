@@ -274,6 +274,7 @@ std::string failures_section(const nlohmann::json &cells)
 
 std::string frame_times_section(const nlohmann::json &cells)
 {
+    VaryingAxes varying = varying_axes(cells);
     static const char *const keys[] = {"p50_ms", "p90_ms", "p99_ms", "p999_ms", "max_ms",
                                        "low_1pct_fps", "low_01pct_fps", "stutters"};
     HtmlTable numbers{"frame-times-table",
@@ -292,7 +293,8 @@ std::string frame_times_section(const nlohmann::json &cells)
             continue;
         std::string number_text = cell_number(cell, i);
         std::string label = cell_label(cell);
-        std::string row = "<tr data-cell=\"" + html_escape(number_text) + "\">" + td(number_text, true) + td(label);
+        std::string row = "<tr data-cell=\"" + html_escape(number_text) + "\">" + td(number_text, true) +
+                          td(cell_label(cell, varying));
         for (const char *key : keys) {
             double value = field_number(times, key);
             row += td(!std::isfinite(value) ? "–" : std::string(key) == "stutters" ? field_text(times, key)

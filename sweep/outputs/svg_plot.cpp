@@ -369,15 +369,26 @@ std::string curve_svg(const std::vector<CurveSeries> &series, const std::string 
             highest = std::max(highest, point.second);
         }
     }
-    Scale x = fit_scale(0.0, 100.0, false);
+    // The percentile axis counts nines, -log10(1 - p), so that the slow tail
+    // where stutters live gets as much room as the first half of the frames;
+    // 100 % (the slowest frame) stands one step past 99.99 %.
+    auto nines = [](double percentile) { return -std::log10(1.0 - std::min(percentile, 99.99) / 100.0); };
+    Scale x{false, 0.0, 4.0, {}};
     Scale y = fit_scale(lowest, highest, true);
-    horizontal_axis(drawing, frame, x, "percentile of frames");
+    for (double percentile : {0.0, 50.0, 90.0, 99.0, 99.9, 100.0}) {
+        double at = across(frame, x, nines(percentile));
+        drawing.line(at, frame.top, at, frame.bottom(), "class=\"grid\"");
+        drawing.text(at, frame.bottom() + 15, tick_label(percentile),
+                     "class=\"tick\" text-anchor=\"middle\"");
+    }
+    drawing.text(frame.left + frame.width / 2.0, frame.bottom() + 33, "percentile of frames",
+                 "class=\"axis-label\" text-anchor=\"middle\"");
     vertical_axis(drawing, frame, y, "frame time (ms)");
     frame_outline(drawing, frame);
     for (const CurveSeries &line : series) {
         std::vector<std::pair<double, double>> points;
         for (const auto &point : line.points)
-            points.push_back({across(frame, x, point.first), upward(frame, y, point.second)});
+            points.push_back({across(frame, x, nines(point.first)), upward(frame, y, point.second)});
         drawing.polyline(points, fmt::format("stroke=\"{}\" stroke-width=\"2\"", line.style.colour));
         for (const auto &point : points)
             drawing.marker(line.style.marker, point.first, point.second, 3.5, line.style.colour, true);

@@ -50,7 +50,8 @@ std::string distribution_svg(const std::vector<double> &runs, const std::vector<
 // Frame times over the run, one value per bucket of frames.
 std::string trace_svg(const std::vector<double> &milliseconds, const std::string &title);
 
-// Frame time against percentile of frames, one line per cell.
+// Frame time against percentile of frames, one line per cell, on an axis
+// that widens towards the slowest frames.
 struct CurveSeries {
     std::string title;
     SeriesStyle style;
