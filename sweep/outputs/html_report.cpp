@@ -257,6 +257,7 @@ std::string failures_section(const nlohmann::json &cells)
             {"Exit status", exit_status},
             {"Signal", signal == "0" ? "" : signal},
             {"Timed out", field(failure, "timed_out") == true ? "yes" : ""},
+            {"Runs measured before", cell_runs(cell).empty() ? "" : std::to_string(cell_runs(cell).size())},
         });
         std::string stderr_text = field_text(failure, "stderr");
         if (!stderr_text.empty())

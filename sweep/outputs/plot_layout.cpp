@@ -248,7 +248,7 @@ MainPlot main_plot(const nlohmann::json &summary)
     bool any = false;
     for (size_t i = 0; i < cells.size(); ++i) {
         const nlohmann::json &cell = cells[i];
-        if (!cell.is_object() || field_text(cell, "status") == "failed")
+        if (!cell.is_object())
             continue;
         std::vector<double> runs = cell_runs(cell);
         if (runs.empty())
