@@ -15,8 +15,6 @@ namespace sweep {
 
 namespace {
 
-
-
 // A configuration as the comparison names it: its own text, or its fields
 // joined when it is an object.
 std::string configuration_text(const nlohmann::json &configuration)
@@ -89,13 +87,13 @@ std::string files_section(const nlohmann::json &comparison)
     if (files.is_array() && !files.empty()) {
         HtmlTable table{"files", {"Role", "Label", "Summary"}, {}, {}};
         for (size_t i = 0; i < files.size(); ++i)
-            table.rows.push_back("<tr>" + td(i == 0 ? "baseline" : "candidate") + td(field_text(files[i], "label")) +
-                                 td(field_text(files[i], "path")) + "</tr>");
+            table.rows.push_back("<tr>" + td(i == 0 ? "baseline" : "candidate") +
+                                 td(field_text(files[i], "label")) + td(field_text(files[i], "path")) + "</tr>");
         out += table_html(table);
     }
     std::string mode = field_text(comparison, "mode");
     out += facts_list({
-        {"Runs", mode == "paired" ? "paired (baseline and candidate interleaved in one sweep)"
+        {"Runs", mode == "paired"     ? "paired (baseline and candidate interleaved in one sweep)"
                  : mode == "separate" ? "separate sweeps"
                                       : mode},
         {"Compared along", field_text(comparison, "by")},
@@ -138,7 +136,8 @@ std::string forest_section(const nlohmann::json &cells, double noise_pct)
     bool band = std::isfinite(noise_pct) && noise_pct > 0.0;
     std::string caption = std::string("Each row is a cell: the diamond is the candidate's frame rate over the "
                                       "baseline's") +
-                          (intervals ? ", the bar its confidence interval" : " (the comparison gives no intervals)") +
+                          (intervals ? ", the bar its confidence interval"
+                                     : " (the comparison gives no intervals)") +
                           (band ? ", the shaded band the noise within which a difference counts as none" : "") +
                           ", and the dashed line no change. Below 1 the candidate is slower.";
     std::string title = intervals ? "Candidate / baseline frame rate, with confidence intervals"

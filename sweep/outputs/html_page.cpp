@@ -89,8 +89,8 @@ std::string facts_list(const Facts &facts)
 std::string plot_figure(const std::string &svg, const std::string &caption, const std::string &css_class)
 {
     std::string classes = css_class.empty() ? "plot-figure" : "plot-figure " + css_class;
-    return "<figure class=\"" + classes + "\">" + svg + (caption.empty() ? "" : "<figcaption>" + caption + "</figcaption>") +
-           "</figure>\n";
+    return "<figure class=\"" + classes + "\">" + svg +
+           (caption.empty() ? "" : "<figcaption>" + caption + "</figcaption>") + "</figure>\n";
 }
 
 std::string table_html(const HtmlTable &table)

@@ -96,7 +96,8 @@ std::string context_section(const nlohmann::json &summary)
         HtmlTable table{"benchmarks", {"Benchmark", "Path", "SHA-256"}, {}, {}};
         for (const nlohmann::json &benchmark : benchmarks)
             table.rows.push_back("<tr>" + td(field_text(benchmark, "name")) + td(field_text(benchmark, "path")) +
-                                 "<td><code>" + html_escape(field_text(benchmark, "sha256")) + "</code></td></tr>");
+                                 "<td><code>" + html_escape(field_text(benchmark, "sha256")) +
+                                 "</code></td></tr>");
         out += "<h3>Benchmarks</h3>\n" + table_html(table);
     }
     return out + "</section>\n";
@@ -123,8 +124,9 @@ std::string plot_section(const MainPlot &plot, const nlohmann::json &summary)
     std::string caption = legend +
                           "Markers are medians, boxes span the quartiles, whiskers reach the furthest run within "
                           "1.5 interquartile ranges of them, and hollow points are the runs beyond. " +
-                          std::string(plot.over_counts ? "Series sit side by side at each sprite count."
-                                                       : "The sweep has one sprite count, so each series is a row.") +
+                          std::string(plot.over_counts
+                                          ? "Series sit side by side at each sprite count."
+                                          : "The sweep has one sprite count, so each series is a row.") +
                           (plot.value.log ? " The frame-rate axis is logarithmic." : "");
     return out + plot_figure(main_plot_svg(plot, title), caption) + "</section>\n";
 }
@@ -199,7 +201,8 @@ std::string cells_section(const nlohmann::json &cells, const MainPlot &plot)
             size_t flagged = 0;
             for (bool flag : outlier_flags(cell, runs.size()))
                 flagged += flag ? 1 : 0;
-            row += td(format_rate(box.summary.median), true) + td(format_rate(box.summary.lower_quartile), true) + td(format_rate(box.summary.upper_quartile), true) +
+            row += td(format_rate(box.summary.median), true) + td(format_rate(box.summary.lower_quartile), true) +
+                   td(format_rate(box.summary.upper_quartile), true) +
                    td(format_rate(box.whisker_low) + " – " + format_rate(box.whisker_high), true) +
                    td(format_rate(box.summary.minimum), true) + td(format_rate(box.summary.maximum), true);
             row += td(std::isfinite(mad) ? format_fixed(mad, 2) : "–", true) + td(std::to_string(flagged), true);
@@ -209,7 +212,8 @@ std::string cells_section(const nlohmann::json &cells, const MainPlot &plot)
     std::string shared = cells.empty() ? "" : constant_axes_text(cells[0], varying);
     return "<section id=\"cells\">\n<h2>Cells</h2>\n" +
            (shared.empty() ? "" : "<p>Every cell: " + html_escape(shared) + ".</p>\n") + table_html(table) +
-           "<p>Quartiles are of the cell's runs; whiskers are the furthest runs within 1.5 interquartile ranges of "
+           "<p>Quartiles are of the cell's runs; whiskers are the furthest runs within 1.5 interquartile ranges "
+           "of "
            "the quartiles; outliers are the runs more than three interquartile ranges beyond them (red in the "
            "plots below). MAD is the median absolute deviation, as a percentage of the median.</p>\n</section>\n";
 }
@@ -276,8 +280,8 @@ std::string failures_section(const nlohmann::json &cells)
 std::string frame_times_section(const nlohmann::json &cells)
 {
     VaryingAxes varying = varying_axes(cells);
-    static const char *const keys[] = {"p50_ms", "p90_ms", "p99_ms", "p999_ms", "max_ms",
-                                       "low_1pct_fps", "low_01pct_fps", "stutters"};
+    static const char *const keys[] = {"p50_ms", "p90_ms",       "p99_ms",        "p999_ms",
+                                       "max_ms", "low_1pct_fps", "low_01pct_fps", "stutters"};
     HtmlTable numbers{"frame-times-table",
                       {"Cell", "Configuration", "p50 ms", "p90 ms", "p99 ms", "p99.9 ms", "Max ms", "1% low fps",
                        "0.1% low fps", "Stutters"},
@@ -298,8 +302,9 @@ std::string frame_times_section(const nlohmann::json &cells)
                           td(cell_label(cell, varying));
         for (const char *key : keys) {
             double value = field_number(times, key);
-            row += td(!std::isfinite(value) ? "–" : std::string(key) == "stutters" ? field_text(times, key)
-                                                                                 : format_fixed(value, 2),
+            row += td(!std::isfinite(value)            ? "–"
+                      : std::string(key) == "stutters" ? field_text(times, key)
+                                                       : format_fixed(value, 2),
                       true);
         }
         numbers.rows.push_back(row + "</tr>");

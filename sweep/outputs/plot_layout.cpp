@@ -180,14 +180,22 @@ SeriesStyle series_style(size_t index)
 const char *marker_name(Marker marker)
 {
     switch (marker) {
-    case Marker::circle: return "circle";
-    case Marker::square: return "square";
-    case Marker::triangle_up: return "triangle";
-    case Marker::diamond: return "diamond";
-    case Marker::triangle_down: return "inverted triangle";
-    case Marker::plus: return "plus";
-    case Marker::cross: return "cross";
-    case Marker::star: return "star";
+    case Marker::circle:
+        return "circle";
+    case Marker::square:
+        return "square";
+    case Marker::triangle_up:
+        return "triangle";
+    case Marker::diamond:
+        return "diamond";
+    case Marker::triangle_down:
+        return "inverted triangle";
+    case Marker::plus:
+        return "plus";
+    case Marker::cross:
+        return "cross";
+    case Marker::star:
+        return "star";
     }
     return "";
 }

@@ -50,7 +50,7 @@ SeriesStyle series_style(size_t index);
 const char *marker_name(Marker marker);
 
 struct PlotPoint {
-    size_t cell;    // index into the summary's cells
+    size_t cell; // index into the summary's cells
     double sprites;
     BoxStats box;
 };
@@ -71,11 +71,11 @@ struct PlotSeries {
  */
 struct MainPlot {
     bool over_counts = false;
-    std::vector<double> counts;     // ascending
-    std::vector<PlotSeries> series; // in the order their first cell appears
+    std::vector<double> counts;      // ascending
+    std::vector<PlotSeries> series;  // in the order their first cell appears
     std::vector<int> series_of_cell; // per summary cell, -1 when not plotted
-    Scale x;                          // sprites (over_counts only)
-    Scale value;                      // frames per second
+    Scale x;                         // sprites (over_counts only)
+    Scale value;                     // frames per second
 };
 MainPlot main_plot(const nlohmann::json &summary);
 

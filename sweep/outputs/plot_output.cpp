@@ -35,14 +35,22 @@ std::string gnuplot_quoted(const std::string &text)
 int point_type(Marker marker)
 {
     switch (marker) {
-    case Marker::circle: return 7;
-    case Marker::square: return 5;
-    case Marker::triangle_up: return 9;
-    case Marker::diamond: return 13;
-    case Marker::triangle_down: return 11;
-    case Marker::plus: return 1;
-    case Marker::cross: return 2;
-    case Marker::star: return 3;
+    case Marker::circle:
+        return 7;
+    case Marker::square:
+        return 5;
+    case Marker::triangle_up:
+        return 9;
+    case Marker::diamond:
+        return 13;
+    case Marker::triangle_down:
+        return 11;
+    case Marker::plus:
+        return 1;
+    case Marker::cross:
+        return 2;
+    case Marker::star:
+        return 3;
     }
     return 7;
 }
@@ -121,8 +129,8 @@ std::string plot_data(const MainPlot &plot)
         for (const PlotPoint &point : plot.series[s].points) {
             double at = position(plot, s, point.sprites);
             data += fmt::format("{:.6g} {:.3f} {:.3f} {:.3f} {:.3f} {:.3f} {:.6g}\n", at, point.box.summary.median,
-                                point.box.summary.lower_quartile, point.box.summary.upper_quartile, point.box.whisker_low, point.box.whisker_high,
-                                box_width(plot, at));
+                                point.box.summary.lower_quartile, point.box.summary.upper_quartile,
+                                point.box.whisker_low, point.box.whisker_high, box_width(plot, at));
         }
         data += "\n\n";
     }
@@ -139,10 +147,9 @@ std::string plot_data(const MainPlot &plot)
 
 std::string plot_script(const MainPlot &plot, const nlohmann::json &context)
 {
-    std::string title = fmt::format("spritebench: frames per second, {} runs of {} s per cell", json_text(field(context, "runs")),
-                                    json_text(field(context, "run_seconds")));
-    std::string script = "set title " + gnuplot_quoted(title) + " font \",12\"\n" +
-                         "set label 1 " +
+    std::string title = fmt::format("spritebench: frames per second, {} runs of {} s per cell",
+                                    json_text(field(context, "runs")), json_text(field(context, "run_seconds")));
+    std::string script = "set title " + gnuplot_quoted(title) + " font \",12\"\n" + "set label 1 " +
                          gnuplot_quoted("markers: medians; boxes: quartiles; whiskers: runs within 1.5 IQR; "
                                         "circles: runs beyond") +
                          " at graph 0.5, graph 1.02 center font \",9\"\n"
@@ -165,10 +172,11 @@ std::string plot_script(const MainPlot &plot, const nlohmann::json &context)
         std::string tics;
         for (size_t s = 0; s < plot.series.size(); ++s)
             tics += fmt::format("{}{} {}", s ? ", " : "", gnuplot_quoted(plot.series[s].title), s + 1);
-        script += fmt::format("set xlabel \"{} sprites\"\nset xrange [0.4:{:.1f}]\nset xtics ({}) rotate by 30 right\n"
-                              "set bmargin 10\n",
-                              tick_label(plot.counts.empty() ? 0.0 : plot.counts.front()),
-                              plot.series.size() + 0.6, tics);
+        script +=
+            fmt::format("set xlabel \"{} sprites\"\nset xrange [0.4:{:.1f}]\nset xtics ({}) rotate by 30 right\n"
+                        "set bmargin 10\n",
+                        tick_label(plot.counts.empty() ? 0.0 : plot.counts.front()), plot.series.size() + 0.6,
+                        tics);
     }
     script += "set terminal svg size 960,600 dynamic noenhanced font \"sans,11\" background rgb \"white\"\n"
               "set output \"plot.svg\"\n"
@@ -177,19 +185,20 @@ std::string plot_script(const MainPlot &plot, const nlohmann::json &context)
     for (size_t s = 0; s < plot.series.size(); ++s) {
         const PlotSeries &series = plot.series[s];
         std::string colour = fmt::format("lc rgb \"{}\"", series.style.colour);
-        script += fmt::format("{}\"plot.dat\" index {} using 1:3:5:6:4:7 with candlesticks whiskerbars 0.6 {} lw 1.2 "
-                              "notitle",
-                              separator, s, colour);
+        script +=
+            fmt::format("{}\"plot.dat\" index {} using 1:3:5:6:4:7 with candlesticks whiskerbars 0.6 {} lw 1.2 "
+                        "notitle",
+                        separator, s, colour);
         separator = ", \\\n     ";
-        script += fmt::format("{}\"plot.dat\" index {} using 1:2 with {} {} lw 2 pt {} ps 1.1 title {}", separator, s,
-                              plot.over_counts ? "linespoints" : "points", colour, point_type(series.style.marker),
-                              gnuplot_quoted(series.title));
+        script += fmt::format("{}\"plot.dat\" index {} using 1:2 with {} {} lw 2 pt {} ps 1.1 title {}", separator,
+                              s, plot.over_counts ? "linespoints" : "points", colour,
+                              point_type(series.style.marker), gnuplot_quoted(series.title));
         bool beyond = false;
         for (const PlotPoint &point : series.points)
             beyond = beyond || !point.box.beyond.empty();
         if (beyond)
-            script += fmt::format("{}\"plot.dat\" index {} using 1:2 with points {} pt 6 ps 0.7 notitle", separator,
-                                  plot.series.size() + s, colour);
+            script += fmt::format("{}\"plot.dat\" index {} using 1:2 with points {} pt 6 ps 0.7 notitle",
+                                  separator, plot.series.size() + s, colour);
     }
     script += "\n"
               "set terminal pngcairo size 960,600 noenhanced font \"sans,10\" background rgb \"white\"\n"

@@ -43,8 +43,8 @@ SvgDrawing::SvgDrawing(double width, double height, const std::string &title)
 
 void SvgDrawing::line(double x1, double y1, double x2, double y2, const std::string &attributes)
 {
-    body_ += fmt::format("<line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" {}/>", svg_coordinate(x1), svg_coordinate(y1),
-                         svg_coordinate(x2), svg_coordinate(y2), attributes);
+    body_ += fmt::format("<line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" {}/>", svg_coordinate(x1),
+                         svg_coordinate(y1), svg_coordinate(x2), svg_coordinate(y2), attributes);
 }
 
 void SvgDrawing::polyline(const std::vector<std::pair<double, double>> &points, const std::string &attributes)
@@ -274,7 +274,8 @@ std::string main_plot_svg(const MainPlot &plot, const std::string &title)
             double offset = (static_cast<double>(s) - (plot.series.size() - 1) / 2.0) * step;
             std::vector<std::pair<double, double>> medians;
             for (const PlotPoint &point : series.points)
-                medians.push_back({across(frame, plot.x, point.sprites) + offset, place(point.box.summary.median)});
+                medians.push_back(
+                    {across(frame, plot.x, point.sprites) + offset, place(point.box.summary.median)});
             drawing.polyline(medians, fmt::format("stroke=\"{}\" stroke-width=\"2\"", series.style.colour));
             for (size_t p = 0; p < series.points.size(); ++p)
                 box_and_whiskers(drawing, series.points[p].box, false, medians[p].first, 4, place, series.style);
@@ -298,10 +299,12 @@ std::string main_plot_svg(const MainPlot &plot, const std::string &title)
     for (size_t s = 0; s < plot.series.size(); ++s) {
         const PlotSeries &series = plot.series[s];
         double centre = frame.top + row * (s + 0.5);
-        drawing.text(frame.left - 8, centre + 4, fitted(series.title, labels - 12), "class=\"row-label\" text-anchor=\"end\"");
+        drawing.text(frame.left - 8, centre + 4, fitted(series.title, labels - 12),
+                     "class=\"row-label\" text-anchor=\"end\"");
         for (const PlotPoint &point : series.points) {
             box_and_whiskers(drawing, point.box, true, centre, 7, place, series.style);
-            drawing.marker(series.style.marker, place(point.box.summary.median), centre, 5, series.style.colour, true);
+            drawing.marker(series.style.marker, place(point.box.summary.median), centre, 5, series.style.colour,
+                           true);
         }
     }
     return drawing.finish();
@@ -378,8 +381,7 @@ std::string curve_svg(const std::vector<CurveSeries> &series, const std::string 
     for (double percentile : {0.0, 50.0, 90.0, 99.0, 99.9, 100.0}) {
         double at = across(frame, x, nines(percentile));
         drawing.line(at, frame.top, at, frame.bottom(), "class=\"grid\"");
-        drawing.text(at, frame.bottom() + 15, tick_label(percentile),
-                     "class=\"tick\" text-anchor=\"middle\"");
+        drawing.text(at, frame.bottom() + 15, tick_label(percentile), "class=\"tick\" text-anchor=\"middle\"");
     }
     drawing.text(frame.left + frame.width / 2.0, frame.bottom() + 33, "percentile of frames",
                  "class=\"axis-label\" text-anchor=\"middle\"");
@@ -423,7 +425,8 @@ std::string forest_svg(const std::vector<ForestRow> &rows, double noise_pct, con
         const ForestRow &row = rows[i];
         double centre = frame.top + row_height * (i + 0.5);
         std::string stroke = fmt::format("stroke=\"{}\" stroke-width=\"2.5\"", row.colour);
-        drawing.text(frame.left - 8, centre + 4, fitted(row.label, labels - 12), "class=\"row-label\" text-anchor=\"end\"");
+        drawing.text(frame.left - 8, centre + 4, fitted(row.label, labels - 12),
+                     "class=\"row-label\" text-anchor=\"end\"");
         drawing.line(place(row.low), centre, place(row.high), centre, stroke);
         drawing.line(place(row.low), centre - 5, place(row.low), centre + 5, stroke);
         drawing.line(place(row.high), centre - 5, place(row.high), centre + 5, stroke);

@@ -19,13 +19,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // Skips the test when Chromium is missing, unless the run asks for it.
-#define REQUIRE_CHROMIUM()                                                                                             \
-    do {                                                                                                               \
-        if (!sweep::on_path("chromium")) {                                                                                        \
-            if (std::getenv("SPRITEBENCH_REQUIRE_BROWSER"))                                                            \
-                FAIL() << "chromium is missing";                                                                       \
-            GTEST_SKIP() << "chromium is not installed";                                                               \
-        }                                                                                                              \
+#define REQUIRE_CHROMIUM() \
+    do { \
+        if (!sweep::on_path("chromium")) { \
+            if (std::getenv("SPRITEBENCH_REQUIRE_BROWSER")) \
+                FAIL() << "chromium is missing"; \
+            GTEST_SKIP() << "chromium is not installed"; \
+        } \
     } while (0)
 
 std::vector<std::string> chromium(const TempDir &dir, std::vector<std::string> arguments)
@@ -134,9 +134,10 @@ TEST(BrowserPage, ReportOfARealSweepReadsAtDesktopAndPhoneWidths)
 {
     REQUIRE_CHROMIUM();
     TempDir dir;
-    nlohmann::json summary = run_sweep(dir, {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8,16",
-                                             "-n", "10,100", "-r", "system", "-t", "0.2", "--runs", "3", "--warmups",
-                                             "0"},
+    nlohmann::json summary = run_sweep(dir,
+                                       {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8,16",
+                                        "-n", "10,100", "-r", "system", "-t", "0.2", "--runs", "3", "--warmups",
+                                        "0"},
                                        {{"SDL_VIDEODRIVER", "dummy"}})
                                  .summary;
     ASSERT_TRUE(summary.is_object());
@@ -158,7 +159,9 @@ TEST(BrowserPage, HostileErrorOutputShowsAsTextAndNeverRuns)
     TempDir dir;
     fs::create_directory(dir.file("bench"));
     write_file(dir.file("bench/icon.bmp"), "BM");
-    std::string bench = write_script(dir.file("bench/spritebench"), R"sh(trap 'printf "Screen is at 8 bits per pixel\n812.00 frames per second\n" > stdout.txt; exit 0' TERM
+    std::string bench = write_script(
+        dir.file("bench/spritebench"),
+        R"sh(trap 'printf "Screen is at 8 bits per pixel\n812.00 frames per second\n" > stdout.txt; exit 0' TERM
 case " $* " in
 *" -bpp 16 "*)
     printf '%s\n' "<script>document.documentElement.setAttribute('data-injected','1')</script><img src=x onerror=\"document.documentElement.setAttribute('data-injected','1')\">" > stderr.txt
@@ -185,16 +188,22 @@ TEST(BrowserPage, FrameTimesReadAtDesktopAndPhoneWidths)
 {
     REQUIRE_CHROMIUM();
     TempDir dir;
-    nlohmann::json summary = run_sweep(dir, {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8,16",
-                                             "-n", "10", "-r", "system", "-t", "0.2", "--runs", "2", "--warmups", "0"},
+    nlohmann::json summary = run_sweep(dir,
+                                       {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8,16",
+                                        "-n", "10", "-r", "system", "-t", "0.2", "--runs", "2", "--warmups", "0"},
                                        {{"SDL_VIDEODRIVER", "dummy"}})
                                  .summary;
     ASSERT_TRUE(summary.is_object());
     for (nlohmann::json &cell : summary.at("cells")) {
         double base = cell.at("depth").get<double>() / 8.0;
-        cell["frame_times"] = {{"p50_ms", base},       {"p90_ms", base * 1.2},       {"p99_ms", base * 2},
-                               {"p999_ms", base * 4},  {"max_ms", base * 9},         {"low_1pct_fps", 500 / base},
-                               {"low_01pct_fps", 250 / base}, {"stutters", 3}};
+        cell["frame_times"] = {{"p50_ms", base},
+                               {"p90_ms", base * 1.2},
+                               {"p99_ms", base * 2},
+                               {"p999_ms", base * 4},
+                               {"max_ms", base * 9},
+                               {"low_1pct_fps", 500 / base},
+                               {"low_01pct_fps", 250 / base},
+                               {"stutters", 3}};
         nlohmann::json trace = nlohmann::json::array();
         for (int i = 0; i < 2000; ++i)
             trace.push_back(base * (i % 500 == 7 ? 9 : 1 + (i % 13) / 20.0));
@@ -222,20 +231,42 @@ TEST(BrowserPage, ComparisonReadsAtDesktopAndPhoneWidths)
         {"noise_pct", 3.0},
         {"mode", "paired"},
         {"by", "benchmark"},
-        {"files", {{{"label", "old"}, {"path", "old/summary.json"}}, {{"label", "new <b>"}, {"path", "new.json"}}}},
+        {"files",
+         {{{"label", "old"}, {"path", "old/summary.json"}}, {{"label", "new <b>"}, {"path", "new.json"}}}},
         {"warnings", {"<script>document.documentElement.setAttribute('data-injected','1')</script>"}},
         {"cells",
          {{{"configuration", "system, dummy, 640x480, 8 bpp, flags none, 100 sprites"},
-           {"baseline", "old"}, {"candidate", "new"}, {"ratio", 0.82}, {"ci_low", 0.79}, {"ci_high", 0.85},
-           {"p", 0.0001}, {"verdict", "slower"}, {"state", "compared"}, {"reason", ""},
-           {"baseline_median", 1000.0}, {"candidate_median", 820.0}, {"runs", {9, 9}}},
+           {"baseline", "old"},
+           {"candidate", "new"},
+           {"ratio", 0.82},
+           {"ci_low", 0.79},
+           {"ci_high", 0.85},
+           {"p", 0.0001},
+           {"verdict", "slower"},
+           {"state", "compared"},
+           {"reason", ""},
+           {"baseline_median", 1000.0},
+           {"candidate_median", 820.0},
+           {"runs", {9, 9}}},
           {{"configuration", "system, dummy, 640x480, 16 bpp, flags none, 100 sprites"},
-           {"baseline", "old"}, {"candidate", "new"}, {"ratio", 1.01}, {"ci_low", 0.97}, {"ci_high", 1.04},
-           {"p", 0.6}, {"verdict", "same"}, {"state", "compared"}, {"reason", ""},
-           {"baseline_median", 900.0}, {"candidate_median", 909.0}, {"runs", {9, 9}}},
+           {"baseline", "old"},
+           {"candidate", "new"},
+           {"ratio", 1.01},
+           {"ci_low", 0.97},
+           {"ci_high", 1.04},
+           {"p", 0.6},
+           {"verdict", "same"},
+           {"state", "compared"},
+           {"reason", ""},
+           {"baseline_median", 900.0},
+           {"candidate_median", 909.0},
+           {"runs", {9, 9}}},
           {{"configuration", "system, dummy, 640x480, 32 bpp, flags none, 100 sprites"},
-           {"baseline", "old"}, {"candidate", "new"}, {"state", "failed"},
-           {"reason", "the candidate's runs failed: exit status 2"}, {"runs", {9, 0}}}}}};
+           {"baseline", "old"},
+           {"candidate", "new"},
+           {"state", "failed"},
+           {"reason", "the candidate's runs failed: exit status 2"},
+           {"runs", {9, 0}}}}}};
     std::string page = dir.file("comparison.html");
     write_file(page, sweep::comparison_page(comparison));
     BrowserView view = view_in_browser(dir, page, "comparison-table");

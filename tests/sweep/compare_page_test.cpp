@@ -50,7 +50,8 @@ TEST(ComparisonJson, EveryCellWithItsStateVerdictAndReason)
     EXPECT_EQ(failed.at("reason"), "the candidate's runs failed");
     EXPECT_TRUE(failed.at("ratio").is_null());
 
-    EXPECT_EQ(cell_of(comparison, "system dummy 640x480 32bpp none 1000").at("reason"), "the baseline's median is 0");
+    EXPECT_EQ(cell_of(comparison, "system dummy 640x480 32bpp none 1000").at("reason"),
+              "the baseline's median is 0");
     EXPECT_EQ(cell_of(comparison, "system dummy 640x480 8bpp none 100").at("state"), "missing");
 }
 
@@ -65,7 +66,8 @@ TEST(CompareHtml, WritesThePageBesideThePrintedTable)
     std::string page = read_file(options.html_path);
     ASSERT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
     size_t rows = 0;
-    for (size_t at = page.find("<tr data-state="); at != std::string::npos; at = page.find("<tr data-state=", at + 1))
+    for (size_t at = page.find("<tr data-state="); at != std::string::npos;
+         at = page.find("<tr data-state=", at + 1))
         ++rows;
     EXPECT_EQ(rows, sweep::compare_summaries(baseline_and_other()).rows.size());
     EXPECT_NE(page.find("<td class=\"verdict-slower\">slower</td>"), std::string::npos);

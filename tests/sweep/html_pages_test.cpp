@@ -31,9 +31,9 @@ const char *const hostile = "<script>document.documentElement.setAttribute('data
 
 nlohmann::json cell(int number, int depth, std::vector<double> runs)
 {
-    return {{"cell", number},   {"runtime", "system"}, {"driver", "dummy"}, {"width", 640},
-            {"height", 480},    {"depth", depth},      {"flags", "none"},   {"sprites", 100},
-            {"status", "ok"},   {"planned_runs", 3},   {"runs", runs},      {"outliers", nlohmann::json::array()},
+    return {{"cell", number},    {"runtime", "system"}, {"driver", "dummy"}, {"width", 640},
+            {"height", 480},     {"depth", depth},      {"flags", "none"},   {"sprites", 100},
+            {"status", "ok"},    {"planned_runs", 3},   {"runs", runs},      {"outliers", nlohmann::json::array()},
             {"failure", nullptr}};
 }
 
@@ -43,8 +43,8 @@ nlohmann::json summary_with_failure(const std::string &text = hostile)
     nlohmann::json failed = cell(3, 24, {});
     failed["status"] = "failed";
     failed["runtime"] = "rt" + text;
-    failed["failure"] = {{"reason", "exit status 2"}, {"exit_status", 2}, {"signal", 0}, {"timed_out", false},
-                         {"stderr", text}};
+    failed["failure"] = {
+        {"reason", "exit status 2"}, {"exit_status", 2}, {"signal", 0}, {"timed_out", false}, {"stderr", text}};
     nlohmann::json outlying = cell(2, 16, {400, 401, 399, 402, 100});
     outlying["outliers"] = {4};
     return {{"schema", "spritebench-sweep-summary"},
@@ -96,9 +96,8 @@ TEST(ReportPage, FrameTimesGetTheirTablesAndPlotsWhenRecorded)
 {
     nlohmann::json summary = summary_with_failure();
     nlohmann::json &timed = summary["cells"][0];
-    timed["frame_times"] = {{"p50_ms", 1.9},       {"p90_ms", 2.2},        {"p99_ms", 3.5},
-                            {"p999_ms", 7.25},     {"max_ms", 11.5},       {"low_1pct_fps", 280.0},
-                            {"low_01pct_fps", 130.5}, {"stutters", 4}};
+    timed["frame_times"] = {{"p50_ms", 1.9},  {"p90_ms", 2.2},         {"p99_ms", 3.5},          {"p999_ms", 7.25},
+                            {"max_ms", 11.5}, {"low_1pct_fps", 280.0}, {"low_01pct_fps", 130.5}, {"stutters", 4}};
     timed["frame_time_trace"] = {{"run", 1}, {"ms", {1.9, 2.0, 11.5, 1.8}}};
     timed["frame_time_curve"] = {{0, 1.2}, {50, 1.9}, {99, 3.5}, {100, 11.5}};
     std::string page = sweep::report_page(summary);
@@ -151,7 +150,8 @@ nlohmann::json comparison(const std::string &text = hostile)
             {"files", {{{"label", "old"}, {"path", "a/summary.json"}}, {{"label", "new"}, {"path", text}}}},
             {"warnings", {"runtimes differ: " + text}},
             {"cells",
-             {compared("system 8bpp 100", 1.25, 1.2, 1.3, "faster"), compared("system 8bpp 1000", 0.8, 0.7, 0.9, "slower"),
+             {compared("system 8bpp 100", 1.25, 1.2, 1.3, "faster"),
+              compared("system 8bpp 1000", 0.8, 0.7, 0.9, "slower"),
               compared("system 32bpp 100", 1.001, 0.99, 1.01, "same"),
               compared("system 32bpp 1000", 1.05, 0.9, 1.2, "inconclusive"), missing}}};
 }

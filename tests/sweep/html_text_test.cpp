@@ -26,8 +26,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"\" onload=\"x", "&quot; onload=&quot;x"}, EscapeCase{"it's", "it&#39;s"},
                     EscapeCase{"tab\tand\nlines\r", "tab\tand\nlines\r"},
                     EscapeCase{"bell\a and escape \x1b[31m", "bell\xEF\xBF\xBD and escape \xEF\xBF\xBD[31m"},
-                    EscapeCase{"delete\x7f", "delete\xEF\xBF\xBD"},
-                    EscapeCase{"größer als – 3", "größer als – 3"},
+                    EscapeCase{"delete\x7f", "delete\xEF\xBF\xBD"}, EscapeCase{"größer als – 3", "größer als – 3"},
                     EscapeCase{"bad \xff byte, cut \xc3", "bad \xEF\xBF\xBD byte, cut \xEF\xBF\xBD"},
                     EscapeCase{"overlong \xc0\xbc", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"}, EscapeCase{"", ""}));
 

@@ -11,9 +11,8 @@ namespace {
 
 nlohmann::json cell(int depth, int sprites, std::vector<double> runs, const std::string &status = "ok")
 {
-    return {{"runtime", "system"}, {"driver", "dummy"}, {"width", 640},       {"height", 480},
-            {"depth", depth},      {"flags", "none"},   {"sprites", sprites}, {"status", status},
-            {"runs", runs}};
+    return {{"runtime", "system"}, {"driver", "dummy"},  {"width", 640},     {"height", 480}, {"depth", depth},
+            {"flags", "none"},     {"sprites", sprites}, {"status", status}, {"runs", runs}};
 }
 
 TEST(BoxStats, QuartilesWhiskersAndRunsBeyondThem)
@@ -123,7 +122,8 @@ TEST(CellLabel, NamesTheWholeConfigurationOrWhatVaries)
     EXPECT_EQ(sweep::cell_label(summary["cells"][1], varying), "16 bpp");
     EXPECT_EQ(sweep::constant_axes_text(summary["cells"][1], varying),
               "system, dummy, 640x480, flags none, 100 sprites");
-    EXPECT_EQ(sweep::cell_label(summary["cells"][0], sweep::VaryingAxes{}), sweep::cell_label(summary["cells"][0]));
+    EXPECT_EQ(sweep::cell_label(summary["cells"][0], sweep::VaryingAxes{}),
+              sweep::cell_label(summary["cells"][0]));
 }
 
 } // namespace

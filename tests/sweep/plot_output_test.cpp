@@ -14,8 +14,8 @@ namespace {
 
 nlohmann::json cell(int depth, int sprites, std::vector<double> runs)
 {
-    return {{"runtime", "system"}, {"driver", "dummy"}, {"width", 640},       {"height", 480}, {"depth", depth},
-            {"flags", "none"},     {"sprites", sprites}, {"status", "ok"},    {"runs", runs}};
+    return {{"runtime", "system"}, {"driver", "dummy"},  {"width", 640},   {"height", 480}, {"depth", depth},
+            {"flags", "none"},     {"sprites", sprites}, {"status", "ok"}, {"runs", runs}};
 }
 
 nlohmann::json summary_of(nlohmann::json cells)
@@ -35,10 +35,10 @@ std::set<std::string> matches(const std::string &text, const std::string &patter
 TEST(GnuplotPlot, SeveralCountsGiveLinesOnAxesFittedToTheData)
 {
     TempDir dir;
-    sweep::write_plot(dir.path, summary_of({cell(8, 100, {17627, 17500, 17400, 17450, 9000}),
-                                            cell(8, 10000, {458, 470, 465}), cell(16, 100, {12000, 12100}),
-                                            cell(16, 10000, {500, 510}), cell(32, 100, {9000}),
-                                            cell(32, 10000, {700})}));
+    sweep::write_plot(dir.path,
+                      summary_of({cell(8, 100, {17627, 17500, 17400, 17450, 9000}),
+                                  cell(8, 10000, {458, 470, 465}), cell(16, 100, {12000, 12100}),
+                                  cell(16, 10000, {500, 510}), cell(32, 100, {9000}), cell(32, 10000, {700})}));
     std::string script = read_file(dir.file("plot.gp"));
     EXPECT_NE(script.find("set logscale x"), std::string::npos);
     EXPECT_NE(script.find("set logscale y"), std::string::npos);
