@@ -90,9 +90,12 @@ void check_benchmark(const std::string &benchmark, const std::string &image, boo
     if (!problem.empty())
         throw Error("benchmark executable \"" + benchmark + "\" " + problem);
     problem = file_problem(image);
-    if (!problem.empty())
-        throw Error("sprite image \"" + image + "\" " + problem +
-                    (image_given ? "" : " (the image is looked for beside the benchmark; give it with --image)"));
+    if (problem.empty())
+        return;
+    // A wrapper script as the benchmark has no icon.bmp beside it.
+    if (!image_given)
+        problem += ": the image is looked for beside the benchmark \"" + benchmark + "\"; give it with --image";
+    throw Error("sprite image \"" + image + "\" " + problem);
 }
 
 std::vector<Runtime> resolve_runtimes(const std::vector<std::string> &given)
@@ -132,19 +135,17 @@ std::vector<DriverSetting> resolve_drivers(const std::vector<std::string> &drive
     return settings;
 }
 
-nlohmann::json sweep_context(const SweepOptions &options, const std::vector<Runtime> &runtimes,
-                             const std::vector<DriverSetting> &drivers, const XvfbServer &xvfb,
-                             const std::string &benchmark, const std::string &image)
+// The runtimes and video drivers as they were found and started.
+void add_setup_context(nlohmann::json *context, const std::vector<Runtime> &runtimes,
+                       const std::vector<DriverSetting> &drivers, const XvfbServer &xvfb)
 {
-    nlohmann::json context = machine_context();
-    context["tool"] = "spritebench-sweep";
     nlohmann::json runtime_list = nlohmann::json::array();
     for (const Runtime &runtime : runtimes)
         runtime_list.push_back({{"name", runtime.name},
                                 {"dir", runtime.library_dir},
                                 {"library", runtime.library_path},
                                 {"version", runtime.version}});
-    context["runtimes"] = runtime_list;
+    (*context)["runtimes"] = runtime_list;
     nlohmann::json driver_list = nlohmann::json::array();
     for (const DriverSetting &driver : drivers) {
         nlohmann::json entry = {{"name", driver.name}, {"sdl_driver", driver.sdl_driver}, {"display", driver.display}};
@@ -152,30 +153,30 @@ nlohmann::json sweep_context(const SweepOptions &options, const std::vector<Runt
             entry["xvfb_screen"] = xvfb.screen;
         driver_list.push_back(entry);
     }
-    context["video_drivers"] = driver_list;
+    (*context)["video_drivers"] = driver_list;
+}
+
+// The axes and settings as the command line gave them.
+void add_options_context(nlohmann::json *context, const SweepOptions &options)
+{
+    nlohmann::json &out = *context;
     nlohmann::json sizes = nlohmann::json::array();
     for (const ScreenSize &size : options.axes.sizes)
         sizes.push_back(fmt::format("{}x{}", size.width, size.height));
-    context["screen_sizes"] = sizes;
-    context["depths"] = options.axes.depths;
+    out["screen_sizes"] = sizes;
+    out["depths"] = options.axes.depths;
     nlohmann::json flag_sets = nlohmann::json::array();
     for (unsigned flags : options.axes.flag_sets)
         flag_sets.push_back(flag_set_name(flags));
-    context["flag_sets"] = flag_sets;
-    context["sprite_counts"] = options.axes.sprite_counts;
-    context["command_line"] = options.command_line;
-    context["seed"] = options.seed;
-    context["sequential"] = options.sequential;
-    context["run_seconds"] = options.run_seconds;
-    context["warmups"] = options.warmups;
-    context["runs"] = options.runs;
-    context["timeout_seconds"] = options.timeout_seconds;
-    context["benchmark"] = benchmark;
-    context["image"] = image;
-    const char *inherited = std::getenv("LD_LIBRARY_PATH");
-    context["inherited_ld_library_path"] = inherited ? inherited : "";
-    context["started"] = utc_timestamp();
-    return context;
+    out["flag_sets"] = flag_sets;
+    out["sprite_counts"] = options.axes.sprite_counts;
+    out["command_line"] = options.command_line;
+    out["seed"] = options.seed;
+    out["sequential"] = options.sequential;
+    out["run_seconds"] = options.run_seconds;
+    out["warmups"] = options.warmups;
+    out["runs"] = options.runs;
+    out["timeout_seconds"] = options.timeout_seconds;
 }
 
 void catch_interrupts()
@@ -195,15 +196,17 @@ int remaining_runs_of(const std::vector<ScheduledRun> &schedule, size_t after, i
     return count;
 }
 
-// The files a sweep leaves in its output directory.
+// The files a sweep leaves in its output directory, and the temporary
+// ".NAME.*" files of a sweep that was killed while writing NAME.
 bool is_sweep_file(const std::string &name)
 {
-    for (const char *own : {"runs.csv", "summary.json", "summary.md", "report.html"})
-        if (name == own)
+    std::vector<std::string> own = {"runs.csv", "summary.json", "summary.md", "report.html"};
+    for (const char *const *plot = plot_files; *plot; ++plot)
+        own.push_back(*plot);
+    for (const std::string &file : own) {
+        if (name == file || name.rfind("." + file + ".", 0) == 0)
             return true;
-    for (const char *const *own = plot_files; *own; ++own)
-        if (name == *own)
-            return true;
+    }
     return false;
 }
 
@@ -242,7 +245,7 @@ XvfbServer start_xvfb_for(const SweepOptions &options, std::vector<DriverSetting
     for (DriverSetting &driver : *drivers) {
         if (driver.name != "xvfb")
             continue;
-        if (xvfb.pid < 0) {
+        if (xvfb.display.empty()) {
             int width = 1024;
             int height = 768;
             for (const ScreenSize &size : options.axes.sizes) {
@@ -338,7 +341,7 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
     finish_progress(progress);
 }
 
-// Writes the summary, the Markdown, the report page and the plot; prints
+// Writes the summary, the Markdown, the plot and the report page; prints
 // the table.
 bool write_outputs(const std::string &output_dir, const SweepResults &results,
                    const std::vector<CellOutcome> &outcomes)
@@ -346,21 +349,31 @@ bool write_outputs(const std::string &output_dir, const SweepResults &results,
     nlohmann::json summary = summary_json(results, outcomes);
     write_summary_json(output_dir + "/summary.json", summary);
     write_file_atomically(output_dir + "/summary.md", markdown_document(results, outcomes));
-    write_file_atomically(output_dir + "/report.html", report_page(summary));
     PlotResult plot = write_plot(output_dir, summary);
     if (!plot.drawn)
         std::fprintf(stderr, "spritebench-sweep: no plot: %s\n", plot.note.c_str());
+    write_file_atomically(output_dir + "/report.html", report_page(summary));
     std::printf("%s\n", markdown_table(results, outcomes).c_str());
     return plot.drawn;
 }
 
-} // namespace
-
-int run_sweep(const SweepOptions &options)
+nlohmann::json sweep_context(const SweepOptions &options, const SweepSetup &setup, const XvfbServer &xvfb)
 {
-    SweepSetup setup = check_setup(options);
-    prepare_output_dir(setup.output_dir, options.force);
+    nlohmann::json context = machine_context();
+    context["tool"] = "spritebench-sweep";
+    add_setup_context(&context, setup.runtimes, setup.drivers, xvfb);
+    add_options_context(&context, options);
+    context["benchmark"] = setup.benchmark;
+    context["image"] = setup.image;
+    const char *inherited = std::getenv("LD_LIBRARY_PATH");
+    context["inherited_ld_library_path"] = inherited ? inherited : "";
+    context["started"] = utc_timestamp();
+    return context;
+}
 
+// The cells of the matrix on the runtimes found, before any run.
+SweepResults planned_results(const SweepOptions &options, const SweepSetup &setup)
+{
     SweepResults results;
     results.seed = options.seed;
     results.planned_runs_per_cell = options.runs;
@@ -369,25 +382,41 @@ int run_sweep(const SweepOptions &options)
     for (const Runtime &runtime : setup.runtimes)
         axes.runtimes.push_back(runtime.name);
     results.cells = build_cells(axes);
-    write_runs_csv(setup.output_dir + "/runs.csv", results);
+    return results;
+}
 
+// Starts Xvfb where a driver needs it, runs the schedule and stops Xvfb,
+// whatever ends the runs.
+void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *results)
+{
     catch_interrupts();
-    XvfbServer xvfb = start_xvfb_for(options, &setup.drivers);
-    results.context = sweep_context(options, setup.runtimes, setup.drivers, xvfb, setup.benchmark, setup.image);
+    prepare_for_runs();
+    XvfbServer xvfb = start_xvfb_for(options, &setup->drivers);
+    results->context = sweep_context(options, *setup, xvfb);
     try {
-        run_schedule(options, setup, &results);
+        run_schedule(options, *setup, results);
     } catch (...) {
         stop_xvfb(&xvfb);
         throw;
     }
     stop_xvfb(&xvfb);
+    results->interrupted = interrupt_flag != 0;
+    results->context["finished"] = utc_timestamp();
+    results->context["interrupted"] = results->interrupted;
+}
 
-    results.interrupted = interrupt_flag != 0;
-    results.context["finished"] = utc_timestamp();
-    results.context["interrupted"] = results.interrupted;
+} // namespace
+
+int run_sweep(const SweepOptions &options)
+{
+    SweepSetup setup = check_setup(options);
+    prepare_output_dir(setup.output_dir, options.force);
+    SweepResults results = planned_results(options, setup);
+    write_runs_csv(setup.output_dir + "/runs.csv", results);
+    measure(options, &setup, &results);
+
     std::vector<CellOutcome> outcomes = summarize_cells(results);
     bool plotted = write_outputs(setup.output_dir, results, outcomes);
-
     bool all_ok = true;
     for (const CellOutcome &outcome : outcomes)
         all_ok = all_ok && outcome.status == CellStatus::ok;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace sweep {
 
 // The text with every byte that is not part of valid UTF-8, and every
@@ -15,6 +17,14 @@ std::string escape_unprintable(const std::string &text);
 // The length of the valid UTF-8 sequence at text[at], or 0 when there is
 // none (overlong forms, surrogates and values beyond U+10FFFF included).
 size_t utf8_sequence_length(const std::string &text, size_t at);
+
+/*
+ * The document as JSON text, indented by two spaces, with a line end. Its
+ * strings may come from outside (paths, a benchmark's error output) and
+ * need not be UTF-8: each byte that is not part of valid UTF-8 becomes
+ * U+FFFD, the replacement character, where the JSON library would throw.
+ */
+std::string json_text(const nlohmann::json &document);
 
 // Whether the whole text is valid UTF-8.
 bool is_valid_utf8(const std::string &text);

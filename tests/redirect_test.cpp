@@ -67,6 +67,7 @@ struct RedirectCase {
     bool disk_full = false;  // no byte fits into a file (RLIMIT_FSIZE of 0)
     int exit_with = 0;       // the status the child asks exit for
     int status = 0;          // the status it ends with; in original_stderr, {dir} is the directory
+    bool stdout_replaced = false;  // another empty "stdout.txt" takes the name during the run
 };
 
 const RedirectCase redirect_cases[] = {
@@ -118,6 +119,9 @@ const RedirectCase redirect_cases[] = {
      2, 2},
     {"nothing_written_nothing_lost", Place::fresh_directory, nullptr, Before::nothing,
      "", "", Ending::exit_handlers, nullptr, nullptr, "", "", true, true, Before::nothing, true, 0, 0},
+    // Only the file this run opened is deleted, not another under its name.
+    {"file_put_in_its_place_is_kept", Place::fresh_directory, nullptr, Before::nothing,
+     "", "", Ending::exit_handlers, "", nullptr, "", "", true, true, Before::nothing, false, 0, 0, true},
 };
 
 void PrintTo(const RedirectCase &row, std::ostream *out)
@@ -209,6 +213,11 @@ fs::path make_directory_of_length(const std::string &base, size_t length)
         write(report_pipe, stderr_path, sizeof stderr_path) != sizeof stderr_path)
         _exit(93);
     close(report_pipe);
+    if (row.stdout_replaced) {
+        if (rename("stdout.txt", "ours.txt") != 0 || remove("ours.txt") != 0)
+            _exit(95);
+        std::ofstream("stdout.txt", std::ios::binary).flush();
+    }
     fputs(row.to_stdout, stdout);
     fputs(row.to_stderr, stderr);
     if (row.ending == Ending::no_exit_handlers)

@@ -54,8 +54,9 @@ struct CompareOptions {
     double significance = 0.05;
 };
 
-// The shortest run time the sweep accepts, in seconds: below it the
-// benchmark has not yet set up its SIGTERM handling when the run ends.
+// The shortest run time the sweep accepts, in seconds. The benchmark
+// counts millisecond ticks, so this keeps the rounding under 2 %; and in a
+// shorter run it may not yet have set SDL up to take SIGTERM as a quit.
 constexpr double minimum_run_seconds = 0.05;
 
 } // namespace sweep

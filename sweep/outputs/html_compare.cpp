@@ -20,12 +20,12 @@ namespace {
 std::string configuration_text(const nlohmann::json &configuration)
 {
     if (!configuration.is_object())
-        return json_text(configuration);
+        return value_text(configuration);
     if (configuration.contains("runtime") && configuration.contains("sprites"))
         return cell_label(configuration);
     std::string out;
     for (const auto &field : configuration.items())
-        out += (out.empty() ? "" : ", ") + field.key() + " " + json_text(field.value());
+        out += (out.empty() ? "" : ", ") + field.key() + " " + value_text(field.value());
     return out;
 }
 
@@ -111,7 +111,7 @@ std::string warnings_section(const nlohmann::json &comparison)
         return "";
     std::string out = "<section id=\"warnings\">\n<h2>Warnings</h2>\n<ul class=\"warnings\">";
     for (const nlohmann::json &warning : warnings)
-        out += "<li>" + html_escape(json_text(warning)) + "</li>";
+        out += "<li>" + html_escape(value_text(warning)) + "</li>";
     return out + "</ul>\n</section>\n";
 }
 
@@ -156,8 +156,8 @@ std::string cells_section(const nlohmann::json &cells)
     for (const nlohmann::json &cell : cells) {
         const nlohmann::json &runs = field(cell, "runs");
         std::string run_text = runs.is_array() && runs.size() == 2
-                                   ? json_text(runs[0]) + " / " + json_text(runs[1])
-                                   : json_text(runs);
+                                   ? value_text(runs[0]) + " / " + value_text(runs[1])
+                                   : value_text(runs);
         auto figure = [&](const char *key, int decimals) {
             double value = field_number(cell, key);
             return td(std::isfinite(value) ? format_fixed(value, decimals) : "–", true);

@@ -62,7 +62,7 @@ std::string context_section(const nlohmann::json &summary)
         version = field_text(context, "version");
     std::string out = "<section id=\"context\">\n<h2>How it was run</h2>\n";
     out += facts_list({
-        {"Command line", json_text(field(context, "command_line"))},
+        {"Command line", value_text(field(context, "command_line"))},
         {"Started", field_text(context, "started")},
         {"Finished", field_text(context, "finished")},
         {"Runs per cell", field_text(context, "runs")},

@@ -103,7 +103,7 @@ const nlohmann::json &field(const nlohmann::json &object, const char *key)
 
 std::string field_text(const nlohmann::json &object, const char *key)
 {
-    return json_text(field(object, key));
+    return value_text(field(object, key));
 }
 
 double field_number(const nlohmann::json &object, const char *key)
@@ -112,14 +112,14 @@ double field_number(const nlohmann::json &object, const char *key)
     return value.is_number() ? value.get<double>() : NAN;
 }
 
-std::string json_text(const nlohmann::json &value)
+std::string value_text(const nlohmann::json &value)
 {
     if (value.is_string())
         return value.get<std::string>();
     if (value.is_array()) {
         std::string out;
         for (const nlohmann::json &item : value)
-            out += (out.empty() ? "" : " ") + json_text(item);
+            out += (out.empty() ? "" : " ") + value_text(item);
         return out;
     }
     if (value.is_number() || value.is_boolean())

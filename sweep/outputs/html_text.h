@@ -28,10 +28,10 @@ std::string tick_label(double value);
 
 // Fields of the summaries and comparisons the pages are built from, read
 // leniently: what is missing or of the wrong type reads as null, "" or NaN.
-// json_text gives strings as they are, arrays joined by spaces, numbers and
+// value_text gives strings as they are, arrays joined by spaces, numbers and
 // booleans as JSON writes them, null as "".
 const nlohmann::json &field(const nlohmann::json &object, const char *key);
-std::string json_text(const nlohmann::json &value);
+std::string value_text(const nlohmann::json &value);
 std::string field_text(const nlohmann::json &object, const char *key);
 double field_number(const nlohmann::json &object, const char *key);
 

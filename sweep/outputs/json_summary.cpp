@@ -7,6 +7,7 @@
 #include "sweep/cli/values.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
+#include "sweep/text.h"
 
 namespace sweep {
 
@@ -126,9 +127,7 @@ nlohmann::json summary_json(const SweepResults &results, const std::vector<CellO
 
 void write_summary_json(const std::string &path, const nlohmann::json &summary)
 {
-    // Strings from outside (paths, a benchmark's error output) need not be
-    // UTF-8: invalid bytes become U+FFFD rather than an exception.
-    write_file_atomically(path, summary.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    write_file_atomically(path, json_text(summary));
 }
 
 namespace {

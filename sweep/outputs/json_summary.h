@@ -34,8 +34,9 @@ struct SummaryFile {
 };
 
 /*
- * The largest summary read. A sweep of 10,000 cells with 100 runs each
- * writes about 40 MB; the parsed document takes several times its text in
+ * The largest summary read. A cell of nine runs takes about 0.8 KB (ten
+ * such cells wrote 9,098 bytes, one 2,176), so this holds tens of
+ * thousands of cells; the parsed document takes several times its text in
  * memory, so anything larger is refused rather than read.
  */
 constexpr std::size_t largest_summary_bytes = 64u << 20;

@@ -259,7 +259,7 @@ MainPlot main_plot(const nlohmann::json &summary)
         if (!cell.is_object())
             continue;
         std::vector<double> runs = cell_runs(cell);
-        if (runs.empty())
+        if (runs.empty() || int_of(cell, "sprites") <= 0)
             continue;
         std::string title = fmt::format("{} bpp, {}", field_text(cell, "depth"), field_text(cell, "runtime"));
         if (varying.benchmark)

@@ -66,8 +66,8 @@ struct PlotSeries {
  * series, titled by depth and runtime and by the benchmark, driver, size
  * and flags where the sweep varied them. With more than one sprite count the series
  * are lines over the counts; with one, each series is a row of its own
- * (over_counts false). Cells without runs are left out; a failed cell shows the
- * runs it had.
+ * (over_counts false). Cells without runs or without sprites are left
+ * out; a failed cell shows the runs it had.
  */
 struct MainPlot {
     bool over_counts = false;

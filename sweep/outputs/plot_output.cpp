@@ -1,13 +1,11 @@
 // Data and script for gnuplot, and running it.
 #include "sweep/outputs/plot_output.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -15,6 +13,7 @@
 #include "sweep/files.h"
 #include "sweep/outputs/html_text.h"
 #include "sweep/outputs/plot_layout.h"
+#include "sweep/run/process.h"
 
 namespace sweep {
 
@@ -86,34 +85,73 @@ double box_width(const MainPlot &plot, double at)
     return share * (plot.x.high - plot.x.low);
 }
 
+// gnuplot draws into these names, given it on its command line, and the
+// plot is renamed into place only once both files have been checked, as
+// the one writer does for the others.
+const char *const svg_part = ".plot.svg.part";
+const char *const png_part = ".plot.png.part";
+
 // Runs gnuplot on plot.gp in dir. Its messages go to plot.log, which is
 // removed when it succeeds and named in the error when it does not.
 void run_gnuplot(const std::string &dir)
 {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) < 0)
-            _exit(126);
-        int null_fd = open("/dev/null", O_RDWR);
-        dup2(null_fd, 0);
-        dup2(null_fd, 1);
-        int log_fd = open("plot.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(log_fd >= 0 ? log_fd : null_fd, 2);
-        execlp("gnuplot", "gnuplot", "plot.gp", static_cast<char *>(nullptr));
-        _exit(127);
+    Launch launch;
+    launch.program = "gnuplot";
+    launch.arguments = {"-e", fmt::format("svg_file=\"{}\"; png_file=\"{}\"", svg_part, png_part), "plot.gp"};
+    launch.directory = dir;
+    launch.err = Output::file;
+    launch.err_file = "plot.log";
+    Process gnuplot(launch);
+    // Two small plots take well under a second; a gnuplot still at it after
+    // this long is stuck.
+    bool finished = gnuplot.wait_for(120);
+    ProcessEnd end = gnuplot.stop(1);
+    if (!finished)
+        throw Error("cannot write " + dir + "/plot.svg: gnuplot did not finish within 120 s (see plot.log)");
+    if (!end.exited || end.exit_status != 0)
+        throw Error("cannot write " + dir + "/plot.svg: gnuplot failed (see plot.log)");
+}
+
+bool ends_with(const std::string &text, const std::string &end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A PNG ends with its IEND chunk, an SVG with its closing tag: gnuplot
+// exits 0 after a write that failed, so what it left is checked.
+void check_drawn(const std::string &dir, const char *part, const char *name, const std::string &end)
+{
+    std::string text;
+    try {
+        text = read_file(dir + "/" + part);
+    } catch (const Error &) {
+        throw Error("cannot write " + dir + "/" + name + ": gnuplot left nothing");
     }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) < 0)
-        throw Error("cannot run gnuplot");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw Error("gnuplot failed, see " + dir + "/plot.log");
-    // gnuplot can exit 0 after a write that failed: check what it left.
-    std::string svg = read_file(dir + "/plot.svg");
-    if (svg.find("</svg>") == std::string::npos)
-        throw Error(dir + "/plot.svg: gnuplot left it incomplete");
-    if (read_file(dir + "/plot.png").size() < 8)
-        throw Error(dir + "/plot.png: gnuplot left it incomplete");
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    if (!ends_with(text, end))
+        throw Error("cannot write " + dir + "/" + name + ": gnuplot left it incomplete");
+}
+
+void take_drawn(const std::string &dir, const char *part, const char *name)
+{
+    if (std::rename((dir + "/" + part).c_str(), (dir + "/" + name).c_str()) != 0)
+        throw Error("cannot write " + dir + "/" + name + ": " + std::strerror(errno));
+}
+
+void draw_plot(const std::string &dir)
+{
+    try {
+        run_gnuplot(dir);
+        check_drawn(dir, svg_part, "plot.svg", "</svg>");
+        check_drawn(dir, png_part, "plot.png", std::string("IEND\xae\x42\x60\x82", 8));
+        take_drawn(dir, svg_part, "plot.svg");
+        take_drawn(dir, png_part, "plot.png");
+    } catch (const Error &) {
+        std::remove((dir + "/" + svg_part).c_str());
+        std::remove((dir + "/" + png_part).c_str());
+        throw;
+    }
     std::remove((dir + "/plot.log").c_str());
 }
 
@@ -148,8 +186,12 @@ std::string plot_data(const MainPlot &plot)
 std::string plot_script(const MainPlot &plot, const nlohmann::json &context)
 {
     std::string title = fmt::format("spritebench: frames per second, {} runs of {} s per cell",
-                                    json_text(field(context, "runs")), json_text(field(context, "run_seconds")));
-    std::string script = "set title " + gnuplot_quoted(title) + " font \",12\"\n" + "set label 1 " +
+                                    value_text(field(context, "runs")), value_text(field(context, "run_seconds")));
+    // The file names can be set from gnuplot's command line; run by hand,
+    // the script draws plot.svg and plot.png.
+    std::string script = "if (!exists(\"svg_file\")) svg_file = \"plot.svg\"\n"
+                         "if (!exists(\"png_file\")) png_file = \"plot.png\"\n"
+                         "set title " + gnuplot_quoted(title) + " font \",12\"\n" + "set label 1 " +
                          gnuplot_quoted("markers: medians; boxes: quartiles; whiskers: runs within 1.5 IQR; "
                                         "circles: runs beyond") +
                          " at graph 0.5, graph 1.02 center font \",9\"\n"
@@ -179,7 +221,7 @@ std::string plot_script(const MainPlot &plot, const nlohmann::json &context)
                         tics);
     }
     script += "set terminal svg size 960,600 dynamic noenhanced font \"sans,11\" background rgb \"white\"\n"
-              "set output \"plot.svg\"\n"
+              "set output svg_file\n"
               "plot";
     std::string separator = " ";
     for (size_t s = 0; s < plot.series.size(); ++s) {
@@ -202,7 +244,7 @@ std::string plot_script(const MainPlot &plot, const nlohmann::json &context)
     }
     script += "\n"
               "set terminal pngcairo size 960,600 noenhanced font \"sans,10\" background rgb \"white\"\n"
-              "set output \"plot.png\"\n"
+              "set output png_file\n"
               "replot\n";
     return script;
 }
@@ -220,7 +262,7 @@ PlotResult write_plot(const std::string &dir, const nlohmann::json &summary)
     write_file_atomically(dir + "/plot.gp", plot_script(plot, field(summary, "context")));
     if (!on_path("gnuplot"))
         return {false, "gnuplot is not installed (Debian package gnuplot-nox)"};
-    run_gnuplot(dir);
+    draw_plot(dir);
     return {true, ""};
 }
 

@@ -23,7 +23,7 @@ extern const char *const plot_files[];
 /*
  * Writes plot.dat and plot.gp into dir and has gnuplot draw plot.svg and
  * plot.png from them. No plot, with a note, when there is nothing to plot
- * (no cell of the summary has runs) or gnuplot is not installed; throws
+ * (no cell with runs and more than 0 sprites) or gnuplot is not installed; throws
  * Error when a file cannot be written or gnuplot fails.
  */
 PlotResult write_plot(const std::string &dir, const nlohmann::json &summary);

@@ -1,5 +1,8 @@
 // Bad input to spritebench-sweep: one line on stderr, status 2, and no run
 // and no output before it.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -11,7 +14,7 @@ namespace {
 
 struct BadInputCase {
     const char *name;
-    std::vector<std::string> arguments; // "@FIXTURES", "@EMPTY" are replaced
+    std::vector<std::string> arguments; // "@FIXTURES", "@EMPTY", "@DIR" are replaced
     std::string message_part;
     Environment environment;
 };
@@ -21,6 +24,7 @@ std::string substituted(std::string argument, const TempDir &dir)
     const std::pair<const char *, std::string> places[] = {
         {"@FIXTURES", FIXTURE_DIR},
         {"@EMPTY", dir.file("empty")},
+        {"@DIR", dir.path},
     };
     for (const auto &place : places) {
         size_t at = argument.find(place.first);
@@ -42,6 +46,19 @@ void PrintTo(const BadInputCase &c, std::ostream *out)
 
 class BadInput : public ::testing::TestWithParam<BadInputCase> {};
 
+// Things that are not what they are given as: a FIFO, a summary nested far
+// deeper than any summary, one larger than any sweep writes, a script
+// without a sprite image beside it.
+void make_hostile_files(const TempDir &dir)
+{
+    mkfifo(dir.file("fifo").c_str(), 0600);
+    write_file(dir.file("deep.json"), std::string(100000, '[') + std::string(100000, ']'));
+    write_file(dir.file("big.json"), "{}");
+    truncate(dir.file("big.json").c_str(), (64 << 20) + 1);
+    std::filesystem::create_directory(dir.file("scripts"));
+    write_script(dir.file("scripts/bench.sh"), "exit 0\n");
+}
+
 TEST_P(BadInput, OneLineStatusTwoAndNothingRan)
 {
     const BadInputCase &c = GetParam();
@@ -49,6 +66,7 @@ TEST_P(BadInput, OneLineStatusTwoAndNothingRan)
     std::filesystem::create_directory(dir.file("empty"));
     std::string fake = write_fake_benchmark(dir.file("spritebench"));
     write_file(dir.file("icon.bmp"), "BM");
+    make_hostile_files(dir);
 
     std::vector<std::string> argv = {SWEEP_EXECUTABLE};
     for (const std::string &argument : c.arguments)
@@ -106,6 +124,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"missing_benchmark", {"--benchmark", "/nonexistent/spritebench"}, "benchmark executable", {}},
         BadInputCase{"missing_image", {"--image", "/nonexistent/icon.bmp"}, "sprite image", {}},
         BadInputCase{"output_cannot_be_written", {"-o", "/proc/sweep-output"}, "output directory", {}},
+        BadInputCase{"run_time_below_the_minimum", {"-t", "0.001"}, "the minimum is 0.05 seconds", {}},
+        BadInputCase{"run_time_far_below_the_minimum", {"-t", "1e-9"}, "the minimum is 0.05 seconds", {}},
+        BadInputCase{"negative_seed", {"--seed", "-5"}, "--seed \"-5\" is not a whole number", {}},
+        BadInputCase{"image_a_device", {"--image", "/dev/zero"}, "\"/dev/zero\" is a device", {}},
+        BadInputCase{"image_a_fifo", {"--image", "@DIR/fifo"}, "fifo\" is a FIFO", {}},
+        BadInputCase{"image_a_directory", {"--image", "@EMPTY"}, "empty\" is a directory", {}},
+        BadInputCase{"script_without_image",
+                     {"--benchmark", "@DIR/scripts/bench.sh"},
+                     "bench.sh\"; give it with --image",
+                     {}},
         BadInputCase{"compare_one_file", {"compare", "@FIXTURES/baseline.json"}, "at least two", {}},
         BadInputCase{"compare_malformed",
                      {"compare", "@FIXTURES/malformed.json", "@FIXTURES/baseline.json"},
@@ -118,6 +146,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"compare_missing_file",
                      {"compare", "@FIXTURES/baseline.json", "@FIXTURES/none.json"},
                      "none.json: No such file or directory",
+                     {}},
+        BadInputCase{"compare_directory",
+                     {"compare", "@FIXTURES/baseline.json", "@EMPTY"},
+                     "empty: is a directory",
+                     {}},
+        BadInputCase{"compare_fifo", {"compare", "@FIXTURES/baseline.json", "@DIR/fifo"}, "fifo: is a FIFO", {}},
+        BadInputCase{"compare_nested_too_deep",
+                     {"compare", "@FIXTURES/baseline.json", "@DIR/deep.json"},
+                     "deep.json: not a spritebench-sweep summary (nested more than 64 levels deep)",
+                     {}},
+        BadInputCase{"compare_too_large",
+                     {"compare", "@FIXTURES/baseline.json", "@DIR/big.json"},
+                     "big.json: larger than 64 MiB",
+                     {}},
+        BadInputCase{"compare_other_schema_version",
+                     {"compare", "@FIXTURES/baseline.json", "@FIXTURES/future_version.json"},
+                     "future_version.json: malformed summary: schema version 99 is not",
                      {}},
         BadInputCase{"compare_gate_out_of_range",
                      {"compare", "@FIXTURES/baseline.json", "@FIXTURES/other.json", "--fail-if-slower", "150"},

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> one_short_run = {"-d", "8", "-n", "10", "-r", "system", "-t", "0.05",
+const std::vector<std::string> one_short_run = {"-d", "8", "-n", "10", "-r", "system", "-t", "0.2",
                                                 "--runs", "1", "--warmups", "0"};
 
 std::vector<std::string> with_benchmark(const std::string &benchmark)

@@ -80,7 +80,7 @@ TEST(MainPlot, SeveralSpriteCountsGiveLinesOverTheCounts)
 {
     nlohmann::json summary = {{"cells",
                                {cell(8, 1000, {300, 310}), cell(8, 100, {900, 910}), cell(16, 100, {800}),
-                                cell(16, 1000, {}, "failed")}}};
+                                cell(16, 1000, {}, "failed"), cell(8, 0, {9000})}}};
     sweep::MainPlot plot = sweep::main_plot(summary);
     EXPECT_TRUE(plot.over_counts);
     EXPECT_EQ(plot.counts, (std::vector<double>{100, 1000}));
@@ -89,7 +89,7 @@ TEST(MainPlot, SeveralSpriteCountsGiveLinesOverTheCounts)
     ASSERT_EQ(plot.series[0].points.size(), 2u);
     EXPECT_EQ(plot.series[0].points[0].sprites, 100);
     EXPECT_EQ(plot.series[0].points[0].cell, 1u);
-    EXPECT_EQ(plot.series_of_cell, (std::vector<int>{0, 0, 1, -1}));
+    EXPECT_EQ(plot.series_of_cell, (std::vector<int>{0, 0, 1, -1, -1}));
     EXPECT_EQ(plot.x.ticks, (std::vector<double>{100, 1000}));
 }
 

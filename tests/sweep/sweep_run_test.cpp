@@ -21,22 +21,15 @@ using namespace sweep;
 
 namespace fs = std::filesystem;
 
-namespace {
-
-const char *const system_library = "/usr/lib/x86_64-linux-gnu/libSDL-1.2.so.0";
-
-} // namespace
-
 TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
 {
     TempDir dir;
     std::string fake = fake_with_image(dir);
-    fs::create_directory(dir.file("alt"));
-    fs::create_symlink(system_library, dir.file("alt/libSDL-1.2.so.0"));
+    std::string alt = alt_runtime(dir);
 
     Sweep sweep = run_sweep(dir,
-                            {"--benchmark", fake, "-d", "8,16", "-n", "10,100", "-r", "system,alt=" + dir.file("alt"),
-                             "-t", "0.1", "--runs", "3", "--warmups", "1", "--seed", "5"},
+                            {"--benchmark", fake, "-d", "8,16", "-n", "10,100", "-r", "system,alt=" + alt,
+                             "-t", "0.2", "--runs", "3", "--warmups", "1", "--seed", "5"},
                             {{"LD_LIBRARY_PATH", ""}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
 
@@ -81,21 +74,18 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
 
     // Every run in a directory of its own, with the driver and the
     // runtime's library directory in front.
-    std::vector<std::string> starts = lines_of(read_file(dir.file("log")));
+    std::vector<BenchmarkStart> starts = benchmark_starts(dir.file("log"));
     ASSERT_EQ(starts.size(), 32u);
     std::set<std::string> run_dirs;
     int alt_runs = 0;
-    for (const std::string &start : starts) {
-        std::istringstream words(start);
-        std::string run_dir, driver, library_path;
-        words >> run_dir >> driver >> library_path;
-        run_dirs.insert(run_dir);
-        EXPECT_EQ(driver, "dummy");
-        if (library_path == dir.file("alt"))
+    for (const BenchmarkStart &start : starts) {
+        run_dirs.insert(start.run_dir);
+        EXPECT_EQ(start.driver, "dummy");
+        if (start.library_path == alt)
             ++alt_runs;
         else
-            EXPECT_EQ(library_path, "unset");
-        EXPECT_FALSE(fs::exists(run_dir)) << "run directory left behind";
+            EXPECT_EQ(start.library_path, "unset");
+        EXPECT_FALSE(fs::exists(start.run_dir)) << "run directory left behind";
     }
     EXPECT_EQ(run_dirs.size(), 32u);
     EXPECT_EQ(alt_runs, 16);
@@ -111,7 +101,7 @@ TEST(SweepRun, AFailingCellIsReportedWhileTheOthersComplete)
 {
     TempDir dir;
     std::string fake = fake_with_image(dir);
-    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,3", "-n", "10", "-r", "system", "-t", "0.1", "--runs",
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,3", "-n", "10", "-r", "system", "-t", "0.2", "--runs",
                                   "3", "--warmups", "1"});
     EXPECT_EQ(sweep.process.exit_status, 1) << sweep.process.err;
 
@@ -222,4 +212,52 @@ TEST(SweepRun, RealBenchmarkOnTheDummyDriver)
         EXPECT_EQ(failed.at("failure").at("exit_status"), 2);
         EXPECT_NE(failed.at("failure").at("stderr").get<std::string>().find("bits per pixel"), std::string::npos);
     }
+}
+
+// The runtime's directory goes in front of an inherited LD_LIBRARY_PATH,
+// which the system runtime's runs keep as it was.
+TEST(SweepRun, RuntimeDirectoryGoesInFrontOfTheInheritedLibraryPath)
+{
+    TempDir dir;
+    std::string fake = fake_with_image(dir);
+    std::string alt = alt_runtime(dir);
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system,alt=" + alt, "-t", "0.2",
+                             "--runs", "1", "--warmups", "0", "--sequential"},
+                            {{"LD_LIBRARY_PATH", "/inherited/lib"}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    std::vector<std::string> paths;
+    for (const BenchmarkStart &start : benchmark_starts(dir.file("log")))
+        paths.push_back(start.library_path);
+    EXPECT_EQ(paths, std::vector<std::string>({"/inherited/lib", alt + ":/inherited/lib"}));
+    EXPECT_EQ(sweep.summary.at("context").at("inherited_ld_library_path"), "/inherited/lib");
+}
+
+// --sequential: each cell's warm-ups and runs one after another, cell after
+// cell in the matrix's order, from the first run to the written summary.
+TEST(SweepRun, SequentialRunsCellAfterCellFromStartToEnd)
+{
+    TempDir dir;
+    std::string fake = fake_with_image(dir);
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,16", "-n", "10,20", "-r", "system", "-t", "0.2",
+                                  "--runs", "2", "--warmups", "1", "--sequential"});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+
+    std::vector<std::string> order;
+    for (const CsvRow &row : sweep.rows)
+        order.push_back(row.at("cell") + " " + row.at("phase") + " " + row.at("run") + " " + row.at("order"));
+    EXPECT_EQ(order, std::vector<std::string>({"1 warmup 1 1", "1 measured 1 2", "1 measured 2 3",
+                                               "2 warmup 1 4", "2 measured 1 5", "2 measured 2 6",
+                                               "3 warmup 1 7", "3 measured 1 8", "3 measured 2 9",
+                                               "4 warmup 1 10", "4 measured 1 11", "4 measured 2 12"}));
+    // The benchmark was started in that order too: depth and count last on its line.
+    std::vector<std::string> counts;
+    for (const BenchmarkStart &start : benchmark_starts(dir.file("log")))
+        counts.push_back(start.arguments.substr(start.arguments.rfind(' ') + 1));
+    EXPECT_EQ(counts, std::vector<std::string>({"10", "10", "10", "20", "20", "20", "10", "10", "10", "20", "20", "20"}));
+
+    EXPECT_TRUE(sweep.summary.at("context").at("sequential").get<bool>());
+    for (const nlohmann::json &cell : sweep.summary.at("cells"))
+        EXPECT_EQ(cell.at("runs").size(), 2u) << cell.at("key");
+    EXPECT_NE(read_file(dir.file("out/summary.md")).find("after 1 warm-up(s); order sequential"), std::string::npos);
 }

@@ -2,6 +2,7 @@
 #include "tests/sweep/sweep_support.h"
 
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -72,6 +73,26 @@ const nlohmann::json &cell_named(const nlohmann::json &summary, const std::strin
             return cell;
     }
     throw std::runtime_error("no cell " + key);
+}
+
+std::vector<BenchmarkStart> benchmark_starts(const std::string &log)
+{
+    std::vector<BenchmarkStart> starts;
+    for (const std::string &line : lines_of(read_file(log))) {
+        std::istringstream words(line);
+        BenchmarkStart start;
+        words >> start.run_dir >> start.driver >> start.library_path;
+        std::getline(words >> std::ws, start.arguments);
+        starts.push_back(start);
+    }
+    return starts;
+}
+
+std::string alt_runtime(const TempDir &dir)
+{
+    fs::create_directory(dir.file("alt"));
+    fs::create_symlink(SYSTEM_SDL_LIBRARY, dir.file("alt/libSDL-1.2.so.0"));
+    return dir.file("alt");
 }
 
 std::string fake_with_image(const TempDir &dir)
