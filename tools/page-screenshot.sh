@@ -10,6 +10,6 @@ width=${3:-1280}
 height=${4:-1700}
 profile=$(mktemp -d)
 trap 'rm -rf "$profile"' EXIT
-chromium --headless --no-sandbox --disable-gpu --no-first-run --hide-scrollbars \
+chromium --headless --no-sandbox --disable-gpu --disable-dev-shm-usage --no-first-run --hide-scrollbars \
     --user-data-dir="$profile" --window-size="$width,$height" --screenshot="$out" "file://$page" 2>/dev/null
 echo "$out: ${width}x$height"

@@ -35,6 +35,7 @@ std::vector<std::string> chromium(const TempDir &dir, std::vector<std::string> a
                                      "--headless",
                                      "--no-sandbox",
                                      "--disable-gpu",
+                                     "--disable-dev-shm-usage",
                                      "--no-first-run",
                                      "--user-data-dir=" + dir.file("profile"),
                                      "--allow-file-access-from-files",
