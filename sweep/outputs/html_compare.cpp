@@ -146,13 +146,33 @@ std::string forest_section(const nlohmann::json &cells, double noise_pct)
            "</section>\n";
 }
 
+// The verdict comes first after the configuration, then the figures it
+// rests on; the interval and reason columns only when some cell has one.
 std::string cells_section(const nlohmann::json &cells)
 {
+    bool intervals = false, reasons = false;
+    for (const nlohmann::json &cell : cells) {
+        intervals = intervals || std::isfinite(field_number(cell, "ci_low"));
+        reasons = reasons || !field_text(cell, "reason").empty();
+    }
     HtmlTable table{"comparison-table",
-                    {"Configuration", "Baseline", "Candidate", "Runs", "Baseline median fps",
-                     "Candidate median fps", "Ratio", "Change", "CI low", "CI high", "p", "Verdict", "Reason"},
-                    {false, false, false, true, true, true, true, true, true, true, true, false, false},
+                    {"Configuration", "Verdict", "Ratio", "Change"},
+                    {false, false, true, true},
                     {}};
+    if (intervals) {
+        table.header.push_back("Interval");
+        table.numeric.push_back(true);
+    }
+    for (const char *name : {"p", "Baseline fps", "Candidate fps", "Runs"}) {
+        table.header.push_back(name);
+        table.numeric.push_back(true);
+    }
+    for (const char *name : {"Baseline", "Candidate", "Reason"}) {
+        if (std::string(name) == "Reason" && !reasons)
+            continue;
+        table.header.push_back(name);
+        table.numeric.push_back(false);
+    }
     for (const nlohmann::json &cell : cells) {
         const nlohmann::json &runs = field(cell, "runs");
         std::string run_text = runs.is_array() && runs.size() == 2
@@ -160,18 +180,24 @@ std::string cells_section(const nlohmann::json &cells)
                                    : value_text(runs);
         auto figure = [&](const char *key, int decimals) {
             double value = field_number(cell, key);
-            return td(std::isfinite(value) ? format_fixed(value, decimals) : "–", true);
+            return std::isfinite(value) ? format_fixed(value, decimals) : "–";
         };
         std::string word = verdict_word(cell);
         std::string row = "<tr data-state=\"" + html_escape(field_text(cell, "state")) + "\">" +
-                          td(configuration_text(field(cell, "configuration"))) + td(field_text(cell, "baseline")) +
-                          td(field_text(cell, "candidate")) + td(run_text, true) + figure("baseline_median", 1) +
-                          figure("candidate_median", 1) + figure("ratio", 3) +
-                          td(change_text(field_number(cell, "ratio")), true) + figure("ci_low", 3) +
-                          figure("ci_high", 3) + figure("p", 4);
-        row += "<td class=\"verdict-" + html_escape(word) + "\">" + html_escape(word) + "</td>";
-        row += "<td class=\"wrap\">" + html_escape(field_text(cell, "reason")) + "</td></tr>";
-        table.rows.push_back(row);
+                          td(configuration_text(field(cell, "configuration"))) + "<td class=\"verdict-" +
+                          html_escape(word) + "\">" + html_escape(word) + "</td>" + td(figure("ratio", 3), true) +
+                          td(change_text(field_number(cell, "ratio")), true);
+        if (intervals) {
+            bool known = std::isfinite(field_number(cell, "ci_low")) &&
+                         std::isfinite(field_number(cell, "ci_high"));
+            row += td(known ? figure("ci_low", 3) + " – " + figure("ci_high", 3) : "–", true);
+        }
+        row += td(figure("p", 4), true) + td(figure("baseline_median", 1), true) +
+               td(figure("candidate_median", 1), true) + td(run_text, true) + td(field_text(cell, "baseline")) +
+               td(field_text(cell, "candidate"));
+        if (reasons)
+            row += "<td class=\"wrap\">" + html_escape(field_text(cell, "reason")) + "</td>";
+        table.rows.push_back(row + "</tr>");
     }
     return "<section id=\"cells\">\n<h2>Cells</h2>\n" + table_html(table) + "</section>\n";
 }

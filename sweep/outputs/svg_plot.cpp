@@ -413,7 +413,9 @@ std::string forest_svg(const std::vector<ForestRow> &rows, double noise_pct, con
     size_t count = std::max<size_t>(rows.size(), 1);
     Frame frame{labels, title_band + 10, width - labels - verdicts, row_height * count};
     SvgDrawing drawing(width, frame.bottom() + 50, title);
-    Scale scale = fit_scale(lowest, highest, false);
+    // Room on both sides, so that no point sits on the frame.
+    double room = (highest - lowest) * 0.05;
+    Scale scale = fit_scale(lowest - room, highest + room, false);
     auto place = [&](double value) { return across(frame, scale, value); };
     if (band > 0.0)
         drawing.rect(place(1.0 - band), frame.top, place(1.0 + band) - place(1.0 - band), frame.height,

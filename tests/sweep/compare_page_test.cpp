@@ -74,6 +74,9 @@ TEST(CompareHtml, WritesThePageBesideThePrintedTable)
     EXPECT_NE(page.find("<td class=\"verdict-missing\">missing</td>"), std::string::npos);
     EXPECT_NE(page.find("the candidate&#39;s runs failed"), std::string::npos);
     EXPECT_NE(page.find("<svg class=\"plot\""), std::string::npos);
+    // This comparison gives no intervals, so neither the plot nor the table claims any.
+    EXPECT_EQ(page.find(">Interval</th>"), std::string::npos);
+    EXPECT_NE(page.find("the comparison gives no intervals"), std::string::npos);
 }
 
 } // namespace

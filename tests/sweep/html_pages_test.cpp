@@ -166,6 +166,7 @@ TEST(ComparisonPage, EveryCellInTheTableAndEachComparedOneInTheForestPlot)
         EXPECT_NE(page.find(std::string("<td class=\"verdict-") + word + "\">" + word + "</td>"), std::string::npos)
             << word;
     EXPECT_NE(page.find("faster +25.0%"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"num\">1.200 – 1.300</td>"), std::string::npos);
     EXPECT_NE(page.find("slower -20.0%"), std::string::npos);
     EXPECT_NE(page.find("class=\"noise-band\""), std::string::npos);
     EXPECT_NE(page.find("1 faster, 1 slower, 1 same, 1 inconclusive, 1 missing"), std::string::npos);
