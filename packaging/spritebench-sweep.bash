@@ -26,8 +26,8 @@ _spritebench_sweep()
 {
     local sweep_options="-h --help --version -d --depths -n --counts -f --flags -s --sizes
         --drivers -r --runtimes -t --time --runs --warmups --timeout --seed --sequential
-        -o --output --force --benchmark --image"
-    local compare_options="-h --help --fail-if-slower --html"
+        -o --output --force --benchmark --image --cpus"
+    local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower"
     local subcommands="compare"
 
     local cword=$COMP_CWORD
@@ -52,8 +52,10 @@ _spritebench_sweep()
     if [[ $subcommand == compare ]]; then
         case $previous in
             --fail-if-slower) COMPREPLY=($(compgen -W "1 2 5 10" -- "$current")); return ;;
-            --html)
-                COMPREPLY=($(compgen -f -X '!*.html' -- "$current") $(compgen -d -- "$current"))
+            --by) COMPREPLY=($(compgen -W "benchmark runtime" -- "$current")); return ;;
+            --baseline | --noise | --drift) return ;;
+            --json | --markdown | --html)
+                COMPREPLY=($(compgen -f -- "$current"))
                 compopt -o filenames 2>/dev/null
                 return ;;
         esac
@@ -95,7 +97,9 @@ _spritebench_sweep()
             COMPREPLY=($(compgen -d -- "$current"))
             compopt -o filenames 2>/dev/null
             return ;;
+        --cpus) COMPREPLY=($(compgen -W "auto" -- "$current")); return ;;
         --benchmark)
+            # PATH, or NAME=PATH.
             COMPREPLY=($(compgen -f -- "$current"))
             compopt -o filenames 2>/dev/null
             return ;;

@@ -24,7 +24,10 @@
 #include "sweep/plan/matrix.h"
 #include "sweep/plan/schedule.h"
 #include "sweep/results/results.h"
+#include "sweep/run/benchmarks.h"
 #include "sweep/run/context.h"
+#include "sweep/run/cpus.h"
+#include "sweep/run/machine_watch.h"
 #include "sweep/run/progress.h"
 #include "sweep/run/runner.h"
 #include "sweep/run/runtimes.h"
@@ -82,14 +85,9 @@ std::string default_output_dir()
     return name;
 }
 
-void check_benchmark(const std::string &benchmark, const std::string &image, bool image_given)
+void check_image(const std::string &image, const std::string &benchmark, bool image_given)
 {
-    std::string problem = file_problem(benchmark);
-    if (problem.empty() && access(benchmark.c_str(), X_OK) != 0)
-        problem = "cannot be run";
-    if (!problem.empty())
-        throw Error("benchmark executable \"" + benchmark + "\" " + problem);
-    problem = file_problem(image);
+    std::string problem = file_problem(image);
     if (problem.empty())
         return;
     // A wrapper script as the benchmark has no icon.bmp beside it.
@@ -261,7 +259,7 @@ XvfbServer start_xvfb_for(const SweepOptions &options, std::vector<DriverSetting
 
 // Everything a sweep's runs need, checked before the first one.
 struct SweepSetup {
-    std::string benchmark;
+    std::vector<Benchmark> benchmarks;
     std::string image;
     std::vector<Runtime> runtimes;
     std::vector<DriverSetting> drivers;
@@ -271,12 +269,15 @@ struct SweepSetup {
 SweepSetup check_setup(const SweepOptions &options)
 {
     SweepSetup setup;
-    setup.benchmark = options.benchmark.empty() ? beside_this_program("spritebench") : options.benchmark;
-    setup.image = options.image.empty() ? default_image(setup.benchmark) : options.image;
-    check_benchmark(setup.benchmark, setup.image, !options.image.empty());
+    setup.benchmarks = resolve_benchmarks(options.benchmarks.empty()
+                                              ? std::vector<std::string>{beside_this_program("spritebench")}
+                                              : options.benchmarks);
+    const std::string &first = setup.benchmarks.front().path;
+    setup.image = options.image.empty() ? default_image(first) : options.image;
+    check_image(setup.image, first, !options.image.empty());
+    check_cpu_request(options.cpus);
     setup.runtimes = resolve_runtimes(options.axes.runtimes);
     setup.drivers = resolve_drivers(options.axes.drivers);
-    setup.benchmark = fs::absolute(setup.benchmark).string();
     setup.image = fs::absolute(setup.image).string();
     setup.output_dir = options.output_dir.empty() ? default_output_dir() : options.output_dir;
     return setup;
@@ -293,8 +294,13 @@ RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, con
         if (candidate.name == cell.driver)
             driver = &candidate;
 
+    const Benchmark *benchmark = &setup.benchmarks.front();
+    for (const Benchmark &candidate : setup.benchmarks)
+        if (candidate.name == cell.benchmark)
+            benchmark = &candidate;
+
     RunRequest request;
-    request.benchmark = setup.benchmark;
+    request.benchmark = benchmark->path;
     request.image = setup.image;
     request.arguments = benchmark_arguments(cell);
     request.environment = {
@@ -317,8 +323,8 @@ RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, con
 void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepResults *results)
 {
     std::string csv_path = setup.output_dir + "/runs.csv";
-    std::vector<ScheduledRun> schedule = make_schedule(static_cast<int>(results->cells.size()), options.warmups,
-                                                       options.runs, options.sequential, options.seed);
+    std::vector<ScheduledRun> schedule =
+        make_schedule(pairing_groups(results->cells), options.warmups, options.runs, options.sequential, options.seed);
     Progress progress = start_progress(isatty(2) != 0, static_cast<int>(schedule.size()),
                                        static_cast<int>(results->cells.size()), options.warmups, options.runs);
     std::vector<bool> cell_failed(results->cells.size(), false);
@@ -336,7 +342,12 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
             progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
         }
         report_progress(&progress, scheduled, cell, result);
-        write_runs_csv(csv_path, *results);
+        try {
+            write_runs_csv(csv_path, *results);
+        } catch (const Error &) {
+            finish_progress(progress); // the message goes on a line of its own
+            throw;
+        }
     }
     finish_progress(progress);
 }
@@ -363,7 +374,7 @@ nlohmann::json sweep_context(const SweepOptions &options, const SweepSetup &setu
     context["tool"] = "spritebench-sweep";
     add_setup_context(&context, setup.runtimes, setup.drivers, xvfb);
     add_options_context(&context, options);
-    context["benchmark"] = setup.benchmark;
+    context["benchmark"] = setup.benchmarks.front().path;
     context["image"] = setup.image;
     const char *inherited = std::getenv("LD_LIBRARY_PATH");
     context["inherited_ld_library_path"] = inherited ? inherited : "";
@@ -377,7 +388,10 @@ SweepResults planned_results(const SweepOptions &options, const SweepSetup &setu
     SweepResults results;
     results.seed = options.seed;
     results.planned_runs_per_cell = options.runs;
+    results.benchmarks = setup.benchmarks;
     MatrixAxes axes = options.axes;
+    for (const Benchmark &benchmark : setup.benchmarks)
+        axes.benchmarks.push_back(benchmark.name);
     axes.runtimes.clear();
     for (const Runtime &runtime : setup.runtimes)
         axes.runtimes.push_back(runtime.name);
@@ -393,13 +407,23 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
     prepare_for_runs();
     XvfbServer xvfb = start_xvfb_for(options, &setup->drivers);
     results->context = sweep_context(options, *setup, xvfb);
+    std::vector<std::string> warnings;
     try {
+        // Pinned after Xvfb has started, so that it keeps cores of its own.
+        MachineWatch watch = start_machine_watch(options.cpus);
+        if (watch.pinned)
+            std::fprintf(stderr, "spritebench-sweep: runs on cores %s%s\n", cpu_list_text(watch.cpus).c_str(),
+                         options.cpus == "auto" ? " (the fewest device interrupts and least busy)" : "");
         run_schedule(options, *setup, results);
+        results->context["cpus"] = finish_machine_watch(watch, &warnings);
     } catch (...) {
         stop_xvfb(&xvfb);
         throw;
     }
     stop_xvfb(&xvfb);
+    results->context["warnings"] = warnings;
+    for (const std::string &warning : warnings)
+        std::fprintf(stderr, "spritebench-sweep: warning: %s\n", warning.c_str());
     results->interrupted = interrupt_flag != 0;
     results->context["finished"] = utc_timestamp();
     results->context["interrupted"] = results->interrupted;

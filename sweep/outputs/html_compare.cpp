@@ -97,9 +97,13 @@ std::string files_section(const nlohmann::json &comparison)
                  : mode == "separate" ? "separate sweeps"
                                       : mode},
         {"Compared along", field_text(comparison, "by")},
-        {"Noise band", std::isfinite(field_number(comparison, "noise_pct"))
-                           ? "±" + format_fixed(field_number(comparison, "noise_pct"), 1) + "%"
-                           : ""},
+        {"Noise threshold", std::isfinite(field_number(comparison, "noise_pct"))
+                                ? "±" + format_fixed(field_number(comparison, "noise_pct"), 1) + "%"
+                                : ""},
+        {"Drift between sweeps",
+         std::isfinite(field_number(comparison, "drift_pct"))
+             ? "±" + format_fixed(field_number(comparison, "drift_pct"), 1) + "%, added to each interval"
+             : ""},
     });
     return out + "</section>\n";
 }

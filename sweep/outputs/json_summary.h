@@ -21,15 +21,20 @@ nlohmann::json summary_json(const SweepResults &results, const std::vector<CellO
 void write_summary_json(const std::string &path, const nlohmann::json &summary);
 
 struct SummaryCell {
+    Cell cell;       // its benchmark named only where the summary has several
     std::string key; // cell_key of its configuration
     std::string status;
+    std::string failure; // the failed run's reason
     std::vector<double> runs;
+    std::vector<int> rounds; // one per run; empty in summaries of version 1
     double median = 0.0;
 };
 
 struct SummaryFile {
     std::string path;
+    int version = 0;
     nlohmann::json context;
+    std::vector<Benchmark> benchmarks; // empty in summaries of version 1
     std::vector<SummaryCell> cells;
 };
 
@@ -43,7 +48,8 @@ constexpr std::size_t largest_summary_bytes = 64u << 20;
 
 // Throws Error, one line naming the file, when it cannot be read (missing,
 // not a regular file, larger than largest_summary_bytes), is not JSON,
-// nests deeper than a summary can, or is not a summary of this schema.
+// nests deeper than a summary can, or is not a summary of a schema version
+// read here (1 and 2).
 SummaryFile read_summary(const std::string &path);
 
 } // namespace sweep

@@ -13,6 +13,7 @@ namespace sweep {
 namespace {
 
 struct Varying {
+    bool benchmark; // cells name their benchmark only when there are several
     bool driver;
     bool size;
     bool flags;
@@ -23,12 +24,14 @@ Varying varying_axes(const std::vector<Cell> &cells)
     std::set<std::string> drivers;
     std::set<std::pair<int, int>> sizes;
     std::set<unsigned> flags;
+    bool benchmark = false;
     for (const Cell &cell : cells) {
+        benchmark = benchmark || !cell.benchmark.empty();
         drivers.insert(cell.driver);
         sizes.insert({cell.width, cell.height});
         flags.insert(cell.flags);
     }
-    return {drivers.size() > 1, sizes.size() > 1, flags.size() > 1};
+    return {benchmark, drivers.size() > 1, sizes.size() > 1, flags.size() > 1};
 }
 
 // For Markdown text: a backquote would open a code span. In a table cell
@@ -56,8 +59,8 @@ std::string status_text(const CellOutcome &outcome)
 // The header and the rule under it, with a column for each axis that varied.
 std::string table_head(const Varying &varying)
 {
-    std::string header = "| Runtime |";
-    std::string rule = "| --- |";
+    std::string header = varying.benchmark ? "| Benchmark | Runtime |" : "| Runtime |";
+    std::string rule = varying.benchmark ? "| --- | --- |" : "| --- |";
     auto column = [&](bool shown, const char *name, const char *alignment) {
         if (!shown)
             return;
@@ -87,7 +90,8 @@ std::string figures(const RunSummary &summary)
 
 std::string table_row(const Cell &cell, const CellOutcome &outcome, const Varying &varying)
 {
-    std::string row = "| " + escaped(cell.runtime) + " |";
+    std::string row = varying.benchmark ? "| " + escaped(cell.benchmark) + " |" : "|";
+    row += " " + escaped(cell.runtime) + " |";
     if (varying.driver)
         row += " " + escaped(cell.driver) + " |";
     if (varying.size)
@@ -103,6 +107,11 @@ std::string table_row(const Cell &cell, const CellOutcome &outcome, const Varyin
 }
 
 } // namespace
+
+std::string markdown_escaped(const std::string &raw)
+{
+    return escaped(raw);
+}
 
 std::string markdown_table(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
 {

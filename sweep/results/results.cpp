@@ -22,8 +22,10 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
         }
         if (result.outcome == RunOutcome::failed && !outcome.failure)
             outcome.failure = &result;
-        if (result.outcome == RunOutcome::ok && !run.warmup)
+        if (result.outcome == RunOutcome::ok && !run.warmup) {
             outcome.rates.push_back(result.report.frame_rate);
+            outcome.rounds.push_back(run.index);
+        }
     }
 
     for (CellOutcome &outcome : outcomes) {

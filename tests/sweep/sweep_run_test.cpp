@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sweep/outputs/json_summary.h"
+#include "sweep/run/cpus.h"
 #include "tests/sweep/sweep_support.h"
 
 using namespace sweep;
@@ -54,7 +55,11 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
 
     const nlohmann::json &summary = sweep.summary;
     EXPECT_EQ(summary.at("schema"), "spritebench-sweep-summary");
-    EXPECT_EQ(summary.at("schema_version"), 1);
+    EXPECT_EQ(summary.at("schema_version"), 2);
+    ASSERT_EQ(summary.at("benchmarks").size(), 1u);
+    EXPECT_EQ(summary.at("benchmarks")[0].at("name"), "spritebench");
+    EXPECT_EQ(summary.at("benchmarks")[0].at("path"), fs::absolute(fake).string());
+    EXPECT_EQ(summary.at("benchmarks")[0].at("sha256").get<std::string>().size(), 64u);
     const nlohmann::json &context = summary.at("context");
     EXPECT_EQ(context.at("seed"), 5);
     EXPECT_FALSE(context.at("interrupted").get<bool>());
@@ -68,6 +73,8 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
     const nlohmann::json &cell = cell_named(summary, "alt dummy 640x480 16bpp none 100");
     EXPECT_EQ(cell.at("status"), "ok");
     EXPECT_EQ(cell.at("runs"), nlohmann::json({16100.0, 16100.0, 16100.0}));
+    EXPECT_EQ(cell.at("rounds"), nlohmann::json({0, 1, 2}));
+    EXPECT_EQ(cell.at("benchmark"), "spritebench");
     EXPECT_DOUBLE_EQ(cell.at("median").get<double>(), 16100.0);
     EXPECT_EQ(cell.at("surface").at("screen_depth"), 16);
     EXPECT_TRUE(cell.at("surface").at("rle_blit").get<bool>());
@@ -95,6 +102,53 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
     for (const char *name : {"summary.md", "report.html", "plot.svg", "plot.png"})
         EXPECT_GT(fs::file_size(dir.file(std::string("out/") + name)), 0u) << name;
     EXPECT_NE(read_file(dir.file("out/summary.md")).find("| alt | 16 | 100 | 16100.0 |"), std::string::npos);
+}
+
+// The same fake under two names, pinned to one core: cells for both, run
+// in pairs, and compare --by benchmark over the summary.
+TEST(SweepRun, TwoBenchmarksPairedOnAPinnedCoreAndComparedWithin)
+{
+    TempDir dir;
+    std::string fake = fake_with_image(dir);
+    std::string core = std::to_string(allowed_cpus().back());
+    Sweep sweep = run_sweep(dir, {"--benchmark", "old=" + fake, "--benchmark", "new=" + fake, "-d", "8", "-n",
+                                  "10,20", "-r", "system", "-t", "0.1", "--runs", "6", "--warmups", "0", "--cpus",
+                                  core});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    EXPECT_NE(sweep.process.err.find("runs on cores " + core), std::string::npos) << sweep.process.err;
+
+    const nlohmann::json &summary = sweep.summary;
+    ASSERT_EQ(summary.at("benchmarks").size(), 2u);
+    EXPECT_EQ(summary.at("benchmarks")[0].at("sha256"), summary.at("benchmarks")[1].at("sha256"));
+    ASSERT_EQ(summary.at("cells").size(), 4u);
+    EXPECT_EQ(cell_named(summary, "new system dummy 640x480 8bpp none 20").at("benchmark"), "new");
+    const nlohmann::json &cpus = summary.at("context").at("cpus");
+    EXPECT_EQ(cpus.at("used"), core);
+    EXPECT_TRUE(cpus.at("pinned").get<bool>());
+    EXPECT_TRUE(cpus.at("device_interrupts").contains(core));
+    EXPECT_EQ(cpus.at("load_before").size(), 3u);
+
+    // Within each round the two benchmarks' runs of a configuration follow
+    // each other.
+    ASSERT_EQ(sweep.rows.size(), 24u);
+    for (size_t i = 0; i < sweep.rows.size(); i += 2) {
+        EXPECT_EQ(sweep.rows[i].at("sprites"), sweep.rows[i + 1].at("sprites")) << "row " << i;
+        EXPECT_EQ(sweep.rows[i].at("run"), sweep.rows[i + 1].at("run")) << "row " << i;
+        EXPECT_NE(sweep.rows[i].at("benchmark"), sweep.rows[i + 1].at("benchmark")) << "row " << i;
+    }
+
+    ProgramRun compared = run_process({SWEEP_EXECUTABLE, "compare", dir.file("out/summary.json"), "--by", "benchmark",
+                                       "--json", dir.file("comparison.json"), "--fail-if-slower", "5"},
+                                      {}, dir.path);
+    EXPECT_EQ(compared.exit_status, 0) << compared.err;
+    nlohmann::json comparison = nlohmann::json::parse(read_file(dir.file("comparison.json")));
+    EXPECT_EQ(comparison.at("mode"), "paired");
+    EXPECT_EQ(comparison.at("by"), "benchmark");
+    ASSERT_EQ(comparison.at("cells").size(), 2u);
+    EXPECT_EQ(comparison.at("cells")[0].at("baseline"), "old");
+    EXPECT_EQ(comparison.at("cells")[0].at("candidate"), "new");
+    EXPECT_EQ(comparison.at("cells")[0].at("ratio"), 1.0);
+    EXPECT_EQ(comparison.at("cells")[0].at("pairs"), 6);
 }
 
 TEST(SweepRun, AFailingCellIsReportedWhileTheOthersComplete)
