@@ -80,30 +80,34 @@ std::string lede(const nlohmann::json &cells, double noise_pct)
     return "<p class=\"lede\">" + html_escape(text) + "</p>\n";
 }
 
+// Within one summary (by an axis) the one file is just the summary; between
+// summaries the first is the baseline. Drift only applies between sweeps.
 std::string files_section(const nlohmann::json &comparison)
 {
     std::string out = "<section id=\"files\">\n<h2>What was compared</h2>\n";
+    std::string by = field_text(comparison, "by");
     const nlohmann::json &files = field(comparison, "files");
     if (files.is_array() && !files.empty()) {
         HtmlTable table{"files", {"Role", "Label", "Summary"}, {}, {}};
-        for (size_t i = 0; i < files.size(); ++i)
-            table.rows.push_back("<tr>" + td(i == 0 ? "baseline" : "candidate") +
-                                 td(field_text(files[i], "label")) + td(field_text(files[i], "path")) + "</tr>");
+        for (size_t i = 0; i < files.size(); ++i) {
+            std::string role = !by.empty() ? "summary" : i == 0 ? "baseline" : "candidate";
+            table.rows.push_back("<tr>" + td(role) + td(field_text(files[i], "label")) +
+                                 td(field_text(files[i], "path")) + "</tr>");
+        }
         out += table_html(table);
     }
     std::string mode = field_text(comparison, "mode");
+    double noise = field_number(comparison, "noise_pct");
+    double drift = field_number(comparison, "drift_pct");
     out += facts_list({
-        {"Runs", mode == "paired"     ? "paired (baseline and candidate interleaved in one sweep)"
+        {"Runs", mode == "paired"     ? "paired by round within one sweep"
                  : mode == "separate" ? "separate sweeps"
                                       : mode},
-        {"Compared along", field_text(comparison, "by")},
-        {"Noise threshold", std::isfinite(field_number(comparison, "noise_pct"))
-                                ? "±" + format_fixed(field_number(comparison, "noise_pct"), 1) + "%"
-                                : ""},
-        {"Drift between sweeps",
-         std::isfinite(field_number(comparison, "drift_pct"))
-             ? "±" + format_fixed(field_number(comparison, "drift_pct"), 1) + "%, added to each interval"
-             : ""},
+        {"Compared along", by},
+        {"Noise threshold", std::isfinite(noise) ? "±" + format_fixed(noise, 1) + "%" : ""},
+        {"Drift between sweeps", mode != "paired" && std::isfinite(drift)
+                                     ? "±" + format_fixed(drift, 1) + "%, added to each interval"
+                                     : ""},
     });
     return out + "</section>\n";
 }

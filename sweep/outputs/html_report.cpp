@@ -60,6 +60,7 @@ std::string context_section(const nlohmann::json &summary)
     std::string version = field_text(summary, "version");
     if (version.empty())
         version = field_text(context, "version");
+    const nlohmann::json &benchmarks = field(summary, "benchmarks");
     std::string out = "<section id=\"context\">\n<h2>How it was run</h2>\n";
     out += facts_list({
         {"Command line", value_text(field(context, "command_line"))},
@@ -69,7 +70,8 @@ std::string context_section(const nlohmann::json &summary)
         {"Warm-up runs", field_text(context, "warmups")},
         {"Seconds per run", field_text(context, "run_seconds")},
         {"Seed", field_text(context, "seed")},
-        {"Benchmark", field_text(context, "benchmark")},
+        // Several benchmarks are listed in their own table below.
+        {"Benchmark", benchmarks.is_array() && benchmarks.size() > 1 ? "" : field_text(context, "benchmark")},
         {"Sprite image", field_text(context, "image")},
         {"spritebench-sweep", version},
     });
@@ -91,7 +93,6 @@ std::string context_section(const nlohmann::json &summary)
                                  td(field_text(runtime, "library")) + "</tr>");
         out += "<h3>Runtimes</h3>\n" + table_html(table);
     }
-    const nlohmann::json &benchmarks = field(summary, "benchmarks");
     if (benchmarks.is_array() && !benchmarks.empty()) {
         HtmlTable table{"benchmarks", {"Benchmark", "Path", "SHA-256"}, {}, {}};
         for (const nlohmann::json &benchmark : benchmarks)

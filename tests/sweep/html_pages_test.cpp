@@ -192,4 +192,23 @@ TEST(ComparisonPage, NoComparableCellSaysSo)
     EXPECT_EQ(page.find("id=\"warnings\""), std::string::npos);
 }
 
+// Within one summary there is no baseline file and no drift between sweeps.
+TEST(ComparisonPage, PairedWithinOneSummaryNamesItsFileAndNoDrift)
+{
+    nlohmann::json paired = comparison();
+    paired["mode"] = "paired";
+    paired["by"] = "benchmark";
+    paired["drift_pct"] = 0.0;
+    paired["files"] = {{{"label", "ab"}, {"path", "ab/summary.json"}}};
+    std::string page = sweep::comparison_page(paired);
+    EXPECT_NE(page.find("<td>summary</td><td>ab</td>"), std::string::npos);
+    EXPECT_EQ(page.find("<td>baseline</td>"), std::string::npos);
+    EXPECT_EQ(page.find("Drift between sweeps"), std::string::npos);
+    EXPECT_NE(page.find("paired by round within one sweep"), std::string::npos);
+
+    nlohmann::json separate = comparison();
+    separate["drift_pct"] = 3.0;
+    EXPECT_NE(sweep::comparison_page(separate).find("±3.0%, added to each interval"), std::string::npos);
+}
+
 } // namespace
