@@ -303,9 +303,11 @@ std::string frame_times_section(const nlohmann::json &cells)
                           td(cell_label(cell, varying));
         for (const char *key : keys) {
             double value = field_number(times, key);
-            row += td(!std::isfinite(value)            ? "–"
-                      : std::string(key) == "stutters" ? field_text(times, key)
-                                                       : format_fixed(value, 2),
+            std::string name = key;
+            row += td(!std::isfinite(value)                          ? "–"
+                      : name == "stutters"                           ? field_text(times, key)
+                      : name.compare(name.size() - 3, 3, "fps") == 0 ? format_rate(value)
+                                                                     : format_significant(value, 3),
                       true);
         }
         numbers.rows.push_back(row + "</tr>");
@@ -319,7 +321,7 @@ std::string frame_times_section(const nlohmann::json &cells)
                 if (!point.is_array() || point.size() != 2 || !point[0].is_number() || !point[1].is_number())
                     continue;
                 series.points.push_back({point[0].get<double>(), point[1].get<double>()});
-                curve_row += td(format_fixed(point[1].get<double>(), 2), true);
+                curve_row += td(format_significant(point[1].get<double>(), 3), true);
                 if (!curve_header) {
                     curve_table.header.push_back(html_escape(tick_label(point[0].get<double>())) + "%");
                     curve_table.numeric.push_back(true);
@@ -340,7 +342,7 @@ std::string frame_times_section(const nlohmann::json &cells)
             std::string title = "Cell " + number_text + (run.empty() ? "" : ", run " + run) + ": frame time";
             std::string list;
             for (double value : values)
-                list += (list.empty() ? "" : " ") + format_fixed(value, 2);
+                list += (list.empty() ? "" : " ") + format_significant(value, 3);
             traces += plot_figure(trace_svg(values, title),
                                   html_escape(label) + "; each point the slowest frame of its bucket." +
                                       "<details><summary>The " + std::to_string(values.size()) +

@@ -1,6 +1,7 @@
 // Escaping for HTML and SVG, number formatting and JSON fields for the pages.
 #include "sweep/outputs/html_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -68,6 +69,14 @@ std::string format_fixed(double value, int decimals)
     if (out[0] == '-' && out.find_first_not_of("-0.") == std::string::npos)
         out.erase(0, 1);
     return out;
+}
+
+std::string format_significant(double value, int digits)
+{
+    if (!std::isfinite(value) || value == 0.0)
+        return format_fixed(value, 0);
+    int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    return format_fixed(value, std::max(0, digits - 1 - magnitude));
 }
 
 std::string svg_coordinate(double value)

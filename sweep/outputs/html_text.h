@@ -18,6 +18,10 @@ std::string html_escape(const std::string &text);
 // A figure for a reader: `decimals` places, with no "-0".
 std::string format_fixed(double value, int decimals);
 
+// A figure of widely varying size, such as a frame time in milliseconds,
+// to `digits` significant digits without an exponent: 0.0575, 0.530, 11.5.
+std::string format_significant(double value, int digits);
+
 // A coordinate in an SVG drawing: one decimal place at most.
 std::string svg_coordinate(double value);
 

@@ -341,7 +341,7 @@ std::string distribution_svg(const std::vector<double> &runs, const std::vector<
 std::string trace_svg(const std::vector<double> &milliseconds, const std::string &title)
 {
     const double width = 360, height = 200;
-    Frame frame{52, title_band + 6, width - 52 - 12, height - title_band - 6 - 48};
+    Frame frame{52, title_band + 6, width - 52 - 20, height - title_band - 6 - 48};
     SvgDrawing drawing(width, height, title);
     double highest = 0.0;
     for (double value : milliseconds)

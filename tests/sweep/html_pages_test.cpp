@@ -107,7 +107,7 @@ TEST(ReportPage, FrameTimesGetTheirTablesAndPlotsWhenRecorded)
     EXPECT_EQ(count_of(curve, "<tr data-cell="), 1u);
     EXPECT_NE(curve.find("99%"), std::string::npos);
     EXPECT_NE(page.find("7.25"), std::string::npos);
-    EXPECT_NE(page.find("130.50"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"num\">130.5</td>"), std::string::npos);
     // Main, two distributions, the curve and the trace.
     EXPECT_EQ(count_of(page, "<svg class=\"plot\""), 5u);
 }

@@ -43,6 +43,11 @@ TEST(PageNumbers, FixedDecimalsWithoutNegativeZeroOrNonNumbers)
     EXPECT_EQ(sweep::tick_label(2.5), "2.5");
     EXPECT_EQ(sweep::tick_label(-0.0), "0");
     EXPECT_EQ(sweep::svg_coordinate(12.345), "12.3");
+    EXPECT_EQ(sweep::format_significant(0.057538, 3), "0.0575");
+    EXPECT_EQ(sweep::format_significant(0.53, 3), "0.530");
+    EXPECT_EQ(sweep::format_significant(11.52, 3), "11.5");
+    EXPECT_EQ(sweep::format_significant(1234.5, 3), "1234");
+    EXPECT_EQ(sweep::format_significant(0.0, 3), "0");
 }
 
 TEST(PageFields, ReadLenientlyFromWhateverTheJsonHolds)
