@@ -4,7 +4,6 @@
 // and takes screenshots (left in the build directory for a look).
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
