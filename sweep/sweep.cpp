@@ -92,7 +92,8 @@ void check_image(const std::string &image, const std::string &benchmark, bool im
         return;
     // A wrapper script as the benchmark has no icon.bmp beside it.
     if (!image_given)
-        problem += ": the image is looked for beside the benchmark \"" + benchmark + "\"; give it with --image";
+        problem += ": the image is looked for beside the benchmark \"" + benchmark +
+                   "\" and in its ../share/spritebench; give it with --image";
     throw Error("sprite image \"" + image + "\" " + problem);
 }
 
