@@ -83,6 +83,13 @@ mkdir "$scratch/sweep"
     --seed 7 -o out) || fail "the installed sweep failed"
 cat "$scratch/sweep/out/summary.md"
 grep -q "\"version\": \"$version\"" "$scratch/sweep/out/summary.json" || fail "the summary does not record $version"
+# With the frame probe in the package, the installed sweep finds it by itself.
+if [ -e /usr/lib/spritebench/libspritebench-probe.so ]; then
+    (cd "$scratch/sweep" && SDL_VIDEODRIVER=dummy spritebench-sweep -d 8 -n 100 -t 0.5 --runs 1 --warmups 0 \
+        -r system --seed 7 --frame-times -o frames) || fail "the installed sweep failed with --frame-times"
+    grep -q '"frame_times"' "$scratch/sweep/frames/summary.json" || fail "the installed sweep recorded no frame times"
+    echo "installed sweep recorded frame times through the installed probe"
+fi
 
 step "man pages"
 for page in spritebench spritebench-sweep; do
