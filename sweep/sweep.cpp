@@ -341,7 +341,12 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
             progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
         }
         report_progress(&progress, scheduled, cell, result);
-        write_runs_csv(csv_path, *results);
+        try {
+            write_runs_csv(csv_path, *results);
+        } catch (const Error &) {
+            finish_progress(progress); // the message goes on a line of its own
+            throw;
+        }
     }
     finish_progress(progress);
 }

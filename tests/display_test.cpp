@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "sweep/error.h"
+#include "sweep/run/process.h"
 #include "sweep/run/xvfb.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_program.h"
@@ -31,17 +32,14 @@ bool have(const char *tool)
 // Runs a shell command against the display, giving its standard output.
 std::string on_display(const std::string &display, const std::string &command)
 {
-    std::string full = "DISPLAY=" + display + " " + command;
-    FILE *pipe = popen(full.c_str(), "r");
-    if (!pipe)
-        return "";
-    std::string output;
-    char chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        output.append(chunk, got);
-    pclose(pipe);
-    return output;
+    sweep::Launch launch;
+    launch.program = "/bin/sh";
+    launch.arguments = {"-c", command};
+    launch.set_environment = {{"DISPLAY", display}};
+    launch.out = sweep::Output::capture;
+    sweep::Process shell(launch);
+    shell.wait();
+    return shell.out();
 }
 
 using Colour = std::tuple<int, int, int>;

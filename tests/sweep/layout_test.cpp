@@ -2,7 +2,6 @@
 // shared helpers at the top (error, files, text) include no stage.
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -33,7 +32,7 @@ int stage_of(const std::string &relative)
 
 TEST(StageIncludes, NoStageIncludesALaterOne)
 {
-    const std::regex include("^#include \"sweep/([^\"]+)\"");
+    const std::string include = "#include \"sweep/";
     int files = 0;
     for (const fs::directory_entry &entry : fs::recursive_directory_iterator(SWEEP_SOURCE_DIR)) {
         std::string extension = entry.path().extension().string();
@@ -45,10 +44,10 @@ TEST(StageIncludes, NoStageIncludesALaterOne)
         ASSERT_GE(stage, 0) << relative << " is in no stage";
         std::istringstream lines(read_file(entry.path().string()));
         std::string line;
-        std::smatch match;
         while (std::getline(lines, line)) {
-            if (std::regex_search(line, match, include)) {
-                EXPECT_LE(stage_of(match[1].str()), stage) << relative << ": " << line;
+            if (line.rfind(include, 0) == 0) {
+                std::string included = line.substr(include.size(), line.find('"', include.size()) - include.size());
+                EXPECT_LE(stage_of(included), stage) << relative << ": " << line;
             }
         }
     }

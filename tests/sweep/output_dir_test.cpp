@@ -16,9 +16,23 @@ namespace {
 std::vector<std::string> sweep_arguments(const TempDir &dir, const std::string &counts = "10",
                                          std::vector<std::string> extra = {})
 {
-    std::vector<std::string> arguments = {SWEEP_EXECUTABLE, "--benchmark", fake_with_image(dir), "-o", dir.file("out"),
-                                          "-d", "8", "-n", counts, "-r", "system", "-t", "0.2", "--runs", "1",
-                                          "--warmups", "0"};
+    std::vector<std::string> arguments = {SWEEP_EXECUTABLE,
+                                          "--benchmark",
+                                          fake_with_image(dir),
+                                          "-o",
+                                          dir.file("out"),
+                                          "-d",
+                                          "8",
+                                          "-n",
+                                          counts,
+                                          "-r",
+                                          "system",
+                                          "-t",
+                                          "0.2",
+                                          "--runs",
+                                          "1",
+                                          "--warmups",
+                                          "0"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
 }
@@ -108,7 +122,8 @@ TEST_P(FullFileSystem, StatusTwoNamingTheFileAndNoneNamedAsWritten)
     argv.insert(argv.end(), sweep.begin(), sweep.end());
     ProgramRun run = run_process(argv, {}, dir.path);
     EXPECT_EQ(run.exit_status, 2) << run.err;
-    EXPECT_EQ(last_line(run.err), "spritebench-sweep: cannot write " + dir.file("out/") + c.file + ": " + c.reason);
+    EXPECT_EQ(last_line(run.err),
+              "spritebench-sweep: cannot write " + dir.file("out/") + c.file + ": " + c.reason);
     EXPECT_EQ(run.out.find("Output:"), std::string::npos) << run.out;
     EXPECT_FALSE(fs::exists(dir.file("out/") + c.file));
     EXPECT_EQ(hidden_files(dir.file("out")), std::vector<std::string>());
@@ -119,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(Table, FullFileSystem,
                                            FullCase{"summary_json", 1024, "summary.json", "File too large"},
                                            // gnuplot exits 0 all the same
                                            FullCase{"plot_svg", 4096, "plot.svg", "gnuplot left it incomplete"}),
-                         [](const ::testing::TestParamInfo<FullCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FullCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 struct GnuplotCase {
     const char *name;
@@ -141,7 +158,8 @@ TEST_P(GnuplotOutcome, ThePlotIsTakenOnlyWhenWhole)
     const GnuplotCase &c = GetParam();
     TempDir dir;
     fs::create_directory(dir.file("bin"));
-    write_script(dir.file("bin/gnuplot"), std::string(R"sh(svg=$(printf '%s' "$2" | sed 's/.*svg_file="\([^"]*\)".*/\1/')
+    write_script(dir.file("bin/gnuplot"),
+                 std::string(R"sh(svg=$(printf '%s' "$2" | sed 's/.*svg_file="\([^"]*\)".*/\1/')
 png=$(printf '%s' "$2" | sed 's/.*png_file="\([^"]*\)".*/\1/')
 whole_svg() { printf '<svg>\n</svg>\n' > "$svg"; }
 whole_png() { printf '\211PNG\r\n\032\n\0\0\0\0IEND\256\102\140\202' > "$png"; }

@@ -89,7 +89,8 @@ TEST(MarkdownTable, BarsInTextDoNotSplitCells)
 
     // Outside the table a bar is text, and a backquote cannot end the code span.
     std::string document = markdown_document(results, outcomes);
-    EXPECT_NE(document.find("- sdl|1,2 \"new\" dummy 640x480 8bpp none 10: exit status 2 | \"odd\", really: `a|b 'c'`"),
+    EXPECT_NE(document.find(
+                  "- sdl|1,2 \"new\" dummy 640x480 8bpp none 10: exit status 2 | \"odd\", really: `a|b 'c'`"),
               std::string::npos)
         << document;
 }

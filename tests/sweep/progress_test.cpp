@@ -1,7 +1,11 @@
 // The progress line: what it says after a run, and how it fits a terminal.
 #include "sweep/run/progress.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include "tests/sweep/sweep_support.h"
 
 using namespace sweep;
 
@@ -65,6 +69,40 @@ TEST(DurationText, HoursMinutesOrSeconds)
     EXPECT_EQ(duration_text(245.0), "4m05s");
     EXPECT_EQ(duration_text(12.4), "12s");
     EXPECT_EQ(duration_text(-3.0), "0s");
+}
+
+/*
+ * On a terminal 50 columns wide (script(1) gives the sweep one) every
+ * redrawing of the line keeps its last column free, and the cell's name,
+ * not the counter, rate or time left, gives way.
+ */
+TEST(ProgressOnATerminal, EachRedrawingFitsTheWidth)
+{
+    if (access("/usr/bin/script", X_OK) != 0)
+        GTEST_SKIP() << "script(1) is not installed";
+    TempDir dir;
+    std::string sweep = std::string(SWEEP_EXECUTABLE) + " --benchmark " + fake_with_image(dir) + " -o " +
+                        dir.file("out") + " -d 8 -n 10,20 -r system -t 0.2 --runs 1 --warmups 0 >/dev/null";
+    ProgramRun run = run_process({"/usr/bin/script", "-qec", "stty cols 50; " + sweep, "/dev/null"}, {}, dir.path);
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+
+    const std::string redraw = "\r\033[K";
+    std::vector<std::string> lines;
+    for (size_t at = run.out.find(redraw); at != std::string::npos;) {
+        size_t next = run.out.find(redraw, at + redraw.size());
+        std::string line = run.out.substr(at + redraw.size(),
+                                          next == std::string::npos ? next : next - at - redraw.size());
+        line = line.substr(0, line.find_first_of("\r\n")); // what follows the last one is not the line
+        lines.push_back(line);
+        at = next;
+    }
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    for (const std::string &line : lines) {
+        EXPECT_EQ(line.rfind("[", 0), 0u) << line;
+        EXPECT_NE(line.find(" fps, 0s left | cell "), std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.size() - 3), "\u2026") << line;
+        EXPECT_EQ(line.size(), 49u + 2u) << line; // 49 columns, the last a three-byte character
+    }
 }
 
 } // namespace

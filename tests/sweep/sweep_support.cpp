@@ -42,7 +42,8 @@ std::vector<CsvRow> read_csv(const std::string &path)
     for (size_t i = 1; i < lines.size(); ++i) {
         std::vector<std::string> fields = csv_fields(lines[i]);
         if (fields.size() != header.size())
-            throw std::runtime_error(path + ": a row of " + std::to_string(fields.size()) + " fields: " + lines[i]);
+            throw std::runtime_error(path + ": a row of " + std::to_string(fields.size()) +
+                                     " fields: " + lines[i]);
         CsvRow row;
         for (size_t k = 0; k < header.size(); ++k)
             row[header[k]] = fields[k];
