@@ -119,7 +119,9 @@ static ProgramRun watch(RunningProgram &program, const ProgramLaunch *launch, do
     using clock = std::chrono::steady_clock;
     auto started = clock::now();
     bool waiting_for_ready = launch && !launch->ready_file.empty();
-    const std::string ready_file = !launch ? "" : launch->ready_file == "-" ? program.out_path : launch->ready_file;
+    const std::string ready_file = !launch                     ? ""
+                                   : launch->ready_file == "-" ? program.out_path
+                                                               : launch->ready_file;
     auto ready_at = started;
     bool terminated = false;
     for (;;) {
