@@ -1,6 +1,12 @@
 /* Screen captures at chosen frames: the screen's pixels, whatever their
    depth, turned into 24-bit RGB through its own format and palette and
    written as binary PPM. */
+/*
+ * The conversion is the probe's own rather than SDL_GetRGB: the runtimes
+ * widen a channel of fewer than 8 bits differently (classic SDL repeats its
+ * high bits, sdl12-compat rounds), so the same pixel would read as two
+ * colours, and captures are compared across runtimes.
+ */
 #include "probe/probe.h"
 
 #include <stdlib.h>
@@ -80,6 +86,36 @@ static Uint32 pixel_at(const Uint8 *row, int x, int bytes_per_pixel)
     }
 }
 
+/* A channel of 8 - loss bits widened to 8 bits, rounded to nearest. */
+static Uint8 channel(Uint32 pixel, Uint32 mask, Uint8 shift, Uint8 loss)
+{
+    if (mask == 0 || loss >= 8)
+        return 0;
+    Uint32 largest = (1u << (8 - loss)) - 1;
+    Uint32 value = (pixel & mask) >> shift;
+    if (value > largest)
+        value = largest;
+    return (Uint8)((value * 255 + largest / 2) / largest);
+}
+
+static void pixel_rgb(Uint32 pixel, const SDL_PixelFormat *format, Uint8 rgb[3])
+{
+    if (format->palette && format->BitsPerPixel <= 8) {
+        if ((int)pixel < format->palette->ncolors) {
+            SDL_Color colour = format->palette->colors[pixel];
+            rgb[0] = colour.r;
+            rgb[1] = colour.g;
+            rgb[2] = colour.b;
+        } else {
+            rgb[0] = rgb[1] = rgb[2] = 0;
+        }
+        return;
+    }
+    rgb[0] = channel(pixel, format->Rmask, format->Rshift, format->Rloss);
+    rgb[1] = channel(pixel, format->Gmask, format->Gshift, format->Gloss);
+    rgb[2] = channel(pixel, format->Bmask, format->Bshift, format->Bloss);
+}
+
 static void put_frame_name(ProbeFile *name_buffer, uint64_t frame)
 {
     probe_file_put(name_buffer, directory, strlen(directory));
@@ -119,7 +155,7 @@ void capture_frame(SDL_Surface *screen, uint64_t frame)
         const Uint8 *row = (const Uint8 *)screen->pixels + (size_t)y * screen->pitch;
         for (int x = 0; x < screen->w; ++x) {
             Uint8 rgb[3];
-            SDL_GetRGB(pixel_at(row, x, bytes_per_pixel), screen->format, &rgb[0], &rgb[1], &rgb[2]);
+            pixel_rgb(pixel_at(row, x, bytes_per_pixel), screen->format, rgb);
             probe_file_put(&image, rgb, 3);
         }
     }

@@ -15,6 +15,8 @@ int main(int argc, char **argv)
         switch (line.command) {
         case sweep::Command::sweep:
             return sweep::run_sweep(line.sweep);
+        case sweep::Command::validate:
+            return sweep::run_validation(line.validate);
         case sweep::Command::compare:
             return sweep::run_compare(line.compare, std::cout, std::cerr);
         case sweep::Command::help:

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -20,10 +21,14 @@
 #include "sweep/outputs/json_summary.h"
 #include "sweep/outputs/markdown_output.h"
 #include "sweep/outputs/plot_output.h"
+#include "sweep/outputs/validation_output.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/plan/schedule.h"
+#include "sweep/results/images.h"
 #include "sweep/results/results.h"
+#include "sweep/results/validation.h"
 #include "sweep/run/context.h"
+#include "sweep/run/frame_log.h"
 #include "sweep/run/progress.h"
 #include "sweep/run/runner.h"
 #include "sweep/run/runtimes.h"
@@ -55,14 +60,14 @@ std::string beside_this_program(const std::string &name)
     return error ? name : (self.parent_path() / name).string();
 }
 
-std::string default_output_dir()
+std::string default_output_dir(const char *kind = "sweep")
 {
     std::time_t now = std::time(nullptr);
     struct tm parts;
     localtime_r(&now, &parts);
-    char name[64];
-    std::strftime(name, sizeof name, "sweep-%Y%m%d-%H%M%S", &parts);
-    return name;
+    char stamp[64];
+    std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &parts);
+    return kind + std::string(stamp);
 }
 
 // What is at path, for a message that says why it cannot be used.
@@ -169,6 +174,8 @@ nlohmann::json sweep_context(const SweepOptions &options, const std::vector<Runt
     context["timeout_seconds"] = options.timeout_seconds;
     context["benchmark"] = benchmark;
     context["image"] = image;
+    context["frame_times"] = options.frame_times;
+    context["placement_seed"] = options.placement_seed ? nlohmann::json(*options.placement_seed) : nlohmann::json();
     const char *inherited = std::getenv("LD_LIBRARY_PATH");
     context["inherited_ld_library_path"] = inherited ? inherited : "";
     context["started"] = utc_timestamp();
@@ -192,10 +199,13 @@ int remaining_runs_of(const std::vector<ScheduledRun> &schedule, size_t after, i
     return count;
 }
 
+// The directory of the probe's frame-time files, one per run.
+const char *const frame_times_dir = "frame-times";
+
 // The files a sweep leaves in its output directory.
 bool is_sweep_file(const std::string &name)
 {
-    for (const char *own : {"runs.csv", "summary.json", "summary.md", "report.html"})
+    for (const char *own : {"runs.csv", "summary.json", "summary.md", "report.html", frame_times_dir})
         if (name == own)
             return true;
     for (const char *const *own = plot_files; *own; ++own)
@@ -224,7 +234,7 @@ void prepare_output_dir(const std::string &dir, bool force)
     for (const fs::directory_entry &entry : entries) {
         std::string name = entry.path().filename().string();
         empty = false;
-        if (force && is_sweep_file(name) && !fs::remove(entry.path(), error) && error)
+        if (force && is_sweep_file(name) && fs::remove_all(entry.path(), error) == static_cast<std::uintmax_t>(-1))
             throw Error("cannot remove \"" + entry.path().string() + "\": " + error.message());
     }
     if (!empty && !force)
@@ -260,6 +270,7 @@ struct SweepSetup {
     std::vector<Runtime> runtimes;
     std::vector<DriverSetting> drivers;
     std::string output_dir;
+    std::string probe; // "" when no run needs it
 };
 
 SweepSetup check_setup(const SweepOptions &options)
@@ -274,10 +285,72 @@ SweepSetup check_setup(const SweepOptions &options)
     setup.benchmark = fs::absolute(setup.benchmark).string();
     setup.image = fs::absolute(setup.image).string();
     setup.output_dir = options.output_dir.empty() ? default_output_dir() : options.output_dir;
+    if (options.frame_times || options.placement_seed) {
+        setup.probe = options.probe.empty() ? beside_this_program("libspritebench-probe.so") : options.probe;
+        std::string problem = file_problem(setup.probe);
+        if (!problem.empty())
+            throw Error("frame probe \"" + setup.probe + "\" " + problem +
+                        (options.probe.empty() ? " (it is looked for beside spritebench-sweep; give it with --probe)"
+                                               : ""));
+        setup.probe = fs::absolute(setup.probe).string();
+    }
     return setup;
 }
 
-RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, const Cell &cell)
+/*
+ * The probe's variables for one run. Those not wanted are unset, so that
+ * values in the sweep's own environment do not reach the benchmark; the
+ * probe goes in front of whatever LD_PRELOAD the sweep inherited.
+ */
+struct ProbeRequest {
+    std::string frame_log;      // "" for no frame times
+    std::string capture_frames; // "1,2,100", or "" for no captures
+    std::string capture_dir;
+};
+
+void add_probe_environment(const SweepOptions &options, const SweepSetup &setup, const ProbeRequest &probe,
+                           RunRequest *request)
+{
+    auto &environment = request->environment;
+    if (!setup.probe.empty()) {
+        const char *inherited = std::getenv("LD_PRELOAD");
+        environment.push_back(
+            {"LD_PRELOAD", setup.probe + (inherited && *inherited ? std::string(":") + inherited : "")});
+    }
+    environment.push_back({"SPRITEBENCH_PROBE_FRAME_TIMES", probe.frame_log});
+    environment.push_back(
+        {"SPRITEBENCH_PROBE_SEED", options.placement_seed ? std::to_string(*options.placement_seed) : ""});
+    environment.push_back({"SPRITEBENCH_PROBE_CAPTURE", probe.capture_frames});
+    environment.push_back({"SPRITEBENCH_PROBE_CAPTURE_DIR", probe.capture_dir});
+}
+
+std::string frame_log_path(const SweepSetup &setup, int order)
+{
+    return fmt::format("{}/{}/run-{:04}.sbf", fs::absolute(setup.output_dir).string(), frame_times_dir, order + 1);
+}
+
+/*
+ * A run that completed but left no readable frame-time file fails: frame
+ * times were asked for, and a cell without them would say less than it
+ * seems to.
+ */
+void take_frame_times(const std::string &path, RunRecord *record)
+{
+    if (record->result.outcome != RunOutcome::ok)
+        return;
+    try {
+        FrameLog log = read_frame_log(path);
+        record->frame_times_ns = std::move(log.intervals_ns);
+        record->frame_summary = summarize_frame_times(record->frame_times_ns);
+        record->has_frame_times = true;
+    } catch (const Error &error) {
+        record->result.outcome = RunOutcome::failed;
+        record->result.reason = std::string("no frame times: ") + error.what();
+    }
+}
+
+RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, const Cell &cell,
+                       const ProbeRequest &probe)
 {
     const Runtime *runtime = nullptr;
     for (const Runtime &candidate : setup.runtimes)
@@ -298,6 +371,7 @@ RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, con
     };
     if (!driver->display.empty())
         request.environment.push_back({"DISPLAY", driver->display});
+    add_probe_environment(options, setup, probe, &request);
     request.run_seconds = options.run_seconds;
     request.timeout_seconds = options.timeout_seconds;
     request.interrupted = &interrupt_flag;
@@ -323,9 +397,20 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
         if (cell_failed[cell_index])
             continue;
         const Cell &cell = results->cells[cell_index];
-        RunResult result = run_benchmark(request_for(options, setup, cell));
-        results->runs.push_back(
-            {scheduled.cell, scheduled.warmup, scheduled.index, static_cast<int>(results->runs.size()), result});
+        int order = static_cast<int>(results->runs.size());
+        RunRecord record;
+        record.cell = scheduled.cell;
+        record.warmup = scheduled.warmup;
+        record.index = scheduled.index;
+        record.order = order;
+        ProbeRequest probe;
+        if (options.frame_times)
+            probe.frame_log = frame_log_path(setup, order);
+        record.result = run_benchmark(request_for(options, setup, cell, probe));
+        if (options.frame_times)
+            take_frame_times(frame_log_path(setup, order), &record);
+        results->runs.push_back(std::move(record));
+        const RunResult &result = results->runs.back().result;
         if (result.outcome == RunOutcome::failed) {
             cell_failed[cell_index] = true;
             progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
@@ -359,12 +444,17 @@ int run_sweep(const SweepOptions &options)
     SweepResults results;
     results.seed = options.seed;
     results.planned_runs_per_cell = options.runs;
+    results.frame_times = options.frame_times;
+    results.placement_seed = options.placement_seed;
     MatrixAxes axes = options.axes;
     axes.runtimes.clear();
     for (const Runtime &runtime : setup.runtimes)
         axes.runtimes.push_back(runtime.name);
     results.cells = build_cells(axes);
     write_runs_csv(setup.output_dir + "/runs.csv", results);
+    std::error_code error;
+    if (options.frame_times && !fs::create_directories(setup.output_dir + "/" + frame_times_dir, error) && error)
+        throw Error("cannot create \"" + setup.output_dir + "/" + frame_times_dir + "\": " + error.message());
 
     catch_interrupts();
     XvfbServer xvfb = start_xvfb_for(options, &setup.drivers);
@@ -392,6 +482,187 @@ int run_sweep(const SweepOptions &options)
     std::printf("Output: %s (runs.csv, summary.json, summary.md%s)\n", setup.output_dir.c_str(),
                 plotted ? ", plot.svg, plot.png" : "");
     return all_ok && !results.interrupted ? 0 : 1;
+}
+
+} // namespace sweep
+
+// ---- validation ----
+
+namespace sweep {
+
+namespace {
+
+// The configuration of a cell without its runtime, and a directory name for it.
+std::string configuration_key(Cell cell)
+{
+    cell.runtime.clear();
+    std::string key = cell_key(cell);
+    key.erase(0, key.find_first_not_of(' '));
+    return key;
+}
+
+std::string file_name_for(const std::string &text)
+{
+    std::string name;
+    for (char c : text)
+        name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-' ? c
+                : c == ' '                                                                 ? '-'
+                                                                                           : '_';
+    return name.empty() || name[0] == '.' ? "_" + name : name;
+}
+
+std::string frame_file(std::uint64_t frame)
+{
+    return "frame-" + std::to_string(frame) + ".ppm";
+}
+
+/*
+ * The validation's own output directory: new, empty, or (with --force)
+ * holding an earlier validation, whose files and configuration
+ * directories are removed. Anything else is refused.
+ */
+void prepare_validation_dir(const std::string &dir, bool force, const std::vector<std::string> &directories)
+{
+    std::error_code error;
+    if (fs::exists(dir, error) && !fs::is_directory(dir, error))
+        throw Error("output directory \"" + dir + "\" is not a directory");
+    if (!fs::create_directories(dir, error) && error)
+        throw Error("cannot create the output directory \"" + dir + "\": " + error.message());
+    bool empty = fs::is_empty(dir, error);
+    if (!empty && !force)
+        throw Error("output directory \"" + dir +
+                    "\" is not empty; give --force to replace an earlier validation's files there");
+    if (empty)
+        return;
+    std::vector<std::string> own = directories;
+    own.push_back("validation.md");
+    own.push_back("validation.json");
+    for (const std::string &name : own)
+        if (fs::remove_all(fs::path(dir) / name, error) == static_cast<std::uintmax_t>(-1))
+            throw Error("cannot remove \"" + (fs::path(dir) / name).string() + "\": " + error.message());
+}
+
+// One capture run of a cell; the note says why frames are missing, "" when
+// the run completed.
+std::string capture_run(const ValidateOptions &options, const SweepSetup &setup, const Cell &cell,
+                        const std::string &capture_dir)
+{
+    std::error_code error;
+    fs::create_directories(capture_dir, error);
+    if (error)
+        throw Error("cannot create \"" + capture_dir + "\": " + error.message());
+    ProbeRequest probe;
+    for (std::uint64_t frame : options.frames)
+        probe.capture_frames += (probe.capture_frames.empty() ? "" : ",") + std::to_string(frame);
+    probe.capture_dir = fs::absolute(capture_dir).string();
+    RunResult result = run_benchmark(request_for(options.sweep, setup, cell, probe));
+    if (result.outcome != RunOutcome::ok)
+        return "the run " + (result.outcome == RunOutcome::interrupted ? std::string("was interrupted") : "failed: " + result.reason);
+    return "";
+}
+
+CaptureComparison compare_capture(const std::string &configuration, const std::string &dir, std::uint64_t frame,
+                                  const std::string &reference, const std::string &reference_note,
+                                  const std::string &runtime, const std::string &runtime_note)
+{
+    CaptureComparison row;
+    row.configuration = configuration;
+    row.directory = fs::path(dir).filename().string();
+    row.frame = frame;
+    row.reference = reference;
+    row.runtime = runtime;
+    std::string expected_path = dir + "/" + file_name_for(reference) + "/" + frame_file(frame);
+    std::string actual_path = dir + "/" + file_name_for(runtime) + "/" + frame_file(frame);
+    for (const auto &side : {std::make_pair(&reference, &reference_note), std::make_pair(&runtime, &runtime_note)}) {
+        std::string path = dir + "/" + file_name_for(*side.first) + "/" + frame_file(frame);
+        if (!fs::exists(path)) {
+            row.note = *side.first + ": " + (side.second->empty() ? "no capture of this frame (the run ended before it)"
+                                                                  : *side.second);
+            return row;
+        }
+    }
+    RgbImage expected = read_ppm(expected_path);
+    RgbImage actual = read_ppm(actual_path);
+    row.difference = compare_images(expected, actual);
+    row.verdict = row.difference.differing_pixels == 0 ? CaptureVerdict::same : CaptureVerdict::differs;
+    if (row.verdict == CaptureVerdict::differs) {
+        row.note = "diff-" + file_name_for(runtime) + "-" + frame_file(frame);
+        write_file_atomically(dir + "/" + row.note, ppm_bytes(difference_image(expected, actual)));
+    }
+    return row;
+}
+
+} // namespace
+
+int run_validation(const ValidateOptions &options)
+{
+    SweepSetup setup = check_setup(options.sweep);
+    if (setup.runtimes.size() < 2)
+        throw Error("validate compares runtimes and needs two or more (see --runtimes)");
+    if (options.sweep.output_dir.empty())
+        setup.output_dir = default_output_dir("validate");
+
+    MatrixAxes axes = options.sweep.axes;
+    axes.runtimes.clear();
+    for (const Runtime &runtime : setup.runtimes)
+        axes.runtimes.push_back(runtime.name);
+    // Cells come runtime outermost: the first block holds every configuration.
+    std::vector<Cell> cells = build_cells(axes);
+    size_t configurations = cells.size() / setup.runtimes.size();
+    std::vector<std::string> directories;
+    for (size_t i = 0; i < configurations; ++i)
+        directories.push_back(file_name_for(configuration_key(cells[i])));
+    prepare_validation_dir(setup.output_dir, options.sweep.force, directories);
+
+    catch_interrupts();
+    XvfbServer xvfb = start_xvfb_for(options.sweep, &setup.drivers);
+    ValidationResults results;
+    results.placement_seed = options.placement_seed;
+    results.frames = options.frames;
+    results.runtimes = axes.runtimes;
+    try {
+        for (size_t i = 0; i < configurations && !interrupt_flag; ++i) {
+            std::string configuration = configuration_key(cells[i]);
+            std::string dir = setup.output_dir + "/" + directories[i];
+            std::vector<std::string> notes;
+            for (size_t r = 0; r < setup.runtimes.size(); ++r) {
+                const Cell &cell = cells[r * configurations + i];
+                notes.push_back(capture_run(options, setup, cell, dir + "/" + file_name_for(cell.runtime)));
+                std::fprintf(stderr, "validate: %s on %s%s%s\n", configuration.c_str(), cell.runtime.c_str(),
+                             notes.back().empty() ? "" : ": ", notes.back().c_str());
+            }
+            for (std::uint64_t frame : options.frames)
+                for (size_t r = 1; r < setup.runtimes.size(); ++r)
+                    results.comparisons.push_back(compare_capture(configuration, dir, frame, axes.runtimes[0],
+                                                                  notes[0], axes.runtimes[r], notes[r]));
+        }
+    } catch (...) {
+        stop_xvfb(&xvfb);
+        throw;
+    }
+    stop_xvfb(&xvfb);
+
+    write_file_atomically(setup.output_dir + "/validation.md", validation_document(results));
+    write_file_atomically(setup.output_dir + "/validation.json", validation_json(results).dump(2) + "\n");
+    std::printf("%s\n", validation_table(results).c_str());
+
+    bool all_same = !interrupt_flag;
+    std::string where;
+    for (const CaptureComparison &row : results.comparisons)
+        if (row.verdict != CaptureVerdict::same) {
+            all_same = false;
+            where += fmt::format("  {} frame {} on {}: {}\n", row.configuration, row.frame, row.runtime,
+                                 row.verdict == CaptureVerdict::differs
+                                     ? fmt::format("differing pixels: {}", row.difference.differing_pixels)
+                                     : row.note);
+        }
+    if (!where.empty())
+        std::fprintf(stderr, "spritebench-sweep: the runtimes did not draw the same pixels:\n%s", where.c_str());
+    if (interrupt_flag)
+        std::fprintf(stderr, "spritebench-sweep: interrupted\n");
+    std::printf("Output: %s (validation.md, validation.json, captures per configuration)\n",
+                setup.output_dir.c_str());
+    return all_same ? 0 : 1;
 }
 
 } // namespace sweep

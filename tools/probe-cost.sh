@@ -1,11 +1,11 @@
 #!/bin/sh
-# What the frame probe costs in frame rate: the benchmark with and without
-# the probe (recording frame times, as a sweep with --frame-times does), in
-# interleaved rounds of a shuffled order, against an A/A pair (the same
-# benchmark under two names, neither probed) that shows how far two equal
-# things drift apart here. Per configuration it prints the ratio of median
-# frame rates, probe over plain and plain copy over plain: a ratio of 0.99
-# is a cost of 1 %.
+# What the frame probe costs in frame rate: the benchmark without the probe,
+# with it recording frame times (as a sweep with --frame-times runs it) and
+# with it loaded but idle (no variable set), in interleaved rounds of a
+# shuffled order, against an A/A pair (the same benchmark under two names,
+# neither probed) that shows how far two equal things drift apart here. Per
+# configuration it prints the ratios of median frame rates to the plain
+# runs': a ratio of 0.99 is a cost of 1 %.
 #
 #   tools/probe-cost.sh [BUILD_DIR]      (ROUNDS, SECONDS, RUNTIME_DIR from the environment)
 #
@@ -30,6 +30,9 @@ run() { # variant arguments...
     mkdir "$dir"
     cp "$work/icon.bmp" "$dir/"
     case $variant in
+    idle)
+        (cd "$dir" && SDL_VIDEODRIVER=dummy LD_LIBRARY_PATH=$runtime_dir LD_PRELOAD="$build/libspritebench-probe.so" \
+            timeout -s TERM "$seconds" "$work/plain-a" "$@") || true ;;
     probe)
         (cd "$dir" && SDL_VIDEODRIVER=dummy LD_LIBRARY_PATH=$runtime_dir LD_PRELOAD="$build/libspritebench-probe.so" \
             SPRITEBENCH_PROBE_FRAME_TIMES="$dir/frames.sbf" timeout -s TERM "$seconds" "$work/plain-a" "$@") || true ;;
@@ -46,9 +49,10 @@ for configuration in "1000" "100"; do
     : >"$work/plain-a.txt"
     : >"$work/plain-b.txt"
     : >"$work/probe.txt"
+    : >"$work/idle.txt"
     round=1
     while [ "$round" -le "$rounds" ]; do
-        for variant in $(printf 'plain-a\nplain-b\nprobe\n' | shuf); do
+        for variant in $(printf 'plain-a\nplain-b\nprobe\nidle\n' | shuf); do
             run "$variant" "$configuration" >>"$work/$variant.txt"
         done
         round=$((round + 1))
@@ -56,7 +60,8 @@ for configuration in "1000" "100"; do
     a=$(median <"$work/plain-a.txt")
     b=$(median <"$work/plain-b.txt")
     p=$(median <"$work/probe.txt")
-    awk -v c="$configuration" -v a="$a" -v b="$b" -v p="$p" -v n="$rounds" 'BEGIN {
-        printf "%5s sprites, %d rounds: median fps plain %.1f, plain copy %.1f, probe %.1f; ", c, n, a, b, p
-        printf "probe/plain %.4f (cost %+.2f %%), A/A %.4f\n", p / a, 100 * (1 - p / a), b / a }'
+    i=$(median <"$work/idle.txt")
+    awk -v c="$configuration" -v a="$a" -v b="$b" -v p="$p" -v i="$i" -v n="$rounds" 'BEGIN {
+        printf "%5s sprites, %d rounds: median fps plain %.1f, plain copy %.1f, probe %.1f, idle probe %.1f; ", c, n, a, b, p, i
+        printf "probe/plain %.4f (cost %+.2f %%), idle/plain %.4f, A/A %.4f\n", p / a, 100 * (1 - p / a), i / a, b / a }'
 done

@@ -11,7 +11,8 @@
 namespace sweep {
 
 const char *const summary_schema = "spritebench-sweep-summary";
-const int summary_schema_version = 1;
+// 2 added the frame times of cells and the placement seed; 1 is read too.
+const int summary_schema_version = 2;
 
 namespace {
 
@@ -36,6 +37,27 @@ nlohmann::json failure_json(const RunResult &failure)
         {"timed_out", failure.timed_out},
         {"stderr", failure.stderr_line},
     };
+}
+
+void add_frame_times(nlohmann::json *entry, const CellOutcome &outcome)
+{
+    const FrameTimeSummary &times = outcome.frame_times;
+    (*entry)["frame_times"] = {
+        {"frames", times.frames},
+        {"p50_ms", times.p50_ms},
+        {"p90_ms", times.p90_ms},
+        {"p99_ms", times.p99_ms},
+        {"p999_ms", times.p999_ms},
+        {"max_ms", times.max_ms},
+        {"low_1pct_fps", times.low_1pct_fps},
+        {"low_01pct_fps", times.low_01pct_fps},
+        {"stutters", times.stutters},
+    };
+    (*entry)["frame_time_trace"] = {{"run", outcome.trace_run}, {"ms", outcome.frame_time_trace}};
+    nlohmann::json curve = nlohmann::json::array();
+    for (const auto &point : outcome.frame_time_curve)
+        curve.push_back({point.first, point.second});
+    (*entry)["frame_time_curve"] = curve;
 }
 
 nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcome)
@@ -74,6 +96,8 @@ nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcom
         entry["mad"] = summary.median_absolute_deviation;
         entry["mad_percent"] = summary.median > 0.0 ? 100.0 * summary.median_absolute_deviation / summary.median : 0.0;
     }
+    if (outcome.has_frame_times)
+        add_frame_times(&entry, outcome);
     return entry;
 }
 
@@ -163,9 +187,9 @@ SummaryFile summary_from(const std::string &path, const nlohmann::json &document
 {
     SummaryFile summary;
     int version = document.at("schema_version").get<int>();
-    require(version == summary_schema_version, "schema version " + std::to_string(version) +
-                                                   " is not the one read here (" +
-                                                   std::to_string(summary_schema_version) + ")");
+    require(version >= 1 && version <= summary_schema_version,
+            "schema version " + std::to_string(version) + " is not one read here (1 to " +
+                std::to_string(summary_schema_version) + ")");
     summary.path = path;
     summary.context = document.value("context", nlohmann::json::object());
     require(summary.context.is_object(), "context is not an object");
