@@ -57,8 +57,14 @@ static void sample_blit(SDL_Surface *screen, Uint32 background_pixel)
  * every runtime (classic X11 refuses it itself), so the blits then write
  * past a screen allocated for the wrapped pitch. Depth 0 asks for the
  * current one, at most 32 bits.
+ *
+ * And a mode that SDL sets but the sprites cannot use: positions are
+ * SDL_Rect's signed 16-bit coordinates, so on a screen wider or taller than
+ * 32767 pixels a sprite placed further out wraps to a negative coordinate,
+ * off screen, and is never drawn; the frame rate would then be that of
+ * fewer sprites than asked for.
  */
-const char *unsafe_video_mode_for(const SDL_version *version, const char *driver, int width,
+const char *unsafe_video_mode_for(const SDL_version *version, const char *driver, int width, int height,
                                   Uint8 bits_per_pixel)
 {
     bool classic = version && SDL_VERSIONNUM(version->major, version->minor, version->patch) <
@@ -72,15 +78,17 @@ const char *unsafe_video_mode_for(const SDL_version *version, const char *driver
     long long scanline = (static_cast<long long>(width) * bits + 31) / 32 * 4;
     if (scanline > 0xffff)
         return "a scanline of more than 65535 bytes does not fit SDL 1.2's screen pitch";
+    if (width > 32767 || height > 32767)
+        return "SDL 1.2's 16-bit coordinates cannot place a sprite more than 32767 pixels from the edge";
     return NULL;
 }
 
-const char *unsafe_video_mode(int width, Uint8 bits_per_pixel)
+const char *unsafe_video_mode(int width, int height, Uint8 bits_per_pixel)
 {
     char driver[32] = "";
     if (!SDL_VideoDriverName(driver, sizeof driver))
         driver[0] = '\0';
-    return unsafe_video_mode_for(SDL_Linked_Version(), driver, width, bits_per_pixel);
+    return unsafe_video_mode_for(SDL_Linked_Version(), driver, width, height, bits_per_pixel);
 }
 
 int benchmark_main(int argc, char **argv)
@@ -98,7 +106,7 @@ int benchmark_main(int argc, char **argv)
         exit(1);
     }
 
-    const char *unsafe = unsafe_video_mode(settings.width, settings.bits_per_pixel);
+    const char *unsafe = unsafe_video_mode(settings.width, settings.height, settings.bits_per_pixel);
     if (unsafe) {
         fprintf(stderr, "Couldn't set %dx%d video mode: %s\n", settings.width, settings.height, unsafe);
         exit(2);

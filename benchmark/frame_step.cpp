@@ -5,7 +5,7 @@
 
 #include "benchmark/sprite_field.h"
 
-int marker_phase = 0;
+Uint64 marker_phase = 0;
 
 /*
  * One pixel along the axis; a step that leaves [0, limit) is taken back

@@ -5,13 +5,16 @@
 #include <dlfcn.h>
 
 /*
- * A bare name is looked up the loader's usual way (never in the working
- * directory), which is where a system library would be; "DDRAW.DLL" is
- * simply not found on this platform.
+ * The stand-in never loads code: it hands out a handle only for a library
+ * that is already part of the process (RTLD_NOLOAD). A real load would
+ * search LD_LIBRARY_PATH, which may name the working directory, and run the
+ * constructors of whatever it found there under the asked-for name. No
+ * system library of Windows, "DDRAW.DLL" among them, exists on this
+ * platform, so such names give NULL.
  */
 HMODULE LoadLibraryA(const char *name)
 {
-    return dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    return dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
 }
 
 int FreeLibrary(HMODULE library)

@@ -38,7 +38,7 @@ char *GetCommandLineA()
         length += strlen(process_argv[i]) + 3;
     command_line = static_cast<char *>(malloc(length));
     if (!command_line)
-        return const_cast<char *>("");
+        return nullptr;
     char *end = command_line;
     for (int i = 0; i < process_argc; ++i) {
         const char *argument = process_argv[i];

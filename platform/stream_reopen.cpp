@@ -71,6 +71,32 @@ FILE *reopen_standard_stream(const char *path, const char *mode, FILE *stream)
 }
 
 /*
+ * O_NOFOLLOW refuses a link as the last component, and O_NONBLOCK makes the
+ * open of a FIFO without a reader fail at once instead of waiting for one;
+ * O_TRUNC does nothing to what is not a regular file, and anything but a
+ * regular file is closed again untouched. The regular file's descriptor is
+ * made blocking again before the stream gets it.
+ */
+FILE *reopen_on_regular_file(const char *path, FILE *stream, struct stat *identity)
+{
+    int descriptor = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (descriptor < 0)
+        return NULL;
+    struct stat status;
+    int flags = fcntl(descriptor, F_GETFL);
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(descriptor);
+        return NULL;
+    }
+    if (hand_descriptor_to(descriptor, stream) != 0)
+        return NULL;
+    if (identity)
+        *identity = status;
+    return stream;
+}
+
+/*
  * The standard stream takes over the open file behind the separate stream:
  * a copy of that stream's descriptor is moved onto the standard stream's
  * descriptor, so both now refer to the same open file (same offset, same

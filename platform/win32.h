@@ -6,8 +6,9 @@
 typedef void *HMODULE;
 typedef void *HINSTANCE;
 
-// LoadLibraryA over the dynamic loader: a handle, or NULL when the library
-// cannot be found or loaded. FreeLibrary gives the handle back.
+// LoadLibraryA over the dynamic loader: a handle for a library the process
+// has already loaded, or NULL; it never loads one. FreeLibrary gives the
+// handle back.
 HMODULE LoadLibraryA(const char *name);
 int FreeLibrary(HMODULE library);
 
@@ -17,7 +18,8 @@ HMODULE GetModuleHandleA(const char *name);
 
 // The raw command line, program name first, rebuilt from the process's
 // arguments (see set_process_arguments). The text belongs to this layer and
-// lives as long as the process.
+// lives as long as the process. NULL when there is no memory for it (the
+// Windows call cannot fail, since the system holds the line already).
 char *GetCommandLineA();
 
 // Given by the runtime start-up before WinMain runs.

@@ -12,24 +12,33 @@
 #include "benchmark/driver.h"
 #include "startup/redirect.h"
 
-void report_startup_error(const char *title, const char *message)
+/*
+ * The start-up's failures come before the exit handler that would notice a
+ * lost message, so the message is checked here.
+ */
+int report_startup_error(const char *title, const char *message)
 {
-    fprintf(stderr, "%s: %s\n", title, message);
+    if (fprintf(stderr, "%s: %s\n", title, message) >= 0 && fflush(stderr) == 0 && !ferror(stderr))
+        return 0;
+    report_lost_output(stderr);
+    return lost_output_status;
 }
 
 int report_out_of_memory()
 {
-    report_startup_error("Fatal Error", "Out of memory - aborting");
-    return 0;
+    return report_startup_error("Fatal Error", "Out of memory - aborting");
 }
 
+/*
+ * The streams' handler is registered with on_exit rather than atexit, in the
+ * same place in the order, because it needs the exit status: a run whose
+ * output was lost must not end with 0.
+ */
 int start_benchmark(int argc, char **argv)
 {
-    if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) {
-        report_startup_error("WinMain() error", SDL_GetError());
-        return 0;
-    }
-    atexit(remove_empty_output_files);
+    if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0)
+        return report_startup_error("WinMain() error", SDL_GetError());
+    on_exit(close_output_files, NULL);
     atexit(SDL_Quit);
     SDL_SetModuleHandle(GetModuleHandleA(NULL));
     benchmark_main(argc, argv);
@@ -49,7 +58,10 @@ int WinMain(HINSTANCE, HINSTANCE, char *, int)
 
     redirect_standard_streams();
 
+    // Our GetCommandLineA builds the line and can run out of memory.
     const char *raw = GetCommandLineA();
+    if (!raw)
+        return report_out_of_memory();
     size_t length = strlen(raw);
     char *copy = static_cast<char *>(malloc(length + 1));
     if (!copy)

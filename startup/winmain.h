@@ -4,18 +4,21 @@
 
 #include "platform/win32.h"
 
-// Returns, with 0, only when the start-up fails; otherwise the process ends
-// inside the benchmark or in start_benchmark's exit(0).
+// Returns only when the start-up fails, with 0 (or lost_output_status when
+// even its message was lost); otherwise the process ends inside the
+// benchmark or in start_benchmark's exit(0).
 int WinMain(HINSTANCE instance, HINSTANCE previous_instance, char *command_tail, int show_command);
 
 // Sets SDL up without subsystems, registers the exit handlers and runs the
-// benchmark. Returns 0 only when SDL cannot be set up.
+// benchmark. Returns only when SDL cannot be set up, with
+// report_startup_error's status.
 int start_benchmark(int argc, char **argv);
 
-// "title: message" on standard error.
-void report_startup_error(const char *title, const char *message);
+// "title: message" on standard error. Gives the status for WinMain to
+// return: 0, or lost_output_status when the message could not be written.
+int report_startup_error(const char *title, const char *message);
 
-// Reports that the start-up ran out of memory; returns 0 for WinMain to return.
+// Reports that the start-up ran out of memory; gives report_startup_error's status.
 int report_out_of_memory();
 
 #endif

@@ -60,16 +60,28 @@ void write_all(int fd, const std::string &content)
 
 } // namespace
 
+std::string file_problem(const std::string &path)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? "does not exist" : std::strerror(errno);
+    return S_ISREG(status.st_mode) ? "" : kind_of(status.st_mode);
+}
+
 std::string read_file(const std::string &path, std::size_t max_bytes)
 {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         fail("cannot read", path, std::strerror(errno));
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fstat(fd, &status) != 0) {
         int error = errno;
         close(fd);
-        fail("cannot read", path, error ? std::strerror(error) : kind_of(status.st_mode));
+        fail("cannot read", path, std::strerror(error));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        close(fd);
+        fail("cannot read", path, kind_of(status.st_mode));
     }
     if (static_cast<unsigned long long>(status.st_size) > max_bytes) {
         close(fd);

@@ -8,6 +8,13 @@
 
 namespace sweep {
 
+/*
+ * What keeps path from being used as a regular file, for a message:
+ * "does not exist", "is a directory", "is a FIFO", "is a device", ...;
+ * "" when it is one (symbolic links followed).
+ */
+std::string file_problem(const std::string &path);
+
 // Files the sweep reads are small: reports, summaries, scripts.
 constexpr std::size_t default_read_limit = 64u << 20;
 

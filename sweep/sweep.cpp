@@ -60,6 +60,35 @@ std::string beside_this_program(const std::string &name)
     return error ? name : (self.parent_path() / name).string();
 }
 
+/*
+ * The sprite beside the benchmark, as in a build tree; else where an
+ * installation keeps it, relative to the benchmark's bin/ so that a package
+ * unpacked under any prefix works. When neither exists, the first is named.
+ */
+std::string default_image(const std::string &benchmark)
+{
+    fs::path directory = fs::path(benchmark).parent_path();
+    fs::path beside = directory / "icon.bmp";
+    fs::path installed = directory / ".." / "share" / "spritebench" / "icon.bmp";
+    std::error_code error;
+    if (!fs::exists(beside, error) && fs::exists(installed, error))
+        return installed.lexically_normal().string();
+    return beside.string();
+}
+
+// The probe beside this program, as in a build tree; else where an
+// installation keeps it, relative to this program's bin/.
+std::string default_probe()
+{
+    std::string beside = beside_this_program("libspritebench-probe.so");
+    fs::path installed = fs::path(beside).parent_path() / ".." / SPRITEBENCH_INSTALL_LIBDIR / "spritebench" /
+                         "libspritebench-probe.so";
+    std::error_code error;
+    if (!fs::exists(beside, error) && fs::exists(installed, error))
+        return installed.lexically_normal().string();
+    return beside;
+}
+
 std::string default_output_dir(const char *kind = "sweep")
 {
     std::time_t now = std::time(nullptr);
@@ -68,20 +97,6 @@ std::string default_output_dir(const char *kind = "sweep")
     char stamp[64];
     std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &parts);
     return kind + std::string(stamp);
-}
-
-// What is at path, for a message that says why it cannot be used.
-std::string file_problem(const std::string &path)
-{
-    std::error_code error;
-    fs::file_status status = fs::status(path, error);
-    if (!fs::exists(status))
-        return "does not exist";
-    if (fs::is_directory(status))
-        return "is a directory";
-    if (!fs::is_regular_file(status))
-        return "is not a regular file";
-    return "";
 }
 
 void check_benchmark(const std::string &benchmark, const std::string &image, bool image_given)
@@ -277,8 +292,7 @@ SweepSetup check_setup(const SweepOptions &options)
 {
     SweepSetup setup;
     setup.benchmark = options.benchmark.empty() ? beside_this_program("spritebench") : options.benchmark;
-    setup.image = options.image.empty() ? (fs::path(setup.benchmark).parent_path() / "icon.bmp").string()
-                                        : options.image;
+    setup.image = options.image.empty() ? default_image(setup.benchmark) : options.image;
     check_benchmark(setup.benchmark, setup.image, !options.image.empty());
     setup.runtimes = resolve_runtimes(options.axes.runtimes);
     setup.drivers = resolve_drivers(options.axes.drivers);
@@ -286,11 +300,12 @@ SweepSetup check_setup(const SweepOptions &options)
     setup.image = fs::absolute(setup.image).string();
     setup.output_dir = options.output_dir.empty() ? default_output_dir() : options.output_dir;
     if (options.frame_times || options.placement_seed) {
-        setup.probe = options.probe.empty() ? beside_this_program("libspritebench-probe.so") : options.probe;
+        setup.probe = options.probe.empty() ? default_probe() : options.probe;
         std::string problem = file_problem(setup.probe);
         if (!problem.empty())
             throw Error("frame probe \"" + setup.probe + "\" " + problem +
-                        (options.probe.empty() ? " (it is looked for beside spritebench-sweep; give it with --probe)"
+                        (options.probe.empty() ? " (it is looked for beside spritebench-sweep and under its ../" SPRITEBENCH_INSTALL_LIBDIR
+                                                 "/spritebench; give it with --probe)"
                                                : ""));
         setup.probe = fs::absolute(setup.probe).string();
     }

@@ -1,9 +1,11 @@
 // The program in a real window: an X server of its own (Xvfb), driven with
-// xdotool and photographed with ImageMagick's import.
+// xdotool, photographed with ImageMagick's import, and asked to close the
+// window the way a window manager does.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 
 #include "tests/support/fixtures.h"
 #include "tests/support/run_program.h"
+#include "tests/support/window_close.h"
 
 namespace {
 
@@ -97,20 +100,30 @@ std::map<Colour, long> colour_counts(const std::string &ppm)
     return counts;
 }
 
-TEST(Window, KeysAreIgnoredTheSpritesShowAndAClickEndsTheRun)
+// The tools the window tests need; a missing one skips them, or fails them
+// where SPRITEBENCH_REQUIRE_DISPLAY is set.
+std::string missing_tool()
 {
-    bool required = getenv("SPRITEBENCH_REQUIRE_DISPLAY") != nullptr;
     for (const char *tool : {"Xvfb", "xdotool", "import"}) {
-        if (!have(tool)) {
-            if (required)
-                FAIL() << tool << " is missing";
-            GTEST_SKIP() << tool << " is not installed";
-        }
+        if (!have(tool))
+            return tool;
     }
-    VirtualDisplay display;
-    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    return "";
+}
 
-    TempDir dir;
+#define REQUIRE_DISPLAY_TOOLS()                                                   \
+    do {                                                                          \
+        std::string tool = missing_tool();                                        \
+        if (!tool.empty() && getenv("SPRITEBENCH_REQUIRE_DISPLAY") != nullptr)    \
+            FAIL() << tool << " is missing";                                      \
+        if (!tool.empty())                                                        \
+            GTEST_SKIP() << tool << " is not installed";                          \
+    } while (0)
+
+// Starts the program with 300 sprites in a window on the display and waits
+// until its surface report is out.
+RunningProgram start_in_window(const VirtualDisplay &display, const TempDir &dir)
+{
     write_file(dir.file("icon.bmp"), read_file(SPRITEBENCH_ICON));
     ProgramLaunch launch;
     launch.program = SPRITEBENCH_EXE;
@@ -124,28 +137,68 @@ TEST(Window, KeysAreIgnoredTheSpritesShowAndAClickEndsTheRun)
     while (read_file(dir.file("stdout.txt")).find("Sprite is in") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline && still_running(program))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(still_running(program)) << read_file(dir.file("stderr.txt"));
+    return program;
+}
 
-    // With no window manager the keyboard follows the pointer, so the
-    // pointer goes over the window (at the top-left of the screen) first.
-    on_display(display.name, "xdotool mousemove 100 100 key a key space key Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_TRUE(still_running(program)) << "a key press ended the run";
-
-    std::map<Colour, long> colours = colour_counts(on_display(display.name, "import -window root -depth 8 ppm:-"));
-    ASSERT_FALSE(colours.empty()) << "no screenshot";
-    EXPECT_GT(colours[Colour(0, 0, 0)], 300000) << "black background";
-    EXPECT_GT(colours[Colour(255, 204, 0)], 0) << "the ball's body";
-    EXPECT_GT(colours[Colour(24, 40, 150)], 0) << "the ball's outline";
-    EXPECT_EQ(colours.count(Colour(255, 0, 255)), 0u) << "the key colour is transparent";
-
-    on_display(display.name, "xdotool click 1");
+// A complete run: status 0, the frame rate last, no stderr.txt.
+void expect_complete_run(RunningProgram &program, const TempDir &dir)
+{
     ProgramRun run = finish_program(program, 20);
     ASSERT_EQ(describe(run), "exit 0");
     EXPECT_TRUE(std::regex_search(read_file(dir.file("stdout.txt")),
                                   std::regex("\n[0-9]+\\.[0-9]{2} frames per second\n$")))
         << read_file(dir.file("stdout.txt"));
     EXPECT_FALSE(file_exists(dir.file("stderr.txt")));
+}
+
+// The program running in a window on an Xvfb of its own.
+class Window : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_DISPLAY_TOOLS();
+        display = std::make_unique<VirtualDisplay>();
+        ASSERT_FALSE(display->name.empty()) << "Xvfb did not start";
+        program = start_in_window(*display, dir);
+        ASSERT_TRUE(still_running(program)) << read_file(dir.file("stderr.txt"));
+    }
+
+    void TearDown() override
+    {
+        if (program.pid > 0 && still_running(program)) {
+            kill(program.pid, SIGKILL);
+            finish_program(program, 5);
+        }
+    }
+
+    std::unique_ptr<VirtualDisplay> display;
+    TempDir dir;
+    RunningProgram program;
+};
+
+TEST_F(Window, KeysAreIgnoredTheSpritesShowAndAClickEndsTheRun)
+{
+    // With no window manager the keyboard follows the pointer, so the
+    // pointer goes over the window (at the top-left of the screen) first.
+    on_display(display->name, "xdotool mousemove 100 100 key a key space key Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(still_running(program)) << "a key press ended the run";
+
+    std::map<Colour, long> colours = colour_counts(on_display(display->name, "import -window root -depth 8 ppm:-"));
+    ASSERT_FALSE(colours.empty()) << "no screenshot";
+    EXPECT_GT(colours[Colour(0, 0, 0)], 300000) << "black background";
+    EXPECT_GT(colours[Colour(255, 204, 0)], 0) << "the ball's body";
+    EXPECT_GT(colours[Colour(24, 40, 150)], 0) << "the ball's outline";
+    EXPECT_EQ(colours.count(Colour(255, 0, 255)), 0u) << "the key colour is transparent";
+
+    on_display(display->name, "xdotool click 1");
+    expect_complete_run(program, dir);
+}
+
+TEST_F(Window, ClosingItEndsTheRunLikeAClick)
+{
+    ASSERT_EQ(ask_windows_to_close(display->name), 1) << "the program's window takes WM_DELETE_WINDOW";
+    expect_complete_run(program, dir);
 }
 
 // The frame probe in a real window, on each runtime installed: it sees

@@ -134,6 +134,26 @@ TEST(FrameClearing, FirstFrameIsNotClearedLaterOnesAre)
     EXPECT_EQ(pixel_at(video.screen, 40, 40), black);
 }
 
+// Where the red flip marker stands on the top row of a 32-bit screen.
+struct Bar {
+    int x = -1;
+    int width = 0;
+};
+
+Bar red_bar(SDL_Surface *screen)
+{
+    Uint32 red = SDL_MapRGB(screen->format, 255, 0, 0);
+    Bar bar;
+    for (int x = 0; x < screen->w; ++x) {
+        if (pixel_at(screen, x, 0) == red) {
+            if (bar.x < 0)
+                bar.x = x;
+            bar.width = x - bar.x + 1;
+        }
+    }
+    return bar;
+}
+
 TEST(FlipMarker, SweepsAcrossADoubleBufferedScreen)
 {
     DummyScreen video(640, 480, 32);
@@ -149,23 +169,48 @@ TEST(FlipMarker, SweepsAcrossADoubleBufferedScreen)
     std::vector<int> bars;
     for (int frame = 0; frame < 6; ++frame) {
         advance_frame(video.screen, 0);
-        int first = -1, last = -1;
-        for (int x = 0; x < 640; ++x) {
-            if (pixel_at(video.screen, x, 0) == red) {
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
-        }
-        EXPECT_EQ(last - first + 1, 20) << "frame " << frame;
-        EXPECT_EQ(pixel_at(video.screen, first, 479), red) << "the bar spans the whole height";
-        bars.push_back(first);
+        Bar bar = red_bar(video.screen);
+        EXPECT_EQ(bar.width, 20) << "frame " << frame;
+        EXPECT_EQ(pixel_at(video.screen, bar.x, 479), red) << "the bar spans the whole height";
+        bars.push_back(bar.x);
     }
     EXPECT_EQ(bars, (std::vector<int>{310, 315, 320, 326, 331, 336}));
-    EXPECT_EQ(marker_phase, 12);
+    EXPECT_EQ(marker_phase, 12u);
     EXPECT_EQ(present_calls.flips, 6);
     EXPECT_EQ(present_calls.updates, 0);
 }
+
+struct LongRunCase {
+    const char *name;
+    Uint64 phase;  // the phase after frame / 2 double-buffered frames
+    int bar_x;     // trunc((sin(2 * phase * 3.1459) + 1) * 620 * 0.5), in double
+};
+
+void PrintTo(const LongRunCase &c, std::ostream *os) { *os << c.name; }
+
+class FlipMarkerAfterLongRuns : public testing::TestWithParam<LongRunCase> {};
+
+// The phase keeps counting exactly where twice it no longer fits an int
+// (after 2^29 frames) and where the phase itself would not (2^30 frames).
+TEST_P(FlipMarkerAfterLongRuns, KeepsTheSweepsPositions)
+{
+    const LongRunCase &c = GetParam();
+    DummyScreen video(640, 480, 32);
+    video.screen->flags |= SDL_DOUBLEBUF;
+    OneSprite field(video.screen, 8, 8, rect(0, 0), rect(1, 1));
+    sprite_field.count = 0;
+    marker_phase = c.phase;
+    advance_frame(video.screen, 0);
+    EXPECT_NEAR(red_bar(video.screen).x, c.bar_x, 1) << "the sine may differ by a pixel";
+    EXPECT_EQ(marker_phase, c.phase + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FlipMarkerAfterLongRuns, testing::Values(
+    LongRunCase{"last_frame_whose_doubled_phase_fits_an_int", (Uint64{1} << 30) - 2, 612},
+    LongRunCase{"doubled_phase_beyond_int", Uint64{1} << 30, 613},
+    LongRunCase{"phase_beyond_int", Uint64{1} << 31, 431},
+    LongRunCase{"phase_of_2_to_the_40", Uint64{1} << 40, 589}),
+    [](const testing::TestParamInfo<LongRunCase> &info) { return std::string(info.param.name); });
 
 TEST(FlipMarker, NotDrawnOnASingleBufferedScreen)
 {
@@ -176,7 +221,7 @@ TEST(FlipMarker, NotDrawnOnASingleBufferedScreen)
     advance_frame(video.screen, 0);
     advance_frame(video.screen, 0);
     EXPECT_EQ(pixel_at(video.screen, 320, 0), SDL_MapRGB(video.screen->format, 0, 0, 0));
-    EXPECT_EQ(marker_phase, 0);
+    EXPECT_EQ(marker_phase, 0u);
 }
 
 TEST(Presentation, SingleBufferedFrameUpdatesOnlyTheSpritesRectangles)

@@ -38,6 +38,7 @@ struct HostileCase {
     Outcome compat;
     unsigned long address_space_limit = 0;
     bool deep_directory = false;        // run where the path buffers are too small
+    bool image_is_fifo = false;         // icon.bmp is a FIFO that nothing writes to
 };
 
 void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.name; }
@@ -91,7 +92,11 @@ TEST_P(HostileInput, EndsInOrderWithItsStatusAndMessage)
     if (!c.deep_directory) {
         ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
     }
-    write_file(directory + "/icon.bmp", c.image);
+    if (c.image_is_fifo) {
+        ASSERT_EQ(mkfifo((directory + "/icon.bmp").c_str(), 0644), 0);
+    } else {
+        write_file(directory + "/icon.bmp", c.image);
+    }
 
     ProgramLaunch launch;
     launch.program = SPRITEBENCH_EXE;
@@ -171,6 +176,8 @@ const Outcome no_memory{2, "Out of memory!\n"};
 const Outcome header_truncated{1, "Couldn't load icon.bmp: BMP header is truncated"};
 const Outcome height_refused{1, "Couldn't load icon.bmp: BMP height -2147483648 has no top-down row count"};
 const Outcome depth_refused{1, "Couldn't load icon.bmp: BMP depth is not 1, 2, 4, 8, 16, 24 or 32 bits per pixel"};
+const Outcome pixels_truncated{1, "Couldn't load icon.bmp: BMP pixel data is truncated"};
+const Outcome not_regular{1, "Couldn't load icon.bmp: not a regular file"};
 
 const Outcome runs_at_32{0, "Screen is at 32 bits per pixel\nScreen is in system memory\n"};
 
@@ -186,7 +193,21 @@ Outcome wide_scanline(const char *size)
     return Outcome{2, texts.back().c_str()};
 }
 
+// Refused before SDL sees it: sprites placed past 32767 would wrap off screen.
+Outcome beyond_coordinates(const char *size)
+{
+    static std::deque<std::string> texts;
+    texts.push_back(std::string("Couldn't set ") + size +
+                    " video mode: SDL 1.2's 16-bit coordinates cannot place a sprite more than 32767 pixels from "
+                    "the edge\n");
+    return Outcome{2, texts.back().c_str()};
+}
+
 const std::string valid = bmp_bytes(sprite());
+
+// The fuzz target's find: 15635 x 35153 pixels at 32 bits in 40 bytes.
+const char os2_rows_past_end[] =
+    "BMJ\0\1\0\0\0\0\0\x0c\0\0\0\x0c\0\0\0\x13=Q\x89R\0 \0\0\0\0\0\0U\0\xf7\x86\0\0\0\4\0";
 
 std::vector<HostileCase> hostile_cases()
 {
@@ -221,18 +242,21 @@ std::vector<HostileCase> hostile_cases()
         {"height_negative_top_down", bmp_bytes(palettized_bmp(32, -32, 8, 256)), {}, runs_at_8, runs_at_8},
         {"height_int_min", sprite_with([](BmpImage &i) { i.height = INT32_MIN; }), {}, height_refused,
          height_refused},
-        {"width_0x7fffffff", sprite_with([](BmpImage &i) { i.width = 0x7fffffff; }), {}, cannot_load,
-         cannot_load},
+        {"width_0x7fffffff", sprite_with([](BmpImage &i) { i.width = 0x7fffffff; }), {}, pixels_truncated,
+         pixels_truncated},
         {"size_65536x65536",
          sprite_with([](BmpImage &i) {
              i.width = 65536;
              i.height = 65536;
          }),
-         {}, cannot_load, cannot_load},
+         {}, pixels_truncated, pixels_truncated},
         {"truncated_header", truncated(valid, 30), {}, header_truncated, header_truncated},
-        {"truncated_pixels", truncated(valid, valid.size() - 500), {}, cannot_load, cannot_load},
-        {"data_offset_past_end", sprite_with([](BmpImage &i) { i.data_offset = 100000; }), {}, cannot_load,
-         cannot_load},
+        {"truncated_pixels", truncated(valid, valid.size() - 500), {}, pixels_truncated, pixels_truncated},
+        {"data_offset_past_end", sprite_with([](BmpImage &i) { i.data_offset = 100000; }), {}, pixels_truncated,
+         pixels_truncated},
+        {"os2_rows_past_end", std::string(os2_rows_past_end, sizeof os2_rows_past_end - 1), {}, pixels_truncated,
+         pixels_truncated},
+        {"image_is_a_fifo", "", {}, not_regular, not_regular, 0, false, true},
         {"rle8", rle8_sprite(), {}, cannot_load, runs_at_8},
         {"bad_magic", sprite_with([](BmpImage &i) { i.magic = "MB"; }), {}, cannot_load, cannot_load},
         {"empty_file", "", {}, cannot_load, cannot_load},
@@ -243,6 +267,13 @@ std::vector<HostileCase> hostile_cases()
          wide_scanline("16384x40"), wide_scanline("16384x40")},
         {"widest_scanline", valid, {"-width", "16383", "-height", "40", "-bpp", "32"}, runs_at_32, runs_at_32},
         {"tiny_screen", valid, {"-width", "1", "-height", "1"}, runs_at_8, runs_at_8},
+        {"screen_wider_than_coordinates", valid, {"-width", "60000", "-height", "40", "200"},
+         beyond_coordinates("60000x40"), beyond_coordinates("60000x40")},
+        {"screen_taller_than_coordinates", valid, {"-width", "40", "-height", "40000"},
+         beyond_coordinates("40x40000"), beyond_coordinates("40x40000")},
+        // Our guard lets it through; sdl12-compat finds the window too large.
+        {"widest_placeable_screen", valid, {"-width", "32767", "-height", "40"}, runs_at_8,
+         mode_refused("Couldn't set 32767x40 video mode: ")},
         {"depth_15_screen", valid, {"-bpp", "15"},
          mode_refused("Couldn't set 640x480 video mode: the dummy video driver"),
          mode_refused("Couldn't set 640x480 video mode: ")},

@@ -1,8 +1,11 @@
 // Our stand-ins for the Windows interfaces: the raw command line and the
 // library and module handles.
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +63,20 @@ TEST(Libraries, DirectDrawIsNotFoundAndASystemLibraryIs)
     HMODULE c_library = LoadLibraryA("libc.so.6");
     ASSERT_NE(c_library, nullptr);
     EXPECT_TRUE(FreeLibrary(c_library));
+}
+
+// Not even a library named by its path is loaded: no code of it runs.
+TEST(Libraries, NoLibraryIsLoadedAnew)
+{
+    TempDir dir;
+    char *previous = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    HMODULE library = LoadLibraryA(FOREIGN_DDRAW);
+    bool ran = file_exists("foreign-code-ran");
+    ASSERT_EQ(chdir(previous), 0);
+    free(previous);
+    EXPECT_EQ(library, nullptr);
+    EXPECT_FALSE(ran);
 }
 
 TEST(ModuleHandle, NamesTheRunningProgramAndIsKeptForSdl)

@@ -2,6 +2,7 @@
 // reports in "stdout.txt", errors in "stderr.txt", nothing on its own streams.
 // The same tests run on each SDL 1.2 runtime installed; where the runtimes
 // grant different things, each one's own answer is expected.
+#include <cstdlib>
 #include <regex>
 #include <ostream>
 #include <string>
@@ -178,6 +179,20 @@ TEST(ZeroWidth, RefusedByClassicSdlRunOnCompat)
         EXPECT_EQ(run.stderr_txt().rfind("Couldn't set 0x480 video mode: ", 0), 0u) << run.stderr_txt();
         EXPECT_EQ(run.stdout_txt(), missing);
     }
+}
+
+// With the working directory on the library search path, a "DDRAW.DLL"
+// there would be found by a real load; the start-up's preload runs none.
+TEST(SystemLibraryPreload, NeverRunsALibraryFoundOnTheSearchPath)
+{
+    BenchmarkRun run;
+    write_file(run.dir.file("DDRAW.DLL"), read_file(FOREIGN_DDRAW));
+    const char *inherited = getenv("LD_LIBRARY_PATH");
+    std::string search = inherited && *inherited ? std::string(".:") + inherited : ".";
+    run_benchmark(run, {}, -1, false, {{"SDL_VIDEODRIVER", "dummy"}, {"LD_LIBRARY_PATH", search}});
+    ASSERT_EQ(describe(run.outcome), "exit 1") << run.stderr_txt();
+    EXPECT_EQ(run.stderr_txt().rfind("Couldn't load icon.bmp: ", 0), 0u) << run.stderr_txt();
+    EXPECT_FALSE(file_exists(run.dir.file("foreign-code-ran")));
 }
 
 TEST(MissingImage, MessageHasNoLineEnd)

@@ -12,7 +12,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <csignal>
+#include <utility>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,11 +38,20 @@ enum class Place {
 
 enum class Ending { exit_handlers, no_exit_handlers };
 
+// What already carries an output file's name when the run starts.
+enum class Before {
+    nothing,
+    directory,
+    link_to_victim,  // a symbolic link to "victim.txt" beside it
+    dangling_link,   // a symbolic link to "nowhere.txt", which does not exist
+    fifo,            // a FIFO that nobody reads
+};
+
 struct RedirectCase {
     const char *name;
     Place place;
     const char *stale_stdout;  // content of a "stdout.txt" left by an earlier run
-    bool stdout_is_directory;
+    Before stdout_before;
     const char *to_stdout;
     const char *to_stderr;
     Ending ending;
@@ -51,35 +63,61 @@ struct RedirectCase {
     const char *original_stderr;
     bool stdout_redirected;
     bool stderr_redirected;
+    Before stderr_before = Before::nothing;
+    bool disk_full = false;  // no byte fits into a file (RLIMIT_FSIZE of 0)
+    int exit_with = 0;       // the status the child asks exit for
+    int status = 0;          // the status it ends with; in original_stderr, {dir} is the directory
 };
 
 const RedirectCase redirect_cases[] = {
-    {"nothing_written_leaves_no_file", Place::fresh_directory, nullptr, false,
+    {"nothing_written_leaves_no_file", Place::fresh_directory, nullptr, Before::nothing,
      "", "", Ending::exit_handlers, nullptr, nullptr, "", "", true, true},
-    {"only_stdout_keeps_stdout_file", Place::fresh_directory, nullptr, false,
+    {"only_stdout_keeps_stdout_file", Place::fresh_directory, nullptr, Before::nothing,
      "240.50 frames per second\n", "", Ending::exit_handlers,
      "240.50 frames per second\n", nullptr, "", "", true, true},
-    {"only_stderr_keeps_stderr_file", Place::fresh_directory, nullptr, false,
+    {"only_stderr_keeps_stderr_file", Place::fresh_directory, nullptr, Before::nothing,
      "", "Out of memory!\n", Ending::exit_handlers,
      nullptr, "Out of memory!\n", "", "", true, true},
-    {"unfinished_line_is_flushed_at_exit", Place::fresh_directory, nullptr, false,
+    {"unfinished_line_is_flushed_at_exit", Place::fresh_directory, nullptr, Before::nothing,
      "one\ntwo", "three", Ending::exit_handlers, "one\ntwo", "three", "", "", true, true},
-    {"stale_stdout_truncated_then_removed", Place::fresh_directory, "an earlier run\n", false,
+    {"stale_stdout_truncated_then_removed", Place::fresh_directory, "an earlier run\n", Before::nothing,
      "", "", Ending::exit_handlers, nullptr, nullptr, "", "", true, true},
-    {"stale_stdout_truncated_then_rewritten", Place::fresh_directory, "an earlier, longer run\n", false,
+    {"stale_stdout_truncated_then_rewritten", Place::fresh_directory, "an earlier, longer run\n", Before::nothing,
      "new\n", "", Ending::exit_handlers, "new\n", nullptr, "", "", true, true},
-    {"no_exit_handlers_keep_both_files", Place::fresh_directory, nullptr, false,
+    {"no_exit_handlers_keep_both_files", Place::fresh_directory, nullptr, Before::nothing,
      "kept\n", "", Ending::no_exit_handlers, "kept\n", "", "", "", true, true},
-    {"longest_path_that_fits", Place::path_just_fits, nullptr, false,
+    {"longest_path_that_fits", Place::path_just_fits, nullptr, Before::nothing,
      "out\n", "err\n", Ending::exit_handlers, "out\n", "err\n", "", "", true, true},
-    {"path_one_byte_too_long", Place::path_one_too_long, nullptr, false,
+    {"path_one_byte_too_long", Place::path_one_too_long, nullptr, Before::nothing,
      "out\n", "err\n", Ending::exit_handlers, nullptr, nullptr, "out\n", "err\n", false, false},
-    {"path_beyond_buffer", Place::path_beyond_buffer, nullptr, false,
+    {"path_beyond_buffer", Place::path_beyond_buffer, nullptr, Before::nothing,
      "out\n", "err\n", Ending::exit_handlers, nullptr, nullptr, "out\n", "err\n", false, false},
-    {"removed_working_directory", Place::removed_directory, nullptr, false,
+    {"removed_working_directory", Place::removed_directory, nullptr, Before::nothing,
      "out\n", "err\n", Ending::exit_handlers, nullptr, nullptr, "out\n", "err\n", false, false},
-    {"stdout_file_is_a_directory", Place::fresh_directory, nullptr, true,
+    {"stdout_file_is_a_directory", Place::fresh_directory, nullptr, Before::directory,
      "out\n", "err\n", Ending::exit_handlers, nullptr, "err\n", "out\n", "", false, true},
+    // A name that is not a regular file of ours leaves its stream where it
+    // was, and nothing it points to is created, emptied or deleted.
+    {"stdout_link_not_followed", Place::fresh_directory, nullptr, Before::link_to_victim,
+     "out\n", "err\n", Ending::exit_handlers, nullptr, "err\n", "out\n", "", false, true},
+    {"stderr_link_survives_a_quiet_run", Place::fresh_directory, nullptr, Before::nothing,
+     "out\n", "", Ending::exit_handlers, "out\n", nullptr, "", "", true, false, Before::link_to_victim},
+    {"dangling_link_creates_nothing", Place::fresh_directory, nullptr, Before::dangling_link,
+     "out\n", "", Ending::exit_handlers, nullptr, nullptr, "out\n", "", false, true},
+    {"fifo_does_not_block", Place::fresh_directory, nullptr, Before::fifo,
+     "out\n", "err\n", Ending::exit_handlers, nullptr, "err\n", "out\n", "", false, true},
+    // Output that cannot be written: the empty files go as usual, the
+    // original standard error says what was lost, and a run that would
+    // have ended with 0 ends with 3; a failure's own status stays.
+    {"report_lost_on_a_full_disk", Place::fresh_directory, nullptr, Before::nothing,
+     "240.50 frames per second\n", "", Ending::exit_handlers, nullptr, nullptr, "",
+     "spritebench: the report could not be written to {dir}/stdout.txt\n", true, true, Before::nothing, true, 0, 3},
+    {"message_lost_keeps_the_failure_status", Place::fresh_directory, nullptr, Before::nothing,
+     "", "Out of memory!\n", Ending::exit_handlers, nullptr, nullptr, "",
+     "spritebench: an error message could not be written to {dir}/stderr.txt\n", true, true, Before::nothing, true,
+     2, 2},
+    {"nothing_written_nothing_lost", Place::fresh_directory, nullptr, Before::nothing,
+     "", "", Ending::exit_handlers, nullptr, nullptr, "", "", true, true, Before::nothing, true, 0, 0},
 };
 
 void PrintTo(const RedirectCase &row, std::ostream *out)
@@ -159,8 +197,14 @@ fs::path make_directory_of_length(const std::string &base, size_t length)
         _exit(91);
     if (row.place == Place::removed_directory && rmdir(directory.c_str()) != 0)
         _exit(92);
+    if (row.disk_full) {
+        struct rlimit none = {0, 0};
+        signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &none) != 0)
+            _exit(94);
+    }
     redirect_standard_streams();
-    atexit(remove_empty_output_files);
+    on_exit(close_output_files, nullptr);
     if (write(report_pipe, stdout_path, sizeof stdout_path) != sizeof stdout_path ||
         write(report_pipe, stderr_path, sizeof stderr_path) != sizeof stderr_path)
         _exit(93);
@@ -168,8 +212,8 @@ fs::path make_directory_of_length(const std::string &base, size_t length)
     fputs(row.to_stdout, stdout);
     fputs(row.to_stderr, stderr);
     if (row.ending == Ending::no_exit_handlers)
-        _exit(0);
-    exit(0);
+        _exit(row.exit_with);
+    exit(row.exit_with);
 }
 
 ChildResult run_in_child(const RedirectCase &row, const fs::path &directory)
@@ -181,6 +225,7 @@ ChildResult run_in_child(const RedirectCase &row, const fs::path &directory)
     fflush(NULL);
     pid_t child = fork();
     if (child == 0) {
+        alarm(20); // a child that blocks ends, and the row fails
         close(out[0]);
         close(err[0]);
         close(report[0]);
@@ -215,6 +260,57 @@ void expect_buffer(const std::string &buffer, bool filled, const std::string &ex
         EXPECT_EQ(std::string(buffer.c_str()), expected_path) << which;
     } else {
         EXPECT_EQ(buffer, std::string(output_path_size, '\0')) << which << " should stay empty";
+    }
+}
+
+const char *victim_text = "not ours to empty\n";
+
+// Puts what the row says under name, noting the entries it leaves.
+bool make_before(Before before, const fs::path &directory, const char *name, std::set<std::string> &entries)
+{
+    fs::path path = directory / name;
+    switch (before) {
+    case Before::nothing:
+        return true;
+    case Before::directory:
+        fs::create_directory(path);
+        break;
+    case Before::link_to_victim:
+        std::ofstream(directory / "victim.txt", std::ios::binary) << victim_text;
+        entries.insert("victim.txt");
+        fs::create_symlink("victim.txt", path);
+        break;
+    case Before::dangling_link:
+        fs::create_symlink("nowhere.txt", path);
+        break;
+    case Before::fifo:
+        if (mkfifo(path.c_str(), 0644) != 0)
+            return false;
+        break;
+    }
+    entries.insert(name);
+    return true;
+}
+
+void expect_untouched(Before before, const fs::path &path)
+{
+    switch (before) {
+    case Before::nothing:
+        break;
+    case Before::directory:
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(path))) << path;
+        break;
+    case Before::link_to_victim:
+        EXPECT_TRUE(fs::is_symlink(path)) << path;
+        EXPECT_EQ(read_file(path.parent_path() / "victim.txt"), std::string(victim_text));
+        break;
+    case Before::dangling_link:
+        EXPECT_TRUE(fs::is_symlink(path)) << path;
+        EXPECT_FALSE(fs::exists(path.parent_path() / "nowhere.txt"));
+        break;
+    case Before::fifo:
+        EXPECT_TRUE(fs::is_fifo(path)) << path;
+        break;
     }
 }
 
@@ -266,16 +362,20 @@ TEST_P(RedirectTable, FilesAndOriginalStreams)
     ASSERT_FALSE(directory.empty());
     if (row.stale_stdout != nullptr)
         std::ofstream(directory / "stdout.txt", std::ios::binary) << row.stale_stdout;
-    if (row.stdout_is_directory) {
-        ASSERT_TRUE(fs::create_directory(directory / "stdout.txt"));
+    std::set<std::string> expected_entries;
+    for (auto [before, name] : {std::pair{row.stdout_before, "stdout.txt"}, std::pair{row.stderr_before, "stderr.txt"}}) {
+        ASSERT_TRUE(make_before(before, directory, name, expected_entries));
     }
 
     ChildResult result = run_in_child(row, directory);
 
     ASSERT_TRUE(WIFEXITED(result.status)) << "status " << result.status;
-    ASSERT_EQ(WEXITSTATUS(result.status), 0);
+    ASSERT_EQ(WEXITSTATUS(result.status), row.status);
     EXPECT_EQ(result.original_stdout, row.original_stdout);
-    EXPECT_EQ(result.original_stderr, row.original_stderr);
+    std::string original_stderr = row.original_stderr;
+    if (size_t at = original_stderr.find("{dir}"); at != std::string::npos)
+        original_stderr.replace(at, 5, directory.string());
+    EXPECT_EQ(result.original_stderr, original_stderr);
     expect_buffer(result.stdout_buffer, row.stdout_redirected,
                   directory.string() + "/stdout.txt", "stdout_path");
     expect_buffer(result.stderr_buffer, row.stderr_redirected,
@@ -284,15 +384,13 @@ TEST_P(RedirectTable, FilesAndOriginalStreams)
     // What lies in the directory afterwards is exactly the expected files
     // (and the directory called "stdout.txt", untouched).
     fs::path checked = row.place == Place::removed_directory ? fs::path(base) : directory;
-    std::set<std::string> expected_entries;
-    if (row.stdout_file != nullptr || row.stdout_is_directory)
+    if (row.stdout_file != nullptr)
         expected_entries.insert("stdout.txt");
     if (row.stderr_file != nullptr)
         expected_entries.insert("stderr.txt");
     EXPECT_EQ(entries_of(checked), expected_entries);
-    if (row.stdout_is_directory) {
-        EXPECT_TRUE(fs::is_directory(directory / "stdout.txt"));
-    }
+    expect_untouched(row.stdout_before, directory / "stdout.txt");
+    expect_untouched(row.stderr_before, directory / "stderr.txt");
     if (row.stdout_file != nullptr) {
         EXPECT_EQ(read_file(directory / "stdout.txt"), std::string(row.stdout_file));
     }

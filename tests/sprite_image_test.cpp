@@ -3,6 +3,8 @@
 #include <ostream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -80,6 +82,19 @@ const char os2_depth_544[] =
     "\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86"
     "\x86\x86\x86\x86\x86\x86\x86\x86\0\0\0\0\0";
 
+// Rows of 15635 pixels at 32 bits, 35153 of them, in a file of 40 bytes, as
+// the fuzz target found it: classic SDL failed a calloc of a negative size,
+// sdl12-compat built a sprite of that size out of nothing.
+const char os2_rows_past_end[] =
+    "BMJ\0\1\0\0\0\0\0\x0c\0\0\0\x0c\0\0\0\x13=Q\x89R\0 \0\0\0\0\0\0U\0\xf7\x86\0\0\0\4\0";
+
+std::string without_last_bytes(const BmpImage &image, size_t count)
+{
+    std::string bytes = bmp_bytes(image);
+    bytes.resize(bytes.size() - count);
+    return bytes;
+}
+
 // Files that end inside their headers made classic SDL decide on
 // uninitialised fields, and depths no BMP has, or a height of INT_MIN, made
 // it build surfaces it then read outside of; all are refused before SDL
@@ -99,7 +114,76 @@ INSTANTIATE_TEST_SUITE_P(Hostile, SpriteImage, testing::Values(
     ImageCase{"declares_header_past_end",
               bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.header_size = 0xffffffff; })), false},
     ImageCase{"bad_magic", bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.magic = "MB"; })),
-              false}),
+              false},
+    ImageCase{"os2_rows_past_end", std::string(os2_rows_past_end, sizeof os2_rows_past_end - 1), false},
+    ImageCase{"last_row_missing", without_last_bytes(true_colour_bmp(5, 4, 24), 16), false}),
     [](const testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });
+
+struct DefectCase {
+    const char *name;
+    std::string bytes;
+    const char *defect;  // nullptr: left to SDL's loader
+};
+
+void PrintTo(const DefectCase &c, std::ostream *os) { *os << c.name; }
+
+class ImageDefect : public testing::TestWithParam<DefectCase> {};
+
+// Exactly which images the pixel-data check refuses, and which it leaves to
+// SDL: only declared rows that cannot fit count, not a missing last padding.
+TEST_P(ImageDefect, RefusesOnlyRowsThatCannotFit)
+{
+    const DefectCase &c = GetParam();
+    TempDir dir;
+    write_file(dir.file("icon.bmp"), c.bytes);
+    const char *defect = sprite_image_defect(dir.file("icon.bmp").c_str());
+    if (c.defect) {
+        ASSERT_NE(defect, nullptr);
+        EXPECT_STREQ(defect, c.defect);
+    } else {
+        EXPECT_EQ(defect, nullptr) << defect;
+    }
+}
+
+const char *rows_truncated = "BMP pixel data is truncated";
+
+INSTANTIATE_TEST_SUITE_P(Table, ImageDefect, testing::Values(
+    DefectCase{"whole_image", bmp_bytes(true_colour_bmp(5, 4, 24)), nullptr},
+    DefectCase{"os2_rows_past_end", std::string(os2_rows_past_end, sizeof os2_rows_past_end - 1), rows_truncated},
+    // 5 pixels of 24 bits: 15 bytes and one of padding per row.
+    DefectCase{"last_padding_missing", without_last_bytes(true_colour_bmp(5, 4, 24), 1), nullptr},
+    DefectCase{"last_pixel_byte_missing", without_last_bytes(true_colour_bmp(5, 4, 24), 2), rows_truncated},
+    DefectCase{"top_down_row_missing", without_last_bytes(palettized_bmp(8, -4, 8, 4), 8), rows_truncated},
+    DefectCase{"bit_fields_row_missing",
+               without_last_bytes(with(true_colour_bmp(4, 4, 16),
+                                       [](BmpImage &i) {
+                                           i.compression = 3;
+                                           i.masks = {0xf800, 0x07e0, 0x001f};
+                                       }),
+                                  8),
+               rows_truncated},
+    DefectCase{"data_offset_past_end", bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.data_offset = 5000; })),
+               rows_truncated},
+    DefectCase{"rle8_left_to_sdl",
+               without_last_bytes(with(palettized_bmp(64, 64, 8, 4), [](BmpImage &i) { i.compression = 1; }), 4000),
+               nullptr},
+    DefectCase{"width_0_left_to_sdl", bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.width = 0; })),
+               nullptr}),
+    [](const testing::TestParamInfo<DefectCase> &info) { return std::string(info.param.name); });
+
+// A FIFO would hold the run in open until a writer came; a directory or a
+// device is no image either. Neither is opened for SDL to read.
+TEST(ImageDefect, OnlyARegularFileIsRead)
+{
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo.bmp").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(dir.file("directory.bmp").c_str(), 0755), 0);
+    for (std::string path : {dir.file("fifo.bmp"), dir.file("directory.bmp"), std::string("/dev/zero")}) {
+        const char *defect = sprite_image_defect(path.c_str());
+        ASSERT_NE(defect, nullptr) << path;
+        EXPECT_STREQ(defect, "not a regular file") << path;
+    }
+    EXPECT_EQ(sprite_image_defect(dir.file("missing.bmp").c_str()), nullptr) << "left to SDL's own message";
+}
 
 } // namespace

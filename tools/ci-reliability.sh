@@ -26,7 +26,9 @@ for pair in split_command_line_fuzz:split read_options_fuzz:options sprite_image
     cp fuzz/corpus/"${pair##*:}"/* "$corpus"/
     # The loader's complaints about broken images go to the target's own
     # standard error, which -close_fd_mask=2 silences; libFuzzer keeps its.
-    build-fuzz/fuzz/"$target" -max_total_time="$fuzz_seconds" -close_fd_mask=2 -print_final_stats=1 \
+    # An image may declare a surface too large to allocate: SDL then gets
+    # NULL and refuses the image, as it would outside the sanitizer.
+    ASAN_OPTIONS=allocator_may_return_null=1 build-fuzz/fuzz/"$target" -max_total_time="$fuzz_seconds" -close_fd_mask=2 -print_final_stats=1 \
         -artifact_prefix=build-fuzz/artifacts/"$target"- "$corpus" 2>build-fuzz/"$target".log ||
         { tail -n 60 build-fuzz/"$target".log; echo "$target found a fault" >&2; exit 1; }
     printf '%s: %s\n' "$target" "$(grep -E '^Done [0-9]+ runs' build-fuzz/"$target".log)"

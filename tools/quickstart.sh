@@ -4,7 +4,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-packages="cmake g++ make pkg-config libsdl1.2-dev libsdl1.2-compat libgtest-dev libcli11-dev nlohmann-json3-dev libfmt-dev gnuplot-nox xvfb xdotool x11-apps imagemagick"
+packages="cmake g++ make pkg-config libsdl1.2-dev libsdl1.2-compat libx11-dev libgtest-dev libcli11-dev nlohmann-json3-dev libfmt-dev gnuplot-nox xvfb xdotool x11-apps imagemagick man-db dpkg-dev file lintian bash-completion clang-format"
 
 install_missing() {
     missing=""
@@ -19,8 +19,9 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q $missing
 }
 
+# SPRITEBENCH_WERROR=ON in the environment (CI sets it) makes warnings errors.
 build() {
-    cmake -S . -B build
+    cmake -S . -B build ${SPRITEBENCH_WERROR:+-DSPRITEBENCH_WERROR=$SPRITEBENCH_WERROR}
     cmake --build build -j "$(nproc)"
 }
 

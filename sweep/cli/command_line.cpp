@@ -180,7 +180,8 @@ void add_matrix_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
                  "Use an output directory that is not empty, removing the files of an earlier sweep there");
     app.add_option("--benchmark", sweep.benchmark, "The spritebench executable (default: the one beside this)")
         ->type_name("PATH");
-    app.add_option("--image", sweep.image, "The sprite image (default: icon.bmp beside the benchmark)")
+    app.add_option("--image", sweep.image,
+                   "The sprite image (default: icon.bmp beside the benchmark, or its ../share/spritebench/icon.bmp)")
         ->type_name("PATH");
     app.add_option("--probe", sweep.probe, "The frame probe library (default: libspritebench-probe.so beside this)")
         ->type_name("PATH");
@@ -283,6 +284,8 @@ CommandLine read_command_line(int argc, char **argv)
                  "and reports the spread.",
                  "spritebench-sweep");
     app.require_subcommand(0, 1);
+    app.set_version_flag("--version", std::string("spritebench-sweep ") + SPRITEBENCH_VERSION,
+                         "Print the version and exit");
     Texts texts;
     add_sweep_options(app, line.sweep, texts);
     CLI::App *compare_command = add_compare_command(app, line.compare);
@@ -295,6 +298,9 @@ CommandLine read_command_line(int argc, char **argv)
         line.help = compare_command->parsed()    ? compare_command->help()
                     : validate_command->parsed() ? validate_command->help()
                                                  : app.help();
+        return line;
+    } catch (const CLI::CallForVersion &version) {
+        line.help = std::string(version.what()) + "\n";
         return line;
     } catch (const CLI::ParseError &error) {
         throw Error(one_line(error.what()) + " (see --help)");

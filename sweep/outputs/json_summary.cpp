@@ -142,6 +142,7 @@ nlohmann::json summary_json(const SweepResults &results, const std::vector<CellO
     return {
         {"schema", summary_schema},
         {"schema_version", summary_schema_version},
+        {"version", SPRITEBENCH_VERSION},
         {"context", results.context},
         {"cells", cells},
     };

@@ -7,7 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
+#include <sstream>
+
+#include "sweep/error.h"
+#include "sweep/files.h"
 
 namespace sweep {
 
@@ -17,7 +20,12 @@ namespace {
 // starts with key; quotes around it are dropped.
 std::string value_in_file(const char *path, const std::string &key)
 {
-    std::ifstream in(path);
+    std::istringstream in;
+    try {
+        in.str(read_file(path));
+    } catch (const Error &) {
+        return "";
+    }
     std::string line;
     while (std::getline(in, line)) {
         if (line.compare(0, key.size(), key) != 0)

@@ -18,10 +18,16 @@ struct SurfaceReport {
 struct BenchmarkReport {
     bool has_surface = false;
     SurfaceReport surface;
-    bool has_frame_rate = false;
+    bool has_frame_rate = false; // exactly one frame-rate line, with a usable rate
     double frame_rate = 0.0;
+    std::string problem; // why there is no usable frame rate, one line
 };
 
+/*
+ * A report holds one frame rate, finite and 0 or more. No frame-rate line,
+ * two of them, or a rate such as nan, inf, -5.00 or 1e400 (beyond a double)
+ * leaves has_frame_rate false and says why in problem.
+ */
 BenchmarkReport parse_report(const std::string &text);
 
 bool operator==(const SurfaceReport &a, const SurfaceReport &b);

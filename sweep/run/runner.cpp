@@ -12,10 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "sweep/error.h"
+#include "sweep/files.h"
 #include "sweep/run/context.h"
 
 namespace sweep {
@@ -25,12 +25,16 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string read_file(const fs::path &path)
+// What the benchmark left in a file of its run directory: "" when it left
+// none, or something that cannot be its output (not a regular file, or
+// beyond the reader's limit).
+std::string left_in(const fs::path &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    try {
+        return read_file(path.string());
+    } catch (const Error &) {
+        return "";
+    }
 }
 
 double seconds_since(Clock::time_point start)
@@ -119,7 +123,7 @@ void classify(RunResult *result, int status, bool was_interrupted)
             result->reason += " (benchmark could not be started)";
     } else if (!result->report.has_frame_rate) {
         result->outcome = RunOutcome::failed;
-        result->reason = "no frame rate in the report";
+        result->reason = result->report.problem;
     } else {
         result->outcome = RunOutcome::ok;
     }
@@ -177,8 +181,8 @@ RunResult run_benchmark(const RunRequest &request)
     }
     result.elapsed_seconds = seconds_since(start);
 
-    result.report = parse_report(read_file(dir / "stdout.txt"));
-    result.stderr_line = first_line(read_file(dir / "stderr.txt"));
+    result.report = parse_report(left_in(dir / "stdout.txt"));
+    result.stderr_line = first_line(left_in(dir / "stderr.txt"));
     classify(&result, status, was_interrupted);
     fs::remove_all(dir, copy_error);
     return result;

@@ -27,8 +27,10 @@ static std::string capture_file(const char *label)
 [[noreturn]] static void exec_child(const ProgramLaunch &launch, const std::string &out_path,
                                     const std::string &err_path)
 {
-    int out = open(out_path.c_str(), O_WRONLY | O_TRUNC);
-    int err = open(err_path.c_str(), O_WRONLY | O_TRUNC);
+    const std::string &out_file = launch.stdout_file.empty() ? out_path : launch.stdout_file;
+    const std::string &err_file = launch.stderr_file.empty() ? err_path : launch.stderr_file;
+    int out = open(out_file.c_str(), O_WRONLY | O_TRUNC);
+    int err = open(err_file.c_str(), O_WRONLY | O_TRUNC);
     int in = open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
         _exit(126);

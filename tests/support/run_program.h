@@ -20,6 +20,10 @@ struct ProgramLaunch {
     double terminate_after_seconds = -1; // SIGTERM after this long; < 0: never
     double kill_after_seconds = 30;      // SIGKILL, and the run counts as hung
     unsigned long address_space_limit = 0; // RLIMIT_AS in bytes; 0: unchanged
+    // The child's own standard output and error, such as "/dev/full";
+    // empty: captured into ProgramRun's out and err.
+    std::string stdout_file;
+    std::string stderr_file;
 };
 
 struct ProgramRun {

@@ -42,6 +42,7 @@ std::string write_fake_benchmark(const std::string &path)
 {
     return write_script(path, R"sh(trap 'report; exit 0' TERM
 report() {
+    if [ -n "$FAKE_REPORT" ]; then printf '%s' "$FAKE_REPORT" > stdout.txt; return; fi
     printf "Screen is at %s bits per pixel\nScreen is in system memory\nSprite is in system memory\nSprite blit uses RLE acceleration\n%s.00 frames per second\n" "$bpp" "$((bpp * 1000 + count))" > stdout.txt
 }
 bpp=8
@@ -56,6 +57,7 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
+[ -n "$FAKE_STDERR" ] && printf '%s\n' "$FAKE_STDERR" > stderr.txt
 if [ ! -f icon.bmp ]; then echo "Couldn't load icon.bmp" > stderr.txt; exit 1; fi
 if [ "$bpp" -lt 8 ]; then
     echo "Couldn't set 640x480 video mode: Invalid bits per pixel (range is {8...32})" > stderr.txt

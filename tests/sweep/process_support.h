@@ -29,7 +29,8 @@ std::vector<std::string> lines_of(const std::string &text);
  * line in stderr.txt for a depth under 8, and on SIGTERM writes a report
  * into stdout.txt whose frame rate is depth * 1000 + sprites, then exits 0.
  * Each start appends "directory driver library-path arguments" to the file
- * named in FAKE_LOG.
+ * named in FAKE_LOG. FAKE_REPORT, when set, is the report instead;
+ * FAKE_STDERR, when set, is written into stderr.txt at the start.
  */
 std::string write_fake_benchmark(const std::string &path);
 

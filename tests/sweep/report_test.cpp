@@ -58,3 +58,46 @@ TEST(FirstLine, TakesTheFirstLineWithoutItsEnd)
     EXPECT_EQ(first_line("one line only"), "one line only");
     EXPECT_EQ(first_line(""), "");
 }
+
+struct RateCase {
+    const char *name;
+    const char *report;
+    const char *problem; // "" when the rate is usable
+    double rate;
+};
+
+void PrintTo(const RateCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class FrameRateLines : public ::testing::TestWithParam<RateCase> {};
+
+// A report holds one frame rate, finite and 0 or more, or says why not.
+TEST_P(FrameRateLines, OneFiniteRateOfZeroOrMore)
+{
+    const RateCase &c = GetParam();
+    BenchmarkReport report = parse_report(c.report);
+    EXPECT_EQ(report.problem, c.problem);
+    EXPECT_EQ(report.has_frame_rate, std::string(c.problem).empty());
+    if (report.has_frame_rate) {
+        EXPECT_DOUBLE_EQ(report.frame_rate, c.rate);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FrameRateLines,
+    ::testing::Values(RateCase{"plain", "12.50 frames per second\n", "", 12.5},
+                      RateCase{"zero", "0.00 frames per second\n", "", 0.0},
+                      RateCase{"none", "Screen is at 8 bits per pixel\n", "no frame rate in the report", 0},
+                      RateCase{"nan", "nan frames per second\n",
+                               "frame rate \"nan\" is not a finite number of 0 or more", 0},
+                      RateCase{"inf", "inf frames per second\n",
+                               "frame rate \"inf\" is not a finite number of 0 or more", 0},
+                      RateCase{"negative", "-5.00 frames per second\n",
+                               "frame rate \"-5.00\" is not a finite number of 0 or more", 0},
+                      RateCase{"beyond_a_double", "1e400 frames per second\n",
+                               "frame rate \"1e400\" is not a finite number of 0 or more", 0},
+                      RateCase{"two_lines", "10.00 frames per second\n20.00 frames per second\n",
+                               "2 frame-rate lines in the report, where there is one", 0}),
+    [](const ::testing::TestParamInfo<RateCase> &info) { return std::string(info.param.name); });

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sweep/outputs/json_summary.h"
-#include "tests/sweep/process_support.h"
+#include "tests/sweep/sweep_support.h"
 
 using namespace sweep;
 
@@ -24,83 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char *const system_library = "/usr/lib/x86_64-linux-gnu/libSDL-1.2.so.0";
-
-struct Sweep {
-    ProgramRun process;
-    nlohmann::json summary;
-    std::vector<std::map<std::string, std::string>> rows;
-};
-
-// Plain CSV of ours: quoted fields only where they hold a comma or quote.
-std::vector<std::string> csv_fields(const std::string &line)
-{
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-            fields.back() += '"';
-            ++i;
-        } else if (c == '"') {
-            quoted = !quoted;
-        } else if (c == ',' && !quoted) {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
-    return fields;
-}
-
-std::vector<std::map<std::string, std::string>> read_csv(const std::string &path)
-{
-    std::vector<std::string> lines = lines_of(read_file(path));
-    std::vector<std::map<std::string, std::string>> rows;
-    if (lines.empty())
-        return rows;
-    std::vector<std::string> header = csv_fields(lines[0]);
-    for (size_t i = 1; i < lines.size(); ++i) {
-        std::vector<std::string> fields = csv_fields(lines[i]);
-        std::map<std::string, std::string> row;
-        for (size_t k = 0; k < header.size() && k < fields.size(); ++k)
-            row[header[k]] = fields[k];
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-Sweep run_sweep(const TempDir &dir, const std::vector<std::string> &arguments, Environment environment = {})
-{
-    std::vector<std::string> argv = {SWEEP_EXECUTABLE};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    argv.insert(argv.end(), {"-o", dir.file("out")});
-    environment.push_back({"FAKE_LOG", dir.file("log")});
-    Sweep sweep;
-    sweep.process = run_process(argv, environment, dir.path);
-    std::string summary = read_file(dir.file("out/summary.json"));
-    if (!summary.empty())
-        sweep.summary = nlohmann::json::parse(summary);
-    sweep.rows = read_csv(dir.file("out/runs.csv"));
-    return sweep;
-}
-
-const nlohmann::json &cell_named(const nlohmann::json &summary, const std::string &key)
-{
-    for (const nlohmann::json &cell : summary.at("cells")) {
-        if (cell.at("key") == key)
-            return cell;
-    }
-    throw std::runtime_error("no cell " + key);
-}
-
-// A fake benchmark with a sprite image beside it, where the sweep looks by
-// default.
-std::string fake_with_image(const TempDir &dir)
-{
-    fs::create_directory(dir.file("bench"));
-    write_file(dir.file("bench/icon.bmp"), "BM");
-    return write_fake_benchmark(dir.file("bench/spritebench"));
-}
 
 } // namespace
 

@@ -1,0 +1,121 @@
+# Bash completion for spritebench-sweep: subcommands, options, and the values
+# of the matrix's axes (each item of a comma-separated list, and each flag of
+# a '+' set). Needs nothing from the bash-completion package.
+
+_spritebench_sweep_values()
+{
+    # Completes the last item of a comma list (and of a '+' set when the
+    # separators given include '+') against the words in $2.
+    local current=$1 words=$2 separators=$3
+    local head=${current%[$separators]*}
+    local tail=${current##*[$separators]}
+    if [[ $head == "$current" ]]; then
+        head=""
+    else
+        head=${current:0:${#head}+1}
+    fi
+    local word
+    COMPREPLY=()
+    for word in $(compgen -W "$words" -- "$tail"); do
+        COMPREPLY+=("$head$word")
+    done
+    compopt -o nospace 2>/dev/null
+}
+
+_spritebench_sweep()
+{
+    local sweep_options="-h --help --version -d --depths -n --counts -f --flags -s --sizes
+        --drivers -r --runtimes -t --time --runs --warmups --timeout --seed --sequential
+        -o --output --force --benchmark --image --probe --frame-times --placement-seed"
+    local compare_options="-h --help --fail-if-slower"
+    local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
+        -t --time --timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
+    local subcommands="compare validate"
+
+    local cword=$COMP_CWORD
+    local current=${COMP_WORDS[cword]}
+    local previous=${COMP_WORDS[cword-1]}
+    # "--option=value": bash splits at '=', so the option is two words back.
+    if [[ $current == "=" ]]; then
+        current=""
+        previous=${COMP_WORDS[cword-1]}
+    elif [[ $previous == "=" ]]; then
+        previous=${COMP_WORDS[cword-2]}
+    fi
+
+    local subcommand="" i
+    for ((i = 1; i < cword; i++)); do
+        if [[ ${COMP_WORDS[i]} == compare || ${COMP_WORDS[i]} == validate ]]; then
+            subcommand=${COMP_WORDS[i]}
+            break
+        fi
+    done
+
+    if [[ $subcommand == compare ]]; then
+        case $previous in
+            --fail-if-slower) COMPREPLY=($(compgen -W "1 2 5 10" -- "$current")); return ;;
+        esac
+        if [[ $current == -* ]]; then
+            COMPREPLY=($(compgen -W "$compare_options" -- "$current"))
+        else
+            COMPREPLY=($(compgen -f -X '!*.json' -- "$current") $(compgen -d -- "$current"))
+            compopt -o filenames 2>/dev/null
+        fi
+        return
+    fi
+
+    case $previous in
+        -d | --depths) _spritebench_sweep_values "$current" "8 15 16 24 32" ","; return ;;
+        -n | --counts) _spritebench_sweep_values "$current" "0 1 10 100 1000 10000 100000" ","; return ;;
+        -f | --flags)
+            # After a '+' only the flags the set lacks; "none" stands alone.
+            local set=${current##*,}
+            if [[ $set == *+* ]]; then
+                local flag left=""
+                for flag in hw flip fast fullscreen; do
+                    [[ +${set%+*}+ == *+$flag+* ]] || left="$left $flag"
+                done
+                _spritebench_sweep_values "$current" "$left" ",+"
+            else
+                _spritebench_sweep_values "$current" "none hw flip fast fullscreen" ",+"
+            fi
+            return ;;
+        -s | --sizes)
+            _spritebench_sweep_values "$current" "320x240 640x480 800x600 1024x768 1280x720 1920x1080" ","
+            return ;;
+        --drivers) _spritebench_sweep_values "$current" "dummy x11 xvfb" ","; return ;;
+        -r | --runtimes)
+            # "system", or a directory holding libSDL-1.2.so.0.
+            COMPREPLY=($(compgen -W "system" -- "$current") $(compgen -d -- "$current"))
+            compopt -o filenames 2>/dev/null
+            return ;;
+        -o | --output)
+            COMPREPLY=($(compgen -d -- "$current"))
+            compopt -o filenames 2>/dev/null
+            return ;;
+        --benchmark)
+            COMPREPLY=($(compgen -f -- "$current"))
+            compopt -o filenames 2>/dev/null
+            return ;;
+        --image)
+            COMPREPLY=($(compgen -f -X '!*.[bB][mM][pP]' -- "$current") $(compgen -d -- "$current"))
+            compopt -o filenames 2>/dev/null
+            return ;;
+        --probe)
+            COMPREPLY=($(compgen -f -X '!*.so' -- "$current") $(compgen -d -- "$current"))
+            compopt -o filenames 2>/dev/null
+            return ;;
+        --frames) _spritebench_sweep_values "$current" "1 2 10 100 1000" ","; return ;;
+        -t | --time | --runs | --warmups | --timeout | --seed | --placement-seed) return ;;
+    esac
+
+    if [[ $subcommand == validate ]]; then
+        [[ $current == -* ]] && COMPREPLY=($(compgen -W "$validate_options" -- "$current"))
+    elif [[ $current == -* ]]; then
+        COMPREPLY=($(compgen -W "$sweep_options" -- "$current"))
+    else
+        COMPREPLY=($(compgen -W "$subcommands" -- "$current"))
+    fi
+}
+
+complete -F _spritebench_sweep spritebench-sweep

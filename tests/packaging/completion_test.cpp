@@ -1,0 +1,146 @@
+// The bash completion of spritebench-sweep: it offers exactly the options and
+// subcommands the sweep's --help names, every axis value it offers is one the
+// sweep accepts, and lists and flag sets complete item by item.
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sweep/cli/command_line.h"
+#include "sweep/error.h"
+#include "tests/packaging/sweep_help.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+// What the completion function puts in COMPREPLY for the words typed so far,
+// the last one being the word under the cursor.
+std::vector<std::string> completions(const std::vector<std::string> &words)
+{
+    TempDir dir;
+    ProgramLaunch launch;
+    launch.program = "/bin/bash";
+    launch.arguments = {"bash",
+                        "--norc",
+                        "-c",
+                        "source \"$1\" || exit 9; shift; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1));"
+                        " _spritebench_sweep; printf '%s\\n' \"${COMPREPLY[@]}\"",
+                        "bash",
+                        COMPLETION_SCRIPT};
+    launch.arguments.insert(launch.arguments.end(), words.begin(), words.end());
+    launch.directory = dir.path;
+    ProgramRun run = run_program(launch);
+    EXPECT_TRUE(run.exited && run.exit_status == 0) << describe(run) << "\n" << run.err;
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> replies;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty())
+            replies.push_back(line);
+    }
+    return replies;
+}
+
+std::set<std::string> completion_set(const std::vector<std::string> &words)
+{
+    std::vector<std::string> replies = completions(words);
+    return std::set<std::string>(replies.begin(), replies.end());
+}
+
+// The sweep's own reading of a command line: the error it gives, "" when it
+// would run.
+std::string sweep_refusal(const std::vector<std::string> &arguments)
+{
+    std::vector<std::string> words = {"spritebench-sweep"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    ArgumentVector argv(words);
+    try {
+        sweep::CommandLine line = sweep::read_command_line(argv.argc(), argv.argv());
+        return line.command == sweep::Command::sweep ? "" : "not read as a sweep";
+    } catch (const sweep::Error &error) {
+        return error.what();
+    }
+}
+
+} // namespace
+
+TEST(Completion, OffersExactlyTheSweepsOptions)
+{
+    EXPECT_EQ(joined(completion_set({"spritebench-sweep", "-"})), joined(help_options(sweep_help({}))));
+}
+
+TEST(Completion, OffersExactlyTheSubcommands)
+{
+    std::set<std::string> subcommands = help_subcommands(sweep_help({}));
+    ASSERT_FALSE(subcommands.empty());
+    EXPECT_EQ(joined(completion_set({"spritebench-sweep", ""})), joined(subcommands));
+}
+
+TEST(Completion, OffersExactlyEachSubcommandsOptions)
+{
+    for (const std::string &subcommand : help_subcommands(sweep_help({}))) {
+        EXPECT_EQ(joined(completion_set({"spritebench-sweep", subcommand, "-"})),
+                  joined(help_options(sweep_help({subcommand}))))
+            << subcommand;
+    }
+}
+
+// Every value offered for an axis, alone and as the next item of a list, is
+// one the sweep takes.
+TEST(Completion, AxisValuesAreAcceptedByTheSweep)
+{
+    const char *axes[][2] = {
+        {"--depths", "8,"},
+        {"--counts", "100,"},
+        {"--flags", "hw+"},
+        {"--flags", "none,"},
+        {"--sizes", "640x480,"},
+        {"--drivers", "dummy,"},
+        {"-d", ""},
+        {"-f", ""},
+        {"-s", ""},
+    };
+    for (const auto &axis : axes) {
+        std::vector<std::string> values = completions({"spritebench-sweep", axis[0], axis[1]});
+        EXPECT_FALSE(values.empty()) << axis[0] << " " << axis[1];
+        for (const std::string &value : values)
+            EXPECT_EQ(sweep_refusal({axis[0], value}), "") << axis[0] << " " << value;
+    }
+}
+
+struct CompletionCase {
+    const char *name;
+    std::vector<std::string> words;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const CompletionCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CompletionOf : public testing::TestWithParam<CompletionCase> {};
+
+TEST_P(CompletionOf, GivesTheseReplies)
+{
+    EXPECT_EQ(completions(GetParam().words), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompletionOf,
+    testing::Values(CompletionCase{"option_prefix", {"spritebench-sweep", "--dr"}, {"--drivers"}},
+                    CompletionCase{"last_item_of_a_list",
+                                   {"spritebench-sweep", "--drivers", "dummy,x"},
+                                   {"dummy,x11", "dummy,xvfb"}},
+                    CompletionCase{"value_after_equals", {"spritebench-sweep", "--drivers", "=", "xv"}, {"xvfb"}},
+                    CompletionCase{"flag_set_lacks_none_and_its_own_flags",
+                                   {"spritebench-sweep", "-f", "none,hw+flip+"},
+                                   {"none,hw+flip+fast", "none,hw+flip+fullscreen"}},
+                    CompletionCase{"free_number_offers_nothing", {"spritebench-sweep", "--runs", ""}, {}},
+                    CompletionCase{"compare_options_after_its_files",
+                                   {"spritebench-sweep", "compare", "a.json", "--f"},
+                                   {"--fail-if-slower"}}),
+    [](const testing::TestParamInfo<CompletionCase> &info) { return std::string(info.param.name); });

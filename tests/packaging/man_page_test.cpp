@@ -1,0 +1,92 @@
+// The man pages: spritebench-sweep(1) lists exactly the options of the
+// sweep's --help, per subcommand, and both pages render without warnings.
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/packaging/sweep_help.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+std::string man_page(const std::string &name)
+{
+    return std::string(MAN_DIR) + "/" + name;
+}
+
+/*
+ * The options a page describes: those on the tag line of each .TP entry in
+ * OPTIONS, up to the first .SS (the sweep's own), or within the .SS of the
+ * subcommand given.
+ */
+std::set<std::string> man_options(const std::string &path, const std::string &subsection)
+{
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    static const std::regex spelling(R"((^|\s)(--?[A-Za-z0-9][a-z0-9-]*))");
+    std::set<std::string> options;
+    bool in_options = false, wanted = false, tag_next = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".SH", 0) == 0) {
+            in_options = line == ".SH OPTIONS";
+            wanted = in_options && subsection.empty();
+            continue;
+        }
+        if (in_options && line.rfind(".SS", 0) == 0) {
+            wanted = line == ".SS " + subsection;
+            continue;
+        }
+        if (line == ".TP") {
+            tag_next = true;
+            continue;
+        }
+        if (tag_next && wanted) {
+            std::string plain = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+            for (std::sregex_iterator it(plain.begin(), plain.end(), spelling), end; it != end; ++it)
+                options.insert((*it)[2].str());
+        }
+        tag_next = false;
+    }
+    return options;
+}
+
+} // namespace
+
+TEST(ManPage, SweepPageListsTheSweepsOptions)
+{
+    EXPECT_EQ(joined(man_options(man_page("spritebench-sweep.1"), "")), joined(help_options(sweep_help({}))));
+}
+
+TEST(ManPage, SweepPageListsEachSubcommandsOptions)
+{
+    std::string page = man_page("spritebench-sweep.1");
+    for (const std::string &subcommand : help_subcommands(sweep_help({})))
+        EXPECT_EQ(joined(man_options(page, subcommand)), joined(help_options(sweep_help({subcommand}))))
+            << subcommand;
+}
+
+TEST(ManPage, RendersWithoutWarnings)
+{
+    if (access("/usr/bin/man", X_OK) != 0)
+        GTEST_SKIP() << "man is not installed";
+    for (const char *name : {"spritebench.1", "spritebench-sweep.1"}) {
+        TempDir dir;
+        ProgramLaunch launch;
+        launch.program = "/usr/bin/man";
+        launch.arguments = {"man", "--warnings", "-l", man_page(name)};
+        launch.environment = {{"MANWIDTH", "80"}};
+        launch.unset_environment = {"MANPAGER", "PAGER", "MAN_KEEP_FORMATTING"};
+        launch.directory = dir.path;
+        ProgramRun run = run_program(launch);
+        EXPECT_TRUE(run.exited && run.exit_status == 0) << name << ": " << describe(run);
+        EXPECT_EQ(run.err, "") << name;
+        EXPECT_NE(run.out.find("NAME"), std::string::npos) << name;
+    }
+}

@@ -1,0 +1,36 @@
+// Whole-sweep helpers of the sweep's tests: running spritebench-sweep into
+// a scratch directory and reading back what it wrote.
+#ifndef SPRITEBENCH_SWEEP_TESTS_SWEEP_SUPPORT_H
+#define SPRITEBENCH_SWEEP_TESTS_SWEEP_SUPPORT_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/sweep/process_support.h"
+
+using CsvRow = std::map<std::string, std::string>;
+
+struct Sweep {
+    ProgramRun process;
+    nlohmann::json summary; // null when there is no summary.json
+    std::vector<CsvRow> rows;
+};
+
+// The rows of a CSV file of ours, by the names in its header.
+std::vector<CsvRow> read_csv(const std::string &path);
+
+// Runs the sweep with the arguments and "-o DIR/out", FAKE_LOG set to
+// DIR/log, and reads out/summary.json and out/runs.csv.
+Sweep run_sweep(const TempDir &dir, const std::vector<std::string> &arguments, Environment environment = {});
+
+// The summary's cell of that key; throws when there is none.
+const nlohmann::json &cell_named(const nlohmann::json &summary, const std::string &key);
+
+// The fake benchmark as DIR/bench/spritebench, with the sprite image beside
+// it where the sweep looks by default.
+std::string fake_with_image(const TempDir &dir);
+
+#endif
