@@ -18,6 +18,7 @@
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/outputs/csv_output.h"
+#include "sweep/outputs/frame_time_plot.h"
 #include "sweep/outputs/json_summary.h"
 #include "sweep/outputs/markdown_output.h"
 #include "sweep/outputs/plot_output.h"
@@ -224,6 +225,9 @@ bool is_sweep_file(const std::string &name)
         if (name == own)
             return true;
     for (const char *const *own = plot_files; *own; ++own)
+        if (name == *own)
+            return true;
+    for (const char *const *own = frame_time_plot_files; *own; ++own)
         if (name == *own)
             return true;
     return false;
@@ -445,6 +449,11 @@ bool write_outputs(const std::string &output_dir, const SweepResults &results,
     PlotResult plot = write_plot(output_dir, results, outcomes);
     if (!plot.drawn)
         std::fprintf(stderr, "spritebench-sweep: no plot: %s\n", plot.note.c_str());
+    if (results.frame_times) {
+        PlotResult frame_plot = write_frame_time_plot(output_dir, results, outcomes);
+        if (!frame_plot.drawn)
+            std::fprintf(stderr, "spritebench-sweep: no frame-time plot: %s\n", frame_plot.note.c_str());
+    }
     std::printf("%s\n", markdown_table(results, outcomes).c_str());
     return plot.drawn;
 }

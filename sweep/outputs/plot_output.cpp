@@ -27,17 +27,6 @@ struct Series {
     std::vector<size_t> cells; // by sprite count
 };
 
-std::string gnuplot_quoted(const std::string &text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 template <typename T> int index_of(const std::vector<T> &values, const T &value)
 {
     return static_cast<int>(std::find(values.begin(), values.end(), value) - values.begin());
@@ -94,37 +83,6 @@ std::vector<Series> plot_series(const SweepResults &results, const std::vector<C
     return series;
 }
 
-// Runs gnuplot on plot.gp in dir. Its messages go to plot.log, which is
-// removed when it succeeds and named in the error when it does not.
-void run_gnuplot(const std::string &dir)
-{
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) < 0)
-            _exit(126);
-        int null_fd = open("/dev/null", O_RDWR);
-        dup2(null_fd, 0);
-        dup2(null_fd, 1);
-        int log_fd = open("plot.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(log_fd >= 0 ? log_fd : null_fd, 2);
-        execlp("gnuplot", "gnuplot", "plot.gp", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) < 0)
-        throw Error("cannot run gnuplot");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw Error("gnuplot failed, see " + dir + "/plot.log");
-    // gnuplot can exit 0 after a write that failed: check what it left.
-    std::string svg = read_file(dir + "/plot.svg");
-    if (svg.find("</svg>") == std::string::npos)
-        throw Error(dir + "/plot.svg: gnuplot left it incomplete");
-    if (read_file(dir + "/plot.png").size() < 8)
-        throw Error(dir + "/plot.png: gnuplot left it incomplete");
-    std::remove((dir + "/plot.log").c_str());
-}
-
 std::string plot_data(const SweepResults &results, const std::vector<CellOutcome> &outcomes,
                       const std::vector<Series> &series)
 {
@@ -170,6 +128,50 @@ std::string plot_script(const SweepResults &results, const std::vector<Series> &
 
 } // namespace
 
+// Runs gnuplot on NAME.gp in dir. Its messages go to NAME.log, which is
+// removed when it succeeds and named in the error when it does not.
+void run_gnuplot(const std::string &dir, const std::string &name)
+{
+    std::string script = name + ".gp";
+    std::string log = name + ".log";
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) < 0)
+            _exit(126);
+        int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, 0);
+        dup2(null_fd, 1);
+        int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(log_fd >= 0 ? log_fd : null_fd, 2);
+        execlp("gnuplot", "gnuplot", script.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) < 0)
+        throw Error("cannot run gnuplot");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw Error("gnuplot failed, see " + dir + "/" + log);
+    // gnuplot can exit 0 after a write that failed: check what it left.
+    std::string svg = read_file(dir + "/" + name + ".svg");
+    if (svg.find("</svg>") == std::string::npos)
+        throw Error(dir + "/" + name + ".svg: gnuplot left it incomplete");
+    if (read_file(dir + "/" + name + ".png").size() < 8)
+        throw Error(dir + "/" + name + ".png: gnuplot left it incomplete");
+    std::remove((dir + "/" + log).c_str());
+}
+
+std::string gnuplot_quoted(const std::string &text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
 const char *const plot_files[] = {"plot.dat", "plot.gp", "plot.svg", "plot.png", "plot.log", nullptr};
 
 PlotResult write_plot(const std::string &dir, const SweepResults &results, const std::vector<CellOutcome> &outcomes)
@@ -181,7 +183,7 @@ PlotResult write_plot(const std::string &dir, const SweepResults &results, const
     write_file_atomically(dir + "/plot.gp", plot_script(results, series));
     if (!on_path("gnuplot"))
         return {false, "gnuplot is not installed (Debian package gnuplot-nox)"};
-    run_gnuplot(dir);
+    run_gnuplot(dir, "plot");
     return {true, ""};
 }
 

@@ -275,6 +275,11 @@ TEST(SweepFrameTimes, RealBenchmarkGivesFiguresPerRunAndCell)
     }
     std::string markdown = read_file(dir.file("out/summary.md"));
     EXPECT_NE(markdown.find("## Frame times"), std::string::npos);
+    // The plot's data: per cell its median run's trace and its curve.
+    std::string plot_data = read_file(dir.file("out/frame-times.dat"));
+    EXPECT_NE(plot_data.find("# system dummy 640x480 8bpp none 100: bucket slowest_ms\n0 "), std::string::npos);
+    EXPECT_NE(plot_data.find("# percentile ms\n0 "), std::string::npos);
+    EXPECT_NE(read_file(dir.file("out/frame-times.gp")).find("index 3 using 1:2"), std::string::npos);
     EXPECT_NE(markdown.find("placement seed 4242"), std::string::npos);
 }
 
