@@ -10,6 +10,10 @@
 #   tools/probe-cost.sh [BUILD_DIR]      (ROUNDS, SECONDS, RUNTIME_DIR from the environment)
 #
 # RUNTIME_DIR=/usr/lib/x86_64-linux-gnu/sdl12-compat measures on sdl12-compat.
+# Last it times the probe's own work per frame, which the frame rates of a
+# noisy machine cannot resolve: two million frames of a 16x8 screen from the
+# test suite's probe_present_client, with and without the probe recording,
+# in alternation.
 set -eu
 build=$(cd "${1:-build}" && pwd)
 rounds=${ROUNDS:-15}
@@ -65,3 +69,29 @@ for configuration in "1000" "100"; do
         printf "%5s sprites, %d rounds: median fps plain %.1f, plain copy %.1f, probe %.1f, idle probe %.1f; ", c, n, a, b, p, i
         printf "probe/plain %.4f (cost %+.2f %%), idle/plain %.4f, A/A %.4f\n", p / a, 100 * (1 - p / a), i / a, b / a }'
 done
+
+client=$build/tests/probe_present_client
+if [ -x "$client" ]; then
+    frames=2000000
+    : >"$work/client-plain.txt"
+    : >"$work/client-probe.txt"
+    round=1
+    while [ "$round" -le 7 ]; do
+        for variant in plain probe; do
+            start=$(date +%s%N)
+            if [ "$variant" = plain ]; then
+                SDL_VIDEODRIVER=dummy LD_LIBRARY_PATH=$runtime_dir "$client" 0 "$frames"
+            else
+                SDL_VIDEODRIVER=dummy LD_LIBRARY_PATH=$runtime_dir LD_PRELOAD="$build/libspritebench-probe.so" \
+                    SPRITEBENCH_PROBE_FRAME_TIMES="$work/client.sbf" "$client" 0 "$frames"
+            fi
+            end=$(date +%s%N)
+            echo $(((end - start) / (frames / 1000))) >>"$work/client-$variant.txt"
+        done
+        round=$((round + 1))
+    done
+    plain=$(median <"$work/client-plain.txt")
+    probe=$(median <"$work/client-probe.txt")
+    awk -v a="$plain" -v p="$probe" 'BEGIN {
+        printf "per frame, 7 alternating runs of 2,000,000 frames: %.1f ns plain, %.1f ns with the probe: %.1f ns of probe work a frame\n", a / 1000, p / 1000, (p - a) / 1000 }'
+fi
