@@ -26,8 +26,8 @@ _spritebench_sweep()
 {
     local sweep_options="-h --help --version -d --depths -n --counts -f --flags -s --sizes
         --drivers -r --runtimes -t --time --runs --warmups --timeout --seed --sequential
-        -o --output --force --benchmark --image --probe --frame-times --placement-seed"
-    local compare_options="-h --help --fail-if-slower"
+        -o --output --force --benchmark --image --cpus --probe --frame-times --placement-seed"
+    local compare_options="-h --help --by --baseline --noise --drift --json --markdown --fail-if-slower"
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
         -t --time --timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
     local subcommands="compare validate"
@@ -54,6 +54,12 @@ _spritebench_sweep()
     if [[ $subcommand == compare ]]; then
         case $previous in
             --fail-if-slower) COMPREPLY=($(compgen -W "1 2 5 10" -- "$current")); return ;;
+            --by) COMPREPLY=($(compgen -W "benchmark runtime" -- "$current")); return ;;
+            --baseline | --noise | --drift) return ;;
+            --json | --markdown)
+                COMPREPLY=($(compgen -f -- "$current"))
+                compopt -o filenames 2>/dev/null
+                return ;;
         esac
         if [[ $current == -* ]]; then
             COMPREPLY=($(compgen -W "$compare_options" -- "$current"))
@@ -93,7 +99,9 @@ _spritebench_sweep()
             COMPREPLY=($(compgen -d -- "$current"))
             compopt -o filenames 2>/dev/null
             return ;;
+        --cpus) COMPREPLY=($(compgen -W "auto" -- "$current")); return ;;
         --benchmark)
+            # PATH, or NAME=PATH.
             COMPREPLY=($(compgen -f -- "$current"))
             compopt -o filenames 2>/dev/null
             return ;;

@@ -9,8 +9,11 @@
  */
 #include "probe/probe.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <unistd.h>
 
 #include <SDL.h>
 
@@ -135,16 +138,21 @@ void capture_frame(SDL_Surface *screen, uint64_t frame)
     if (!screen || !screen->format)
         return;
 
-    /* The name is assembled in the file's own buffer before it is opened. */
+    /* The name is assembled in the file's own buffer before it is opened.
+       The image is written under a temporary name and renamed when whole,
+       so that a reader never finds part of one. */
     image.used = 0;
     image.failed = 0;
     put_frame_name(&image, frame);
     char path[sizeof directory + 64];
+    char part[sizeof path + 8];
     memcpy(path, image.buffer, image.used);
+    memcpy(part, image.buffer, image.used - 1);
+    memcpy(part + image.used - 1, ".part", 6);
 
     if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0)
         return;
-    probe_file_open(&image, path);
+    probe_file_open(&image, part);
     probe_file_put(&image, "P6\n", 3);
     probe_file_put_decimal(&image, (uint64_t)screen->w);
     probe_file_put(&image, " ", 1);
@@ -161,5 +169,6 @@ void capture_frame(SDL_Surface *screen, uint64_t frame)
     }
     if (SDL_MUSTLOCK(screen))
         SDL_UnlockSurface(screen);
-    probe_file_close(&image, path);
+    if (probe_file_close(&image, part) == 0 && rename(part, path) != 0)
+        unlink(part);
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <system_error>
 
 #include "sweep/error.h"
@@ -58,6 +59,34 @@ void write_all(int fd, const std::string &content)
     }
 }
 
+// Reading to the end, checked first to be a regular file of at most
+// max_bytes; throws runtime_error with the reason.
+std::string read_regular(int fd, std::size_t max_bytes)
+{
+    struct stat status;
+    if (fstat(fd, &status) != 0)
+        throw std::runtime_error(std::strerror(errno));
+    if (!S_ISREG(status.st_mode))
+        throw std::runtime_error(kind_of(status.st_mode));
+    std::string too_large = "larger than " + std::to_string(max_bytes >> 20) + " MiB";
+    if (static_cast<unsigned long long>(status.st_size) > max_bytes)
+        throw std::runtime_error(too_large);
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw std::runtime_error(std::strerror(errno));
+        if (got == 0)
+            return text;
+        text.append(buffer, static_cast<size_t>(got));
+        if (text.size() > max_bytes)
+            throw std::runtime_error(too_large);
+    }
+}
+
 } // namespace
 
 std::string file_problem(const std::string &path)
@@ -73,41 +102,14 @@ std::string read_file(const std::string &path, std::size_t max_bytes)
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         fail("cannot read", path, std::strerror(errno));
-    struct stat status;
-    if (fstat(fd, &status) != 0) {
-        int error = errno;
+    try {
+        std::string text = read_regular(fd, max_bytes);
         close(fd);
-        fail("cannot read", path, std::strerror(error));
-    }
-    if (!S_ISREG(status.st_mode)) {
+        return text;
+    } catch (const std::runtime_error &error) {
         close(fd);
-        fail("cannot read", path, kind_of(status.st_mode));
+        fail("cannot read", path, error.what());
     }
-    if (static_cast<unsigned long long>(status.st_size) > max_bytes) {
-        close(fd);
-        fail("cannot read", path, "larger than " + std::to_string(max_bytes >> 20) + " MiB");
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            int error = errno;
-            close(fd);
-            fail("cannot read", path, std::strerror(error));
-        }
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<size_t>(got));
-        if (text.size() > max_bytes) {
-            close(fd);
-            fail("cannot read", path, "larger than " + std::to_string(max_bytes >> 20) + " MiB");
-        }
-    }
-    close(fd);
-    return text;
 }
 
 void write_file_atomically(const std::string &path, const std::string &content)

@@ -1,5 +1,6 @@
 // The spritebench-sweep executable: the sweep, or the compare subcommand.
-// Every stage reports what stops it as a sweep::Error, caught here once.
+// Every stage reports what stops it as a sweep::Error, caught here once and
+// printed with bytes that are not UTF-8 and control characters as \xHH.
 #include <cstdio>
 #include <iostream>
 
@@ -7,6 +8,7 @@
 #include "sweep/compare/compare.h"
 #include "sweep/error.h"
 #include "sweep/sweep.h"
+#include "sweep/text.h"
 
 int main(int argc, char **argv)
 {
@@ -25,13 +27,13 @@ int main(int argc, char **argv)
         }
     } catch (const sweep::Error &error) {
         std::fflush(stdout);
-        std::fprintf(stderr, "spritebench-sweep: %s\n", error.what());
+        std::fprintf(stderr, "spritebench-sweep: %s\n", sweep::escape_unprintable(error.what()).c_str());
         return error.status();
     } catch (const std::exception &error) {
         // Nothing should get here; if it does, one line and status 2
         // rather than an abort.
         std::fflush(stdout);
-        std::fprintf(stderr, "spritebench-sweep: %s\n", error.what());
+        std::fprintf(stderr, "spritebench-sweep: %s\n", sweep::escape_unprintable(error.what()).c_str());
         return sweep::bad_input_status;
     }
     return 0;

@@ -28,8 +28,11 @@
 #include "sweep/results/images.h"
 #include "sweep/results/results.h"
 #include "sweep/results/validation.h"
+#include "sweep/run/benchmarks.h"
 #include "sweep/run/context.h"
+#include "sweep/run/cpus.h"
 #include "sweep/run/frame_log.h"
+#include "sweep/run/machine_watch.h"
 #include "sweep/run/progress.h"
 #include "sweep/run/runner.h"
 #include "sweep/run/runtimes.h"
@@ -100,17 +103,15 @@ std::string default_output_dir(const char *kind = "sweep")
     return kind + std::string(stamp);
 }
 
-void check_benchmark(const std::string &benchmark, const std::string &image, bool image_given)
+void check_image(const std::string &image, const std::string &benchmark, bool image_given)
 {
-    std::string problem = file_problem(benchmark);
-    if (problem.empty() && access(benchmark.c_str(), X_OK) != 0)
-        problem = "cannot be run";
-    if (!problem.empty())
-        throw Error("benchmark executable \"" + benchmark + "\" " + problem);
-    problem = file_problem(image);
-    if (!problem.empty())
-        throw Error("sprite image \"" + image + "\" " + problem +
-                    (image_given ? "" : " (the image is looked for beside the benchmark; give it with --image)"));
+    std::string problem = file_problem(image);
+    if (problem.empty())
+        return;
+    // A wrapper script as the benchmark has no icon.bmp beside it.
+    if (!image_given)
+        problem += ": the image is looked for beside the benchmark \"" + benchmark + "\"; give it with --image";
+    throw Error("sprite image \"" + image + "\" " + problem);
 }
 
 std::vector<Runtime> resolve_runtimes(const std::vector<std::string> &given)
@@ -150,19 +151,17 @@ std::vector<DriverSetting> resolve_drivers(const std::vector<std::string> &drive
     return settings;
 }
 
-nlohmann::json sweep_context(const SweepOptions &options, const std::vector<Runtime> &runtimes,
-                             const std::vector<DriverSetting> &drivers, const XvfbServer &xvfb,
-                             const std::string &benchmark, const std::string &image)
+// The runtimes and video drivers as they were found and started.
+void add_setup_context(nlohmann::json *context, const std::vector<Runtime> &runtimes,
+                       const std::vector<DriverSetting> &drivers, const XvfbServer &xvfb)
 {
-    nlohmann::json context = machine_context();
-    context["tool"] = "spritebench-sweep";
     nlohmann::json runtime_list = nlohmann::json::array();
     for (const Runtime &runtime : runtimes)
         runtime_list.push_back({{"name", runtime.name},
                                 {"dir", runtime.library_dir},
                                 {"library", runtime.library_path},
                                 {"version", runtime.version}});
-    context["runtimes"] = runtime_list;
+    (*context)["runtimes"] = runtime_list;
     nlohmann::json driver_list = nlohmann::json::array();
     for (const DriverSetting &driver : drivers) {
         nlohmann::json entry = {{"name", driver.name}, {"sdl_driver", driver.sdl_driver}, {"display", driver.display}};
@@ -170,32 +169,32 @@ nlohmann::json sweep_context(const SweepOptions &options, const std::vector<Runt
             entry["xvfb_screen"] = xvfb.screen;
         driver_list.push_back(entry);
     }
-    context["video_drivers"] = driver_list;
+    (*context)["video_drivers"] = driver_list;
+}
+
+// The axes and settings as the command line gave them.
+void add_options_context(nlohmann::json *context, const SweepOptions &options)
+{
+    nlohmann::json &out = *context;
     nlohmann::json sizes = nlohmann::json::array();
     for (const ScreenSize &size : options.axes.sizes)
         sizes.push_back(fmt::format("{}x{}", size.width, size.height));
-    context["screen_sizes"] = sizes;
-    context["depths"] = options.axes.depths;
+    out["screen_sizes"] = sizes;
+    out["depths"] = options.axes.depths;
     nlohmann::json flag_sets = nlohmann::json::array();
     for (unsigned flags : options.axes.flag_sets)
         flag_sets.push_back(flag_set_name(flags));
-    context["flag_sets"] = flag_sets;
-    context["sprite_counts"] = options.axes.sprite_counts;
-    context["command_line"] = options.command_line;
-    context["seed"] = options.seed;
-    context["sequential"] = options.sequential;
-    context["run_seconds"] = options.run_seconds;
-    context["warmups"] = options.warmups;
-    context["runs"] = options.runs;
-    context["timeout_seconds"] = options.timeout_seconds;
-    context["benchmark"] = benchmark;
-    context["image"] = image;
-    context["frame_times"] = options.frame_times;
-    context["placement_seed"] = options.placement_seed ? nlohmann::json(*options.placement_seed) : nlohmann::json();
-    const char *inherited = std::getenv("LD_LIBRARY_PATH");
-    context["inherited_ld_library_path"] = inherited ? inherited : "";
-    context["started"] = utc_timestamp();
-    return context;
+    out["flag_sets"] = flag_sets;
+    out["sprite_counts"] = options.axes.sprite_counts;
+    out["command_line"] = options.command_line;
+    out["seed"] = options.seed;
+    out["sequential"] = options.sequential;
+    out["run_seconds"] = options.run_seconds;
+    out["warmups"] = options.warmups;
+    out["runs"] = options.runs;
+    out["timeout_seconds"] = options.timeout_seconds;
+    out["frame_times"] = options.frame_times;
+    out["placement_seed"] = options.placement_seed ? nlohmann::json(*options.placement_seed) : nlohmann::json();
 }
 
 void catch_interrupts()
@@ -218,18 +217,21 @@ int remaining_runs_of(const std::vector<ScheduledRun> &schedule, size_t after, i
 // The directory of the probe's frame-time files, one per run.
 const char *const frame_times_dir = "frame-times";
 
-// The files a sweep leaves in its output directory.
+// The files a sweep leaves in its output directory, and the temporary
+// ".NAME.*" files of a sweep that was killed while writing NAME.
 bool is_sweep_file(const std::string &name)
 {
-    for (const char *own : {"runs.csv", "summary.json", "summary.md", "report.html", frame_times_dir})
-        if (name == own)
+    std::vector<std::string> own = {"runs.csv", "summary.json", "summary.md", "report.html"};
+    for (const char *const *plot = plot_files; *plot; ++plot)
+        own.push_back(*plot);
+    for (const char *const *plot = frame_time_plot_files; *plot; ++plot)
+        own.push_back(*plot);
+    if (name == frame_times_dir)
+        return true;
+    for (const std::string &file : own) {
+        if (name == file || name.rfind("." + file + ".", 0) == 0)
             return true;
-    for (const char *const *own = plot_files; *own; ++own)
-        if (name == *own)
-            return true;
-    for (const char *const *own = frame_time_plot_files; *own; ++own)
-        if (name == *own)
-            return true;
+    }
     return false;
 }
 
@@ -268,7 +270,7 @@ XvfbServer start_xvfb_for(const SweepOptions &options, std::vector<DriverSetting
     for (DriverSetting &driver : *drivers) {
         if (driver.name != "xvfb")
             continue;
-        if (xvfb.pid < 0) {
+        if (xvfb.display.empty()) {
             int width = 1024;
             int height = 768;
             for (const ScreenSize &size : options.axes.sizes) {
@@ -284,7 +286,7 @@ XvfbServer start_xvfb_for(const SweepOptions &options, std::vector<DriverSetting
 
 // Everything a sweep's runs need, checked before the first one.
 struct SweepSetup {
-    std::string benchmark;
+    std::vector<Benchmark> benchmarks;
     std::string image;
     std::vector<Runtime> runtimes;
     std::vector<DriverSetting> drivers;
@@ -295,12 +297,15 @@ struct SweepSetup {
 SweepSetup check_setup(const SweepOptions &options)
 {
     SweepSetup setup;
-    setup.benchmark = options.benchmark.empty() ? beside_this_program("spritebench") : options.benchmark;
-    setup.image = options.image.empty() ? default_image(setup.benchmark) : options.image;
-    check_benchmark(setup.benchmark, setup.image, !options.image.empty());
+    setup.benchmarks = resolve_benchmarks(options.benchmarks.empty()
+                                              ? std::vector<std::string>{beside_this_program("spritebench")}
+                                              : options.benchmarks);
+    const std::string &first = setup.benchmarks.front().path;
+    setup.image = options.image.empty() ? default_image(first) : options.image;
+    check_image(setup.image, first, !options.image.empty());
+    check_cpu_request(options.cpus);
     setup.runtimes = resolve_runtimes(options.axes.runtimes);
     setup.drivers = resolve_drivers(options.axes.drivers);
-    setup.benchmark = fs::absolute(setup.benchmark).string();
     setup.image = fs::absolute(setup.image).string();
     setup.output_dir = options.output_dir.empty() ? default_output_dir() : options.output_dir;
     if (options.frame_times || options.placement_seed) {
@@ -380,8 +385,13 @@ RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, con
         if (candidate.name == cell.driver)
             driver = &candidate;
 
+    const Benchmark *benchmark = &setup.benchmarks.front();
+    for (const Benchmark &candidate : setup.benchmarks)
+        if (candidate.name == cell.benchmark)
+            benchmark = &candidate;
+
     RunRequest request;
-    request.benchmark = setup.benchmark;
+    request.benchmark = benchmark->path;
     request.image = setup.image;
     request.arguments = benchmark_arguments(cell);
     request.environment = {
@@ -405,8 +415,8 @@ RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, con
 void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepResults *results)
 {
     std::string csv_path = setup.output_dir + "/runs.csv";
-    std::vector<ScheduledRun> schedule = make_schedule(static_cast<int>(results->cells.size()), options.warmups,
-                                                       options.runs, options.sequential, options.seed);
+    std::vector<ScheduledRun> schedule =
+        make_schedule(pairing_groups(results->cells), options.warmups, options.runs, options.sequential, options.seed);
     Progress progress = start_progress(isatty(2) != 0, static_cast<int>(schedule.size()),
                                        static_cast<int>(results->cells.size()), options.warmups, options.runs);
     std::vector<bool> cell_failed(results->cells.size(), false);
@@ -435,7 +445,12 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
             progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
         }
         report_progress(&progress, scheduled, cell, result);
-        write_runs_csv(csv_path, *results);
+        try {
+            write_runs_csv(csv_path, *results);
+        } catch (const Error &) {
+            finish_progress(progress); // the message goes on a line of its own
+            throw;
+        }
     }
     finish_progress(progress);
 }
@@ -458,45 +473,84 @@ bool write_outputs(const std::string &output_dir, const SweepResults &results,
     return plot.drawn;
 }
 
+nlohmann::json sweep_context(const SweepOptions &options, const SweepSetup &setup, const XvfbServer &xvfb)
+{
+    nlohmann::json context = machine_context();
+    context["tool"] = "spritebench-sweep";
+    add_setup_context(&context, setup.runtimes, setup.drivers, xvfb);
+    add_options_context(&context, options);
+    context["benchmark"] = setup.benchmarks.front().path;
+    context["image"] = setup.image;
+    const char *inherited = std::getenv("LD_LIBRARY_PATH");
+    context["inherited_ld_library_path"] = inherited ? inherited : "";
+    context["started"] = utc_timestamp();
+    return context;
+}
+
+// The cells of the matrix on the runtimes found, before any run.
+SweepResults planned_results(const SweepOptions &options, const SweepSetup &setup)
+{
+    SweepResults results;
+    results.seed = options.seed;
+    results.planned_runs_per_cell = options.runs;
+    results.benchmarks = setup.benchmarks;
+    results.frame_times = options.frame_times;
+    results.placement_seed = options.placement_seed;
+    MatrixAxes axes = options.axes;
+    for (const Benchmark &benchmark : setup.benchmarks)
+        axes.benchmarks.push_back(benchmark.name);
+    axes.runtimes.clear();
+    for (const Runtime &runtime : setup.runtimes)
+        axes.runtimes.push_back(runtime.name);
+    results.cells = build_cells(axes);
+    return results;
+}
+
+// Starts Xvfb where a driver needs it, runs the schedule and stops Xvfb,
+// whatever ends the runs.
+void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *results)
+{
+    catch_interrupts();
+    prepare_for_runs();
+    XvfbServer xvfb = start_xvfb_for(options, &setup->drivers);
+    results->context = sweep_context(options, *setup, xvfb);
+    std::vector<std::string> warnings;
+    try {
+        // Pinned after Xvfb has started, so that it keeps cores of its own.
+        MachineWatch watch = start_machine_watch(options.cpus);
+        if (watch.pinned)
+            std::fprintf(stderr, "spritebench-sweep: runs on cores %s%s\n", cpu_list_text(watch.cpus).c_str(),
+                         options.cpus == "auto" ? " (the fewest device interrupts and least busy)" : "");
+        run_schedule(options, *setup, results);
+        results->context["cpus"] = finish_machine_watch(watch, &warnings);
+    } catch (...) {
+        stop_xvfb(&xvfb);
+        throw;
+    }
+    stop_xvfb(&xvfb);
+    results->context["warnings"] = warnings;
+    for (const std::string &warning : warnings)
+        std::fprintf(stderr, "spritebench-sweep: warning: %s\n", warning.c_str());
+    results->interrupted = interrupt_flag != 0;
+    results->context["finished"] = utc_timestamp();
+    results->context["interrupted"] = results->interrupted;
+}
+
 } // namespace
 
 int run_sweep(const SweepOptions &options)
 {
     SweepSetup setup = check_setup(options);
     prepare_output_dir(setup.output_dir, options.force);
-
-    SweepResults results;
-    results.seed = options.seed;
-    results.planned_runs_per_cell = options.runs;
-    results.frame_times = options.frame_times;
-    results.placement_seed = options.placement_seed;
-    MatrixAxes axes = options.axes;
-    axes.runtimes.clear();
-    for (const Runtime &runtime : setup.runtimes)
-        axes.runtimes.push_back(runtime.name);
-    results.cells = build_cells(axes);
+    SweepResults results = planned_results(options, setup);
     write_runs_csv(setup.output_dir + "/runs.csv", results);
     std::error_code error;
     if (options.frame_times && !fs::create_directories(setup.output_dir + "/" + frame_times_dir, error) && error)
         throw Error("cannot create \"" + setup.output_dir + "/" + frame_times_dir + "\": " + error.message());
+    measure(options, &setup, &results);
 
-    catch_interrupts();
-    XvfbServer xvfb = start_xvfb_for(options, &setup.drivers);
-    results.context = sweep_context(options, setup.runtimes, setup.drivers, xvfb, setup.benchmark, setup.image);
-    try {
-        run_schedule(options, setup, &results);
-    } catch (...) {
-        stop_xvfb(&xvfb);
-        throw;
-    }
-    stop_xvfb(&xvfb);
-
-    results.interrupted = interrupt_flag != 0;
-    results.context["finished"] = utc_timestamp();
-    results.context["interrupted"] = results.interrupted;
     std::vector<CellOutcome> outcomes = summarize_cells(results);
     bool plotted = write_outputs(setup.output_dir, results, outcomes);
-
     bool all_ok = true;
     for (const CellOutcome &outcome : outcomes)
         all_ok = all_ok && outcome.status == CellStatus::ok;
@@ -605,8 +659,15 @@ CaptureComparison compare_capture(const std::string &configuration, const std::s
             return row;
         }
     }
-    RgbImage expected = read_ppm(expected_path);
-    RgbImage actual = read_ppm(actual_path);
+    RgbImage expected;
+    RgbImage actual;
+    try {
+        expected = read_ppm(expected_path);
+        actual = read_ppm(actual_path);
+    } catch (const Error &error) {
+        row.note = error.what();
+        return row;
+    }
     row.difference = compare_images(expected, actual);
     row.verdict = row.difference.differing_pixels == 0 ? CaptureVerdict::same : CaptureVerdict::differs;
     if (row.verdict == CaptureVerdict::differs) {
@@ -623,6 +684,8 @@ int run_validation(const ValidateOptions &options)
     SweepSetup setup = check_setup(options.sweep);
     if (setup.runtimes.size() < 2)
         throw Error("validate compares runtimes and needs two or more (see --runtimes)");
+    if (setup.benchmarks.size() > 1)
+        throw Error("validate runs one benchmark on every runtime: give --benchmark once");
     if (options.sweep.output_dir.empty())
         setup.output_dir = default_output_dir("validate");
 
@@ -639,6 +702,7 @@ int run_validation(const ValidateOptions &options)
     prepare_validation_dir(setup.output_dir, options.sweep.force, directories);
 
     catch_interrupts();
+    prepare_for_runs();
     XvfbServer xvfb = start_xvfb_for(options.sweep, &setup.drivers);
     ValidationResults results;
     results.placement_seed = options.placement_seed;

@@ -66,6 +66,11 @@ std::string escape_unprintable(const std::string &text)
     return out;
 }
 
+std::string json_text(const nlohmann::json &document)
+{
+    return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
 bool is_valid_utf8(const std::string &text)
 {
     for (size_t at = 0; at < text.size();) {

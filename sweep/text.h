@@ -5,11 +5,21 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace sweep {
 
 // The text with every byte that is not part of valid UTF-8, and every
 // control character but the tab, written as \xHH; valid text passes as it is.
 std::string escape_unprintable(const std::string &text);
+
+/*
+ * The document as JSON text, indented by two spaces, with a line end. Its
+ * strings may come from outside (paths, a benchmark's error output) and
+ * need not be UTF-8: each byte that is not part of valid UTF-8 becomes
+ * U+FFFD, the replacement character, where the JSON library would throw.
+ */
+std::string json_text(const nlohmann::json &document);
 
 // Whether the whole text is valid UTF-8.
 bool is_valid_utf8(const std::string &text);

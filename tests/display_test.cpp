@@ -5,17 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
 #include <tuple>
+
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "sweep/error.h"
+#include "sweep/run/process.h"
+#include "sweep/run/xvfb.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/window_close.h"
@@ -31,56 +32,15 @@ bool have(const char *tool)
 // Runs a shell command against the display, giving its standard output.
 std::string on_display(const std::string &display, const std::string &command)
 {
-    std::string full = "DISPLAY=" + display + " " + command;
-    FILE *pipe = popen(full.c_str(), "r");
-    if (!pipe)
-        return "";
-    std::string output;
-    char chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        output.append(chunk, got);
-    pclose(pipe);
-    return output;
+    sweep::Launch launch;
+    launch.program = "/bin/sh";
+    launch.arguments = {"-c", command};
+    launch.set_environment = {{"DISPLAY", display}};
+    launch.out = sweep::Output::capture;
+    sweep::Process shell(launch);
+    shell.wait();
+    return shell.out();
 }
-
-// An Xvfb on a free display number, which it picks and tells us itself.
-// Without -noreset it would reset whenever its last client leaves, and a
-// client arriving meanwhile would be turned away.
-struct VirtualDisplay {
-    pid_t pid = -1;
-    std::string name;
-    VirtualDisplay()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // The number comes with a newline once the server takes clients.
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            name = ":" + number;
-    }
-    ~VirtualDisplay()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 using Colour = std::tuple<int, int, int>;
 
@@ -122,14 +82,14 @@ std::string missing_tool()
 
 // Starts the program with 300 sprites in a window on the display and waits
 // until its surface report is out.
-RunningProgram start_in_window(const VirtualDisplay &display, const TempDir &dir)
+RunningProgram start_in_window(const sweep::XvfbServer &display, const TempDir &dir)
 {
     write_file(dir.file("icon.bmp"), read_file(SPRITEBENCH_ICON));
     ProgramLaunch launch;
     launch.program = SPRITEBENCH_EXE;
     launch.arguments = {"spritebench", "300"};
     launch.directory = dir.path;
-    launch.environment = {{"DISPLAY", display.name}};
+    launch.environment = {{"DISPLAY", display.display}};
     launch.unset_environment = {"SDL_VIDEODRIVER"};
     RunningProgram program = start_program(launch);
 
@@ -157,9 +117,12 @@ protected:
     void SetUp() override
     {
         REQUIRE_DISPLAY_TOOLS();
-        display = std::make_unique<VirtualDisplay>();
-        ASSERT_FALSE(display->name.empty()) << "Xvfb did not start";
-        program = start_in_window(*display, dir);
+        try {
+            display = sweep::start_xvfb(1024, 768);
+        } catch (const sweep::Error &error) {
+            FAIL() << error.what();
+        }
+        program = start_in_window(display, dir);
         ASSERT_TRUE(still_running(program)) << read_file(dir.file("stderr.txt"));
     }
 
@@ -171,7 +134,7 @@ protected:
         }
     }
 
-    std::unique_ptr<VirtualDisplay> display;
+    sweep::XvfbServer display;
     TempDir dir;
     RunningProgram program;
 };
@@ -180,24 +143,24 @@ TEST_F(Window, KeysAreIgnoredTheSpritesShowAndAClickEndsTheRun)
 {
     // With no window manager the keyboard follows the pointer, so the
     // pointer goes over the window (at the top-left of the screen) first.
-    on_display(display->name, "xdotool mousemove 100 100 key a key space key Escape");
+    on_display(display.display, "xdotool mousemove 100 100 key a key space key Escape");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(still_running(program)) << "a key press ended the run";
 
-    std::map<Colour, long> colours = colour_counts(on_display(display->name, "import -window root -depth 8 ppm:-"));
+    std::map<Colour, long> colours = colour_counts(on_display(display.display, "import -window root -depth 8 ppm:-"));
     ASSERT_FALSE(colours.empty()) << "no screenshot";
     EXPECT_GT(colours[Colour(0, 0, 0)], 300000) << "black background";
     EXPECT_GT(colours[Colour(255, 204, 0)], 0) << "the ball's body";
     EXPECT_GT(colours[Colour(24, 40, 150)], 0) << "the ball's outline";
     EXPECT_EQ(colours.count(Colour(255, 0, 255)), 0u) << "the key colour is transparent";
 
-    on_display(display->name, "xdotool click 1");
+    on_display(display.display, "xdotool click 1");
     expect_complete_run(program, dir);
 }
 
 TEST_F(Window, ClosingItEndsTheRunLikeAClick)
 {
-    ASSERT_EQ(ask_windows_to_close(display->name), 1) << "the program's window takes WM_DELETE_WINDOW";
+    ASSERT_EQ(ask_windows_to_close(display.display), 1) << "the program's window takes WM_DELETE_WINDOW";
     expect_complete_run(program, dir);
 }
 
@@ -215,8 +178,12 @@ TEST_P(ProbeInWindow, RecordsFramesAndCapturesTheScreen)
     std::string library_dir = GetParam();
     if (!library_dir.empty() && !file_exists(library_dir + "/libSDL-1.2.so.0"))
         GTEST_SKIP() << "no runtime in " << library_dir;
-    VirtualDisplay display;
-    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    sweep::XvfbServer display;
+    try {
+        display = sweep::start_xvfb(1024, 768);
+    } catch (const sweep::Error &error) {
+        FAIL() << error.what();
+    }
 
     TempDir dir;
     write_file(dir.file("icon.bmp"), read_file(SPRITEBENCH_ICON));
@@ -224,7 +191,7 @@ TEST_P(ProbeInWindow, RecordsFramesAndCapturesTheScreen)
     launch.program = SPRITEBENCH_EXE;
     launch.arguments = {"spritebench", "-bpp", "32", "100"};
     launch.directory = dir.path;
-    launch.environment = {{"DISPLAY", display.name},
+    launch.environment = {{"DISPLAY", display.display},
                           {"LD_PRELOAD", SPRITEBENCH_PROBE},
                           {"LD_LIBRARY_PATH", library_dir},
                           {"SPRITEBENCH_PROBE_FRAME_TIMES", "frames.sbf"},

@@ -17,12 +17,12 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "startup/redirect.h"
+#include "sweep/run/process.h"
 
 namespace {
 
@@ -67,6 +67,7 @@ struct RedirectCase {
     bool disk_full = false;  // no byte fits into a file (RLIMIT_FSIZE of 0)
     int exit_with = 0;       // the status the child asks exit for
     int status = 0;          // the status it ends with; in original_stderr, {dir} is the directory
+    bool stdout_replaced = false;  // another empty "stdout.txt" takes the name during the run
 };
 
 const RedirectCase redirect_cases[] = {
@@ -118,6 +119,9 @@ const RedirectCase redirect_cases[] = {
      2, 2},
     {"nothing_written_nothing_lost", Place::fresh_directory, nullptr, Before::nothing,
      "", "", Ending::exit_handlers, nullptr, nullptr, "", "", true, true, Before::nothing, true, 0, 0},
+    // Only the file this run opened is deleted, not another under its name.
+    {"file_put_in_its_place_is_kept", Place::fresh_directory, nullptr, Before::nothing,
+     "", "", Ending::exit_handlers, "", nullptr, "", "", true, true, Before::nothing, false, 0, 0, true},
 };
 
 void PrintTo(const RedirectCase &row, std::ostream *out)
@@ -126,7 +130,7 @@ void PrintTo(const RedirectCase &row, std::ostream *out)
 }
 
 struct ChildResult {
-    int status = -1;
+    sweep::ProcessEnd end;
     std::string original_stdout;
     std::string original_stderr;
     std::string stdout_buffer;  // all 260 bytes of stdout_path in the child
@@ -186,13 +190,8 @@ fs::path make_directory_of_length(const std::string &base, size_t length)
  * the directory, redirects, reports both path buffers on the report pipe,
  * writes as the case says and ends. It never returns into the test runner.
  */
-[[noreturn]] void run_child(const RedirectCase &row, const fs::path &directory,
-                            int out_pipe, int err_pipe, int report_pipe)
+[[noreturn]] void run_child(const RedirectCase &row, const fs::path &directory, int report_pipe)
 {
-    if (dup2(out_pipe, STDOUT_FILENO) < 0 || dup2(err_pipe, STDERR_FILENO) < 0)
-        _exit(90);
-    close(out_pipe);
-    close(err_pipe);
     if (chdir(directory.c_str()) != 0)
         _exit(91);
     if (row.place == Place::removed_directory && rmdir(directory.c_str()) != 0)
@@ -209,6 +208,11 @@ fs::path make_directory_of_length(const std::string &base, size_t length)
         write(report_pipe, stderr_path, sizeof stderr_path) != sizeof stderr_path)
         _exit(93);
     close(report_pipe);
+    if (row.stdout_replaced) {
+        if (rename("stdout.txt", "ours.txt") != 0 || remove("ours.txt") != 0)
+            _exit(95);
+        std::ofstream("stdout.txt", std::ios::binary).flush();
+    }
     fputs(row.to_stdout, stdout);
     fputs(row.to_stderr, stderr);
     if (row.ending == Ending::no_exit_handlers)
@@ -219,32 +223,28 @@ fs::path make_directory_of_length(const std::string &base, size_t length)
 ChildResult run_in_child(const RedirectCase &row, const fs::path &directory)
 {
     ChildResult result;
-    int out[2], err[2], report[2];
-    if (pipe(out) != 0 || pipe(err) != 0 || pipe(report) != 0)
+    int report[2];
+    if (pipe(report) != 0)
         return result;
-    fflush(NULL);
-    pid_t child = fork();
-    if (child == 0) {
-        alarm(20); // a child that blocks ends, and the row fails
-        close(out[0]);
-        close(err[0]);
+    sweep::Launch launch;
+    launch.program = "redirecting child";
+    launch.out = sweep::Output::capture;
+    launch.err = sweep::Output::capture;
+    launch.in_child = [] { alarm(20); }; // a child that blocks ends, and the row fails
+    launch.instead_of_exec = [&] {
         close(report[0]);
-        run_child(row, directory, out[1], err[1], report[1]);
-    }
-    close(out[1]);
-    close(err[1]);
+        run_child(row, directory, report[1]);
+        return 0;
+    };
+    sweep::Process child(launch);
     close(report[1]);
-    if (child < 0)
-        return result;
-    // Each pipe carries far less than a pipe holds, so the child never
-    // blocks and the parent can read them one after the other.
-    result.original_stdout = read_all(out[0]);
-    result.original_stderr = read_all(err[0]);
+    result.end = child.wait();
+    result.original_stdout = child.out();
+    result.original_stderr = child.err();
+    // The buffers are far less than a pipe holds, so the child never
+    // blocked on them, and they can be read once it has ended.
     std::string buffers = read_all(report[0]);
-    close(out[0]);
-    close(err[0]);
     close(report[0]);
-    waitpid(child, &result.status, 0);
     if (buffers.size() == 2 * static_cast<size_t>(output_path_size)) {
         result.stdout_buffer = buffers.substr(0, output_path_size);
         result.stderr_buffer = buffers.substr(output_path_size);
@@ -369,8 +369,8 @@ TEST_P(RedirectTable, FilesAndOriginalStreams)
 
     ChildResult result = run_in_child(row, directory);
 
-    ASSERT_TRUE(WIFEXITED(result.status)) << "status " << result.status;
-    ASSERT_EQ(WEXITSTATUS(result.status), row.status);
+    ASSERT_TRUE(result.end.exited) << "signal " << result.end.signal;
+    ASSERT_EQ(result.end.exit_status, row.status);
     EXPECT_EQ(result.original_stdout, row.original_stdout);
     std::string original_stderr = row.original_stderr;
     if (size_t at = original_stderr.find("{dir}"); at != std::string::npos)

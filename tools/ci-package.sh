@@ -7,6 +7,7 @@
 #   tools/ci-package.sh [BUILD_DIR]      (default build-package)
 set -eu
 cd "$(dirname "$0")/.."
+. tools/stop-after-report.sh
 build="${1:-build-package}"
 jobs="${JOBS:-2}"
 compat_dir=/usr/lib/x86_64-linux-gnu/sdl12-compat
@@ -61,19 +62,9 @@ run_installed_benchmark() {
     mkdir "$dir"
     cp /usr/share/spritebench/icon.bmp "$dir"/
     (cd "$dir" && SDL_VIDEODRIVER=dummy exec spritebench -bpp 32 100) &
-    pid=$!
-    tries=0
-    until grep -q "Sprite is in" "$dir"/stdout.txt 2>/dev/null; do
-        tries=$((tries + 1))
-        [ "$tries" -lt 300 ] || { kill -KILL "$pid"; fail "the installed benchmark ($1) never got going"; }
-        sleep 0.1
-    done
-    sleep 1
-    kill -TERM "$pid"
-    status=0
-    wait "$pid" || status=$?
+    stop_after_report $! "$dir" "the installed benchmark ($1)"
     cat "$dir"/stdout.txt
-    [ "$status" -eq 0 ] || fail "the installed benchmark ($1) ended with status $status"
+    [ "$run_status" -eq 0 ] || fail "the installed benchmark ($1) ended with status $run_status"
     grep -q "frames per second" "$dir"/stdout.txt || fail "the installed benchmark ($1) reported no frame rate"
     [ "$(ls "$dir")" = "$(printf 'icon.bmp\nstdout.txt')" ] || fail "the run ($1) left $(ls "$dir")"
 }

@@ -6,6 +6,7 @@
 # libclang-rt-14-dev, valgrind and libsdl1.2-compat.
 set -eu
 cd "$(dirname "$0")/.."
+. tools/stop-after-report.sh
 root=$(pwd)
 jobs="${JOBS:-2}"
 fuzz_seconds="${FUZZ_SECONDS:-60}"
@@ -50,18 +51,8 @@ cp build/icon.bmp "$run_dir"/
 log="$run_dir.memcheck"
 (cd "$run_dir" && exec valgrind --error-exitcode=99 --log-file="$log" \
     --suppressions="$root"/tools/valgrind-sdl.supp "$root"/build/spritebench -bpp 32 100) &
-pid=$!
-# SIGTERM, which SDL turns into a quit request, once the report is out.
-tries=0
-until grep -q "Sprite is in" "$run_dir"/stdout.txt 2>/dev/null; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 600 ] || { kill -KILL "$pid"; echo "memcheck run never got going" >&2; exit 1; }
-    sleep 0.1
-done
-sleep 2
-kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
+stop_after_report $! "$run_dir" "memcheck run" 2
+status=$run_status
 cat "$run_dir"/stdout.txt
 grep "ERROR SUMMARY" "$log"
 if [ "$status" -ne 0 ] || ! grep -q "ERROR SUMMARY: 0 errors" "$log"; then

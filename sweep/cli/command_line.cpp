@@ -178,10 +178,14 @@ void add_matrix_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
         ->type_name("DIR");
     app.add_flag("--force", sweep.force,
                  "Use an output directory that is not empty, removing the files of an earlier sweep there");
-    app.add_option("--benchmark", sweep.benchmark, "The spritebench executable (default: the one beside this)")
-        ->type_name("PATH");
+    app.add_option("--benchmark", sweep.benchmarks,
+                   "A benchmark executable, PATH or NAME=PATH; give it again for more, each an axis value "
+                   "(default: the spritebench beside this)")
+        ->type_name("[NAME=]PATH")
+        ->allow_extra_args(false);
     app.add_option("--image", sweep.image,
-                   "The sprite image (default: icon.bmp beside the benchmark, or its ../share/spritebench/icon.bmp)")
+                   "The sprite image (default: icon.bmp beside the first benchmark, or its "
+                   "../share/spritebench/icon.bmp)")
         ->type_name("PATH");
     app.add_option("--probe", sweep.probe, "The frame probe library (default: libspritebench-probe.so beside this)")
         ->type_name("PATH");
@@ -199,6 +203,10 @@ void add_sweep_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
     app.add_option("--placement-seed", texts.placement_seed,
                    "Start the sprites of every run from this seed, through the frame probe")
         ->type_name("UINT");
+    app.add_option("--cpus", sweep.cpus,
+                   "Run every run on these cores (such as 2-3,6), or auto: the cores that took the fewest "
+                   "device interrupts over a short sample")
+        ->type_name("LIST|auto");
 }
 
 CLI::App *add_validate_command(CLI::App &app, ValidateOptions &validate, Texts &texts)
@@ -232,25 +240,57 @@ void check_validate(const Texts &texts, ValidateOptions &validate)
 
 CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
 {
-    CLI::App *command =
-        app.add_subcommand("compare", "Compares sweeps' JSON summaries cell by cell, the first as baseline");
-    command->add_option("files", compare.files, "Summaries (summary.json), baseline first")
+    CLI::App *command = app.add_subcommand(
+        "compare", "Compares sweeps' JSON summaries cell by cell, the first as baseline, or within one summary "
+                   "the values of an axis (--by)");
+    command->add_option("files", compare.files, "Summaries (summary.json) as FILE or LABEL=FILE, baseline first")
         ->required()
         ->type_name("JSON");
+    command->add_option("--by", compare.by, "Within one summary: compare the values of this axis, paired by round")
+        ->check(CLI::IsMember({"benchmark", "runtime"}))
+        ->type_name("benchmark|runtime");
+    command->add_option("--baseline", compare.baseline, "With --by: the baseline value (default: the first)")
+        ->type_name("NAME");
+    command->add_option("--noise", compare.noise_percent,
+                        "Changes within PCT percent count as the same (defaults: see the printed header)")
+        ->type_name("PCT");
+    command->add_option("--drift", compare.drift_percent,
+                        "Between separate summaries: how far sweeps of one build drift apart, added to each "
+                        "interval")
+        ->type_name("PCT");
+    command->add_option("--json", compare.json_path, "Write the comparison as JSON")->type_name("FILE");
+    command->add_option("--markdown", compare.markdown_path, "Write the comparison as Markdown")->type_name("FILE");
     command
         ->add_option("--fail-if-slower", compare.fail_if_slower_percent,
-                     "Exit 1 when a significant slowdown against the baseline exceeds PCT percent")
+                     "Exit 1 when a cell's interval lies wholly beyond PCT percent slower, or a cell of a "
+                     "candidate failed, is incomplete or missing")
         ->type_name("PCT");
     return command;
+}
+
+void check_percent(double percent, const char *what)
+{
+    if (!(percent >= 0.0 && percent < 100.0))
+        throw Error(std::string(what) + " takes a percentage from 0 to below 100");
 }
 
 void check_compare(const CLI::App &command, CompareOptions &compare)
 {
     compare.gate = command.count("--fail-if-slower") > 0;
-    if (compare.files.size() < 2)
-        throw Error("compare needs at least two summaries, the baseline first");
-    if (compare.gate && !(compare.fail_if_slower_percent >= 0.0 && compare.fail_if_slower_percent < 100.0))
-        throw Error("--fail-if-slower takes a percentage from 0 to below 100");
+    compare.noise_given = command.count("--noise") > 0;
+    compare.drift_given = command.count("--drift") > 0;
+    if (compare.by.empty() && compare.files.size() < 2)
+        throw Error("compare needs at least two summaries, the baseline first, or one with --by");
+    if (!compare.by.empty() && compare.files.size() != 1)
+        throw Error("--by compares the values of an axis within one summary; give one");
+    if (compare.by.empty() && !compare.baseline.empty())
+        throw Error("--baseline names a value of the axis given with --by");
+    if (compare.gate)
+        check_percent(compare.fail_if_slower_percent, "--fail-if-slower");
+    if (compare.noise_given)
+        check_percent(compare.noise_percent, "--noise");
+    if (compare.drift_given)
+        check_percent(compare.drift_percent, "--drift");
 }
 
 void check_sweep(const Texts &texts, SweepOptions &sweep)

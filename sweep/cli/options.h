@@ -24,6 +24,7 @@ struct ScreenSize {
 };
 
 struct MatrixAxes {
+    std::vector<std::string> benchmarks; // names; a sweep of one benchmark leaves its name out of the keys
     std::vector<std::string> runtimes; // as given: "system", "DIR", "NAME=DIR"
     std::vector<std::string> drivers;  // "dummy", "x11", "xvfb"
     std::vector<ScreenSize> sizes;
@@ -42,8 +43,12 @@ struct SweepOptions {
     bool sequential = false;
     bool force = false;     // an output directory that is not empty is cleared of the sweep's files
     std::string output_dir; // "" for sweep-DATE-TIME in the working directory
-    std::string benchmark;  // "" for the spritebench beside this executable
-    std::string image;      // "" for icon.bmp beside the benchmark
+    // As given: "PATH" or "NAME=PATH"; none for the spritebench beside this
+    // executable.
+    std::vector<std::string> benchmarks;
+    std::string image;      // "" for icon.bmp beside the first benchmark
+    std::string cpus;       // "" for any core, "auto", or a list such as "2-3"
+
     std::string probe;      // "" for libspritebench-probe.so beside this executable
     bool frame_times = false;                   // every run's frame times, through the probe
     std::optional<std::uint32_t> placement_seed; // the sprites' seed in every run, through the probe
@@ -59,14 +64,22 @@ struct ValidateOptions {
 };
 
 struct CompareOptions {
-    std::vector<std::string> files;
+    std::vector<std::string> files; // "FILE" or "LABEL=FILE", the baseline first
+    std::string by;                 // "", "benchmark" or "runtime": compare within one file
+    std::string baseline;           // with by: the baseline value, "" for the first
+    bool noise_given = false;
+    double noise_percent = 0.0;     // when given; otherwise the mode's default
+    bool drift_given = false;
+    double drift_percent = 0.0;
+    std::string json_path;
+    std::string markdown_path;
     bool gate = false;
     double fail_if_slower_percent = 0.0;
-    double significance = 0.05;
 };
 
-// The shortest run time the sweep accepts, in seconds: below it the
-// benchmark has not yet set up its SIGTERM handling when the run ends.
+// The shortest run time the sweep accepts, in seconds. The benchmark
+// counts millisecond ticks, so this keeps the rounding under 2 %; and in a
+// shorter run it may not yet have set SDL up to take SIGTERM as a quit.
 constexpr double minimum_run_seconds = 0.05;
 
 } // namespace sweep

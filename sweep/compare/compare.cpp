@@ -1,182 +1,398 @@
-// Matching cells across summaries, ratios, U tests and the printed table.
+// Matching cells, pairing their runs, intervals and verdicts, and the gate.
 #include "sweep/compare/compare.h"
 
 #include <cmath>
 #include <map>
 #include <ostream>
+#include <set>
 
 #include <fmt/format.h>
 
+#include "sweep/compare/comparison_output.h"
+#include "sweep/error.h"
+#include "sweep/files.h"
+#include "sweep/results/comparison_statistics.h"
 #include "sweep/results/statistics.h"
 
 namespace sweep {
 
-const int few_runs = 9;
-
 namespace {
 
-CompareEntry entry_for(const SummaryCell *cell)
+// Below this many runs on a side an interval is wide; below the rank
+// tests' minimum (6 pairs, 4 runs a side) it cannot reach 95 % at all.
+const int few_runs = 9;
+
+// ---------------------------------------------------------------------------
+// One cell against another
+
+std::vector<double> logs_of(const std::vector<double> &rates)
 {
-    CompareEntry entry;
-    if (!cell)
-        return entry;
-    if (cell->runs.empty()) {
-        entry.state = EntryState::failed;
-        return entry;
+    std::vector<double> logs;
+    for (double rate : rates) {
+        if (rate > 0.0)
+            logs.push_back(std::log(rate));
     }
-    entry.state = EntryState::value;
-    entry.runs = static_cast<int>(cell->runs.size());
-    entry.median = summarize_runs(cell->runs).median;
-    return entry;
+    return logs;
 }
 
-std::string entry_text(const CompareEntry &entry)
+/*
+ * Log ratios of the runs both cells ran in the same round. Summaries of
+ * version 1 have no rounds: their runs pair by position, which is the
+ * round for cells that failed nowhere.
+ */
+std::vector<double> paired_log_ratios(const SummaryCell &baseline, const SummaryCell &candidate)
 {
-    switch (entry.state) {
-    case EntryState::missing:
-        return "missing";
-    case EntryState::failed:
-        return "failed";
-    case EntryState::value:
-        break;
+    std::map<int, double> by_round;
+    for (size_t i = 0; i < baseline.runs.size(); ++i)
+        by_round[baseline.rounds.empty() ? static_cast<int>(i) : baseline.rounds[i]] = baseline.runs[i];
+    std::vector<double> ratios;
+    for (size_t i = 0; i < candidate.runs.size(); ++i) {
+        auto found = by_round.find(candidate.rounds.empty() ? static_cast<int>(i) : candidate.rounds[i]);
+        if (found != by_round.end() && found->second > 0.0 && candidate.runs[i] > 0.0)
+            ratios.push_back(std::log(candidate.runs[i] / found->second));
     }
-    return fmt::format("{:.2f}", entry.median);
+    return ratios;
 }
 
-std::string file_description(const SummaryFile &file)
+void measure(const SummaryCell &baseline, const SummaryCell &candidate, const Comparison &comparison,
+             ComparedCell *compared)
 {
-    const nlohmann::json &context = file.context;
-    std::string runtimes;
+    compared->baseline_runs = static_cast<int>(baseline.runs.size());
+    compared->candidate_runs = static_cast<int>(candidate.runs.size());
+    compared->baseline_median = summarize_runs(baseline.runs).median;
+    compared->candidate_median = summarize_runs(candidate.runs).median;
+    if (baseline.runs.empty() || candidate.runs.empty() || !(compared->baseline_median > 0.0))
+        return;
+    compared->has_ratio = true;
+    compared->ratio = compared->candidate_median / compared->baseline_median;
+
+    Shift shift;
+    if (comparison.paired) {
+        std::vector<double> ratios = paired_log_ratios(baseline, candidate);
+        compared->pairs = static_cast<int>(ratios.size());
+        shift = paired_shift(ratios);
+    } else {
+        shift = separate_shift(logs_of(baseline.runs), logs_of(candidate.runs));
+    }
+    compared->estimate = std::exp(shift.estimate);
+    compared->interval = {std::exp(shift.low), std::exp(shift.high), shift.reaches_confidence};
+    if (!comparison.paired)
+        compared->interval = widened_by_drift(compared->interval, comparison.drift_percent);
+    compared->confidence = shift.confidence;
+    compared->p_value = shift.p_value;
+    compared->verdict = verdict_for(compared->interval, comparison.noise_percent);
+}
+
+void mark(ComparedCell *compared, CellState state, const char *side, const std::string &reason)
+{
+    compared->state = state;
+    compared->side = side;
+    compared->reason = reason;
+}
+
+ComparedCell compare_cells(const SummaryCell *baseline, const SummaryCell *candidate, const Comparison &comparison)
+{
+    ComparedCell compared;
+    if (!candidate) {
+        mark(&compared, CellState::missing, "candidate", "not in the candidate");
+        compared.baseline_median = summarize_runs(baseline->runs).median;
+        compared.baseline_runs = static_cast<int>(baseline->runs.size());
+        return compared;
+    }
+    if (!baseline) {
+        mark(&compared, CellState::missing, "baseline", "not in the baseline");
+        compared.candidate_median = summarize_runs(candidate->runs).median;
+        compared.candidate_runs = static_cast<int>(candidate->runs.size());
+        return compared;
+    }
+    measure(*baseline, *candidate, comparison, &compared);
+    for (auto [cell, side] : {std::pair{candidate, "candidate"}, std::pair{baseline, "baseline"}}) {
+        if (cell->status == "failed") {
+            mark(&compared, CellState::failed, side,
+                 std::string(side) + " failed" + (cell->failure.empty() ? "" : ": " + cell->failure));
+            compared.has_ratio = false;
+            compared.verdict = Verdict::inconclusive;
+            return compared;
+        }
+    }
+    for (auto [cell, side] : {std::pair{candidate, "candidate"}, std::pair{baseline, "baseline"}}) {
+        if (cell->status == "incomplete") {
+            mark(&compared, CellState::incomplete, side,
+                 fmt::format("{} incomplete: {} runs, the sweep was cut short", side, cell->runs.size()));
+            return compared;
+        }
+    }
+    if (!compared.has_ratio)
+        compared.reason = compared.baseline_median > 0.0 ? "no runs" : "the baseline's median is 0";
+    return compared;
+}
+
+// ---------------------------------------------------------------------------
+// Warnings
+
+std::string context_text(const nlohmann::json &context, const char *key)
+{
+    const nlohmann::json &value = context.value(key, nlohmann::json());
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+std::string runtime_versions(const nlohmann::json &context)
+{
+    std::string versions;
     for (const nlohmann::json &runtime : context.value("runtimes", nlohmann::json::array()))
-        runtimes += fmt::format("{}{} {}", runtimes.empty() ? "" : ", ", runtime.value("name", "?"),
+        versions += fmt::format("{}{} {}", versions.empty() ? "" : ", ", runtime.value("name", "?"),
                                 runtime.value("version", "?"));
-    return fmt::format("{} ({}, {}; SDL {}; started {})", file.path, context.value("hostname", "?"),
-                       context.value("cpu_model", "?"), runtimes, context.value("started", "?"));
+    return versions;
+}
+
+std::string benchmark_hashes(const SummaryFile &file)
+{
+    std::string hashes;
+    for (const Benchmark &benchmark : file.benchmarks)
+        hashes += fmt::format("{}{} {}", hashes.empty() ? "" : ", ", benchmark.name, benchmark.sha256.substr(0, 12));
+    return hashes;
+}
+
+// What two sweeps differ in that makes their figures differ besides the
+// builds: the warnings name the files and both values.
+void warn_about_differences(const std::vector<LabelledSummary> &files, Comparison *comparison)
+{
+    const SummaryFile &first = files.front().summary;
+    struct Fact {
+        const char *what;
+        std::string (*of)(const SummaryFile &);
+    };
+    const Fact facts[] = {
+        {"run time (seconds)", [](const SummaryFile &f) { return context_text(f.context, "run_seconds"); }},
+        {"runs per cell", [](const SummaryFile &f) { return context_text(f.context, "runs"); }},
+        {"benchmark hash", [](const SummaryFile &f) { return benchmark_hashes(f); }},
+        {"SDL versions", [](const SummaryFile &f) { return runtime_versions(f.context); }},
+        {"machine", [](const SummaryFile &f) {
+             return context_text(f.context, "hostname") + ", " + context_text(f.context, "cpu_model");
+         }},
+    };
+    for (size_t f = 1; f < files.size(); ++f) {
+        for (const Fact &fact : facts) {
+            std::string base = fact.of(first);
+            std::string other = fact.of(files[f].summary);
+            if (base != other)
+                comparison->warnings.push_back(fmt::format("{} and {} differ in {}: {} against {}", files[0].label,
+                                                           files[f].label, fact.what, base, other));
+        }
+    }
+}
+
+void warn_about_runs(Comparison *comparison)
+{
+    int too_few = 0;
+    int few = 0;
+    for (const ComparedCell &cell : comparison->cells) {
+        if (!cell.has_ratio)
+            continue;
+        too_few += cell.interval.reaches_confidence ? 0 : 1;
+        few += std::min(cell.baseline_runs, cell.candidate_runs) < few_runs ? 1 : 0;
+    }
+    if (too_few > 0)
+        comparison->warnings.push_back(fmt::format(
+            "{} cell(s) have too few runs for a 95 % interval ({}); their verdicts are inconclusive", too_few,
+            comparison->paired ? "6 pairs are the fewest" : "4 runs a side are the fewest"));
+    if (few > 0)
+        comparison->warnings.push_back(fmt::format(
+            "{} cell(s) have fewer than {} runs on a side, so their intervals are wide", few, few_runs));
+}
+
+std::string describe(const LabelledSummary &file)
+{
+    nlohmann::json context = file.summary.context.is_object() ? file.summary.context : nlohmann::json::object();
+    return fmt::format("{}: {} ({}, {}; SDL {}; started {})", file.label, file.summary.path,
+                       context.value("hostname", "?"), context.value("cpu_model", "?"), runtime_versions(context),
+                       context.value("started", "?"));
+}
+
+Comparison start_comparison(const CompareOptions &options, bool paired)
+{
+    Comparison comparison;
+    comparison.paired = paired;
+    comparison.by = options.by;
+    comparison.noise_default = !options.noise_given;
+    comparison.noise_percent = options.noise_given
+                                   ? options.noise_percent
+                                   : (paired ? default_paired_noise_percent : default_separate_noise_percent);
+    comparison.drift_percent = paired ? 0.0 : (options.drift_given ? options.drift_percent : default_drift_percent);
+    return comparison;
 }
 
 } // namespace
 
-std::string significance_mark(double p_value)
+const char *state_name(CellState state)
 {
-    if (p_value < 0.001)
-        return "***";
-    if (p_value < 0.01)
-        return "**";
-    if (p_value < 0.05)
-        return "*";
-    return "";
+    switch (state) {
+    case CellState::compared:
+        return "compared";
+    case CellState::failed:
+        return "failed";
+    case CellState::incomplete:
+        return "incomplete";
+    case CellState::missing:
+        break;
+    }
+    return "missing";
 }
 
-CompareTable compare_summaries(const std::vector<SummaryFile> &files)
+LabelledSummary read_labelled(const std::string &text)
 {
+    size_t equals = text.find('=');
+    bool labelled = equals != std::string::npos && equals > 0 && text.substr(0, equals).find('/') == std::string::npos;
+    LabelledSummary file;
+    file.label = labelled ? text.substr(0, equals) : text;
+    file.summary = read_summary(labelled ? text.substr(equals + 1) : text);
+    return file;
+}
+
+Comparison compare_separate(const std::vector<LabelledSummary> &files, const CompareOptions &options)
+{
+    Comparison comparison = start_comparison(options, false);
     std::vector<std::string> keys;
     std::vector<std::map<std::string, const SummaryCell *>> by_key(files.size());
+    std::set<std::string> known;
     for (size_t f = 0; f < files.size(); ++f) {
-        for (const SummaryCell &cell : files[f].cells) {
-            if (by_key[f].emplace(cell.key, &cell).second) {
-                bool known = false;
-                for (size_t earlier = 0; earlier < f && !known; ++earlier)
-                    known = by_key[earlier].count(cell.key) > 0;
-                if (!known)
-                    keys.push_back(cell.key);
-            }
+        comparison.files.push_back({files[f].label, files[f].summary.path});
+        comparison.descriptions.push_back(describe(files[f]));
+        for (const SummaryCell &cell : files[f].summary.cells) {
+            by_key[f].emplace(cell.key, &cell);
+            if (known.insert(cell.key).second)
+                keys.push_back(cell.key);
         }
     }
-
-    CompareTable table;
-    std::vector<double> log_sums(files.size(), 0.0);
-    std::vector<int> log_counts(files.size(), 0);
-    for (const std::string &key : keys) {
-        CompareRow row;
-        row.key = key;
-        for (size_t f = 0; f < files.size(); ++f) {
-            auto found = by_key[f].find(key);
-            const SummaryCell *cell = found == by_key[f].end() ? nullptr : found->second;
-            CompareEntry entry = entry_for(cell);
-            const CompareEntry &baseline = f == 0 ? entry : row.entries[0];
-            if (f > 0 && entry.state == EntryState::value && baseline.state == EntryState::value) {
-                const SummaryCell *baseline_cell = by_key[0].at(key);
-                UTestResult test = mann_whitney_u(baseline_cell->runs, cell->runs);
-                entry.tested = true;
-                entry.p_value = test.p_value;
-                if (baseline.median > 0.0) {
-                    entry.has_ratio = true;
-                    entry.ratio = entry.median / baseline.median;
-                    if (entry.ratio > 0.0) {
-                        log_sums[f] += std::log(entry.ratio);
-                        ++log_counts[f];
-                    }
-                }
-            }
-            row.entries.push_back(entry);
+    auto find = [&](size_t f, const std::string &key) -> const SummaryCell * {
+        auto found = by_key[f].find(key);
+        return found == by_key[f].end() ? nullptr : found->second;
+    };
+    for (size_t f = 1; f < files.size(); ++f) {
+        for (const std::string &key : keys) {
+            const SummaryCell *baseline = find(0, key);
+            const SummaryCell *candidate = find(f, key);
+            ComparedCell compared = compare_cells(baseline, candidate, comparison);
+            compared.configuration = key;
+            compared.baseline = files[0].label;
+            compared.candidate = files[f].label;
+            comparison.cells.push_back(compared);
         }
-        table.rows.push_back(row);
     }
+    warn_about_differences(files, &comparison);
+    warn_about_runs(&comparison);
+    return comparison;
+}
 
-    for (size_t f = 0; f < files.size(); ++f) {
-        table.has_geometric_mean.push_back(f > 0 && log_counts[f] > 0);
-        table.geometric_means.push_back(log_counts[f] > 0 ? std::exp(log_sums[f] / log_counts[f]) : 0.0);
+Comparison compare_within(const LabelledSummary &file, const CompareOptions &options)
+{
+    Comparison comparison = start_comparison(options, true);
+    comparison.files.push_back({file.label, file.summary.path});
+    comparison.descriptions.push_back(describe(file));
+    unsigned axis = options.by == "benchmark" ? axis_benchmark : axis_runtime;
+    auto value_of = [&](const Cell &cell) { return axis == axis_benchmark ? cell.benchmark : cell.runtime; };
+
+    std::vector<std::string> values;
+    std::vector<std::string> configurations;
+    std::map<std::pair<std::string, std::string>, const SummaryCell *> cells;
+    for (const SummaryCell &cell : file.summary.cells) {
+        std::string value = value_of(cell.cell);
+        std::string configuration = configuration_key(cell.cell, axis);
+        if (std::find(values.begin(), values.end(), value) == values.end())
+            values.push_back(value);
+        if (std::find(configurations.begin(), configurations.end(), configuration) == configurations.end())
+            configurations.push_back(configuration);
+        cells.emplace(std::pair{value, configuration}, &cell);
     }
-    return table;
+    if (values.size() < 2)
+        throw Error(fmt::format("{}: the summary holds one {}, so there is nothing to compare by it", file.label,
+                                options.by));
+    std::string baseline = options.baseline.empty() ? values.front() : options.baseline;
+    if (std::find(values.begin(), values.end(), baseline) == values.end())
+        throw Error(fmt::format("--baseline {}: the summary has no such {} (it has {})", baseline, options.by,
+                                fmt::join(values, ", ")));
+
+    auto find = [&](const std::string &value, const std::string &configuration) -> const SummaryCell * {
+        auto found = cells.find({value, configuration});
+        return found == cells.end() ? nullptr : found->second;
+    };
+    for (const std::string &value : values) {
+        if (value == baseline)
+            continue;
+        for (const std::string &configuration : configurations) {
+            const SummaryCell *base = find(baseline, configuration);
+            const SummaryCell *candidate = find(value, configuration);
+            if (!base && !candidate)
+                continue;
+            ComparedCell compared = compare_cells(base, candidate, comparison);
+            compared.configuration = configuration;
+            compared.baseline = baseline;
+            compared.candidate = value;
+            comparison.cells.push_back(compared);
+        }
+    }
+    if (file.summary.context.is_object() && file.summary.context.value("sequential", false))
+        comparison.warnings.push_back(file.label + " ran cell after cell (--sequential): its pairs do not share "
+                                                   "the machine's moment");
+    if (file.summary.version < 2)
+        comparison.warnings.push_back(file.label + " records no rounds (schema version 1): runs pair by position");
+    warn_about_runs(&comparison);
+    return comparison;
+}
+
+std::vector<std::string> gate_failures(const Comparison &comparison, double percent)
+{
+    std::vector<std::string> failures;
+    for (const ComparedCell &cell : comparison.cells) {
+        if (cell.state != CellState::compared && cell.side == "candidate")
+            failures.push_back(fmt::format("{}: {} is {}: {}", cell.candidate, cell.configuration,
+                                           state_name(cell.state), cell.reason));
+        else if (cell.state == CellState::compared && cell.has_ratio && wholly_slower(cell.interval, percent))
+            failures.push_back(fmt::format("{}: {} is slower by more than {}%: ratio {:.3f}, 95 % interval {:.3f} "
+                                           "to {:.3f}",
+                                           cell.candidate, cell.configuration, percent, cell.ratio,
+                                           cell.interval.low, cell.interval.high));
+    }
+    return failures;
+}
+
+bool anything_compared(const Comparison &comparison)
+{
+    for (const ComparedCell &cell : comparison.cells) {
+        if (cell.has_ratio && cell.state != CellState::failed)
+            return true;
+    }
+    return false;
 }
 
 int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &err)
 {
-    std::vector<SummaryFile> files;
-    for (const std::string &path : options.files)
-        files.push_back(read_summary(path));
-    CompareTable table = compare_summaries(files);
+    std::vector<LabelledSummary> files;
+    for (const std::string &text : options.files)
+        files.push_back(read_labelled(text));
+    Comparison comparison = options.by.empty() ? compare_separate(files, options) : compare_within(files[0], options);
 
-    out << "Median frames per second; after each later file's value its ratio to the baseline and the\n"
-           "significance of the difference (two-sided Mann-Whitney U test of the runs).\n";
-    for (size_t f = 0; f < files.size(); ++f)
-        out << fmt::format("{:>4}: {}{}\n", f + 1, file_description(files[f]), f == 0 ? " [baseline]" : "");
-    out << "\n";
+    out << comparison_table(comparison);
+    for (const std::string &warning : comparison.warnings)
+        err << "spritebench-sweep: warning: " << warning << "\n";
+    if (!options.json_path.empty())
+        write_file_atomically(options.json_path,
+                              comparison_json(comparison).dump(2, ' ', false,
+                                                               nlohmann::json::error_handler_t::replace) +
+                                  "\n");
+    if (!options.markdown_path.empty())
+        write_file_atomically(options.markdown_path, comparison_markdown(comparison));
 
-    std::string header = fmt::format("{:>10}", "1");
-    for (size_t f = 1; f < files.size(); ++f)
-        header += fmt::format("  {:>10} {:>5} {:<4}", f + 1, "ratio", "");
-    out << header << "  configuration\n";
-
-    int weak_cells = 0;
-    std::vector<std::string> slowdowns;
-    for (const CompareRow &row : table.rows) {
-        std::string line = fmt::format("{:>10}", entry_text(row.entries[0]));
-        bool weak = false;
-        for (size_t f = 1; f < row.entries.size(); ++f) {
-            const CompareEntry &entry = row.entries[f];
-            std::string ratio = entry.has_ratio ? fmt::format("{:.2f}", entry.ratio) : "-";
-            std::string mark = entry.tested ? significance_mark(entry.p_value) : "";
-            if (entry.tested && (entry.runs < few_runs || row.entries[0].runs < few_runs)) {
-                mark += "!";
-                weak = true;
-            }
-            line += fmt::format("  {:>10} {:>5} {:<4}", entry_text(entry), ratio, mark);
-            if (options.gate && entry.has_ratio && entry.p_value < options.significance &&
-                entry.ratio < 1.0 - options.fail_if_slower_percent / 100.0)
-                slowdowns.push_back(fmt::format("{}: {} is {:.1f}% slower than the baseline (p = {:.4f})",
-                                                files[f].path, row.key, 100.0 * (1.0 - entry.ratio),
-                                                entry.p_value));
-        }
-        weak_cells += weak ? 1 : 0;
-        out << line << "  " << row.key << "\n";
+    if (!anything_compared(comparison)) {
+        err << "spritebench-sweep: nothing could be compared: no cell has runs on both sides\n";
+        return 2;
     }
-
-    std::string mean_line = fmt::format("{:>10}", "");
-    for (size_t f = 1; f < files.size(); ++f) {
-        std::string mean = table.has_geometric_mean[f] ? fmt::format("{:.2f}", table.geometric_means[f]) : "-";
-        mean_line += fmt::format("  {:>10} {:>5} {:<4}", "", mean, "");
-    }
-    out << mean_line << "  geometric mean of the ratios\n\n"
-        << "Marks: * p < 0.05, ** p < 0.01, *** p < 0.001; ! fewer than " << few_runs
-        << " runs on a side, where the test can hardly find a difference.\n";
-
-    if (weak_cells > 0)
-        err << "spritebench-sweep: warning: " << weak_cells << " cell(s) have fewer than " << few_runs
-            << " runs in a file, so their significance marks are weak\n";
-    for (const std::string &slowdown : slowdowns)
-        err << "spritebench-sweep: " << slowdown << "\n";
-    return slowdowns.empty() ? 0 : 1;
+    if (!options.gate)
+        return 0;
+    std::vector<std::string> failures = gate_failures(comparison, options.fail_if_slower_percent);
+    for (const std::string &failure : failures)
+        err << "spritebench-sweep: " << failure << "\n";
+    return failures.empty() ? 0 : 1;
 }
 
 } // namespace sweep

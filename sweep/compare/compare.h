@@ -1,51 +1,94 @@
-// The compare subcommand: sweeps side by side, cell by cell, baseline
-// first, in the manner of x11perfcomp, with a significance mark per
-// difference and a gate for CI.
+// The compare subcommand: separate sweeps cell by cell, the first as
+// baseline, or within one sweep the values of an axis paired by round;
+// for each cell the ratio, its interval, p and a verdict, and a gate for CI.
 #ifndef SPRITEBENCH_SWEEP_COMPARE_H
 #define SPRITEBENCH_SWEEP_COMPARE_H
 
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sweep/cli/options.h"
+#include "sweep/compare/verdict.h"
 #include "sweep/outputs/json_summary.h"
 
 namespace sweep {
 
-enum class EntryState { value, missing, failed };
+enum class CellState { compared, failed, incomplete, missing };
 
-struct CompareEntry {
-    EntryState state = EntryState::missing;
-    double median = 0.0;
-    int runs = 0;
-    bool has_ratio = false; // false for the baseline itself, or when either side has no value or the baseline is 0
-    double ratio = 0.0;     // median over the baseline's median
-    bool tested = false;    // both sides have runs
+const char *state_name(CellState state);
+
+struct ComparedCell {
+    std::string configuration;
+    std::string baseline; // labels: of the files, or the axis values
+    std::string candidate;
+    CellState state = CellState::compared;
+    std::string side;     // "baseline" or "candidate": which one failed, is incomplete or missing
+    std::string reason;
+    bool has_ratio = false; // both sides have runs and the baseline's median is above 0
+    double ratio = 0.0;     // of the medians, candidate / baseline
+    double estimate = 0.0;  // Hodges-Lehmann, as a ratio
+    RatioInterval interval;
+    double confidence = 0.0;
     double p_value = 1.0;
+    Verdict verdict = Verdict::inconclusive;
+    double baseline_median = 0.0;
+    double candidate_median = 0.0;
+    int baseline_runs = 0;
+    int candidate_runs = 0;
+    int pairs = 0; // paired: the rounds both sides ran
 };
 
-struct CompareRow {
-    std::string key;
-    std::vector<CompareEntry> entries; // one per file, the baseline first
+struct Comparison {
+    bool paired = false;
+    std::string by; // the axis, when within one summary
+    double noise_percent = 0.0;
+    bool noise_default = true;
+    double drift_percent = 0.0; // separate only
+    std::vector<std::pair<std::string, std::string>> files; // label, path
+    std::vector<std::string> descriptions; // one line per file
+    std::vector<std::string> warnings;
+    std::vector<ComparedCell> cells;
 };
 
-struct CompareTable {
-    std::vector<CompareRow> rows;
-    std::vector<bool> has_geometric_mean; // per file; false for the baseline
-    std::vector<double> geometric_means;  // of the ratios above 0
+struct LabelledSummary {
+    std::string label;
+    SummaryFile summary;
 };
 
-// Rows in the baseline's order, then the cells that only later files have.
-CompareTable compare_summaries(const std::vector<SummaryFile> &files);
+// "LABEL=FILE" or "FILE" (labelled by its path); the file is read.
+LabelledSummary read_labelled(const std::string &text);
 
-// "***" below 0.001, "**" below 0.01, "*" below 0.05, otherwise "".
-std::string significance_mark(double p_value);
+/*
+ * Separate summaries: cells matched by configuration, every later file
+ * against the first. Rows in the baseline's order, then those only later
+ * files have.
+ */
+Comparison compare_separate(const std::vector<LabelledSummary> &files, const CompareOptions &options);
 
-extern const int few_runs;
+/*
+ * One summary, options.by naming the axis: each value against the
+ * baseline value, cell by cell on the rest of the configuration, paired by
+ * round. Throws Error when the axis has one value or no such baseline.
+ */
+Comparison compare_within(const LabelledSummary &file, const CompareOptions &options);
 
-// Prints the table; 1 when gated and a significant slowdown exceeds the
-// percentage, 0 otherwise; throws Error when a file cannot be read.
+/*
+ * What fails the gate, one line each: a candidate's cell that failed, is
+ * incomplete or missing, and every cell whose interval lies wholly beyond
+ * percent slower.
+ */
+std::vector<std::string> gate_failures(const Comparison &comparison, double percent);
+
+// Whether any cell has a ratio on both sides.
+bool anything_compared(const Comparison &comparison);
+
+/*
+ * Prints the table and writes --json and --markdown; returns 2 when
+ * nothing could be compared, 1 when the gate fails, 0 otherwise; throws
+ * Error when a file cannot be read or written.
+ */
 int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &err);
 
 } // namespace sweep

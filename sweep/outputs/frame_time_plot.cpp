@@ -58,11 +58,15 @@ std::string frame_time_script(const SweepResults &results, const std::vector<siz
                        "\n"
                        "unset multiplot\n"
                        "unset xrange\n";
-    return "set terminal svg size 1280,600 dynamic font \"sans,11\" background rgb \"white\"\n"
-           "set output \"frame-times.svg\"\n" +
+    // The file names can be set from gnuplot's command line; run by hand,
+    // the script draws frame-times.svg and frame-times.png.
+    return "if (!exists(\"svg_file\")) svg_file = \"frame-times.svg\"\n"
+           "if (!exists(\"png_file\")) png_file = \"frame-times.png\"\n"
+           "set terminal svg size 1280,600 dynamic font \"sans,11\" background rgb \"white\"\n"
+           "set output svg_file\n" +
            body +
            "set terminal pngcairo size 1280,600 font \"sans,10\" background rgb \"white\"\n"
-           "set output \"frame-times.png\"\n" +
+           "set output png_file\n" +
            body;
 }
 
@@ -84,7 +88,7 @@ PlotResult write_frame_time_plot(const std::string &dir, const SweepResults &res
     write_file_atomically(dir + "/frame-times.gp", frame_time_script(results, cells));
     if (!on_path("gnuplot"))
         return {false, "gnuplot is not installed (Debian package gnuplot-nox)"};
-    run_gnuplot(dir, "frame-times");
+    draw_with_gnuplot(dir, "frame-times");
     return {true, ""};
 }
 

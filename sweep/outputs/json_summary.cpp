@@ -7,6 +7,7 @@
 #include "sweep/cli/values.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
+#include "sweep/text.h"
 
 namespace sweep {
 
@@ -60,7 +61,7 @@ void add_frame_times(nlohmann::json *entry, const CellOutcome &outcome)
     (*entry)["frame_time_curve"] = curve;
 }
 
-nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcome)
+nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcome, const std::string &benchmark)
 {
     const RunSummary &summary = outcome.summary;
     nlohmann::json outliers = nlohmann::json::array();
@@ -71,6 +72,7 @@ nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcom
     nlohmann::json entry = {
         {"cell", number},
         {"key", cell_key(cell)},
+        {"benchmark", benchmark},
         {"runtime", cell.runtime},
         {"driver", cell.driver},
         {"width", cell.width},
@@ -81,6 +83,7 @@ nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcom
         {"status", status_name(outcome.status)},
         {"planned_runs", outcome.planned_runs},
         {"runs", outcome.rates},
+        {"rounds", outcome.rounds},
         {"outliers", outliers},
         {"surface", outcome.has_surface ? surface_json(outcome.surface) : nlohmann::json()},
         {"surface_varied", outcome.surface_varied},
@@ -107,10 +110,12 @@ void require(bool condition, const std::string &what)
         throw std::runtime_error(what);
 }
 
-SummaryCell read_cell(const nlohmann::json &entry)
+SummaryCell read_cell(const nlohmann::json &entry, bool several_benchmarks)
 {
     require(entry.is_object(), "a cell is not an object");
     Cell cell;
+    if (several_benchmarks)
+        cell.benchmark = entry.at("benchmark").get<std::string>();
     cell.runtime = entry.at("runtime").get<std::string>();
     cell.driver = entry.at("driver").get<std::string>();
     cell.width = entry.at("width").get<int>();
@@ -122,11 +127,19 @@ SummaryCell read_cell(const nlohmann::json &entry)
     cell.sprites = entry.at("sprites").get<int>();
 
     SummaryCell read;
+    read.cell = cell;
     read.key = cell_key(cell);
     read.status = entry.at("status").get<std::string>();
     read.runs = entry.at("runs").get<std::vector<double>>();
     for (double run : read.runs)
         require(std::isfinite(run) && run >= 0.0, "a run's frame rate is not a number of 0 or more");
+    if (entry.contains("rounds")) {
+        read.rounds = entry.at("rounds").get<std::vector<int>>();
+        require(read.rounds.size() == read.runs.size(), "a cell's rounds do not match its runs");
+    }
+    const nlohmann::json &failure = entry.value("failure", nlohmann::json());
+    if (failure.is_object())
+        read.failure = failure.value("reason", "");
     if (entry.contains("median") && !entry["median"].is_null())
         read.median = entry["median"].get<double>();
     return read;
@@ -137,11 +150,19 @@ SummaryCell read_cell(const nlohmann::json &entry)
 nlohmann::json summary_json(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
 {
     nlohmann::json cells = nlohmann::json::array();
-    for (size_t i = 0; i < results.cells.size(); ++i)
-        cells.push_back(cell_json(static_cast<int>(i) + 1, results.cells[i], outcomes[i]));
+    std::string only_benchmark = results.benchmarks.empty() ? "" : results.benchmarks.front().name;
+    for (size_t i = 0; i < results.cells.size(); ++i) {
+        const Cell &cell = results.cells[i];
+        cells.push_back(cell_json(static_cast<int>(i) + 1, cell, outcomes[i],
+                                  cell.benchmark.empty() ? only_benchmark : cell.benchmark));
+    }
+    nlohmann::json benchmarks = nlohmann::json::array();
+    for (const Benchmark &benchmark : results.benchmarks)
+        benchmarks.push_back({{"name", benchmark.name}, {"path", benchmark.path}, {"sha256", benchmark.sha256}});
     return {
         {"schema", summary_schema},
         {"schema_version", summary_schema_version},
+        {"benchmarks", benchmarks},
         {"version", SPRITEBENCH_VERSION},
         {"context", results.context},
         {"cells", cells},
@@ -150,9 +171,7 @@ nlohmann::json summary_json(const SweepResults &results, const std::vector<CellO
 
 void write_summary_json(const std::string &path, const nlohmann::json &summary)
 {
-    // Strings from outside (paths, a benchmark's error output) need not be
-    // UTF-8: invalid bytes become U+FFFD rather than an exception.
-    write_file_atomically(path, summary.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    write_file_atomically(path, json_text(summary));
 }
 
 namespace {
@@ -192,11 +211,17 @@ SummaryFile summary_from(const std::string &path, const nlohmann::json &document
             "schema version " + std::to_string(version) + " is not one read here (1 to " +
                 std::to_string(summary_schema_version) + ")");
     summary.path = path;
+    summary.version = version;
     summary.context = document.value("context", nlohmann::json::object());
     require(summary.context.is_object(), "context is not an object");
+    for (const nlohmann::json &entry : document.value("benchmarks", nlohmann::json::array())) {
+        require(entry.is_object(), "a benchmark is not an object");
+        summary.benchmarks.push_back({entry.at("name").get<std::string>(), entry.value("path", ""),
+                                      entry.value("sha256", "")});
+    }
     require(document.at("cells").is_array(), "cells is not an array");
     for (const nlohmann::json &entry : document.at("cells"))
-        summary.cells.push_back(read_cell(entry));
+        summary.cells.push_back(read_cell(entry, summary.benchmarks.size() > 1));
     return summary;
 }
 

@@ -21,28 +21,35 @@ nlohmann::json summary_json(const SweepResults &results, const std::vector<CellO
 void write_summary_json(const std::string &path, const nlohmann::json &summary);
 
 struct SummaryCell {
+    Cell cell;       // its benchmark named only where the summary has several
     std::string key; // cell_key of its configuration
     std::string status;
+    std::string failure; // the failed run's reason
     std::vector<double> runs;
+    std::vector<int> rounds; // one per run; empty in summaries of version 1
     double median = 0.0;
 };
 
 struct SummaryFile {
     std::string path;
+    int version = 0;
     nlohmann::json context;
+    std::vector<Benchmark> benchmarks; // empty in summaries of version 1
     std::vector<SummaryCell> cells;
 };
 
 /*
- * The largest summary read. A sweep of 10,000 cells with 100 runs each
- * writes about 40 MB; the parsed document takes several times its text in
+ * The largest summary read. A cell of nine runs takes about 0.8 KB (ten
+ * such cells wrote 9,098 bytes, one 2,176), so this holds tens of
+ * thousands of cells; the parsed document takes several times its text in
  * memory, so anything larger is refused rather than read.
  */
 constexpr std::size_t largest_summary_bytes = 64u << 20;
 
 // Throws Error, one line naming the file, when it cannot be read (missing,
 // not a regular file, larger than largest_summary_bytes), is not JSON,
-// nests deeper than a summary can, or is not a summary of this schema.
+// nests deeper than a summary can, or is not a summary of a schema version
+// read here (1 and 2).
 SummaryFile read_summary(const std::string &path);
 
 } // namespace sweep

@@ -13,6 +13,7 @@ namespace sweep {
 namespace {
 
 struct Varying {
+    bool benchmark; // cells name their benchmark only when there are several
     bool driver;
     bool size;
     bool flags;
@@ -23,22 +24,25 @@ Varying varying_axes(const std::vector<Cell> &cells)
     std::set<std::string> drivers;
     std::set<std::pair<int, int>> sizes;
     std::set<unsigned> flags;
+    bool benchmark = false;
     for (const Cell &cell : cells) {
+        benchmark = benchmark || !cell.benchmark.empty();
         drivers.insert(cell.driver);
         sizes.insert({cell.width, cell.height});
         flags.insert(cell.flags);
     }
-    return {drivers.size() > 1, sizes.size() > 1, flags.size() > 1};
+    return {benchmark, drivers.size() > 1, sizes.size() > 1, flags.size() > 1};
 }
 
-// For a table cell: '|' would end the cell, a backquote open a code span.
-std::string escaped(const std::string &raw)
+// For Markdown text: a backquote would open a code span. In a table cell
+// '|' would end the cell, also inside a code span, so there it is escaped.
+std::string escaped(const std::string &raw, bool in_table = true)
 {
     std::string out;
     for (char c : escape_unprintable(raw)) {
         if (c == '`')
             c = '\'';
-        if (c == '|')
+        if (c == '|' && in_table)
             out += '\\';
         out += c;
     }
@@ -52,61 +56,69 @@ std::string status_text(const CellOutcome &outcome)
     return "failed: " + escaped(outcome.failure->reason);
 }
 
+// The header and the rule under it, with a column for each axis that varied.
+std::string table_head(const Varying &varying)
+{
+    std::string header = varying.benchmark ? "| Benchmark | Runtime |" : "| Runtime |";
+    std::string rule = varying.benchmark ? "| --- | --- |" : "| --- |";
+    auto column = [&](bool shown, const char *name, const char *alignment) {
+        if (!shown)
+            return;
+        header += std::string(" ") + name + " |";
+        rule += std::string(" ") + alignment + " |";
+    };
+    column(varying.driver, "Driver", "---");
+    column(varying.size, "Size", "---");
+    column(true, "Depth", "---:");
+    column(varying.flags, "Flags", "---");
+    header += " Sprites | Median fps | Min | Max | MAD % | IQR | Runs | Outliers | Surface granted | Status |";
+    rule += " ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- | --- |";
+    return header + "\n" + rule + "\n";
+}
+
+std::string figures(const RunSummary &summary)
+{
+    if (summary.count == 0)
+        return " – | – | – | – | – | 0 | 0 |";
+    double mad_percent = summary.median > 0.0 ? 100.0 * summary.median_absolute_deviation / summary.median : 0.0;
+    int outliers = 0;
+    for (bool outlier : summary.outliers)
+        outliers += outlier ? 1 : 0;
+    return fmt::format(" {:.1f} | {:.1f} | {:.1f} | {:.1f} | {:.1f} | {} | {} |", summary.median, summary.minimum,
+                       summary.maximum, mad_percent, summary.interquartile_range, summary.count, outliers);
+}
+
+std::string table_row(const Cell &cell, const CellOutcome &outcome, const Varying &varying)
+{
+    std::string row = varying.benchmark ? "| " + escaped(cell.benchmark) + " |" : "|";
+    row += " " + escaped(cell.runtime) + " |";
+    if (varying.driver)
+        row += " " + escaped(cell.driver) + " |";
+    if (varying.size)
+        row += fmt::format(" {}x{} |", cell.width, cell.height);
+    row += fmt::format(" {} |", cell.depth);
+    if (varying.flags)
+        row += " " + flag_set_name(cell.flags) + " |";
+    row += fmt::format(" {} |", cell.sprites) + figures(outcome.summary);
+    std::string surface = outcome.has_surface ? describe_surface(outcome.surface) : "–";
+    if (outcome.surface_varied)
+        surface += " (varied)";
+    return row + " " + surface + " | " + status_text(outcome) + " |\n";
+}
+
 } // namespace
+
+std::string markdown_escaped(const std::string &raw)
+{
+    return escaped(raw);
+}
 
 std::string markdown_table(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
 {
     Varying varying = varying_axes(results.cells);
-    std::string header = "| Runtime |";
-    std::string rule = "| --- |";
-    if (varying.driver) {
-        header += " Driver |";
-        rule += " --- |";
-    }
-    if (varying.size) {
-        header += " Size |";
-        rule += " --- |";
-    }
-    header += " Depth |";
-    rule += " ---: |";
-    if (varying.flags) {
-        header += " Flags |";
-        rule += " --- |";
-    }
-    header += " Sprites | Median fps | Min | Max | MAD % | IQR | Runs | Outliers | Surface granted | Status |";
-    rule += " ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- | --- |";
-
-    std::string table = header + "\n" + rule + "\n";
-    for (size_t i = 0; i < results.cells.size(); ++i) {
-        const Cell &cell = results.cells[i];
-        const CellOutcome &outcome = outcomes[i];
-        const RunSummary &summary = outcome.summary;
-        std::string row = "| " + escaped(cell.runtime) + " |";
-        if (varying.driver)
-            row += " " + escaped(cell.driver) + " |";
-        if (varying.size)
-            row += fmt::format(" {}x{} |", cell.width, cell.height);
-        row += fmt::format(" {} |", cell.depth);
-        if (varying.flags)
-            row += " " + flag_set_name(cell.flags) + " |";
-        row += fmt::format(" {} |", cell.sprites);
-        if (summary.count > 0) {
-            double mad_percent = summary.median > 0.0 ? 100.0 * summary.median_absolute_deviation / summary.median : 0.0;
-            int outliers = 0;
-            for (bool outlier : summary.outliers)
-                outliers += outlier ? 1 : 0;
-            row += fmt::format(" {:.1f} | {:.1f} | {:.1f} | {:.1f} | {:.1f} | {} | {} |", summary.median,
-                               summary.minimum, summary.maximum, mad_percent, summary.interquartile_range,
-                               summary.count, outliers);
-        } else {
-            row += " – | – | – | – | – | 0 | 0 |";
-        }
-        std::string surface = outcome.has_surface ? describe_surface(outcome.surface) : "–";
-        if (outcome.surface_varied)
-            surface += " (varied)";
-        row += " " + surface + " | " + status_text(outcome) + " |";
-        table += row + "\n";
-    }
+    std::string table = table_head(varying);
+    for (size_t i = 0; i < results.cells.size(); ++i)
+        table += table_row(results.cells[i], outcomes[i], varying);
     return table;
 }
 
@@ -135,61 +147,75 @@ std::string frame_time_table(const SweepResults &results, const std::vector<Cell
     return any ? table : "";
 }
 
-} // namespace
-
-std::string markdown_document(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+// What ran where and how: a list from the summary's context.
+std::string context_list(const SweepResults &results)
 {
     const nlohmann::json &context = results.context;
-    std::string document = "# spritebench sweep\n\n";
-    document += fmt::format("- Machine: {}, {} cores, {}\n", context.value("cpu_model", "?"),
-                            context.value("cores", 0), context.value("kernel", "?"));
+    std::string list = fmt::format("- Machine: {}, {} cores, {}\n", escaped(context.value("cpu_model", "?"), false),
+                                   context.value("cores", 0), escaped(context.value("kernel", "?"), false));
     for (const nlohmann::json &runtime : context.value("runtimes", nlohmann::json::array()))
-        document += fmt::format("- Runtime {}: SDL {} ({})\n", runtime.value("name", "?"),
-                                runtime.value("version", "?"), runtime.value("library", "?"));
+        list += fmt::format("- Runtime {}: SDL {} ({})\n", escaped(runtime.value("name", "?"), false),
+                            escaped(runtime.value("version", "?"), false),
+                            escaped(runtime.value("library", "?"), false));
     for (const nlohmann::json &driver : context.value("video_drivers", nlohmann::json::array())) {
         std::string display = driver.value("display", "");
-        document += fmt::format("- Video driver {}{}\n", driver.value("name", "?"),
-                                display.empty() ? "" : " on display " + display);
+        list += fmt::format("- Video driver {}{}\n", driver.value("name", "?"),
+                            display.empty() ? "" : " on display " + escaped(display, false));
     }
-    document += fmt::format("- {} measured runs of {} s per cell after {} warm-up(s); order {}\n",
-                            context.value("runs", 0), context.value("run_seconds", 0.0),
-                            context.value("warmups", 0),
-                            context.value("sequential", false) ? "sequential"
-                                                                : fmt::format("interleaved, seed {}", results.seed));
+    list += fmt::format("- {} measured runs of {} s per cell after {} warm-up(s); order {}\n",
+                        context.value("runs", 0), context.value("run_seconds", 0.0), context.value("warmups", 0),
+                        context.value("sequential", false) ? "sequential"
+                                                            : fmt::format("interleaved, seed {}", results.seed));
     std::string command;
     for (const nlohmann::json &word : context.value("command_line", nlohmann::json::array()))
         command += (command.empty() ? "" : " ") + word.get<std::string>();
-    document += "- Command: `" + escaped(command) + "`\n";
+    list += "- Command: `" + escaped(command, false) + "`\n";
     if (results.interrupted)
-        document += "- The sweep was interrupted: the figures are what was measured until then.\n";
-    document += "\nMAD % is the median absolute deviation as a share of the median; an outlier is a run "
-                "more than three interquartile ranges beyond the quartiles. No run is dropped.\n\n";
-    document += markdown_table(results, outcomes);
+        list += "- The sweep was interrupted: the figures are what was measured until then.\n";
+    return list;
+}
 
+// The placement seed and the frame-time table, when the sweep had them.
+std::string probe_sections(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+{
+    std::string sections;
     if (results.placement_seed)
-        document += fmt::format("\nEvery run started its sprites from placement seed {}.\n", *results.placement_seed);
+        sections += fmt::format("\nEvery run started its sprites from placement seed {}.\n", *results.placement_seed);
     std::string frame_times = frame_time_table(results, outcomes);
     if (!frame_times.empty())
-        document += "\n## Frame times\n\n"
+        sections += "\n## Frame times\n\n"
                     "Over all measured runs of a cell, pooled. Percentiles interpolate between frames; the "
                     "1 % low is the frame rate over the slowest 1 % of frames (their count over their total "
                     "time, as CapFrameX reports it), the 0.1 % low likewise; a stutter is a frame longer than "
                     "twice its own run's median, counted over all runs.\n\n" +
                     frame_times;
+    return sections;
+}
 
+std::string failure_list(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+{
     std::string failures;
     for (size_t i = 0; i < results.cells.size(); ++i) {
         const RunResult *failure = outcomes[i].failure;
         if (!failure)
             continue;
-        failures += fmt::format("- {}: {}", escaped(cell_key(results.cells[i])), escaped(failure->reason));
+        failures += fmt::format("- {}: {}", escaped(cell_key(results.cells[i]), false),
+                                escaped(failure->reason, false));
         if (!failure->stderr_line.empty())
-            failures += fmt::format(": `{}`", escaped(failure->stderr_line));
+            failures += fmt::format(": `{}`", escaped(failure->stderr_line, false));
         failures += "\n";
     }
-    if (!failures.empty())
-        document += "\n## Failed cells\n\n" + failures;
-    return document;
+    return failures.empty() ? "" : "\n## Failed cells\n\n" + failures;
+}
+
+} // namespace
+
+std::string markdown_document(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+{
+    return "# spritebench sweep\n\n" + context_list(results) +
+           "\nMAD % is the median absolute deviation as a share of the median; an outlier is a run "
+           "more than three interquartile ranges beyond the quartiles. No run is dropped.\n\n" +
+           markdown_table(results, outcomes) + probe_sections(results, outcomes) + failure_list(results, outcomes);
 }
 
 } // namespace sweep

@@ -9,6 +9,10 @@
 
 namespace sweep {
 
+// Text for a table cell: '|' escaped, backquotes and unprintable bytes
+// made harmless.
+std::string markdown_escaped(const std::string &raw);
+
 // The table alone. Columns for the driver, screen size and flags appear
 // only when the sweep had more than one of them.
 std::string markdown_table(const SweepResults &results, const std::vector<CellOutcome> &outcomes);

@@ -26,9 +26,11 @@ extern const char *const plot_files[];
  */
 PlotResult write_plot(const std::string &dir, const SweepResults &results, const std::vector<CellOutcome> &outcomes);
 
-// Runs gnuplot in dir on NAME.gp, which draws NAME.svg and NAME.png; throws
-// Error, naming NAME.log, when it fails or leaves either incomplete.
-void run_gnuplot(const std::string &dir, const std::string &name);
+// Runs gnuplot in dir on NAME.gp, whose script draws into the files named
+// by its variables svg_file and png_file, and puts NAME.svg and NAME.png in
+// place; throws Error, naming NAME.log, when it fails or leaves either
+// incomplete.
+void draw_with_gnuplot(const std::string &dir, const std::string &name);
 
 // A string in gnuplot's double quotes.
 std::string gnuplot_quoted(const std::string &text);

@@ -2,6 +2,7 @@
 #include "sweep/plan/matrix.h"
 
 #include <algorithm>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -34,21 +35,48 @@ std::vector<Cell> build_cells(const MatrixAxes &axes)
             sizes.push_back(size);
     }
 
+    std::vector<std::string> benchmarks = unique_in_order(axes.benchmarks);
+    if (benchmarks.size() < 2)
+        benchmarks = {""};
     std::vector<Cell> cells;
-    for (const std::string &runtime : unique_in_order(axes.runtimes))
-        for (const std::string &driver : unique_in_order(axes.drivers))
-            for (const ScreenSize &size : sizes)
-                for (int depth : unique_in_order(axes.depths))
-                    for (unsigned flags : unique_in_order(axes.flag_sets))
-                        for (int sprites : unique_in_order(axes.sprite_counts))
-                            cells.push_back({runtime, driver, size.width, size.height, depth, flags, sprites});
+    for (const std::string &benchmark : benchmarks)
+        for (const std::string &runtime : unique_in_order(axes.runtimes))
+            for (const std::string &driver : unique_in_order(axes.drivers))
+                for (const ScreenSize &size : sizes)
+                    for (int depth : unique_in_order(axes.depths))
+                        for (unsigned flags : unique_in_order(axes.flag_sets))
+                            for (int sprites : unique_in_order(axes.sprite_counts))
+                                cells.push_back(
+                                    {runtime, driver, size.width, size.height, depth, flags, sprites, benchmark});
     return cells;
 }
 
 std::string cell_key(const Cell &cell)
 {
-    return fmt::format("{} {} {}x{} {}bpp {} {}", cell.runtime, cell.driver, cell.width, cell.height, cell.depth,
-                       flag_set_name(cell.flags), cell.sprites);
+    return configuration_key(cell, 0);
+}
+
+std::string configuration_key(const Cell &cell, unsigned left_out)
+{
+    std::string key;
+    if (!cell.benchmark.empty() && !(left_out & axis_benchmark))
+        key = cell.benchmark + " ";
+    if (!(left_out & axis_runtime))
+        key += cell.runtime + " ";
+    return key + fmt::format("{} {}x{} {}bpp {} {}", cell.driver, cell.width, cell.height, cell.depth,
+                             flag_set_name(cell.flags), cell.sprites);
+}
+
+std::vector<int> pairing_groups(const std::vector<Cell> &cells)
+{
+    std::map<std::string, int> numbers;
+    std::vector<int> groups;
+    for (const Cell &cell : cells) {
+        auto found = numbers.emplace(configuration_key(cell, axis_benchmark | axis_runtime),
+                                     static_cast<int>(numbers.size()));
+        groups.push_back(found.first->second);
+    }
+    return groups;
 }
 
 /*

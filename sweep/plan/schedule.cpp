@@ -1,6 +1,8 @@
 // Seeded interleaving of the runs of all cells.
 #include "sweep/plan/schedule.h"
 
+#include <algorithm>
+#include <map>
 #include <numeric>
 #include <random>
 
@@ -31,6 +33,15 @@ void shuffle(std::vector<int> &values, std::mt19937_64 &generator)
 
 std::vector<ScheduledRun> make_schedule(int cells, int warmups, int runs, bool sequential, std::uint64_t seed)
 {
+    std::vector<int> groups(static_cast<size_t>(std::max(cells, 0)));
+    std::iota(groups.begin(), groups.end(), 0);
+    return make_schedule(groups, warmups, runs, sequential, seed);
+}
+
+std::vector<ScheduledRun> make_schedule(const std::vector<int> &groups, int warmups, int runs, bool sequential,
+                                        std::uint64_t seed)
+{
+    int cells = static_cast<int>(groups.size());
     std::vector<ScheduledRun> schedule;
     if (sequential) {
         for (int cell = 0; cell < cells; ++cell) {
@@ -42,14 +53,25 @@ std::vector<ScheduledRun> make_schedule(int cells, int warmups, int runs, bool s
         return schedule;
     }
 
+    std::map<int, std::vector<int>> members;
+    for (int cell = 0; cell < cells; ++cell)
+        members[groups[static_cast<size_t>(cell)]].push_back(cell);
+    std::vector<std::vector<int>> group_cells;
+    for (auto &entry : members)
+        group_cells.push_back(entry.second);
+
     std::mt19937_64 generator(seed);
-    std::vector<int> order(static_cast<size_t>(cells));
+    std::vector<int> order(group_cells.size());
     for (int round = 0; round < warmups + runs; ++round) {
         std::iota(order.begin(), order.end(), 0);
         shuffle(order, generator);
         bool warmup = round < warmups;
-        for (int cell : order)
-            schedule.push_back({cell, warmup, warmup ? round : round - warmups});
+        for (int group : order) {
+            std::vector<int> &cells_of_group = group_cells[static_cast<size_t>(group)];
+            shuffle(cells_of_group, generator);
+            for (int cell : cells_of_group)
+                schedule.push_back({cell, warmup, warmup ? round : round - warmups});
+        }
     }
     return schedule;
 }

@@ -24,6 +24,16 @@ struct ScheduledRun {
  */
 std::vector<ScheduledRun> make_schedule(int cells, int warmups, int runs, bool sequential, std::uint64_t seed);
 
+/*
+ * The same with pairing: groups[cell] numbers each cell's group, and the
+ * cells of a group run back to back within every round, in an order drawn
+ * anew each round, so that the runs a comparison pairs share the machine's
+ * moment. The groups' order in a round is shuffled as the cells' is above;
+ * with every cell in a group of its own the two schedules are the same.
+ */
+std::vector<ScheduledRun> make_schedule(const std::vector<int> &groups, int warmups, int runs, bool sequential,
+                                        std::uint64_t seed);
+
 } // namespace sweep
 
 #endif

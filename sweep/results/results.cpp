@@ -61,6 +61,7 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
             if (run.has_frame_times)
                 timed[static_cast<size_t>(run.cell)].push_back({&run, static_cast<int>(outcome.rates.size())});
             outcome.rates.push_back(result.report.frame_rate);
+            outcome.rounds.push_back(run.index);
         }
     }
 

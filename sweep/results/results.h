@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sweep/plan/matrix.h"
+#include "sweep/run/benchmarks.h"
 #include "sweep/run/report.h"
 #include "sweep/run/runner.h"
 #include "sweep/results/frame_times.h"
@@ -36,6 +37,7 @@ struct CellOutcome {
     CellStatus status = CellStatus::incomplete;
     int planned_runs = 0;
     std::vector<double> rates; // measured runs that completed, in the order they ran
+    std::vector<int> rounds;   // the round of each of those, for pairing across cells
     RunSummary summary;
     const RunResult *failure = nullptr; // the first failed run, warm-up or measured
     bool has_surface = false;
@@ -54,6 +56,7 @@ struct CellOutcome {
 struct SweepResults {
     nlohmann::json context;
     std::uint64_t seed = 0;
+    std::vector<Benchmark> benchmarks;
     std::vector<Cell> cells;
     std::vector<RunRecord> runs;
     int planned_runs_per_cell = 0;

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "sweep/text.h"
+
 namespace sweep {
 
 Progress start_progress(bool terminal, int total_runs, int cell_count, int warmups, int runs)
@@ -33,20 +35,59 @@ std::string duration_text(double seconds)
     return fmt::format("{}s", whole);
 }
 
-std::string progress_text(const Progress &progress, const ScheduledRun &run, const Cell &cell,
-                          const RunResult &result, double seconds_left)
+namespace {
+
+bool continues_a_character(char c)
 {
-    std::string figure;
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Columns on a terminal, taking each UTF-8 character as one.
+std::size_t columns(const std::string &text)
+{
+    std::size_t count = 0;
+    for (char c : text)
+        count += continues_a_character(c) ? 0 : 1;
+    return count;
+}
+
+// The first n characters of text.
+std::string first_columns(const std::string &text, std::size_t n)
+{
+    std::size_t end = 0;
+    for (std::size_t seen = 0; end < text.size(); ++end) {
+        if (!continues_a_character(text[end]) && seen++ == n)
+            break;
+    }
+    return text.substr(0, end);
+}
+
+std::string outcome_text(const RunResult &result)
+{
     if (result.outcome == RunOutcome::ok)
-        figure = fmt::format("{:.1f} fps", result.report.frame_rate);
-    else if (result.outcome == RunOutcome::interrupted)
-        figure = "interrupted";
-    else
-        figure = "failed: " + result.reason;
+        return fmt::format("{:.1f} fps", result.report.frame_rate);
+    return outcome_name(result.outcome);
+}
+
+} // namespace
+
+std::string progress_text(const Progress &progress, const ScheduledRun &run, const Cell &cell,
+                          const RunResult &result, double seconds_left, std::size_t width)
+{
+    std::string head = fmt::format("[{}/{}] {}, {} left", progress.done, progress.total_runs, outcome_text(result),
+                                   duration_text(seconds_left));
     std::string phase = run.warmup ? fmt::format("warm-up {}/{}", run.index + 1, progress.warmups)
                                    : fmt::format("run {}/{}", run.index + 1, progress.runs);
-    return fmt::format("[{}/{}] cell {}/{} {} ({}): {}, {} left", progress.done, progress.total_runs, run.cell + 1,
-                       progress.cell_count, phase, cell_key(cell), figure, duration_text(seconds_left));
+    std::string tail = fmt::format(" | cell {}/{}, {}: {}", run.cell + 1, progress.cell_count, phase, cell_key(cell));
+    if (result.outcome == RunOutcome::failed)
+        tail += ": " + result.reason;
+    std::string line = head + escape_unprintable(tail);
+    // The last column stays free: a line that fills it wraps on some terminals.
+    if (width == 0 || columns(line) < width)
+        return line;
+    if (columns(head) + 1 >= width)
+        return first_columns(head, width - 1);
+    return first_columns(line, width - 2) + "\u2026";
 }
 
 void report_progress(Progress *progress, const ScheduledRun &run, const Cell &cell, const RunResult &result)
@@ -54,17 +95,15 @@ void report_progress(Progress *progress, const ScheduledRun &run, const Cell &ce
     ++progress->done;
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - progress->start).count();
     double left = elapsed / progress->done * (progress->total_runs - progress->done);
-    std::string text = progress_text(*progress, run, cell, result, left);
     if (progress->terminal) {
-        // A line longer than the terminal would wrap and could no longer be
+        // A line wider than the terminal would wrap and could no longer be
         // redrawn in place.
         struct winsize size;
-        if (ioctl(2, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && text.size() >= size.ws_col)
-            text.resize(size.ws_col - 1u);
-        std::fprintf(stderr, "\r\033[K%s", text.c_str());
+        std::size_t width = ioctl(2, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+        std::fprintf(stderr, "\r\033[K%s", progress_text(*progress, run, cell, result, left, width).c_str());
+    } else {
+        std::fprintf(stderr, "%s\n", progress_text(*progress, run, cell, result, left).c_str());
     }
-    else
-        std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
 }
 

@@ -4,11 +4,12 @@
 #define SPRITEBENCH_SWEEP_PROGRESS_H
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 #include "sweep/plan/matrix.h"
-#include "sweep/run/runner.h"
 #include "sweep/plan/schedule.h"
+#include "sweep/run/runner.h"
 
 namespace sweep {
 
@@ -24,9 +25,14 @@ struct Progress {
 
 Progress start_progress(bool terminal, int total_runs, int cell_count, int warmups, int runs);
 
-// The line after the done-th run, without its line end.
+/*
+ * The line after the done-th run, without its line end: the counter, the
+ * frame rate (or what became of the run) and the time left first, then
+ * which run of which cell it was. Given a width above 0, the line is kept
+ * below it by shortening its end, the cell's name, with "…".
+ */
 std::string progress_text(const Progress &progress, const ScheduledRun &run, const Cell &cell,
-                          const RunResult &result, double seconds_left);
+                          const RunResult &result, double seconds_left, std::size_t width = 0);
 
 void report_progress(Progress *progress, const ScheduledRun &run, const Cell &cell, const RunResult &result);
 

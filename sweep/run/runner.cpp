@@ -1,22 +1,22 @@
-// Starting, timing, ending and reading one benchmark run.
+// Starting, timing, ending and reading one benchmark run, and the run
+// directories it happens in.
 #include "sweep/run/runner.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/wait.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/run/context.h"
+#include "sweep/run/process.h"
 
 namespace sweep {
 
@@ -24,6 +24,89 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+const char *const run_directory_prefix = "spritebench-run-";
+
+// ---------------------------------------------------------------------------
+// Run directories
+
+/*
+ * A run directory under the temporary directory, held with an exclusive
+ * flock on a descriptor of it for as long as it is in use. The lock goes
+ * with the sweep, however it ends, so a directory nobody holds is a killed
+ * sweep's leftover. The descriptor is not inherited by the benchmark.
+ */
+class RunDirectory {
+public:
+    RunDirectory()
+    {
+        // Another sweep's clean-up may take the directory between mkdtemp
+        // and flock; once locked, it is ours if it is still there.
+        for (int attempt = 0; attempt < 10 && path_.empty(); ++attempt) {
+            std::string pattern = (fs::temp_directory_path() / run_directory_prefix).string() + "XXXXXX";
+            if (!mkdtemp(pattern.data()))
+                throw Error(std::string("cannot make a run directory: ") + std::strerror(errno), 1);
+            fd_ = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat held, there;
+            if (fd_ >= 0 && flock(fd_, LOCK_EX) == 0 && fstat(fd_, &held) == 0 &&
+                stat(pattern.c_str(), &there) == 0 && held.st_ino == there.st_ino && held.st_dev == there.st_dev)
+                path_ = pattern;
+            else if (fd_ >= 0)
+                close(fd_);
+        }
+        if (path_.empty())
+            throw Error("cannot make a run directory that stays", 1);
+    }
+    ~RunDirectory()
+    {
+        std::error_code error;
+        fs::remove_all(path_, error);
+        close(fd_);
+    }
+    RunDirectory(const RunDirectory &) = delete;
+    RunDirectory &operator=(const RunDirectory &) = delete;
+    const fs::path &path() const { return path_; }
+
+private:
+    fs::path path_;
+    int fd_ = -1;
+};
+
+/*
+ * Kills the processes working in dir. When a sweep is killed, its benchmark
+ * dies with it, but what the benchmark started lives on, reparented to
+ * init; started in the run directory, it is still found there.
+ */
+void end_processes_in(const fs::path &given)
+{
+    std::error_code error;
+    // The kernel gives working directories with every link resolved.
+    fs::path dir = fs::weakly_canonical(given, error);
+    for (const fs::directory_entry &entry : fs::directory_iterator("/proc", error)) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        fs::path cwd = fs::read_symlink(entry.path() / "cwd", error);
+        if (!error && (cwd == dir || cwd.string().rfind(dir.string() + "/", 0) == 0))
+            kill(static_cast<pid_t>(std::stol(name)), SIGKILL);
+    }
+}
+
+// Removes a run directory of this user's that no sweep holds, and ends
+// what still runs in it.
+void remove_if_abandoned(const fs::path &dir)
+{
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat status;
+    if (fstat(fd, &status) == 0 && status.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        end_processes_in(dir);
+        std::error_code error;
+        fs::remove_all(dir, error);
+    }
+    close(fd);
+}
 
 // What the benchmark left in a file of its run directory: "" when it left
 // none, or something that cannot be its output (not a regular file, or
@@ -37,55 +120,27 @@ std::string left_in(const fs::path &path)
     }
 }
 
+// ---------------------------------------------------------------------------
+// One run
+
+Launch launch_for(const RunRequest &request, const fs::path &dir)
+{
+    Launch launch;
+    launch.program = request.benchmark;
+    launch.arguments = request.arguments;
+    launch.directory = dir.string();
+    for (const auto &variable : request.environment) {
+        if (variable.second.empty())
+            launch.unset_environment.push_back(variable.first);
+        else
+            launch.set_environment.push_back(variable);
+    }
+    return launch;
+}
+
 double seconds_since(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Runs in the forked child up to exec. Signal dispositions that the sweep
-// changed or inherited as ignored are put back, since SDL only turns
-// SIGTERM into a quit when it finds SIGTERM at its default.
-[[noreturn]] void exec_benchmark(const RunRequest &request, const fs::path &dir)
-{
-    setpgid(0, 0);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-
-    if (chdir(dir.c_str()) < 0)
-        _exit(126);
-    int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, 0);
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    for (const auto &variable : request.environment) {
-        if (variable.second.empty())
-            unsetenv(variable.first.c_str());
-        else
-            setenv(variable.first.c_str(), variable.second.c_str(), 1);
-    }
-
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(request.benchmark.c_str()));
-    for (const std::string &argument : request.arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(request.benchmark.c_str(), argv.data());
-    _exit(127);
-}
-
-// Looks without reaping: while the child is a zombie its id cannot be
-// reused, so its process group can still be killed safely.
-bool child_ended(pid_t pid)
-{
-    siginfo_t info;
-    info.si_pid = 0;
-    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0)
-        return errno != EINTR;
-    return info.si_pid == pid;
 }
 
 bool interrupted(const RunRequest &request)
@@ -93,18 +148,11 @@ bool interrupted(const RunRequest &request)
     return request.interrupted && *request.interrupted;
 }
 
-void pause_briefly()
+void classify(RunResult *result, const ProcessEnd &end, bool was_interrupted)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
-
-void classify(RunResult *result, int status, bool was_interrupted)
-{
-    if (WIFEXITED(status)) {
-        result->exit_status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result->signal = WTERMSIG(status);
-    }
+    result->exit_status = end.exited ? end.exit_status : -1;
+    result->signal = end.signal;
+    result->timed_out = end.killed;
 
     if (was_interrupted) {
         result->outcome = RunOutcome::interrupted;
@@ -131,60 +179,47 @@ void classify(RunResult *result, int status, bool was_interrupted)
 
 } // namespace
 
+void prepare_for_runs()
+{
+    become_child_subreaper();
+    std::error_code error;
+    for (const fs::directory_entry &entry : fs::directory_iterator(fs::temp_directory_path(error), error))
+        if (entry.path().filename().string().rfind(run_directory_prefix, 0) == 0)
+            remove_if_abandoned(entry.path());
+}
+
+/*
+ * The benchmark runs for its time, or until it ends or an interrupt comes;
+ * then SIGTERM, which SDL turns into a quit, and SIGKILL to its process
+ * group after the timeout. What it started and left behind, setsid or not,
+ * is ended before the next run.
+ */
 RunResult run_benchmark(const RunRequest &request)
 {
     RunResult result;
     result.started_at = utc_timestamp();
-
-    std::string pattern = (fs::temp_directory_path() / "spritebench-run-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        result.reason = std::string("cannot make a run directory: ") + strerror(errno);
-        return result;
+    try {
+        RunDirectory dir;
+        fs::copy_file(request.image, dir.path() / "icon.bmp");
+        Clock::time_point start = Clock::now();
+        ProcessEnd end;
+        bool was_interrupted = false;
+        {
+            Process benchmark(launch_for(request, dir.path()));
+            bool ended = benchmark.wait_for(request.run_seconds, request.interrupted);
+            was_interrupted = !ended && interrupted(request);
+            end = benchmark.stop(request.timeout_seconds);
+        }
+        end_orphans();
+        result.elapsed_seconds = seconds_since(start);
+        result.report = parse_report(left_in(dir.path() / "stdout.txt"));
+        result.stderr_line = first_line(left_in(dir.path() / "stderr.txt"));
+        classify(&result, end, was_interrupted);
+    } catch (const fs::filesystem_error &error) {
+        result.reason = "cannot copy the sprite image: " + error.code().message();
+    } catch (const Error &error) {
+        result.reason = error.what();
     }
-    fs::path dir = pattern;
-    std::error_code copy_error;
-    fs::copy_file(request.image, dir / "icon.bmp", copy_error);
-    if (copy_error) {
-        result.reason = "cannot copy the sprite image: " + copy_error.message();
-        fs::remove_all(dir, copy_error);
-        return result;
-    }
-
-    Clock::time_point start = Clock::now();
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0)
-        exec_benchmark(request, dir);
-    if (pid < 0) {
-        result.reason = std::string("cannot start the benchmark: ") + strerror(errno);
-        fs::remove_all(dir, copy_error);
-        return result;
-    }
-    setpgid(pid, pid);
-
-    bool ended = false;
-    while (!(ended = child_ended(pid)) && seconds_since(start) < request.run_seconds && !interrupted(request))
-        pause_briefly();
-    bool was_interrupted = !ended && interrupted(request);
-
-    if (!ended) {
-        kill(pid, SIGTERM);
-        Clock::time_point term_sent = Clock::now();
-        while (!(ended = child_ended(pid)) && seconds_since(term_sent) < request.timeout_seconds)
-            pause_briefly();
-        result.timed_out = !ended;
-    }
-    // Whatever is left in the benchmark's process group goes too.
-    kill(-pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.elapsed_seconds = seconds_since(start);
-
-    result.report = parse_report(left_in(dir / "stdout.txt"));
-    result.stderr_line = first_line(left_in(dir / "stderr.txt"));
-    classify(&result, status, was_interrupted);
-    fs::remove_all(dir, copy_error);
     return result;
 }
 

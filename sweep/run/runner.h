@@ -1,6 +1,7 @@
 // One run of the benchmark as a child process: in a fresh temporary
 // directory with the sprite image, for a fixed time, ended with SIGTERM and
-// killed when it does not end within the timeout.
+// killed when it does not end within the timeout; nothing it started is
+// left when it is over.
 #ifndef SPRITEBENCH_SWEEP_RUNNER_H
 #define SPRITEBENCH_SWEEP_RUNNER_H
 
@@ -29,16 +30,26 @@ enum class RunOutcome { ok, failed, interrupted };
 
 struct RunResult {
     RunOutcome outcome = RunOutcome::failed;
-    int exit_status = -1;  // -1 when the child did not exit by itself
-    int signal = 0;        // the signal that ended it, 0 when none
+    int exit_status = -1; // -1 when the child did not exit by itself
+    int signal = 0;       // the signal that ended it, 0 when none
     bool timed_out = false;
-    std::string reason;    // why a failed run failed, one line
+    std::string reason; // why a failed run failed, one line
     std::string stderr_line;
     BenchmarkReport report;
     std::string started_at; // UTC, ISO 8601
     double elapsed_seconds = 0.0;
 };
 
+/*
+ * Once, before a sweep's first run: this process becomes the reaper of the
+ * benchmark's orphans, and run directories that a killed sweep left under
+ * the temporary directory are removed (those of running sweeps are locked),
+ * with whatever still runs in them.
+ */
+void prepare_for_runs();
+
+// A run that cannot be made (no run directory, no image copy, no fork)
+// fails with its reason like one that went wrong.
 RunResult run_benchmark(const RunRequest &request);
 
 const char *outcome_name(RunOutcome outcome);

@@ -3,8 +3,6 @@
 
 #include <dlfcn.h>
 #include <link.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <filesystem>
 
 #include "sweep/error.h"
+#include "sweep/run/process.h"
 
 namespace sweep {
 
@@ -36,26 +35,23 @@ struct LinkedVersion {
     std::uint8_t patch;
 };
 
-// Runs in the forked child: a library that misbehaves on loading takes only
-// the child with it.
-[[noreturn]] void report_version(const std::string &library, int fd)
+// Runs in a child of its own: a library that misbehaves on loading takes
+// only the child with it. Writes the version and the library's path.
+int report_version(const std::string &library)
 {
-    std::string line;
     void *handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle) {
-        using VersionFunction = const LinkedVersion *(*)();
-        auto linked_version = reinterpret_cast<VersionFunction>(dlsym(handle, "SDL_Linked_Version"));
-        const LinkedVersion *version = linked_version ? linked_version() : nullptr;
-        if (version)
-            line = std::to_string(version->major) + "." + std::to_string(version->minor) + "." +
-                   std::to_string(version->patch);
-        line += '\n';
-        struct link_map *map = nullptr;
-        if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name)
-            line += map->l_name;
-    }
-    ssize_t written = write(fd, line.data(), line.size());
-    _exit(written == static_cast<ssize_t>(line.size()) ? 0 : 1);
+    if (!handle)
+        return 1;
+    using VersionFunction = const LinkedVersion *(*)();
+    auto linked_version = reinterpret_cast<VersionFunction>(dlsym(handle, "SDL_Linked_Version"));
+    const LinkedVersion *version = linked_version ? linked_version() : nullptr;
+    if (version)
+        std::printf("%d.%d.%d", version->major, version->minor, version->patch);
+    std::printf("\n");
+    struct link_map *map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name)
+        std::printf("%s", map->l_name);
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -98,28 +94,17 @@ std::vector<std::string> default_runtime_choices()
 void probe_runtime(Runtime *runtime)
 {
     std::string library = runtime->library_dir.empty() ? sdl_library : runtime->library_dir + "/" + sdl_library;
-    int pipe_fds[2];
-    if (pipe(pipe_fds) < 0)
-        return;
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(pipe_fds[0]);
-        report_version(library, pipe_fds[1]);
-    }
-    close(pipe_fds[1]);
-    std::string answer;
-    char buffer[512];
-    ssize_t got;
-    while (pid > 0 && (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
-        answer.append(buffer, static_cast<size_t>(got));
-    close(pipe_fds[0]);
-    if (pid > 0) {
-        int status;
-        waitpid(pid, &status, 0);
-    }
+    Launch launch;
+    launch.program = "runtime probe";
+    launch.out = Output::capture;
+    launch.instead_of_exec = [&library] { return report_version(library); };
+    Process probe(launch);
+    // Loading a library takes milliseconds; one that hangs is not usable.
+    probe.wait_for(30);
+    ProcessEnd end = probe.stop(0);
+    std::string answer = probe.out();
     size_t newline = answer.find('\n');
-    if (newline == std::string::npos)
+    if (!end.exited || end.exit_status != 0 || newline == std::string::npos)
         return;
     runtime->version = answer.substr(0, newline);
     runtime->library_path = answer.substr(newline + 1);

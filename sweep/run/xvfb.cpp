@@ -1,90 +1,48 @@
 // Starting and stopping the sweep's own Xvfb.
 #include "sweep/run/xvfb.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <thread>
+#include <csignal>
 
 #include "sweep/error.h"
 
 namespace sweep {
 
+/*
+ * Xvfb picks a free display and writes its number and a newline to the
+ * -displayfd descriptor once it accepts clients: here its standard output.
+ * Without -noreset the server resets when its last client leaves, and the
+ * next run, starting at that moment, cannot connect. Should the sweep die,
+ * SIGTERM lets the server remove its lock file and socket as it goes.
+ */
 XvfbServer start_xvfb(int width, int height)
 {
-    XvfbServer started;
-    XvfbServer *server = &started;
-    server->screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    int pipe_fds[2];
-    if (pipe(pipe_fds) < 0) {
-        throw Error("cannot start Xvfb: no pipe");
-    }
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(pipe_fds[0]);
-        int null_fd = open("/dev/null", O_RDWR);
-        dup2(null_fd, 0);
-        dup2(null_fd, 1);
-        dup2(null_fd, 2);
-        setpgid(0, 0);
-        std::string fd_text = std::to_string(pipe_fds[1]);
-        // Without -noreset the server resets when its last client leaves,
-        // and the next run, starting at that moment, cannot connect.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", server->screen.c_str(), "-nolisten",
-               "tcp", "-noreset", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(pipe_fds[1]);
-    if (pid < 0) {
-        close(pipe_fds[0]);
-        throw Error("cannot start Xvfb: fork failed");
-    }
-    server->pid = pid;
-
-    // Xvfb writes its display number and a newline once it accepts clients.
-    std::string number;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        struct pollfd waiting = {pipe_fds[0], POLLIN, 0};
-        if (poll(&waiting, 1, 100) <= 0)
-            continue;
-        char buffer[32];
-        ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        number.append(buffer, static_cast<size_t>(got));
-    }
-    close(pipe_fds[0]);
-    if (number.find('\n') == std::string::npos) {
-        stop_xvfb(server);
+    XvfbServer server;
+    server.screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    Launch launch;
+    launch.program = "Xvfb";
+    launch.arguments = {"-displayfd", "1", "-screen", "0", server.screen, "-nolisten", "tcp", "-noreset"};
+    launch.out = Output::capture;
+    launch.parent_death_signal = SIGTERM;
+    server.process = Process(launch);
+    if (!server.process.wait_for_output("\n", 10)) {
+        server.process.stop(0);
         throw Error("cannot start Xvfb (is the xvfb package installed?)");
     }
-    number.erase(number.find('\n'));
-    server->display = ":" + number;
-    return started;
+    const std::string &number = server.process.out();
+    server.display = ":" + number.substr(0, number.find('\n'));
+    return server;
 }
 
 void stop_xvfb(XvfbServer *server)
 {
-    if (server->pid <= 0)
-        return;
-    kill(server->pid, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-        if (waitpid(server->pid, nullptr, WNOHANG) == server->pid) {
-            server->pid = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    kill(server->pid, SIGKILL);
-    waitpid(server->pid, nullptr, 0);
-    server->pid = -1;
+    if (server->process.started())
+        server->process.stop(5);
+    server->display.clear();
+}
+
+XvfbServer::~XvfbServer()
+{
+    stop_xvfb(this);
 }
 
 } // namespace sweep

@@ -5,20 +5,27 @@
 
 #include <string>
 
-#include <sys/types.h>
+#include "sweep/run/process.h"
 
 namespace sweep {
 
 struct XvfbServer {
-    pid_t pid = -1;
-    std::string display; // ":99"
+    std::string display; // ":99", empty while none runs
     std::string screen;  // "1920x1080x24"
+    Process process;
+
+    XvfbServer() = default;
+    XvfbServer(XvfbServer &&) = default;
+    XvfbServer &operator=(XvfbServer &&) = default;
+    ~XvfbServer();
 };
 
 // Starts Xvfb on a display number it picks itself; throws Error when it
 // cannot be started within a few seconds.
 XvfbServer start_xvfb(int width, int height);
 
+// Ends the server (SIGTERM, then SIGKILL after five seconds); a server
+// that is not running is left alone.
 void stop_xvfb(XvfbServer *server);
 
 } // namespace sweep

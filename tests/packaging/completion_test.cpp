@@ -16,6 +16,8 @@
 
 namespace {
 
+const char *const completion_hint = "the completion's lists are in packaging/spritebench-sweep.bash";
+
 // What the completion function puts in COMPREPLY for the words typed so far,
 // the last one being the word under the cursor.
 std::vector<std::string> completions(const std::vector<std::string> &words)
@@ -69,14 +71,15 @@ std::string sweep_refusal(const std::vector<std::string> &arguments)
 
 TEST(Completion, OffersExactlyTheSweepsOptions)
 {
-    EXPECT_EQ(joined(completion_set({"spritebench-sweep", "-"})), joined(help_options(sweep_help({}))));
+    EXPECT_EQ(joined(completion_set({"spritebench-sweep", "-"})), joined(help_options(sweep_help({}))))
+        << completion_hint;
 }
 
 TEST(Completion, OffersExactlyTheSubcommands)
 {
     std::set<std::string> subcommands = help_subcommands(sweep_help({}));
     ASSERT_FALSE(subcommands.empty());
-    EXPECT_EQ(joined(completion_set({"spritebench-sweep", ""})), joined(subcommands));
+    EXPECT_EQ(joined(completion_set({"spritebench-sweep", ""})), joined(subcommands)) << completion_hint;
 }
 
 TEST(Completion, OffersExactlyEachSubcommandsOptions)
@@ -84,7 +87,7 @@ TEST(Completion, OffersExactlyEachSubcommandsOptions)
     for (const std::string &subcommand : help_subcommands(sweep_help({}))) {
         EXPECT_EQ(joined(completion_set({"spritebench-sweep", subcommand, "-"})),
                   joined(help_options(sweep_help({subcommand}))))
-            << subcommand;
+            << subcommand << ": " << completion_hint;
     }
 }
 

@@ -16,6 +16,9 @@
 
 namespace {
 
+const char *const man_hint = "an option is a .TP entry under OPTIONS of packaging/spritebench-sweep.1.in "
+                             "(a subcommand's under its .SS)";
+
 std::string man_page(const std::string &name)
 {
     return std::string(MAN_DIR) + "/" + name;
@@ -61,7 +64,8 @@ std::set<std::string> man_options(const std::string &path, const std::string &su
 
 TEST(ManPage, SweepPageListsTheSweepsOptions)
 {
-    EXPECT_EQ(joined(man_options(man_page("spritebench-sweep.1"), "")), joined(help_options(sweep_help({}))));
+    EXPECT_EQ(joined(man_options(man_page("spritebench-sweep.1"), "")), joined(help_options(sweep_help({}))))
+        << man_hint;
 }
 
 TEST(ManPage, SweepPageListsEachSubcommandsOptions)
@@ -69,7 +73,7 @@ TEST(ManPage, SweepPageListsEachSubcommandsOptions)
     std::string page = man_page("spritebench-sweep.1");
     for (const std::string &subcommand : help_subcommands(sweep_help({})))
         EXPECT_EQ(joined(man_options(page, subcommand)), joined(help_options(sweep_help({subcommand}))))
-            << subcommand;
+            << subcommand << ": " << man_hint;
 }
 
 TEST(ManPage, RendersWithoutWarnings)

@@ -1,4 +1,5 @@
-// Runs a built program as a child process in a chosen directory and collects its outcome.
+// Runs a built program as a child process in a chosen directory and collects its outcome,
+// through the sweep's process layer.
 #include "tests/support/run_program.h"
 
 #include <chrono>
@@ -6,10 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
-#include <thread>
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/fixtures.h"
@@ -24,22 +22,23 @@ static std::string capture_file(const char *label)
     return pattern;
 }
 
-[[noreturn]] static void exec_child(const ProgramLaunch &launch, const std::string &out_path,
-                                    const std::string &err_path)
+// The child as the process layer starts it; on top, an address-space limit
+// where one is asked for.
+static sweep::Launch launch_for(const ProgramLaunch &launch, const RunningProgram &program)
 {
-    const std::string &out_file = launch.stdout_file.empty() ? out_path : launch.stdout_file;
-    const std::string &err_file = launch.stderr_file.empty() ? err_path : launch.stderr_file;
-    int out = open(out_file.c_str(), O_WRONLY | O_TRUNC);
-    int err = open(err_file.c_str(), O_WRONLY | O_TRUNC);
-    int in = open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-        _exit(126);
-    if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0)
-        _exit(126);
-    for (const auto &name : launch.unset_environment)
-        unsetenv(name.c_str());
-    for (const auto &entry : launch.environment)
-        setenv(entry.first.c_str(), entry.second.c_str(), 1);
+    sweep::Launch started;
+    started.program = launch.program;
+    if (!launch.arguments.empty()) {
+        started.argv0 = launch.arguments[0];
+        started.arguments.assign(launch.arguments.begin() + 1, launch.arguments.end());
+    }
+    started.directory = launch.directory;
+    started.set_environment = launch.environment;
+    started.unset_environment = launch.unset_environment;
+    started.out = sweep::Output::file;
+    started.out_file = launch.stdout_file.empty() ? program.out_path : launch.stdout_file;
+    started.err = sweep::Output::file;
+    started.err_file = launch.stderr_file.empty() ? program.err_path : launch.stderr_file;
     if (launch.address_space_limit) {
 #if SPRITEBENCH_SANITIZED
         // AddressSanitizer cannot start within a small address space; its
@@ -52,20 +51,16 @@ static std::string capture_file(const char *label)
         const char *given = getenv("ASAN_OPTIONS");
         if (given && *given)
             options = std::string(given) + ":" + options;
-        setenv("ASAN_OPTIONS", options.c_str(), 1);
+        started.set_environment.push_back({"ASAN_OPTIONS", options});
 #else
-        struct rlimit limit = {launch.address_space_limit, launch.address_space_limit};
-        setrlimit(RLIMIT_AS, &limit);
+        rlim_t limit = launch.address_space_limit;
+        started.in_child = [limit] {
+            struct rlimit both = {limit, limit};
+            setrlimit(RLIMIT_AS, &both);
+        };
 #endif
     }
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
-    std::vector<char *> argv;
-    for (const auto &argument : launch.arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(launch.program.c_str(), argv.data());
-    _exit(127);
+    return started;
 }
 
 RunningProgram start_program(const ProgramLaunch &launch)
@@ -73,34 +68,25 @@ RunningProgram start_program(const ProgramLaunch &launch)
     RunningProgram program;
     program.out_path = capture_file("out");
     program.err_path = capture_file("err");
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0)
-        exec_child(launch, program.out_path, program.err_path);
-    program.pid = pid;
+    program.process = sweep::Process(launch_for(launch, program));
+    program.pid = program.process.pid();
     return program;
 }
 
-// Looks without reaping, so finish_program still gets the status.
 bool still_running(const RunningProgram &program)
 {
-    siginfo_t info = {};
-    if (waitid(P_PID, static_cast<id_t>(program.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
-        return false;
-    return info.si_pid == 0;
+    return !program.process.ended();
 }
 
-static ProgramRun collect(RunningProgram &program, int status, bool hung)
+static ProgramRun collect(RunningProgram &program, const sweep::ProcessEnd &end, bool hung)
 {
     ProgramRun run;
     run.hung = hung;
-    if (!hung && WIFEXITED(status)) {
+    if (!hung && end.exited) {
         run.exited = true;
-        run.exit_status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        run.signal = WTERMSIG(status);
+        run.exit_status = end.exit_status;
+    } else {
+        run.signal = end.signal;
     }
     run.out = read_file(program.out_path);
     run.err = read_file(program.err_path);
@@ -111,7 +97,7 @@ static ProgramRun collect(RunningProgram &program, int status, bool hung)
 }
 
 /*
- * Polls rather than blocks, so that the SIGTERM can be timed from when the
+ * Watches in short steps, so that the SIGTERM can be timed from when the
  * program said it was ready, and a hang ends in SIGKILL.
  */
 static ProgramRun watch(RunningProgram &program, const ProgramLaunch *launch, double kill_after_seconds)
@@ -122,10 +108,9 @@ static ProgramRun watch(RunningProgram &program, const ProgramLaunch *launch, do
     const std::string ready_file = !launch ? "" : launch->ready_file == "-" ? program.out_path : launch->ready_file;
     auto ready_at = started;
     bool terminated = false;
-    int status = 0;
     for (;;) {
-        if (waitpid(program.pid, &status, WNOHANG) == program.pid)
-            return collect(program, status, false);
+        if (program.process.wait_for(0.01))
+            return collect(program, program.process.wait(), false);
         auto now = clock::now();
         if (waiting_for_ready && read_file(ready_file).find(launch->ready_text) != std::string::npos) {
             waiting_for_ready = false;
@@ -133,15 +118,13 @@ static ProgramRun watch(RunningProgram &program, const ProgramLaunch *launch, do
         }
         if (launch && !terminated && !waiting_for_ready && launch->terminate_after_seconds >= 0 &&
             std::chrono::duration<double>(now - ready_at).count() >= launch->terminate_after_seconds) {
-            kill(program.pid, SIGTERM);
+            program.process.signal(SIGTERM);
             terminated = true;
         }
         if (std::chrono::duration<double>(now - started).count() >= kill_after_seconds) {
-            kill(program.pid, SIGKILL);
-            waitpid(program.pid, &status, 0);
-            return collect(program, status, true);
+            program.process.signal(SIGKILL);
+            return collect(program, program.process.wait(), true);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

@@ -1,10 +1,13 @@
-// Runs a built program as a child process in a chosen directory and collects its outcome.
+// Runs a built program as a child process in a chosen directory and collects its outcome,
+// through the sweep's process layer.
 #ifndef SPRITEBENCH_TEST_RUN_PROGRAM_H
 #define SPRITEBENCH_TEST_RUN_PROGRAM_H
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "sweep/run/process.h"
 
 struct ProgramLaunch {
     std::string program;                 // path to execute
@@ -42,6 +45,7 @@ ProgramRun run_program(const ProgramLaunch &launch);
 struct RunningProgram {
     int pid = -1;
     std::string out_path, err_path;
+    sweep::Process process;
 };
 RunningProgram start_program(const ProgramLaunch &launch);
 bool still_running(const RunningProgram &program);

@@ -1,5 +1,8 @@
 // Bad input to spritebench-sweep: one line on stderr, status 2, and no run
 // and no output before it.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -11,7 +14,7 @@ namespace {
 
 struct BadInputCase {
     const char *name;
-    std::vector<std::string> arguments; // "@FIXTURES", "@EMPTY" are replaced
+    std::vector<std::string> arguments; // "@FIXTURES", "@EMPTY", "@DIR" are replaced
     std::string message_part;
     Environment environment;
 };
@@ -21,6 +24,8 @@ std::string substituted(std::string argument, const TempDir &dir)
     const std::pair<const char *, std::string> places[] = {
         {"@FIXTURES", FIXTURE_DIR},
         {"@EMPTY", dir.file("empty")},
+        {"@FAKE", dir.file("spritebench")},
+        {"@DIR", dir.path},
     };
     for (const auto &place : places) {
         size_t at = argument.find(place.first);
@@ -42,6 +47,19 @@ void PrintTo(const BadInputCase &c, std::ostream *out)
 
 class BadInput : public ::testing::TestWithParam<BadInputCase> {};
 
+// Things that are not what they are given as: a FIFO, a summary nested far
+// deeper than any summary, one larger than any sweep writes, a script
+// without a sprite image beside it.
+void make_hostile_files(const TempDir &dir)
+{
+    mkfifo(dir.file("fifo").c_str(), 0600);
+    write_file(dir.file("deep.json"), std::string(100000, '[') + std::string(100000, ']'));
+    write_file(dir.file("big.json"), "{}");
+    truncate(dir.file("big.json").c_str(), (64 << 20) + 1);
+    std::filesystem::create_directory(dir.file("scripts"));
+    write_script(dir.file("scripts/bench.sh"), "exit 0\n");
+}
+
 TEST_P(BadInput, OneLineStatusTwoAndNothingRan)
 {
     const BadInputCase &c = GetParam();
@@ -49,6 +67,7 @@ TEST_P(BadInput, OneLineStatusTwoAndNothingRan)
     std::filesystem::create_directory(dir.file("empty"));
     std::string fake = write_fake_benchmark(dir.file("spritebench"));
     write_file(dir.file("icon.bmp"), "BM");
+    make_hostile_files(dir);
 
     std::vector<std::string> argv = {SWEEP_EXECUTABLE};
     for (const std::string &argument : c.arguments)
@@ -104,6 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"runtime_dir_missing", {"-r", "lost=/nonexistent/lib"}, "holds no libSDL-1.2.so.0", {}},
         BadInputCase{"runtime_named_twice", {"-r", "system,system"}, "two runtimes are named \"system\"", {}},
         BadInputCase{"missing_benchmark", {"--benchmark", "/nonexistent/spritebench"}, "benchmark executable", {}},
+        BadInputCase{"benchmark_named_twice",
+                     {"--benchmark", "a=@FAKE", "--benchmark", "a=@FAKE"},
+                     "two benchmarks are named \"a\"",
+                     {}},
+        BadInputCase{"cpu_list_backwards", {"--cpus", "3-1"}, "runs backwards", {}},
+        BadInputCase{"cpu_not_allowed", {"--cpus", "1000"}, "is not one this sweep may run on", {}},
         BadInputCase{"missing_image", {"--image", "/nonexistent/icon.bmp"}, "sprite image", {}},
         BadInputCase{"output_cannot_be_written", {"-o", "/proc/sweep-output"}, "output directory", {}},
         BadInputCase{"placement_seed_negative", {"--placement-seed", "-1"},
@@ -112,6 +137,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "--placement-seed \"4294967296\" is not a whole number", {}},
         BadInputCase{"probe_missing", {"--frame-times", "--probe", "/nonexistent/probe.so"},
                      "frame probe \"/nonexistent/probe.so\" does not exist", {}},
+        BadInputCase{"run_time_below_the_minimum", {"-t", "0.001"}, "the minimum is 0.05 seconds", {}},
+        BadInputCase{"run_time_far_below_the_minimum", {"-t", "1e-9"}, "the minimum is 0.05 seconds", {}},
+        BadInputCase{"negative_seed", {"--seed", "-5"}, "--seed \"-5\" is not a whole number", {}},
+        BadInputCase{"image_a_device", {"--image", "/dev/zero"}, "\"/dev/zero\" is a device", {}},
+        BadInputCase{"image_a_fifo", {"--image", "@DIR/fifo"}, "fifo\" is a FIFO", {}},
+        BadInputCase{"image_a_directory", {"--image", "@EMPTY"}, "empty\" is a directory", {}},
+        BadInputCase{"script_without_image",
+                     {"--benchmark", "@DIR/scripts/bench.sh"},
+                     "bench.sh\"; give it with --image",
+                     {}},
         BadInputCase{"compare_one_file", {"compare", "@FIXTURES/baseline.json"}, "at least two", {}},
         BadInputCase{"compare_malformed",
                      {"compare", "@FIXTURES/malformed.json", "@FIXTURES/baseline.json"},
@@ -124,6 +159,32 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"compare_missing_file",
                      {"compare", "@FIXTURES/baseline.json", "@FIXTURES/none.json"},
                      "none.json: No such file or directory",
+                     {}},
+        BadInputCase{"compare_by_with_two_files",
+                     {"compare", "@FIXTURES/baseline.json", "@FIXTURES/other.json", "--by", "runtime"},
+                     "within one summary",
+                     {}},
+        BadInputCase{"compare_by_unknown_axis", {"compare", "@FIXTURES/baseline.json", "--by", "depth"}, "--by", {}},
+        BadInputCase{"compare_by_one_value",
+                     {"compare", "@FIXTURES/baseline.json", "--by", "benchmark"},
+                     "holds one benchmark",
+                     {}},
+        BadInputCase{"compare_directory",
+                     {"compare", "@FIXTURES/baseline.json", "@EMPTY"},
+                     "empty: is a directory",
+                     {}},
+        BadInputCase{"compare_fifo", {"compare", "@FIXTURES/baseline.json", "@DIR/fifo"}, "fifo: is a FIFO", {}},
+        BadInputCase{"compare_nested_too_deep",
+                     {"compare", "@FIXTURES/baseline.json", "@DIR/deep.json"},
+                     "deep.json: not a spritebench-sweep summary (nested more than 64 levels deep)",
+                     {}},
+        BadInputCase{"compare_too_large",
+                     {"compare", "@FIXTURES/baseline.json", "@DIR/big.json"},
+                     "big.json: larger than 64 MiB",
+                     {}},
+        BadInputCase{"compare_other_schema_version",
+                     {"compare", "@FIXTURES/baseline.json", "@FIXTURES/future_version.json"},
+                     "future_version.json: malformed summary: schema version 99 is not",
                      {}},
         BadInputCase{"compare_gate_out_of_range",
                      {"compare", "@FIXTURES/baseline.json", "@FIXTURES/other.json", "--fail-if-slower", "150"},

@@ -1,6 +1,6 @@
-// compare on small fixture summaries: cells matched by configuration, a
-// missing cell, a failed one, a zero baseline, the geometric mean and the
-// slowdown gate.
+// compare on small summaries: cells matched by configuration, missing,
+// failed and incomplete cells, a zero baseline, pairing by round within one
+// summary, the verdicts, the warnings, the gate and the written outputs.
 #include "sweep/compare/compare.h"
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "sweep/error.h"
+#include "tests/support/fixtures.h"
 
 using namespace sweep;
 
@@ -16,18 +17,29 @@ namespace {
 
 const std::string fixtures = FIXTURE_DIR;
 
-SummaryFile load(const std::string &name)
+LabelledSummary load(const std::string &name)
 {
-    return read_summary(fixtures + "/" + name);
+    return read_labelled(fixtures + "/" + name);
 }
 
-const CompareRow &row_of(const CompareTable &table, const std::string &key)
+// Noise and drift set here, so that the tests do not follow the defaults.
+CompareOptions options_with(double noise, double drift = 0.0)
 {
-    for (const CompareRow &row : table.rows) {
-        if (row.key == key)
-            return row;
+    CompareOptions options;
+    options.noise_given = true;
+    options.noise_percent = noise;
+    options.drift_given = true;
+    options.drift_percent = drift;
+    return options;
+}
+
+const ComparedCell &cell_of(const Comparison &comparison, const std::string &configuration)
+{
+    for (const ComparedCell &cell : comparison.cells) {
+        if (cell.configuration == configuration)
+            return cell;
     }
-    throw std::runtime_error("no row " + key);
+    throw std::runtime_error("no cell " + configuration);
 }
 
 struct Printed {
@@ -36,115 +48,314 @@ struct Printed {
     std::string err;
 };
 
-Printed compare_files(std::vector<std::string> names, bool gate = false, double percent = 0.0)
+Printed compare_files(CompareOptions options, const std::vector<std::string> &files)
 {
-    CompareOptions options;
-    for (const std::string &name : names)
-        options.files.push_back(fixtures + "/" + name);
-    options.gate = gate;
-    options.fail_if_slower_percent = percent;
+    options.files = files;
     std::ostringstream out, err;
     int status = run_compare(options, out, err);
     return {status, out.str(), err.str()};
 }
 
-// The printed line that ends with the configuration or label.
-std::string line_with(const std::string &text, const std::string &ending)
+std::vector<std::string> in_fixtures(const std::vector<std::string> &names)
+{
+    std::vector<std::string> paths;
+    for (const std::string &name : names)
+        paths.push_back(fixtures + "/" + name);
+    return paths;
+}
+
+// The printed line that starts with the configuration (then a space).
+std::string line_with(const std::string &text, const std::string &start)
 {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
-        if (line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0)
+        if (line.compare(0, start.size() + 1, start + " ") == 0)
             return line;
     }
     return "";
 }
 
+SummaryCell summary_cell(const std::string &benchmark, const std::string &runtime, int sprites,
+                         std::vector<double> runs, std::vector<int> rounds, const std::string &status = "ok")
+{
+    SummaryCell cell;
+    cell.cell = {runtime, "dummy", 640, 480, 16, 0, sprites, benchmark};
+    cell.key = cell_key(cell.cell);
+    cell.status = status;
+    cell.runs = runs;
+    cell.rounds = rounds;
+    if (status == "failed")
+        cell.failure = "exit status 2";
+    return cell;
+}
+
+// One sweep of benchmarks a and b: b does 3 % less in every round, while
+// the rounds themselves drift by a tenth from first to last. b's runs are
+// listed out of order and it lost round 3.
+LabelledSummary two_benchmarks()
+{
+    LabelledSummary file;
+    file.label = "ab";
+    file.summary.path = "ab/summary.json";
+    file.summary.version = 2;
+    file.summary.benchmarks = {{"a", "/a", "aa"}, {"b", "/b", "bb"}};
+    std::vector<double> a_runs, b_runs;
+    std::vector<int> a_rounds, b_rounds;
+    for (int round = 0; round < 12; ++round) {
+        a_runs.push_back(1000.0 + 10.0 * round);
+        a_rounds.push_back(round);
+    }
+    for (int round : {11, 0, 5, 1, 2, 4, 6, 7, 8, 9, 10}) {
+        b_runs.push_back(0.97 * (1000.0 + 10.0 * round) * (1.0 + 0.0005 * (round % 3 - 1)));
+        b_rounds.push_back(round);
+    }
+    file.summary.cells = {
+        summary_cell("a", "system", 100, a_runs, a_rounds),
+        summary_cell("a", "system", 200, a_runs, a_rounds),
+        summary_cell("a", "system", 300, a_runs, a_rounds),
+        summary_cell("b", "system", 100, b_runs, b_rounds),
+        summary_cell("b", "system", 200, a_runs, a_rounds),
+        summary_cell("b", "system", 300, {}, {}, "failed"),
+    };
+    return file;
+}
+
 } // namespace
 
-TEST(CompareSummaries, MatchesCellsByConfigurationNotPosition)
+// ---------------------------------------------------------------------------
+// Separate summaries
+
+TEST(CompareSeparate, MatchesCellsByConfigurationNotPosition)
 {
-    CompareTable table = compare_summaries({load("baseline.json"), load("other.json")});
+    Comparison comparison = compare_separate({load("baseline.json"), load("other.json")}, options_with(2.0, 3.0));
     std::vector<std::string> keys;
-    for (const CompareRow &row : table.rows)
-        keys.push_back(row.key);
+    for (const ComparedCell &cell : comparison.cells)
+        keys.push_back(cell.configuration);
     EXPECT_EQ(keys, (std::vector<std::string>{
                         "system dummy 640x480 8bpp none 1000", "system dummy 640x480 16bpp none 1000",
                         "system dummy 640x480 32bpp none 1000", "system dummy 640x480 8bpp none 100",
                         "system dummy 640x480 16bpp none 100", "sdl12-compat dummy 640x480 8bpp none 1000"}));
+    EXPECT_FALSE(comparison.paired);
 
-    const CompareEntry &slower = row_of(table, "system dummy 640x480 8bpp none 1000").entries[1];
+    const ComparedCell &slower = cell_of(comparison, "system dummy 640x480 8bpp none 1000");
     ASSERT_TRUE(slower.has_ratio);
     EXPECT_DOUBLE_EQ(slower.ratio, 0.8);
+    EXPECT_EQ(slower.state, CellState::compared);
+    EXPECT_EQ(slower.verdict, Verdict::slower);
     // Nine runs against nine, every one lower: 2 of C(18, 9) splits.
     EXPECT_NEAR(slower.p_value, 2.0 / 48620.0, 1e-12);
-    EXPECT_EQ(significance_mark(slower.p_value), "***");
+    // The rank interval of the log ratios, widened by the drift of 3 %.
+    EXPECT_LT(slower.interval.low, 0.8 / 1.03);
+    EXPECT_GT(slower.interval.high, 0.8 * 1.03);
+    EXPECT_LT(slower.interval.high, 0.98);
 
-    const CompareEntry &same = row_of(table, "system dummy 640x480 16bpp none 1000").entries[1];
+    const ComparedCell &same = cell_of(comparison, "system dummy 640x480 16bpp none 1000");
     EXPECT_DOUBLE_EQ(same.ratio, 1.0);
     EXPECT_GT(same.p_value, 0.5);
-    EXPECT_EQ(significance_mark(same.p_value), "");
+    // The drift alone makes the interval wider than the noise threshold.
+    EXPECT_EQ(same.verdict, Verdict::inconclusive);
+    EXPECT_EQ(compare_separate({load("baseline.json"), load("other.json")}, options_with(4.0, 0.5))
+                  .cells[1]
+                  .verdict,
+              Verdict::same);
 }
 
-TEST(CompareSummaries, MissingFailedAndZeroBaselineHaveNoRatio)
+TEST(CompareSeparate, MissingFailedAndZeroBaselineAreStatesNotRatios)
 {
-    CompareTable table = compare_summaries({load("baseline.json"), load("other.json")});
+    Comparison comparison = compare_separate({load("baseline.json"), load("other.json")}, options_with(2.0));
 
-    const CompareRow &only_baseline = row_of(table, "system dummy 640x480 8bpp none 100");
-    EXPECT_EQ(only_baseline.entries[0].state, EntryState::value);
-    EXPECT_EQ(only_baseline.entries[1].state, EntryState::missing);
-    EXPECT_FALSE(only_baseline.entries[1].has_ratio);
+    const ComparedCell &only_baseline = cell_of(comparison, "system dummy 640x480 8bpp none 100");
+    EXPECT_EQ(only_baseline.state, CellState::missing);
+    EXPECT_EQ(only_baseline.side, "candidate");
+    EXPECT_FALSE(only_baseline.has_ratio);
 
-    const CompareRow &only_other = row_of(table, "sdl12-compat dummy 640x480 8bpp none 1000");
-    EXPECT_EQ(only_other.entries[0].state, EntryState::missing);
-    EXPECT_EQ(only_other.entries[1].state, EntryState::value);
-    EXPECT_FALSE(only_other.entries[1].has_ratio);
+    const ComparedCell &only_other = cell_of(comparison, "sdl12-compat dummy 640x480 8bpp none 1000");
+    EXPECT_EQ(only_other.state, CellState::missing);
+    EXPECT_EQ(only_other.side, "baseline");
 
-    const CompareRow &failed = row_of(table, "system dummy 640x480 16bpp none 100");
-    EXPECT_EQ(failed.entries[1].state, EntryState::failed);
-    EXPECT_FALSE(failed.entries[1].has_ratio);
+    const ComparedCell &failed = cell_of(comparison, "system dummy 640x480 16bpp none 100");
+    EXPECT_EQ(failed.state, CellState::failed);
+    EXPECT_EQ(failed.side, "candidate");
+    EXPECT_FALSE(failed.has_ratio);
 
-    const CompareRow &zero = row_of(table, "system dummy 640x480 32bpp none 1000");
-    EXPECT_DOUBLE_EQ(zero.entries[0].median, 0.0);
-    EXPECT_FALSE(zero.entries[1].has_ratio);
-    EXPECT_TRUE(zero.entries[1].tested);
-
-    // Only the 0.8 and the 1.0 enter the geometric mean.
-    ASSERT_TRUE(table.has_geometric_mean[1]);
-    EXPECT_NEAR(table.geometric_means[1], std::sqrt(0.8), 1e-12);
-    EXPECT_FALSE(table.has_geometric_mean[0]);
+    const ComparedCell &zero = cell_of(comparison, "system dummy 640x480 32bpp none 1000");
+    EXPECT_EQ(zero.state, CellState::compared);
+    EXPECT_FALSE(zero.has_ratio);
+    EXPECT_EQ(zero.reason, "the baseline's median is 0");
 }
 
-TEST(RunCompare, PrintsMissingAndFailedAsWordsNotZeros)
+TEST(CompareSeparate, WarnsOfFewRunsAndOfWhatTheSweepsDifferIn)
 {
-    Printed printed = compare_files({"baseline.json", "other.json"});
+    Comparison comparison = compare_separate({load("baseline.json"), load("few_runs.json")}, options_with(2.0));
+    std::string warnings;
+    for (const std::string &warning : comparison.warnings)
+        warnings += warning + "\n";
+    EXPECT_NE(warnings.find("fewer than 9 runs"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("differ in machine: base, fixture cpu against few, fixture cpu"), std::string::npos)
+        << warnings;
+    EXPECT_EQ(warnings.find("too few runs"), std::string::npos) << warnings;
+
+    // Three runs a side cannot reach 95 %: the verdict stays open.
+    Comparison three = compare_separate({load("few_runs.json"), load("few_runs.json")}, options_with(2.0));
+    EXPECT_EQ(three.cells[0].verdict, Verdict::inconclusive);
+    EXPECT_FALSE(three.cells[0].interval.reaches_confidence);
+    ASSERT_FALSE(three.warnings.empty());
+    EXPECT_NE(three.warnings[0].find("too few runs for a 95 % interval"), std::string::npos);
+}
+
+TEST(ReadLabelled, TakesALabelBeforeTheFileOrThePathAsLabel)
+{
+    EXPECT_EQ(read_labelled("old=" + fixtures + "/baseline.json").label, "old");
+    EXPECT_EQ(read_labelled(fixtures + "/baseline.json").label, fixtures + "/baseline.json");
+    EXPECT_THROW(read_labelled("old=" + fixtures + "/absent.json"), Error);
+}
+
+// ---------------------------------------------------------------------------
+// Within one summary
+
+TEST(CompareWithin, PairsRunsByRoundNotByPosition)
+{
+    CompareOptions options = options_with(0.5);
+    options.by = "benchmark";
+    Comparison comparison = compare_within(two_benchmarks(), options);
+    EXPECT_TRUE(comparison.paired);
+    ASSERT_EQ(comparison.cells.size(), 3u);
+
+    const ComparedCell &slower = cell_of(comparison, "system dummy 640x480 16bpp none 100");
+    EXPECT_EQ(slower.baseline, "a");
+    EXPECT_EQ(slower.candidate, "b");
+    EXPECT_EQ(slower.pairs, 11); // round 3 has only a's run
+    EXPECT_NEAR(slower.estimate, 0.97, 0.0006);
+    EXPECT_GT(slower.interval.low, 0.965);
+    EXPECT_LT(slower.interval.high, 0.975);
+    EXPECT_EQ(slower.verdict, Verdict::slower);
+
+    const ComparedCell &same = cell_of(comparison, "system dummy 640x480 16bpp none 200");
+    EXPECT_EQ(same.pairs, 12);
+    EXPECT_EQ(same.verdict, Verdict::inconclusive); // every ratio is 1: no pairs left to rank
+    EXPECT_EQ(cell_of(comparison, "system dummy 640x480 16bpp none 300").state, CellState::failed);
+}
+
+TEST(CompareWithin, BaselineByNameAndRefusals)
+{
+    CompareOptions options = options_with(0.5);
+    options.by = "benchmark";
+    options.baseline = "b";
+    Comparison comparison = compare_within(two_benchmarks(), options);
+    EXPECT_EQ(comparison.cells[0].baseline, "b");
+    EXPECT_EQ(comparison.cells[0].candidate, "a");
+    EXPECT_EQ(comparison.cells[0].verdict, Verdict::faster);
+
+    options.baseline = "c";
+    EXPECT_THROW(compare_within(two_benchmarks(), options), Error);
+    options.baseline = "";
+    options.by = "runtime";
+    EXPECT_THROW(compare_within(two_benchmarks(), options), Error); // one runtime only
+}
+
+// ---------------------------------------------------------------------------
+// The gate and the status
+
+TEST(Gate, FailsOnSlowdownsAndOnTheCandidatesBrokenCells)
+{
+    Comparison comparison = compare_separate({load("baseline.json"), load("other.json")}, options_with(2.0, 3.0));
+    std::vector<std::string> failures = gate_failures(comparison, 10.0);
+    std::string text;
+    for (const std::string &failure : failures)
+        text += failure + "\n";
+    EXPECT_EQ(failures.size(), 3u) << text;
+    EXPECT_NE(text.find("system dummy 640x480 8bpp none 1000 is slower by more than 10%"), std::string::npos);
+    EXPECT_NE(text.find("system dummy 640x480 16bpp none 100 is failed"), std::string::npos);
+    EXPECT_NE(text.find("system dummy 640x480 8bpp none 100 is missing"), std::string::npos);
+    // A cell only the candidate has is no failure of it.
+    EXPECT_EQ(text.find("sdl12-compat"), std::string::npos);
+    // Beyond the slowdown only the broken cells remain.
+    EXPECT_EQ(gate_failures(comparison, 25.0).size(), 2u);
+}
+
+TEST(Gate, IncompleteCandidateCellsFailIt)
+{
+    LabelledSummary file = two_benchmarks();
+    file.summary.cells[4].status = "incomplete";
+    CompareOptions options = options_with(0.5);
+    options.by = "benchmark";
+    Comparison comparison = compare_within(file, options);
+    EXPECT_EQ(cell_of(comparison, "system dummy 640x480 16bpp none 200").state, CellState::incomplete);
+    std::vector<std::string> failures = gate_failures(comparison, 50.0);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_NE(failures[0].find("is incomplete"), std::string::npos);
+    EXPECT_NE(failures[1].find("is failed"), std::string::npos);
+}
+
+TEST(RunCompare, StatusTwoWhenNothingCanBeComparedAndOneWhenTheGateFails)
+{
+    TempDir dir;
+    write_file(dir.file("all_failed.json"),
+               R"({"schema": "spritebench-sweep-summary", "schema_version": 2, "context": {}, "cells": [
+                   {"runtime": "system", "driver": "dummy", "width": 640, "height": 480, "depth": 8,
+                    "flags": "none", "sprites": 1000, "status": "failed", "runs": [],
+                    "failure": {"reason": "exit status 2"}}]})");
+    write_file(dir.file("empty.json"),
+               R"({"schema": "spritebench-sweep-summary", "schema_version": 2, "context": {}, "cells": []})");
+    CompareOptions gated = options_with(2.0, 3.0);
+    gated.gate = true;
+    gated.fail_if_slower_percent = 5.0;
+
+    Printed failed = compare_files(gated, {fixtures + "/baseline.json", dir.file("all_failed.json")});
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_NE(failed.err.find("nothing could be compared"), std::string::npos);
+    EXPECT_EQ(compare_files(gated, {fixtures + "/baseline.json", dir.file("empty.json")}).status, 2);
+    EXPECT_EQ(compare_files(options_with(2.0), {fixtures + "/baseline.json", dir.file("empty.json")}).status, 2);
+
+    Printed broken = compare_files(gated, in_fixtures({"baseline.json", "other.json"}));
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_NE(broken.err.find("16bpp none 100 is failed: candidate failed"), std::string::npos) << broken.err;
+    EXPECT_EQ(compare_files(gated, in_fixtures({"baseline.json", "baseline.json"})).status, 0);
+    EXPECT_EQ(compare_files(options_with(2.0), in_fixtures({"baseline.json", "other.json"})).status, 0);
+}
+
+// ---------------------------------------------------------------------------
+// What is printed and written
+
+TEST(RunCompare, PrintsStatesAsWordsAndWritesJsonAndMarkdown)
+{
+    TempDir dir;
+    CompareOptions options = options_with(2.0, 3.0);
+    options.json_path = dir.file("comparison.json");
+    options.markdown_path = dir.file("comparison.md");
+    Printed printed = compare_files(options, {"old=" + fixtures + "/baseline.json", "new=" + fixtures + "/other.json"});
     EXPECT_EQ(printed.status, 0);
-    EXPECT_NE(line_with(printed.out, "system dummy 640x480 8bpp none 100").find("missing"), std::string::npos);
+    EXPECT_NE(line_with(printed.out, "system dummy 640x480 8bpp none 100").find("missing (not in the candidate)"),
+              std::string::npos)
+        << printed.out;
     EXPECT_NE(line_with(printed.out, "system dummy 640x480 16bpp none 100").find("failed"), std::string::npos);
-    EXPECT_NE(line_with(printed.out, "sdl12-compat dummy 640x480 8bpp none 1000").find("missing"), std::string::npos);
-    EXPECT_NE(line_with(printed.out, "system dummy 640x480 8bpp none 1000").find("0.80 ***"), std::string::npos);
-    EXPECT_NE(line_with(printed.out, "geometric mean of the ratios").find("0.89"), std::string::npos);
-    EXPECT_EQ(printed.err, "");
-}
+    std::string slower = line_with(printed.out, "system dummy 640x480 8bpp none 1000");
+    EXPECT_NE(slower.find("old"), std::string::npos);
+    EXPECT_NE(slower.find("0.800"), std::string::npos) << slower;
+    EXPECT_NE(slower.find("slower"), std::string::npos) << slower;
+    EXPECT_NE(printed.out.find("Noise threshold: 2 % (given with --noise)"), std::string::npos) << printed.out;
+    EXPECT_NE(printed.err.find("warning: old and new differ in machine"), std::string::npos) << printed.err;
 
-TEST(RunCompare, GateFailsOnlyOnASignificantSlowdownBeyondThePercentage)
-{
-    Printed gated = compare_files({"baseline.json", "other.json"}, true, 10.0);
-    EXPECT_EQ(gated.status, 1);
-    EXPECT_NE(gated.err.find("system dummy 640x480 8bpp none 1000 is 20.0% slower"), std::string::npos);
-    EXPECT_EQ(gated.err.find("16bpp"), std::string::npos);
+    nlohmann::json json = nlohmann::json::parse(::read_file(dir.file("comparison.json")));
+    EXPECT_EQ(json["noise_pct"], 2.0);
+    EXPECT_EQ(json["mode"], "separate");
+    EXPECT_TRUE(json["by"].is_null());
+    EXPECT_EQ(json["files"][1]["label"], "new");
+    ASSERT_EQ(json["cells"].size(), 6u);
+    const nlohmann::json &cell = json["cells"][0];
+    for (const char *key : {"configuration", "baseline", "candidate", "ratio", "ci_low", "ci_high", "p", "verdict",
+                            "state", "reason", "baseline_median", "candidate_median", "runs"})
+        EXPECT_TRUE(cell.contains(key)) << key;
+    EXPECT_EQ(cell["verdict"], "slower");
+    EXPECT_EQ(cell["runs"], (nlohmann::json{9, 9}));
+    EXPECT_TRUE(json["cells"][4]["ratio"].is_null());
+    EXPECT_EQ(json["cells"][4]["state"], "failed");
 
-    EXPECT_EQ(compare_files({"baseline.json", "other.json"}, true, 25.0).status, 0);
-    EXPECT_EQ(compare_files({"baseline.json", "other.json"}).status, 0);
-}
-
-TEST(RunCompare, WarnsWhereACellHasFewerThanNineRuns)
-{
-    Printed printed = compare_files({"baseline.json", "few_runs.json"});
-    EXPECT_EQ(printed.status, 0);
-    // Three runs against nine, all lower: p = 2 / C(12, 3) = 0.009.
-    EXPECT_NE(line_with(printed.out, "system dummy 640x480 8bpp none 1000").find("0.80 **!"), std::string::npos);
-    EXPECT_NE(printed.err.find("fewer than 9 runs"), std::string::npos);
+    std::string markdown = ::read_file(dir.file("comparison.md"));
+    EXPECT_NE(markdown.find("| system dummy 640x480 8bpp none 1000 | old | new | 100.0 | 80.0 | 0.800 |"),
+              std::string::npos)
+        << markdown;
 }
 
 TEST(ReadSummary, RejectsMalformedAndForeignFiles)

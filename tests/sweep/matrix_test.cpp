@@ -123,3 +123,55 @@ TEST(Schedule, SequentialRunsCellAfterCell)
         EXPECT_EQ(schedule[i].warmup, warmups[i]);
     }
 }
+
+TEST(BenchmarkAxis, NamesLeadTheKeysOnlyWhenThereAreSeveral)
+{
+    MatrixAxes axes;
+    axes.runtimes = {"system", "compat"};
+    axes.drivers = {"dummy"};
+    axes.sizes = {{640, 480}};
+    axes.depths = {8};
+    axes.flag_sets = {0};
+    axes.sprite_counts = {10, 100};
+    axes.benchmarks = {"only"};
+    EXPECT_EQ(cell_key(build_cells(axes).front()), "system dummy 640x480 8bpp none 10");
+
+    axes.benchmarks = {"old", "new"};
+    std::vector<Cell> cells = build_cells(axes);
+    ASSERT_EQ(cells.size(), 8u);
+    EXPECT_EQ(cell_key(cells.front()), "old system dummy 640x480 8bpp none 10");
+    EXPECT_EQ(cell_key(cells.back()), "new compat dummy 640x480 8bpp none 100");
+    EXPECT_EQ(configuration_key(cells.back(), axis_benchmark), "compat dummy 640x480 8bpp none 100");
+    EXPECT_EQ(configuration_key(cells.back(), axis_runtime), "new dummy 640x480 8bpp none 100");
+    // Cells differing only in benchmark or runtime share a group.
+    EXPECT_EQ(pairing_groups(cells), (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1}));
+}
+
+TEST(Schedule, PairedCellsRunBackToBackInAnOrderDrawnEachRound)
+{
+    const std::vector<int> groups = {0, 1, 0, 1, 2, 2};
+    std::vector<ScheduledRun> schedule = make_schedule(groups, 1, 20, false, 11);
+    ASSERT_EQ(schedule.size(), 6u * 21u);
+    std::set<std::vector<int>> orders_of_group_0;
+    for (size_t round = 0; round < 21; ++round) {
+        std::vector<int> cells;
+        for (size_t i = round * 6; i < (round + 1) * 6; ++i) {
+            cells.push_back(schedule[i].cell);
+            EXPECT_EQ(schedule[i].index, round == 0 ? 0 : static_cast<int>(round) - 1);
+        }
+        EXPECT_EQ(std::set<int>(cells.begin(), cells.end()).size(), 6u);
+        for (size_t i = 0; i < 6; i += 2)
+            EXPECT_EQ(groups[static_cast<size_t>(cells[i])], groups[static_cast<size_t>(cells[i + 1])])
+                << "round " << round;
+        for (size_t i = 0; i < 6; i += 2)
+            if (groups[static_cast<size_t>(cells[i])] == 0)
+                orders_of_group_0.insert({cells[i], cells[i + 1]});
+    }
+    EXPECT_EQ(orders_of_group_0.size(), 2u); // both orders of the pair occur
+    // Each cell a group of its own: the schedule of the plain interleaving.
+    std::vector<ScheduledRun> single = make_schedule(std::vector<int>{0, 1, 2, 3}, 0, 5, false, 3);
+    std::vector<ScheduledRun> plain = make_schedule(4, 0, 5, false, 3);
+    ASSERT_EQ(single.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i)
+        EXPECT_EQ(single[i].cell, plain[i].cell);
+}

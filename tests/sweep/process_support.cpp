@@ -1,8 +1,11 @@
 // Process and file helpers of the sweep's tests.
 #include "tests/sweep/process_support.h"
 
+#include <filesystem>
 #include <sstream>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 ProgramRun run_process(const std::vector<std::string> &argv, const Environment &environment,
                        const std::string &cwd, double timeout_seconds)
@@ -40,11 +43,13 @@ std::vector<std::string> lines_of(const std::string &text)
 
 std::string write_fake_benchmark(const std::string &path)
 {
-    return write_script(path, R"sh(trap 'report; exit 0' TERM
-report() {
+    // report is defined before the trap that calls it: a SIGTERM in
+    // between would otherwise exit 0 with no report.
+    return write_script(path, R"sh(report() {
     if [ -n "$FAKE_REPORT" ]; then printf '%s' "$FAKE_REPORT" > stdout.txt; return; fi
     printf "Screen is at %s bits per pixel\nScreen is in system memory\nSprite is in system memory\nSprite blit uses RLE acceleration\n%s.00 frames per second\n" "$bpp" "$((bpp * 1000 + count))" > stdout.txt
 }
+trap 'report; exit 0' TERM
 bpp=8
 count=1000
 [ -n "$FAKE_LOG" ] && echo "$PWD ${SDL_VIDEODRIVER:-unset} ${LD_LIBRARY_PATH:-unset} $*" >> "$FAKE_LOG"
@@ -65,4 +70,37 @@ if [ "$bpp" -lt 8 ]; then
 fi
 while :; do sleep 0.02; done
 )sh");
+}
+
+bool alive(pid_t pid)
+{
+    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
+}
+
+bool gone_within(pid_t pid, double seconds)
+{
+    for (int i = 0; i < seconds * 100; ++i) {
+        if (!alive(pid))
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+std::vector<pid_t> descendants(pid_t pid)
+{
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::istringstream children(read_file((task.path() / "children").string()));
+        pid_t child;
+        while (children >> child) {
+            found.push_back(child);
+            for (pid_t below : descendants(child))
+                found.push_back(below);
+        }
+    }
+    return found;
 }

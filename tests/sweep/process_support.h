@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "tests/support/fixtures.h"
 #include "tests/support/run_program.h"
 
@@ -33,5 +35,15 @@ std::vector<std::string> lines_of(const std::string &text);
  * FAKE_STDERR, when set, is written into stderr.txt at the start.
  */
 std::string write_fake_benchmark(const std::string &path);
+
+// Alive and not a zombie (a zombie has ended; only its parent has not
+// looked yet).
+bool alive(pid_t pid);
+
+// Whether pid is gone within seconds (its parent may take a moment).
+bool gone_within(pid_t pid, double seconds);
+
+// Every process below pid, children first.
+std::vector<pid_t> descendants(pid_t pid);
 
 #endif

@@ -15,28 +15,22 @@
 #include <nlohmann/json.hpp>
 
 #include "sweep/outputs/json_summary.h"
+#include "sweep/run/cpus.h"
 #include "tests/sweep/sweep_support.h"
 
 using namespace sweep;
 
 namespace fs = std::filesystem;
 
-namespace {
-
-const char *const system_library = "/usr/lib/x86_64-linux-gnu/libSDL-1.2.so.0";
-
-} // namespace
-
 TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
 {
     TempDir dir;
     std::string fake = fake_with_image(dir);
-    fs::create_directory(dir.file("alt"));
-    fs::create_symlink(system_library, dir.file("alt/libSDL-1.2.so.0"));
+    std::string alt = alt_runtime(dir);
 
     Sweep sweep = run_sweep(dir,
-                            {"--benchmark", fake, "-d", "8,16", "-n", "10,100", "-r", "system,alt=" + dir.file("alt"),
-                             "-t", "0.1", "--runs", "3", "--warmups", "1", "--seed", "5"},
+                            {"--benchmark", fake, "-d", "8,16", "-n", "10,100", "-r", "system,alt=" + alt,
+                             "-t", "0.2", "--runs", "3", "--warmups", "1", "--seed", "5"},
                             {{"LD_LIBRARY_PATH", ""}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
 
@@ -62,6 +56,10 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
     const nlohmann::json &summary = sweep.summary;
     EXPECT_EQ(summary.at("schema"), "spritebench-sweep-summary");
     EXPECT_EQ(summary.at("schema_version"), 2);
+    ASSERT_EQ(summary.at("benchmarks").size(), 1u);
+    EXPECT_EQ(summary.at("benchmarks")[0].at("name"), "spritebench");
+    EXPECT_EQ(summary.at("benchmarks")[0].at("path"), fs::absolute(fake).string());
+    EXPECT_EQ(summary.at("benchmarks")[0].at("sha256").get<std::string>().size(), 64u);
     const nlohmann::json &context = summary.at("context");
     EXPECT_EQ(context.at("seed"), 5);
     EXPECT_FALSE(context.at("interrupted").get<bool>());
@@ -75,27 +73,26 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
     const nlohmann::json &cell = cell_named(summary, "alt dummy 640x480 16bpp none 100");
     EXPECT_EQ(cell.at("status"), "ok");
     EXPECT_EQ(cell.at("runs"), nlohmann::json({16100.0, 16100.0, 16100.0}));
+    EXPECT_EQ(cell.at("rounds"), nlohmann::json({0, 1, 2}));
+    EXPECT_EQ(cell.at("benchmark"), "spritebench");
     EXPECT_DOUBLE_EQ(cell.at("median").get<double>(), 16100.0);
     EXPECT_EQ(cell.at("surface").at("screen_depth"), 16);
     EXPECT_TRUE(cell.at("surface").at("rle_blit").get<bool>());
 
     // Every run in a directory of its own, with the driver and the
     // runtime's library directory in front.
-    std::vector<std::string> starts = lines_of(read_file(dir.file("log")));
+    std::vector<BenchmarkStart> starts = benchmark_starts(dir.file("log"));
     ASSERT_EQ(starts.size(), 32u);
     std::set<std::string> run_dirs;
     int alt_runs = 0;
-    for (const std::string &start : starts) {
-        std::istringstream words(start);
-        std::string run_dir, driver, library_path;
-        words >> run_dir >> driver >> library_path;
-        run_dirs.insert(run_dir);
-        EXPECT_EQ(driver, "dummy");
-        if (library_path == dir.file("alt"))
+    for (const BenchmarkStart &start : starts) {
+        run_dirs.insert(start.run_dir);
+        EXPECT_EQ(start.driver, "dummy");
+        if (start.library_path == alt)
             ++alt_runs;
         else
-            EXPECT_EQ(library_path, "unset");
-        EXPECT_FALSE(fs::exists(run_dir)) << "run directory left behind";
+            EXPECT_EQ(start.library_path, "unset");
+        EXPECT_FALSE(fs::exists(start.run_dir)) << "run directory left behind";
     }
     EXPECT_EQ(run_dirs.size(), 32u);
     EXPECT_EQ(alt_runs, 16);
@@ -107,11 +104,58 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
     EXPECT_NE(read_file(dir.file("out/summary.md")).find("| alt | 16 | 100 | 16100.0 |"), std::string::npos);
 }
 
+// The same fake under two names, pinned to one core: cells for both, run
+// in pairs, and compare --by benchmark over the summary.
+TEST(SweepRun, TwoBenchmarksPairedOnAPinnedCoreAndComparedWithin)
+{
+    TempDir dir;
+    std::string fake = fake_with_image(dir);
+    std::string core = std::to_string(allowed_cpus().back());
+    Sweep sweep = run_sweep(dir, {"--benchmark", "old=" + fake, "--benchmark", "new=" + fake, "-d", "8", "-n",
+                                  "10,20", "-r", "system", "-t", "0.1", "--runs", "6", "--warmups", "0", "--cpus",
+                                  core});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    EXPECT_NE(sweep.process.err.find("runs on cores " + core), std::string::npos) << sweep.process.err;
+
+    const nlohmann::json &summary = sweep.summary;
+    ASSERT_EQ(summary.at("benchmarks").size(), 2u);
+    EXPECT_EQ(summary.at("benchmarks")[0].at("sha256"), summary.at("benchmarks")[1].at("sha256"));
+    ASSERT_EQ(summary.at("cells").size(), 4u);
+    EXPECT_EQ(cell_named(summary, "new system dummy 640x480 8bpp none 20").at("benchmark"), "new");
+    const nlohmann::json &cpus = summary.at("context").at("cpus");
+    EXPECT_EQ(cpus.at("used"), core);
+    EXPECT_TRUE(cpus.at("pinned").get<bool>());
+    EXPECT_TRUE(cpus.at("device_interrupts").contains(core));
+    EXPECT_EQ(cpus.at("load_before").size(), 3u);
+
+    // Within each round the two benchmarks' runs of a configuration follow
+    // each other.
+    ASSERT_EQ(sweep.rows.size(), 24u);
+    for (size_t i = 0; i < sweep.rows.size(); i += 2) {
+        EXPECT_EQ(sweep.rows[i].at("sprites"), sweep.rows[i + 1].at("sprites")) << "row " << i;
+        EXPECT_EQ(sweep.rows[i].at("run"), sweep.rows[i + 1].at("run")) << "row " << i;
+        EXPECT_NE(sweep.rows[i].at("benchmark"), sweep.rows[i + 1].at("benchmark")) << "row " << i;
+    }
+
+    ProgramRun compared = run_process({SWEEP_EXECUTABLE, "compare", dir.file("out/summary.json"), "--by", "benchmark",
+                                       "--json", dir.file("comparison.json"), "--fail-if-slower", "5"},
+                                      {}, dir.path);
+    EXPECT_EQ(compared.exit_status, 0) << compared.err;
+    nlohmann::json comparison = nlohmann::json::parse(read_file(dir.file("comparison.json")));
+    EXPECT_EQ(comparison.at("mode"), "paired");
+    EXPECT_EQ(comparison.at("by"), "benchmark");
+    ASSERT_EQ(comparison.at("cells").size(), 2u);
+    EXPECT_EQ(comparison.at("cells")[0].at("baseline"), "old");
+    EXPECT_EQ(comparison.at("cells")[0].at("candidate"), "new");
+    EXPECT_EQ(comparison.at("cells")[0].at("ratio"), 1.0);
+    EXPECT_EQ(comparison.at("cells")[0].at("pairs"), 6);
+}
+
 TEST(SweepRun, AFailingCellIsReportedWhileTheOthersComplete)
 {
     TempDir dir;
     std::string fake = fake_with_image(dir);
-    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,3", "-n", "10", "-r", "system", "-t", "0.1", "--runs",
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,3", "-n", "10", "-r", "system", "-t", "0.2", "--runs",
                                   "3", "--warmups", "1"});
     EXPECT_EQ(sweep.process.exit_status, 1) << sweep.process.err;
 
@@ -224,103 +268,50 @@ TEST(SweepRun, RealBenchmarkOnTheDummyDriver)
     }
 }
 
-// ---- frame times and placement through the probe ----
-
-// The real benchmark with every run's frame times recorded and one
-// placement seed: per run in runs.csv, per cell in the summary, the raw
-// files kept in frame-times/.
-TEST(SweepFrameTimes, RealBenchmarkGivesFiguresPerRunAndCell)
-{
-    TempDir dir;
-    Sweep sweep = run_sweep(dir,
-                            {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8", "-n", "0,100",
-                             "-r", "system", "-t", "0.3", "--runs", "2", "--warmups", "1", "--frame-times",
-                             "--placement-seed", "4242"},
-                            {{"SDL_VIDEODRIVER", "dummy"}});
-    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
-    EXPECT_EQ(sweep.summary.at("schema_version"), 2);
-    EXPECT_EQ(sweep.summary.at("context").at("placement_seed"), 4242);
-    EXPECT_TRUE(sweep.summary.at("context").at("frame_times").get<bool>());
-
-    for (const char *count : {"0", "100"}) {
-        const nlohmann::json &cell = cell_named(sweep.summary, std::string("system dummy 640x480 8bpp none ") + count);
-        ASSERT_TRUE(cell.contains("frame_times")) << count;
-        const nlohmann::json &times = cell.at("frame_times");
-        for (const char *key : {"p50_ms", "p90_ms", "p99_ms", "p999_ms", "max_ms", "low_1pct_fps", "low_01pct_fps",
-                                "stutters"})
-            EXPECT_TRUE(times.contains(key)) << key;
-        EXPECT_GT(times.at("p50_ms").get<double>(), 0.0);
-        EXPECT_LE(times.at("p50_ms").get<double>(), times.at("p90_ms").get<double>());
-        EXPECT_LE(times.at("p99_ms").get<double>(), times.at("p999_ms").get<double>());
-        EXPECT_LE(times.at("p999_ms").get<double>(), times.at("max_ms").get<double>());
-        EXPECT_LE(times.at("low_01pct_fps").get<double>(), times.at("low_1pct_fps").get<double>());
-
-        const nlohmann::json &trace = cell.at("frame_time_trace");
-        EXPECT_LT(trace.at("run").get<int>(), 2);
-        EXPECT_GT(trace.at("ms").size(), 0u);
-        EXPECT_LE(trace.at("ms").size(), 2000u);
-        const nlohmann::json &curve = cell.at("frame_time_curve");
-        ASSERT_EQ(curve.size(), 13u);
-        EXPECT_EQ(curve.front().at(0), 0);
-        EXPECT_EQ(curve.back().at(0), 100);
-        EXPECT_DOUBLE_EQ(curve.back().at(1).get<double>(), times.at("max_ms").get<double>());
-    }
-
-    ASSERT_EQ(sweep.rows.size(), 6u);
-    for (const auto &row : sweep.rows) {
-        EXPECT_EQ(row.at("placement_seed"), "4242");
-        EXPECT_GT(std::stol(row.at("frames")), 0) << "warm-ups too";
-        EXPECT_FALSE(row.at("p999_ms").empty());
-        EXPECT_TRUE(fs::exists(dir.file("out/frame-times/run-000" + row.at("order") + ".sbf"))) << row.at("order");
-    }
-    std::string markdown = read_file(dir.file("out/summary.md"));
-    EXPECT_NE(markdown.find("## Frame times"), std::string::npos);
-    // The plot's data: per cell its median run's trace and its curve.
-    std::string plot_data = read_file(dir.file("out/frame-times.dat"));
-    EXPECT_NE(plot_data.find("# system dummy 640x480 8bpp none 100: bucket slowest_ms\n0 "), std::string::npos);
-    EXPECT_NE(plot_data.find("# percentile ms\n0 "), std::string::npos);
-    EXPECT_NE(read_file(dir.file("out/frame-times.gp")).find("index 3 using 1:2"), std::string::npos);
-    EXPECT_NE(markdown.find("placement seed 4242"), std::string::npos);
-}
-
-// A run that leaves no frame-time file fails with that reason: the fake
-// benchmark, a script, presents no frame to the probe.
-TEST(SweepFrameTimes, ARunWithoutFrameTimesFailsItsCell)
+// The runtime's directory goes in front of an inherited LD_LIBRARY_PATH,
+// which the system runtime's runs keep as it was.
+TEST(SweepRun, RuntimeDirectoryGoesInFrontOfTheInheritedLibraryPath)
 {
     TempDir dir;
     std::string fake = fake_with_image(dir);
-    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system", "-t", "0.2", "--runs",
-                                  "1", "--warmups", "0", "--frame-times"});
-    EXPECT_EQ(sweep.process.exit_status, 1);
-    const nlohmann::json &cell = cell_named(sweep.summary, "system dummy 640x480 8bpp none 10");
-    EXPECT_EQ(cell.at("status"), "failed");
-    EXPECT_NE(cell.at("failure").at("reason").get<std::string>().find("no frame times"), std::string::npos)
-        << cell.at("failure");
-    EXPECT_FALSE(cell.contains("frame_times"));
+    std::string alt = alt_runtime(dir);
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system,alt=" + alt, "-t", "0.2",
+                             "--runs", "1", "--warmups", "0", "--sequential"},
+                            {{"LD_LIBRARY_PATH", "/inherited/lib"}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    std::vector<std::string> paths;
+    for (const BenchmarkStart &start : benchmark_starts(dir.file("log")))
+        paths.push_back(start.library_path);
+    EXPECT_EQ(paths, std::vector<std::string>({"/inherited/lib", alt + ":/inherited/lib"}));
+    EXPECT_EQ(sweep.summary.at("context").at("inherited_ld_library_path"), "/inherited/lib");
 }
 
-// Without the probe's options nothing of it appears, and the probe
-// variables of the sweep's own environment do not reach the benchmark.
-TEST(SweepFrameTimes, WithoutThemNoColumnsFilledAndNoVariablesPassed)
+// --sequential: each cell's warm-ups and runs one after another, cell after
+// cell in the matrix's order, from the first run to the written summary.
+TEST(SweepRun, SequentialRunsCellAfterCellFromStartToEnd)
 {
     TempDir dir;
-    fs::create_directory(dir.file("bench"));
-    std::string fake = write_script(dir.file("bench/spritebench"),
-                                    "env | grep '^SPRITEBENCH_PROBE\\|^LD_PRELOAD' >> \"$FAKE_LOG\"\n"
-                                    "printf 'Screen is at 8 bits per pixel\\n' > stdout.txt\n"
-                                    "trap 'printf \"10.00 frames per second\\n\" >> stdout.txt; exit 0' TERM\n"
-                                    "while :; do sleep 0.01; done\n");
-    write_file(dir.file("bench/icon.bmp"), "BM");
-    Sweep sweep = run_sweep(dir,
-                            {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system", "-t", "0.2", "--runs", "1",
-                             "--warmups", "0"},
-                            {{"SPRITEBENCH_PROBE_SEED", "3"}, {"SPRITEBENCH_PROBE_CAPTURE", "1"}});
+    std::string fake = fake_with_image(dir);
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,16", "-n", "10,20", "-r", "system", "-t", "0.2",
+                                  "--runs", "2", "--warmups", "1", "--sequential"});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
-    EXPECT_EQ(read_file(dir.file("log")), "");
-    EXPECT_TRUE(sweep.summary.at("context").at("placement_seed").is_null());
-    EXPECT_FALSE(cell_named(sweep.summary, "system dummy 640x480 8bpp none 10").contains("frame_times"));
-    ASSERT_EQ(sweep.rows.size(), 1u);
-    EXPECT_EQ(sweep.rows[0].at("frames"), "");
-    EXPECT_EQ(sweep.rows[0].at("placement_seed"), "");
-    EXPECT_FALSE(fs::exists(dir.file("out/frame-times")));
+
+    std::vector<std::string> order;
+    for (const CsvRow &row : sweep.rows)
+        order.push_back(row.at("cell") + " " + row.at("phase") + " " + row.at("run") + " " + row.at("order"));
+    EXPECT_EQ(order, std::vector<std::string>({"1 warmup 1 1", "1 measured 1 2", "1 measured 2 3",
+                                               "2 warmup 1 4", "2 measured 1 5", "2 measured 2 6",
+                                               "3 warmup 1 7", "3 measured 1 8", "3 measured 2 9",
+                                               "4 warmup 1 10", "4 measured 1 11", "4 measured 2 12"}));
+    // The benchmark was started in that order too: depth and count last on its line.
+    std::vector<std::string> counts;
+    for (const BenchmarkStart &start : benchmark_starts(dir.file("log")))
+        counts.push_back(start.arguments.substr(start.arguments.rfind(' ') + 1));
+    EXPECT_EQ(counts, std::vector<std::string>({"10", "10", "10", "20", "20", "20", "10", "10", "10", "20", "20", "20"}));
+
+    EXPECT_TRUE(sweep.summary.at("context").at("sequential").get<bool>());
+    for (const nlohmann::json &cell : sweep.summary.at("cells"))
+        EXPECT_EQ(cell.at("runs").size(), 2u) << cell.at("key");
+    EXPECT_NE(read_file(dir.file("out/summary.md")).find("after 1 warm-up(s); order sequential"), std::string::npos);
 }

@@ -2,6 +2,7 @@
 #include "tests/sweep/sweep_support.h"
 
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -41,7 +42,8 @@ std::vector<CsvRow> read_csv(const std::string &path)
     for (size_t i = 1; i < lines.size(); ++i) {
         std::vector<std::string> fields = csv_fields(lines[i]);
         if (fields.size() != header.size())
-            throw std::runtime_error(path + ": a row of " + std::to_string(fields.size()) + " fields: " + lines[i]);
+            throw std::runtime_error(path + ": a row of " + std::to_string(fields.size()) +
+                                     " fields: " + lines[i]);
         CsvRow row;
         for (size_t k = 0; k < header.size(); ++k)
             row[header[k]] = fields[k];
@@ -72,6 +74,26 @@ const nlohmann::json &cell_named(const nlohmann::json &summary, const std::strin
             return cell;
     }
     throw std::runtime_error("no cell " + key);
+}
+
+std::vector<BenchmarkStart> benchmark_starts(const std::string &log)
+{
+    std::vector<BenchmarkStart> starts;
+    for (const std::string &line : lines_of(read_file(log))) {
+        std::istringstream words(line);
+        BenchmarkStart start;
+        words >> start.run_dir >> start.driver >> start.library_path;
+        std::getline(words >> std::ws, start.arguments);
+        starts.push_back(start);
+    }
+    return starts;
+}
+
+std::string alt_runtime(const TempDir &dir)
+{
+    fs::create_directory(dir.file("alt"));
+    fs::create_symlink(SYSTEM_SDL_LIBRARY, dir.file("alt/libSDL-1.2.so.0"));
+    return dir.file("alt");
 }
 
 std::string fake_with_image(const TempDir &dir)

@@ -29,6 +29,19 @@ Sweep run_sweep(const TempDir &dir, const std::vector<std::string> &arguments, E
 // The summary's cell of that key; throws when there is none.
 const nlohmann::json &cell_named(const nlohmann::json &summary, const std::string &key);
 
+// A start of the fake benchmark as it logged it into FAKE_LOG.
+struct BenchmarkStart {
+    std::string run_dir;
+    std::string driver;       // SDL_VIDEODRIVER, "unset" when unset
+    std::string library_path; // LD_LIBRARY_PATH, "unset" when unset
+    std::string arguments;
+};
+
+std::vector<BenchmarkStart> benchmark_starts(const std::string &log);
+
+// A second runtime, DIR/alt, holding a link to the system's SDL.
+std::string alt_runtime(const TempDir &dir);
+
 // The fake benchmark as DIR/bench/spritebench, with the sprite image beside
 // it where the sweep looks by default.
 std::string fake_with_image(const TempDir &dir);

@@ -7,20 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "sweep/results/images.h"
-#include "tests/sweep/process_support.h"
+#include "tests/sweep/sweep_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A runtime directory holding the system's own SDL under another name.
-std::string same_library_dir(const TempDir &dir, const std::string &name)
-{
-    std::string runtime = dir.file(name);
-    fs::create_directory(runtime);
-    fs::create_symlink(std::string(SYSTEM_SDL_DIR) + "/libSDL-1.2.so.0", runtime + "/libSDL-1.2.so.0");
-    return runtime;
-}
 
 ProgramRun run_validate(const TempDir &dir, const std::vector<std::string> &arguments)
 {
@@ -42,7 +33,7 @@ nlohmann::json comparison(const nlohmann::json &validation, const std::string &c
 TEST(Validate, OneLibraryUnderTwoNamesDrawsTheSamePixels)
 {
     TempDir dir;
-    std::string again = same_library_dir(dir, "again");
+    std::string again = alt_runtime(dir);
     ProgramRun run = run_validate(dir, {"--benchmark", BENCHMARK_EXECUTABLE, "-r", "system,again=" + again, "-d",
                                         "8,16", "-n", "20", "-t", "0.5", "--frames", "1,3"});
     ASSERT_EQ(describe(run), "exit 0") << run.err;
@@ -70,10 +61,10 @@ TEST(Validate, OneLibraryUnderTwoNamesDrawsTheSamePixels)
 TEST(Validate, APlantedPixelIsFoundLocatedAndMarked)
 {
     TempDir dir;
-    std::string planted = same_library_dir(dir, "planted");
+    std::string planted = alt_runtime(dir);
     std::string benchmark = write_script(dir.file("spritebench"),
                                          "case \"$LD_LIBRARY_PATH\" in\n"
-                                         "*planted*) export LD_PRELOAD=\"$LD_PRELOAD:" PIXEL_PLANTER "\" ;;\n"
+                                         "*/alt*) export LD_PRELOAD=\"$LD_PRELOAD:" PIXEL_PLANTER "\" ;;\n"
                                          "esac\n"
                                          "exec " BENCHMARK_EXECUTABLE " \"$@\"\n");
     ProgramRun run = run_validate(dir, {"--benchmark", benchmark, "-r", "system,planted=" + planted, "-d", "32",

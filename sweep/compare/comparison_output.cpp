@@ -1,0 +1,172 @@
+// The comparison's table, Markdown and JSON.
+#include "sweep/compare/comparison_output.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "sweep/outputs/markdown_output.h"
+
+namespace sweep {
+
+namespace {
+
+using Row = std::vector<std::string>;
+
+const Row header_row = {"configuration", "baseline", "candidate", "baseline fps", "candidate fps",
+                        "ratio",         "95 % interval", "p", "verdict"};
+// Columns aligned to the right: the numbers.
+const std::vector<bool> numeric = {false, false, false, true, true, true, true, true, false};
+
+std::string fps_text(double median, int runs)
+{
+    return runs > 0 ? fmt::format("{:.1f}", median) : "-";
+}
+
+std::string p_text(double p)
+{
+    return p < 0.0001 ? "<0.0001" : fmt::format("{:.4f}", p);
+}
+
+std::string outcome_text(const ComparedCell &cell)
+{
+    if (cell.state != CellState::compared)
+        return fmt::format("{} ({})", state_name(cell.state), cell.reason);
+    if (!cell.has_ratio)
+        return fmt::format("{} ({})", verdict_name(cell.verdict), cell.reason);
+    return verdict_name(cell.verdict);
+}
+
+Row row_of(const ComparedCell &cell)
+{
+    bool numbers = cell.has_ratio;
+    return {
+        cell.configuration,
+        cell.baseline,
+        cell.candidate,
+        fps_text(cell.baseline_median, cell.baseline_runs),
+        fps_text(cell.candidate_median, cell.candidate_runs),
+        numbers ? fmt::format("{:.3f}", cell.ratio) : "-",
+        numbers ? fmt::format("{:.3f}-{:.3f}", cell.interval.low, cell.interval.high) : "-",
+        numbers ? p_text(cell.p_value) : "-",
+        outcome_text(cell),
+    };
+}
+
+std::string noise_line(const Comparison &comparison)
+{
+    return fmt::format("Noise threshold: {} % ({}); a verdict is faster or slower only when the whole interval "
+                       "lies beyond it, the same when the whole interval lies within it.",
+                       comparison.noise_percent,
+                       comparison.noise_default
+                           ? (comparison.paired ? "the default for paired comparisons within one sweep"
+                                                : "the default for separate sweeps")
+                           : "given with --noise");
+}
+
+std::string method_line(const Comparison &comparison)
+{
+    if (comparison.paired)
+        return fmt::format("Within one sweep by {}, paired by round: ratio of medians, and the Hodges-Lehmann 95 % "
+                           "interval and signed-rank p of the per-round ratios.",
+                           comparison.by);
+    return fmt::format("Separate sweeps: ratio of medians, the Hodges-Lehmann 95 % interval and rank-sum p of the "
+                       "runs, the interval widened by {} % on each side for the drift between sweeps.",
+                       comparison.drift_percent);
+}
+
+} // namespace
+
+std::string comparison_table(const Comparison &comparison)
+{
+    std::string text = method_line(comparison) + "\n" + noise_line(comparison) + "\n";
+    for (const std::string &description : comparison.descriptions)
+        text += "  " + description + "\n";
+    text += "\n";
+
+    std::vector<Row> rows = {header_row};
+    for (const ComparedCell &cell : comparison.cells)
+        rows.push_back(row_of(cell));
+    std::vector<size_t> widths(header_row.size(), 0);
+    for (const Row &row : rows)
+        for (size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], row[c].size());
+    for (const Row &row : rows) {
+        std::string line;
+        for (size_t c = 0; c < row.size(); ++c) {
+            bool last = c + 1 == row.size();
+            std::string cell = numeric[c] ? fmt::format("{:>{}}", row[c], widths[c])
+                                          : (last ? row[c] : fmt::format("{:<{}}", row[c], widths[c]));
+            line += (c ? "  " : "") + cell;
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::string comparison_markdown(const Comparison &comparison)
+{
+    std::string text = "# Comparison\n\n" + method_line(comparison) + "\n" + noise_line(comparison) + "\n\n";
+    for (const std::string &description : comparison.descriptions)
+        text += "- " + markdown_escaped(description) + "\n";
+    text += "\n|";
+    for (const std::string &name : header_row)
+        text += " " + name + " |";
+    text += "\n|";
+    for (bool number : numeric)
+        text += number ? " ---: |" : " --- |";
+    text += "\n";
+    for (const ComparedCell &cell : comparison.cells) {
+        text += "|";
+        for (const std::string &value : row_of(cell))
+            text += " " + markdown_escaped(value) + " |";
+        text += "\n";
+    }
+    if (!comparison.warnings.empty()) {
+        text += "\nWarnings:\n\n";
+        for (const std::string &warning : comparison.warnings)
+            text += "- " + markdown_escaped(warning) + "\n";
+    }
+    return text;
+}
+
+nlohmann::json comparison_json(const Comparison &comparison)
+{
+    nlohmann::json files = nlohmann::json::array();
+    for (const auto &[label, path] : comparison.files)
+        files.push_back({{"label", label}, {"path", path}});
+    nlohmann::json cells = nlohmann::json::array();
+    for (const ComparedCell &cell : comparison.cells) {
+        auto number = [&](double value) { return cell.has_ratio ? nlohmann::json(value) : nlohmann::json(); };
+        cells.push_back({
+            {"configuration", cell.configuration},
+            {"baseline", cell.baseline},
+            {"candidate", cell.candidate},
+            {"ratio", number(cell.ratio)},
+            {"estimate", number(cell.estimate)},
+            {"ci_low", number(cell.interval.low)},
+            {"ci_high", number(cell.interval.high)},
+            {"confidence", number(cell.confidence)},
+            {"p", number(cell.p_value)},
+            {"verdict", verdict_name(cell.verdict)},
+            {"state", state_name(cell.state)},
+            {"side", cell.side.empty() ? nlohmann::json() : nlohmann::json(cell.side)},
+            {"reason", cell.reason},
+            {"baseline_median", cell.baseline_runs > 0 ? nlohmann::json(cell.baseline_median) : nlohmann::json()},
+            {"candidate_median", cell.candidate_runs > 0 ? nlohmann::json(cell.candidate_median) : nlohmann::json()},
+            {"runs", {cell.baseline_runs, cell.candidate_runs}},
+            {"pairs", comparison.paired ? nlohmann::json(cell.pairs) : nlohmann::json()},
+        });
+    }
+    return {
+        {"noise_pct", comparison.noise_percent},
+        {"drift_pct", comparison.drift_percent},
+        {"mode", comparison.paired ? "paired" : "separate"},
+        {"by", comparison.by.empty() ? nlohmann::json() : nlohmann::json(comparison.by)},
+        {"files", files},
+        {"warnings", comparison.warnings},
+        {"cells", cells},
+    };
+}
+
+} // namespace sweep

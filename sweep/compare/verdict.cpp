@@ -1,0 +1,54 @@
+// Verdict rules and their calibrated defaults.
+#include "sweep/compare/verdict.h"
+
+namespace sweep {
+
+// Set from A/A and A/B sweeps on this machine; see tools/calibration/README.md.
+const double default_paired_noise_percent = 0.5;
+const double default_separate_noise_percent = 2.0;
+const double default_drift_percent = 3.0;
+
+const char *verdict_name(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::faster:
+        return "faster";
+    case Verdict::slower:
+        return "slower";
+    case Verdict::same:
+        return "same";
+    case Verdict::inconclusive:
+        break;
+    }
+    return "inconclusive";
+}
+
+Verdict verdict_for(const RatioInterval &interval, double noise_percent)
+{
+    if (!interval.reaches_confidence)
+        return Verdict::inconclusive;
+    double noise = noise_percent / 100.0;
+    if (interval.low > 1.0 + noise)
+        return Verdict::faster;
+    if (interval.high < 1.0 - noise)
+        return Verdict::slower;
+    if (interval.low >= 1.0 - noise && interval.high <= 1.0 + noise)
+        return Verdict::same;
+    return Verdict::inconclusive;
+}
+
+bool wholly_slower(const RatioInterval &interval, double percent)
+{
+    return interval.high < 1.0 - percent / 100.0;
+}
+
+RatioInterval widened_by_drift(const RatioInterval &interval, double drift_percent)
+{
+    double factor = 1.0 + drift_percent / 100.0;
+    RatioInterval widened = interval;
+    widened.low = interval.low / factor;
+    widened.high = interval.high * factor;
+    return widened;
+}
+
+} // namespace sweep

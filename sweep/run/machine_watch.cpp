@@ -1,0 +1,114 @@
+// Choosing and pinning cores, and recording the machine around a sweep.
+#include "sweep/run/machine_watch.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "sweep/error.h"
+
+namespace sweep {
+
+namespace {
+
+double steady_seconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Device interrupts a core may take per second and still count as quiet.
+const double quiet_interrupt_rate = 1.0;
+
+std::vector<int> auto_cpus(const std::vector<int> &allowed)
+{
+    PerCpu interrupts = read_device_interrupts();
+    PerCpu busy = read_busy_ticks();
+    std::this_thread::sleep_for(std::chrono::duration<double>(auto_sample_seconds));
+    return quietest_cpus(allowed, difference(interrupts, read_device_interrupts()),
+                         difference(busy, read_busy_ticks()), auto_cpu_count);
+}
+
+std::vector<int> listed_cpus(const std::string &requested, const std::vector<int> &allowed)
+{
+    std::vector<int> cpus = parse_cpu_list(requested);
+    for (int cpu : cpus) {
+        if (!std::binary_search(allowed.begin(), allowed.end(), cpu))
+            throw Error(fmt::format("--cpus {}: core {} is not one this sweep may run on ({})", requested, cpu,
+                                    cpu_list_text(allowed)));
+    }
+    return cpus;
+}
+
+} // namespace
+
+void check_cpu_request(const std::string &requested)
+{
+    if (!requested.empty() && requested != "auto")
+        listed_cpus(requested, allowed_cpus());
+}
+
+MachineWatch start_machine_watch(const std::string &requested)
+{
+    MachineWatch watch;
+    watch.requested = requested;
+    watch.previous = allowed_cpus();
+    if (requested.empty()) {
+        watch.cpus = watch.previous;
+    } else {
+        watch.cpus = requested == "auto" ? auto_cpus(watch.previous) : listed_cpus(requested, watch.previous);
+        pin_to_cpus(watch.cpus);
+        watch.pinned = true;
+    }
+    watch.load_before = load_averages();
+    watch.interrupts_before = read_device_interrupts();
+    watch.started = steady_seconds();
+    return watch;
+}
+
+nlohmann::json finish_machine_watch(const MachineWatch &watch, std::vector<std::string> *warnings)
+{
+    PerCpu during = difference(watch.interrupts_before, read_device_interrupts());
+    double seconds = std::max(steady_seconds() - watch.started, 1e-3);
+    if (watch.pinned)
+        pin_to_cpus(watch.previous);
+
+    nlohmann::json interrupts = nlohmann::json::object();
+    for (int cpu : watch.cpus) {
+        auto found = during.find(cpu);
+        unsigned long long count = found == during.end() ? 0 : found->second;
+        interrupts[std::to_string(cpu)] = count;
+        if (watch.pinned && static_cast<double>(count) / seconds > quiet_interrupt_rate)
+            warnings->push_back(fmt::format("core {} took {} device interrupts during the sweep ({:.0f} a second); "
+                                            "runs on it are slowed by them",
+                                            cpu, count, static_cast<double>(count) / seconds));
+    }
+    // The cores left to everything else: all but the pinned ones, or all but
+    // the one a run takes.
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    long free_cores = online - (watch.pinned ? static_cast<long>(watch.cpus.size()) : 1);
+    if (!watch.load_before.empty() && watch.load_before[0] > static_cast<double>(free_cores))
+        warnings->push_back(fmt::format("the load average before the sweep ({:.2f}) exceeds the {} cores left "
+                                        "free of its runs: other work competed with them",
+                                        watch.load_before[0], free_cores));
+
+    nlohmann::json governors = nlohmann::json::object();
+    for (const auto &[cpu, governor] : frequency_governors()) {
+        if (std::find(watch.cpus.begin(), watch.cpus.end(), cpu) != watch.cpus.end())
+            governors[std::to_string(cpu)] = governor;
+    }
+    return {
+        {"requested", watch.requested.empty() ? nlohmann::json() : nlohmann::json(watch.requested)},
+        {"pinned", watch.pinned},
+        {"used", cpu_list_text(watch.cpus)},
+        {"device_interrupts", interrupts},
+        {"load_before", watch.load_before},
+        {"load_after", load_averages()},
+        {"governors", governors},
+    };
+}
+
+} // namespace sweep

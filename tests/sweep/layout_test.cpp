@@ -1,0 +1,55 @@
+// The sweep's data flows one way: no stage includes a later one, and the
+// shared helpers at the top (error, files, text) include no stage.
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The stages in the order data passes through them; the helpers come
+// before all of them and the driver (sweep.*, main.cpp) after.
+int stage_of(const std::string &relative)
+{
+    static const std::map<std::string, int> stages = {{"cli", 1},     {"plan", 2},    {"run", 3},
+                                                      {"results", 4}, {"outputs", 5}, {"compare", 6}};
+    size_t slash = relative.find('/');
+    if (slash == std::string::npos) {
+        bool helper = relative.rfind("error.", 0) == 0 || relative.rfind("files.", 0) == 0 ||
+                      relative.rfind("text.", 0) == 0;
+        return helper ? 0 : 7;
+    }
+    auto found = stages.find(relative.substr(0, slash));
+    return found == stages.end() ? -1 : found->second;
+}
+
+} // namespace
+
+TEST(StageIncludes, NoStageIncludesALaterOne)
+{
+    const std::string include = "#include \"sweep/";
+    int files = 0;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(SWEEP_SOURCE_DIR)) {
+        std::string extension = entry.path().extension().string();
+        if (extension != ".h" && extension != ".cpp")
+            continue;
+        ++files;
+        std::string relative = fs::relative(entry.path(), SWEEP_SOURCE_DIR).string();
+        int stage = stage_of(relative);
+        ASSERT_GE(stage, 0) << relative << " is in no stage";
+        std::istringstream lines(read_file(entry.path().string()));
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind(include, 0) == 0) {
+                std::string included = line.substr(include.size(), line.find('"', include.size()) - include.size());
+                EXPECT_LE(stage_of(included), stage) << relative << ": " << line;
+            }
+        }
+    }
+    EXPECT_GT(files, 20);
+}
