@@ -3,7 +3,6 @@
 
 #include <fmt/format.h>
 
-#include "sweep/files.h"
 #include "sweep/plan/matrix.h"
 
 namespace sweep {
@@ -84,12 +83,8 @@ PlotResult write_frame_time_plot(const std::string &dir, const SweepResults &res
             cells.push_back(i);
     if (cells.empty())
         return {false, "no frame times to plot"};
-    write_file_atomically(dir + "/frame-times.dat", frame_time_data(results, cells, outcomes));
-    write_file_atomically(dir + "/frame-times.gp", frame_time_script(results, cells));
-    if (!on_path("gnuplot"))
-        return {false, "gnuplot is not installed (Debian package gnuplot-nox)"};
-    draw_with_gnuplot(dir, "frame-times");
-    return {true, ""};
+    return draw_plot_files(dir, "frame-times", frame_time_data(results, cells, outcomes),
+                           frame_time_script(results, cells));
 }
 
 } // namespace sweep

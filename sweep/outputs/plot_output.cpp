@@ -235,11 +235,17 @@ PlotResult write_plot(const std::string &dir, const SweepResults &results, const
     std::vector<Series> series = plot_series(results, outcomes);
     if (series.empty())
         return {false, "nothing to plot"};
-    write_file_atomically(dir + "/plot.dat", plot_data(results, outcomes, series));
-    write_file_atomically(dir + "/plot.gp", plot_script(results, series));
+    return draw_plot_files(dir, "plot", plot_data(results, outcomes, series), plot_script(results, series));
+}
+
+PlotResult draw_plot_files(const std::string &dir, const std::string &name, const std::string &data,
+                           const std::string &script)
+{
+    write_file_atomically(dir + "/" + name + ".dat", data);
+    write_file_atomically(dir + "/" + name + ".gp", script);
     if (!on_path("gnuplot"))
         return {false, "gnuplot is not installed (Debian package gnuplot-nox)"};
-    draw_with_gnuplot(dir, "plot");
+    draw_with_gnuplot(dir, name);
     return {true, ""};
 }
 

@@ -32,6 +32,11 @@ PlotResult write_plot(const std::string &dir, const SweepResults &results, const
 // incomplete.
 void draw_with_gnuplot(const std::string &dir, const std::string &name);
 
+// Writes NAME.dat and NAME.gp into dir and draws them as above; no plot,
+// with a note, when gnuplot is not installed.
+PlotResult draw_plot_files(const std::string &dir, const std::string &name, const std::string &data,
+                           const std::string &script);
+
 // A string in gnuplot's double quotes.
 std::string gnuplot_quoted(const std::string &text);
 
