@@ -4,8 +4,9 @@
 /*
  * The conversion is the probe's own rather than SDL_GetRGB: the runtimes
  * widen a channel of fewer than 8 bits differently (classic SDL repeats its
- * high bits, sdl12-compat rounds), so the same pixel would read as two
- * colours, and captures are compared across runtimes.
+ * high bits, sdl12-compat does not; tools/channel_widening shows it), so the
+ * same pixel would read as two colours, and captures are compared across
+ * runtimes.
  */
 #include "probe/probe.h"
 
