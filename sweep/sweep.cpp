@@ -37,6 +37,7 @@
 #include "sweep/run/runner.h"
 #include "sweep/run/runtimes.h"
 #include "sweep/run/xvfb.h"
+#include "sweep/text.h"
 
 namespace sweep {
 
@@ -110,7 +111,8 @@ void check_image(const std::string &image, const std::string &benchmark, bool im
         return;
     // A wrapper script as the benchmark has no icon.bmp beside it.
     if (!image_given)
-        problem += ": the image is looked for beside the benchmark \"" + benchmark + "\"; give it with --image";
+        problem += ": the image is looked for beside the benchmark \"" + benchmark +
+                   "\" and in its ../share/spritebench; give it with --image";
     throw Error("sprite image \"" + image + "\" " + problem);
 }
 
@@ -731,7 +733,7 @@ int run_validation(const ValidateOptions &options)
     stop_xvfb(&xvfb);
 
     write_file_atomically(setup.output_dir + "/validation.md", validation_document(results));
-    write_file_atomically(setup.output_dir + "/validation.json", validation_json(results).dump(2) + "\n");
+    write_file_atomically(setup.output_dir + "/validation.json", json_text(validation_json(results)));
     std::printf("%s\n", validation_table(results).c_str());
 
     bool all_same = !interrupt_flag;

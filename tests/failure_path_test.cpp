@@ -232,6 +232,7 @@ struct LostCase {
     int status;
     const char *said;                     // on its captured standard error
     const char *reported;                 // start of its captured standard output
+    bool disk_full = false;               // no byte fits into a file
 };
 
 void PrintTo(const LostCase &c, std::ostream *os) { *os << c.name; }
@@ -259,6 +260,8 @@ TEST_P(LostOutput, IsSaidAndNeverEndsWithZero)
     ProgramLaunch launch = launch_with_faults(dir, c.arguments, c.faults);
     launch.stdout_file = c.own_stdout ? c.own_stdout : "";
     launch.stderr_file = c.own_stderr ? c.own_stderr : "";
+    if (c.disk_full)
+        launch.file_size_limit = 0;
     ProgramRun run = run_program(launch);
 
     std::string what = describe(run) + "\nown stdout: " + run.out + "\nown stderr: " + run.err;
@@ -280,7 +283,12 @@ INSTANTIATE_TEST_SUITE_P(Table, LostOutput, testing::Values(
     LostCase{"usage_lost_keeps_its_status", {"-x"}, {}, Name::free, Name::directory, nullptr, "/dev/full", 1, "",
              ""},
     LostCase{"startup_error_lost", {}, {{"SPRITEBENCH_FAULT_SDL_INIT", "0x100000"}}, Name::free, Name::directory,
-             nullptr, "/dev/full", 3, "", ""}),
+             nullptr, "/dev/full", 3, "", ""},
+    // On a full disk stdout.txt and stderr.txt are created but take nothing.
+    LostCase{"report_lost_on_a_full_disk", {}, {}, Name::free, Name::free, "/dev/null", "/dev/null", 3, "", "",
+             true},
+    LostCase{"usage_lost_on_a_full_disk", {"-x"}, {}, Name::free, Name::free, "/dev/null", "/dev/null", 1, "", "",
+             true}),
     [](const testing::TestParamInfo<LostCase> &info) { return std::string(info.param.name); });
 
 auto case_name = [](const testing::TestParamInfo<PathCase> &info) { return std::string(info.param.name); };

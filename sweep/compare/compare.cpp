@@ -13,6 +13,7 @@
 #include "sweep/files.h"
 #include "sweep/results/comparison_statistics.h"
 #include "sweep/results/statistics.h"
+#include "sweep/text.h"
 
 namespace sweep {
 
@@ -376,10 +377,7 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
     for (const std::string &warning : comparison.warnings)
         err << "spritebench-sweep: warning: " << warning << "\n";
     if (!options.json_path.empty())
-        write_file_atomically(options.json_path,
-                              comparison_json(comparison).dump(2, ' ', false,
-                                                               nlohmann::json::error_handler_t::replace) +
-                                  "\n");
+        write_file_atomically(options.json_path, json_text(comparison_json(comparison)));
     if (!options.markdown_path.empty())
         write_file_atomically(options.markdown_path, comparison_markdown(comparison));
 

@@ -39,10 +39,10 @@ struct SummaryFile {
 };
 
 /*
- * The largest summary read. A cell of nine runs takes about 0.8 KB (ten
- * such cells wrote 9,098 bytes, one 2,176), so this holds tens of
- * thousands of cells; the parsed document takes several times its text in
- * memory, so anything larger is refused rather than read.
+ * The largest summary read. A cell takes about 0.9 KB with nine runs and
+ * 2.5 KB with a hundred (tools/summary_size.sh), so this holds some 27,000
+ * cells of a hundred runs; the parsed document takes several times its text
+ * in memory, so anything larger is refused rather than read.
  */
 constexpr std::size_t largest_summary_bytes = 64u << 20;
 

@@ -45,17 +45,22 @@ public:
         for (int attempt = 0; attempt < 10 && path_.empty(); ++attempt) {
             std::string pattern = (fs::temp_directory_path() / run_directory_prefix).string() + "XXXXXX";
             if (!mkdtemp(pattern.data()))
-                throw Error(std::string("cannot make a run directory: ") + std::strerror(errno), 1);
+                throw Error(std::string("cannot make a run directory: ") + std::strerror(errno));
             fd_ = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd_ < 0) {
+                int reason = errno;
+                rmdir(pattern.c_str());
+                throw Error(std::string("cannot open the run directory: ") + std::strerror(reason));
+            }
             struct stat held, there;
-            if (fd_ >= 0 && flock(fd_, LOCK_EX) == 0 && fstat(fd_, &held) == 0 &&
-                stat(pattern.c_str(), &there) == 0 && held.st_ino == there.st_ino && held.st_dev == there.st_dev)
+            if (flock(fd_, LOCK_EX) == 0 && fstat(fd_, &held) == 0 && stat(pattern.c_str(), &there) == 0 &&
+                held.st_ino == there.st_ino && held.st_dev == there.st_dev)
                 path_ = pattern;
-            else if (fd_ >= 0)
+            else
                 close(fd_);
         }
         if (path_.empty())
-            throw Error("cannot make a run directory that stays", 1);
+            throw Error("cannot make a run directory that stays");
     }
     ~RunDirectory()
     {

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,8 +23,8 @@ static std::string capture_file(const char *label)
     return pattern;
 }
 
-// The child as the process layer starts it; on top, an address-space limit
-// where one is asked for.
+// The child as the process layer starts it; on top, an address-space or
+// file-size limit where one is asked for.
 static sweep::Launch launch_for(const ProgramLaunch &launch, const RunningProgram &program)
 {
     sweep::Launch started;
@@ -59,6 +60,19 @@ static sweep::Launch launch_for(const ProgramLaunch &launch, const RunningProgra
             setrlimit(RLIMIT_AS, &both);
         };
 #endif
+    }
+    if (launch.file_size_limit >= 0) {
+        // Like a full disk: a write past the limit fails (EFBIG) instead of
+        // ending the process.
+        rlim_t limit = static_cast<rlim_t>(launch.file_size_limit);
+        std::function<void()> before = started.in_child;
+        started.in_child = [limit, before] {
+            if (before)
+                before();
+            struct rlimit both = {limit, limit};
+            signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &both);
+        };
     }
     return started;
 }
@@ -105,7 +119,9 @@ static ProgramRun watch(RunningProgram &program, const ProgramLaunch *launch, do
     using clock = std::chrono::steady_clock;
     auto started = clock::now();
     bool waiting_for_ready = launch && !launch->ready_file.empty();
-    const std::string ready_file = !launch ? "" : launch->ready_file == "-" ? program.out_path : launch->ready_file;
+    const std::string ready_file = !launch                     ? ""
+                                   : launch->ready_file == "-" ? program.out_path
+                                                               : launch->ready_file;
     auto ready_at = started;
     bool terminated = false;
     for (;;) {

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"image_a_directory", {"--image", "@EMPTY"}, "empty\" is a directory", {}},
         BadInputCase{"script_without_image",
                      {"--benchmark", "@DIR/scripts/bench.sh"},
-                     "bench.sh\"; give it with --image",
+                     "bench.sh\" and in its ../share/spritebench; give it with --image",
                      {}},
         BadInputCase{"compare_one_file", {"compare", "@FIXTURES/baseline.json"}, "at least two", {}},
         BadInputCase{"compare_malformed",

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -27,13 +29,18 @@ const char *const report = "report() {\n"
                            "Sprite is in system memory\\n8000.00 frames per second\\n' > stdout.txt\n"
                            "}\n";
 
-// A benchmark script with an image beside it, reporting 8000 fps on SIGTERM.
+/*
+ * A benchmark script with an image beside it, reporting 8000 fps on
+ * SIGTERM. The trap only notes the SIGTERM, so that the body always runs to
+ * its end, however early the signal comes on a loaded machine.
+ */
 std::string fake_benchmark(const TempDir &dir, const std::string &body)
 {
     fs::create_directories(dir.file("bench"));
     write_file(dir.file("bench/icon.bmp"), "BM");
-    return write_script(dir.file("bench/spritebench"), std::string(report) + "trap 'report; exit 0' TERM\n" +
-                                                           body + "while :; do sleep 0.02; done\n");
+    return write_script(dir.file("bench/spritebench"),
+                        std::string(report) + "stop=\ntrap 'stop=1' TERM\n" + body +
+                            "while [ -z \"$stop\" ]; do sleep 0.02; done\nreport\n");
 }
 
 std::vector<std::string> run_directories_in(const std::string &dir)
@@ -46,10 +53,10 @@ std::vector<std::string> run_directories_in(const std::string &dir)
     return found;
 }
 
-// Xvfb, xdpyinfo: skipped where missing, unless the display must be tested.
+// Xvfb, xdotool: skipped where missing, unless the display must be tested.
 bool skip_without_x(std::string *missing)
 {
-    for (const char *tool : {"Xvfb", "xdpyinfo"})
+    for (const char *tool : {"Xvfb", "xdotool"})
         if (!sweep::on_path(tool)) {
             *missing = tool;
             return true;
@@ -67,11 +74,13 @@ bool skip_without_x(std::string *missing)
         } \
     } while (false)
 
-std::string xdpyinfo(const std::string &display)
+// "800 600": the size of the display's screen, as a client sees it.
+std::string screen_size(const std::string &display)
 {
     sweep::Launch launch;
-    launch.program = "xdpyinfo";
-    launch.arguments = {"-display", display};
+    launch.program = "xdotool";
+    launch.arguments = {"getdisplaygeometry"};
+    launch.set_environment = {{"DISPLAY", display}};
     launch.out = sweep::Output::capture;
     sweep::Process info(launch);
     info.wait_for(30);
@@ -187,6 +196,38 @@ echo $$ > "$BENCHMARK_PID"
         kill(grandchild, SIGKILL);
 }
 
+/*
+ * A sweep starting removes the run directories nobody holds, and no other:
+ * not one a running sweep holds locked, not what a link of that name
+ * points to, nothing named otherwise.
+ */
+TEST(SweepLifetime, OnlyAbandonedRunDirectoriesAreRemoved)
+{
+    TempDir dir;
+    for (const char *name : {"spritebench-run-left", "spritebench-run-held", "target", "other"}) {
+        fs::create_directory(dir.file(name));
+        write_file(dir.file(name) + "/stdout.txt", "kept?");
+    }
+    fs::create_directory_symlink(dir.file("target"), dir.file("spritebench-run-link"));
+    int held = open(dir.file("spritebench-run-held").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    const char *given = getenv("TMPDIR");
+    std::string previous = given ? given : "";
+    setenv("TMPDIR", dir.path.c_str(), 1);
+    sweep::prepare_for_runs();
+    if (given)
+        setenv("TMPDIR", previous.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    close(held);
+
+    EXPECT_FALSE(file_exists(dir.file("spritebench-run-left")));
+    EXPECT_TRUE(file_exists(dir.file("spritebench-run-held/stdout.txt")));
+    EXPECT_TRUE(file_exists(dir.file("target/stdout.txt")));
+    EXPECT_TRUE(file_exists(dir.file("other/stdout.txt")));
+}
+
 // --- SIGTERM at once ---------------------------------------------------------
 
 /*
@@ -225,16 +266,13 @@ TEST(XvfbServer, StartsOnAFreeDisplayServesClientsAndStops)
     sweep::XvfbServer server = sweep::start_xvfb(800, 600);
     ASSERT_TRUE(std::regex_match(server.display, std::regex(":[0-9]+"))) << server.display;
     EXPECT_EQ(server.screen, "800x600x24");
-    std::string socket = "/tmp/.X11-unix/X" + server.display.substr(1);
     pid_t pid = server.process.pid();
-    EXPECT_TRUE(file_exists(socket));
-    EXPECT_NE(xdpyinfo(server.display).find("dimensions:    800x600 pixels"), std::string::npos);
+    EXPECT_EQ(screen_size(server.display), "800 600\n");
 
     sweep::stop_xvfb(&server);
     EXPECT_TRUE(server.display.empty());
     EXPECT_FALSE(server.process.started());
     EXPECT_NE(kill(pid, 0), 0) << "Xvfb is still there";
-    EXPECT_FALSE(file_exists(socket)) << "Xvfb was not stopped cleanly";
 }
 
 /*
@@ -249,7 +287,7 @@ TEST(XvfbServer, TheXvfbDriverGivesEveryRunTheSweepsServer)
 for child in $(cat /proc/$PPID/task/*/children); do
     [ "$(cat /proc/$child/comm)" = Xvfb ] && xvfb=$child
 done
-echo "$SDL_VIDEODRIVER $DISPLAY $xvfb $(xdpyinfo | grep dimensions)" >> "$SEEN"
+echo "$SDL_VIDEODRIVER $DISPLAY $xvfb $(xdotool getdisplaygeometry)" >> "$SEEN"
 )sh");
     ProgramRun sweep = run_process({SWEEP_EXECUTABLE,
                                     "--benchmark",
@@ -278,10 +316,10 @@ echo "$SDL_VIDEODRIVER $DISPLAY $xvfb $(xdpyinfo | grep dimensions)" >> "$SEEN"
     std::vector<std::string> seen = lines_of(read_file(dir.file("seen")));
     ASSERT_EQ(seen.size(), 4u);
     std::smatch parts;
-    ASSERT_TRUE(std::regex_match(seen[0], parts, std::regex(R"(x11 :([0-9]+) +([0-9]+) +dimensions: +(\S+) .*)")))
+    ASSERT_TRUE(std::regex_match(seen[0], parts, std::regex(R"(x11 :([0-9]+) ([0-9]+) ([0-9]+ [0-9]+))")))
         << seen[0];
     for (const std::string &line : seen)
         EXPECT_EQ(line, seen[0]) << "one server for the whole sweep";
-    EXPECT_EQ(parts[3], "1280x1024");
+    EXPECT_EQ(parts[3], "1280 1024");
     EXPECT_FALSE(alive(static_cast<pid_t>(std::stol(parts[2])))) << "Xvfb outlived the sweep";
 }

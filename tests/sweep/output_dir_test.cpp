@@ -192,3 +192,26 @@ INSTANTIATE_TEST_SUITE_P(
                       GnuplotCase{"png_cut_short", "whole_svg; printf '\\211PNG\\r\\n' > \"$png\"",
                                   "plot.png: gnuplot left it incomplete"}),
     [](const ::testing::TestParamInfo<GnuplotCase> &info) { return std::string(info.param.name); });
+
+// The table and the closing lines go to the standard output: one that
+// cannot take them is a failed output too, for the sweep and for compare.
+TEST(StandardOutput, AFullOneIsStatusTwo)
+{
+    TempDir dir;
+    std::vector<std::string> to_full = {"/bin/sh", "-c", "exec \"$@\" > /dev/full", "sh"};
+    std::vector<std::string> sweep = to_full;
+    for (const std::string &argument : sweep_arguments(dir))
+        sweep.push_back(argument);
+    ProgramRun swept = run_process(sweep, {}, dir.path);
+    EXPECT_EQ(swept.exit_status, 2) << swept.err;
+    EXPECT_EQ(last_line(swept.err),
+              "spritebench-sweep: cannot write the standard output: No space left on device");
+
+    std::vector<std::string> compare = to_full;
+    compare.insert(compare.end(),
+                   {SWEEP_EXECUTABLE, "compare", dir.file("out/summary.json"), dir.file("out/summary.json")});
+    ProgramRun compared = run_process(compare, {}, dir.path);
+    EXPECT_EQ(compared.exit_status, 2) << compared.err;
+    EXPECT_EQ(last_line(compared.err).rfind("spritebench-sweep: cannot write the standard output: ", 0), 0u)
+        << compared.err;
+}

@@ -92,14 +92,17 @@ TEST(ProgressOnATerminal, EachRedrawingFitsTheWidth)
         size_t next = run.out.find(redraw, at + redraw.size());
         std::string line = run.out.substr(at + redraw.size(),
                                           next == std::string::npos ? next : next - at - redraw.size());
-        line.erase(line.find_last_not_of("\r\n") + 1);
+        // Whatever comes after the line (its end, a warning) is not of it.
+        line = line.substr(0, line.find_first_of("\r\n"));
         lines.push_back(line);
         at = next;
     }
     ASSERT_EQ(lines.size(), 2u) << run.out;
     for (const std::string &line : lines) {
         EXPECT_EQ(line.rfind("[", 0), 0u) << line;
-        EXPECT_NE(line.find(" fps, 0s left | cell "), std::string::npos) << line;
+        EXPECT_NE(line.find(" fps, "), std::string::npos) << line;
+        // The time left depends on how fast the runs went.
+        EXPECT_NE(line.find(" left | cell "), std::string::npos) << line;
         EXPECT_EQ(line.substr(line.size() - 3), "\u2026") << line;
         EXPECT_EQ(line.size(), 49u + 2u) << line; // 49 columns, the last a three-byte character
     }
