@@ -27,7 +27,7 @@ _spritebench_sweep()
     local sweep_options="-h --help --version -d --depths -n --counts -f --flags -s --sizes
         --drivers -r --runtimes -t --time --runs --warmups --timeout --seed --sequential
         -o --output --force --benchmark --image --cpus --probe --frame-times --placement-seed"
-    local compare_options="-h --help --by --baseline --noise --drift --json --markdown --fail-if-slower"
+    local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower"
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
         -t --time --timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
     local subcommands="compare validate"
@@ -56,7 +56,7 @@ _spritebench_sweep()
             --fail-if-slower) COMPREPLY=($(compgen -W "1 2 5 10" -- "$current")); return ;;
             --by) COMPREPLY=($(compgen -W "benchmark runtime" -- "$current")); return ;;
             --baseline | --noise | --drift) return ;;
-            --json | --markdown)
+            --json | --markdown | --html)
                 COMPREPLY=($(compgen -f -- "$current"))
                 compopt -o filenames 2>/dev/null
                 return ;;

@@ -19,6 +19,7 @@
 #include "sweep/files.h"
 #include "sweep/outputs/csv_output.h"
 #include "sweep/outputs/frame_time_plot.h"
+#include "sweep/outputs/html_report.h"
 #include "sweep/outputs/json_summary.h"
 #include "sweep/outputs/markdown_output.h"
 #include "sweep/outputs/plot_output.h"
@@ -457,20 +458,23 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
     finish_progress(progress);
 }
 
-// Writes the summary, the Markdown and the plot; prints the table.
+// Writes the summary, the Markdown, the plot and the report page; prints
+// the table.
 bool write_outputs(const std::string &output_dir, const SweepResults &results,
                    const std::vector<CellOutcome> &outcomes)
 {
-    write_summary_json(output_dir + "/summary.json", summary_json(results, outcomes));
+    nlohmann::json summary = summary_json(results, outcomes);
+    write_summary_json(output_dir + "/summary.json", summary);
     write_file_atomically(output_dir + "/summary.md", markdown_document(results, outcomes));
-    PlotResult plot = write_plot(output_dir, results, outcomes);
+    PlotResult plot = write_plot(output_dir, summary);
     if (!plot.drawn)
         std::fprintf(stderr, "spritebench-sweep: no plot: %s\n", plot.note.c_str());
     if (results.frame_times) {
-        PlotResult frame_plot = write_frame_time_plot(output_dir, results, outcomes);
+        PlotResult frame_plot = write_frame_time_plot(output_dir, summary);
         if (!frame_plot.drawn)
             std::fprintf(stderr, "spritebench-sweep: no frame-time plot: %s\n", frame_plot.note.c_str());
     }
+    write_file_atomically(output_dir + "/report.html", report_page(summary));
     std::printf("%s\n", markdown_table(results, outcomes).c_str());
     return plot.drawn;
 }
@@ -559,7 +563,7 @@ int run_sweep(const SweepOptions &options)
     if (results.interrupted)
         std::fprintf(stderr, "spritebench-sweep: interrupted; wrote what was measured into %s\n",
                      setup.output_dir.c_str());
-    std::printf("Output: %s (runs.csv, summary.json, summary.md%s)\n", setup.output_dir.c_str(),
+    std::printf("Output: %s (runs.csv, summary.json, summary.md, report.html%s)\n", setup.output_dir.c_str(),
                 plotted ? ", plot.svg, plot.png" : "");
     return all_ok && !results.interrupted ? 0 : 1;
 }

@@ -5,11 +5,7 @@
 
 namespace sweep {
 
-namespace {
-
-// The length of the valid UTF-8 sequence at text[at], or 0 when there is
-// none (overlong forms, surrogates and values beyond U+10FFFF included).
-size_t sequence_length(const std::string &text, size_t at)
+size_t utf8_sequence_length(const std::string &text, size_t at)
 {
     auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     unsigned char lead = byte(at);
@@ -46,14 +42,12 @@ size_t sequence_length(const std::string &text, size_t at)
     return length;
 }
 
-} // namespace
-
 std::string escape_unprintable(const std::string &text)
 {
     std::string out;
     size_t at = 0;
     while (at < text.size()) {
-        size_t length = sequence_length(text, at);
+        size_t length = utf8_sequence_length(text, at);
         unsigned char c = static_cast<unsigned char>(text[at]);
         if (length == 0 || (length == 1 && ((c < 0x20 && c != '\t') || c == 0x7F))) {
             out += fmt::format("\\x{:02x}", c);
@@ -74,7 +68,7 @@ std::string json_text(const nlohmann::json &document)
 bool is_valid_utf8(const std::string &text)
 {
     for (size_t at = 0; at < text.size();) {
-        size_t length = sequence_length(text, at);
+        size_t length = utf8_sequence_length(text, at);
         if (length == 0)
             return false;
         at += length;

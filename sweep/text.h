@@ -3,6 +3,7 @@
 #ifndef SPRITEBENCH_SWEEP_TEXT_H
 #define SPRITEBENCH_SWEEP_TEXT_H
 
+#include <cstddef>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,10 @@ namespace sweep {
 // The text with every byte that is not part of valid UTF-8, and every
 // control character but the tab, written as \xHH; valid text passes as it is.
 std::string escape_unprintable(const std::string &text);
+
+// The length of the valid UTF-8 sequence at text[at], or 0 when there is
+// none (overlong forms, surrogates and values beyond U+10FFFF included).
+size_t utf8_sequence_length(const std::string &text, size_t at);
 
 /*
  * The document as JSON text, indented by two spaces, with a line end. Its

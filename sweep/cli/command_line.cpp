@@ -260,6 +260,8 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
         ->type_name("PCT");
     command->add_option("--json", compare.json_path, "Write the comparison as JSON")->type_name("FILE");
     command->add_option("--markdown", compare.markdown_path, "Write the comparison as Markdown")->type_name("FILE");
+    command->add_option("--html", compare.html_path, "Write the comparison as a self-contained HTML page")
+        ->type_name("FILE");
     command
         ->add_option("--fail-if-slower", compare.fail_if_slower_percent,
                      "Exit 1 when a cell's interval lies wholly beyond PCT percent slower, or a cell of a "

@@ -73,6 +73,7 @@ struct CompareOptions {
     double drift_percent = 0.0;
     std::string json_path;
     std::string markdown_path;
+    std::string html_path; // where to write the comparison as a page, or ""
     bool gate = false;
     double fail_if_slower_percent = 0.0;
 };

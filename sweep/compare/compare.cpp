@@ -11,6 +11,7 @@
 #include "sweep/compare/comparison_output.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
+#include "sweep/outputs/html_compare.h"
 #include "sweep/results/comparison_statistics.h"
 #include "sweep/results/statistics.h"
 #include "sweep/text.h"
@@ -380,6 +381,8 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
         write_file_atomically(options.json_path, json_text(comparison_json(comparison)));
     if (!options.markdown_path.empty())
         write_file_atomically(options.markdown_path, comparison_markdown(comparison));
+    if (!options.html_path.empty())
+        write_file_atomically(options.html_path, comparison_page(comparison_json(comparison)));
 
     if (!anything_compared(comparison)) {
         err << "spritebench-sweep: nothing could be compared: no cell has runs on both sides\n";

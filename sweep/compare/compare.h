@@ -85,7 +85,7 @@ std::vector<std::string> gate_failures(const Comparison &comparison, double perc
 bool anything_compared(const Comparison &comparison);
 
 /*
- * Prints the table and writes --json and --markdown; returns 2 when
+ * Prints the table and writes --json, --markdown and --html; returns 2 when
  * nothing could be compared, 1 when the gate fails, 0 otherwise; throws
  * Error when a file cannot be read or written.
  */

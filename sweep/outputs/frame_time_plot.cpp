@@ -1,39 +1,50 @@
-// Data and script of the frame-time plot.
+// Data and script of the frame-time plot, from the summary.
 #include "sweep/outputs/frame_time_plot.h"
 
-#include <fmt/format.h>
+#include <vector>
 
-#include "sweep/plan/matrix.h"
+#include <fmt/format.h>
 
 namespace sweep {
 
 namespace {
 
-// Two blocks per cell with frame times: its median run's trace, then its
-// percentile curve.
-std::string frame_time_data(const SweepResults &results, const std::vector<size_t> &cells,
-                            const std::vector<CellOutcome> &outcomes)
+// The cells of the summary that hold frame times.
+std::vector<const nlohmann::json *> timed_cells(const nlohmann::json &summary)
+{
+    std::vector<const nlohmann::json *> cells;
+    if (!summary.contains("cells") || !summary["cells"].is_array())
+        return cells;
+    for (const nlohmann::json &cell : summary["cells"])
+        if (cell.contains("frame_time_trace") && cell.contains("frame_time_curve") &&
+            !cell["frame_time_trace"].value("ms", nlohmann::json::array()).empty())
+            cells.push_back(&cell);
+    return cells;
+}
+
+// Two blocks per cell: its median run's trace, then its percentile curve.
+std::string frame_time_data(const std::vector<const nlohmann::json *> &cells)
 {
     std::string data;
-    for (size_t cell : cells) {
-        const CellOutcome &outcome = outcomes[cell];
-        data += "# " + cell_key(results.cells[cell]) + ": bucket slowest_ms\n";
-        for (size_t i = 0; i < outcome.frame_time_trace.size(); ++i)
-            data += fmt::format("{} {:.6f}\n", i, outcome.frame_time_trace[i]);
+    for (const nlohmann::json *cell : cells) {
+        data += "# " + cell->value("key", "") + ": bucket slowest_ms\n";
+        const nlohmann::json &trace = (*cell)["frame_time_trace"]["ms"];
+        for (size_t i = 0; i < trace.size(); ++i)
+            data += fmt::format("{} {:.6f}\n", i, trace[i].get<double>());
         data += "\n\n# percentile ms\n";
-        for (const auto &point : outcome.frame_time_curve)
-            data += fmt::format("{} {:.6f}\n", point.first, point.second);
+        for (const nlohmann::json &point : (*cell)["frame_time_curve"])
+            data += fmt::format("{} {:.6f}\n", point.at(0).get<double>(), point.at(1).get<double>());
         data += "\n\n";
     }
     return data;
 }
 
-std::string frame_time_script(const SweepResults &results, const std::vector<size_t> &cells)
+std::string frame_time_script(const std::vector<const nlohmann::json *> &cells)
 {
     std::string traces = "plot";
     std::string curves = "plot";
     for (size_t i = 0; i < cells.size(); ++i) {
-        std::string title = gnuplot_quoted(cell_key(results.cells[cells[i]]));
+        std::string title = gnuplot_quoted(cells[i]->value("key", ""));
         const char *separator = i ? ", \\\n     " : " ";
         traces += fmt::format("{}\"frame-times.dat\" index {} using 1:2 with lines lw 1 lc {} title {}", separator,
                               2 * i, i + 1, title);
@@ -44,7 +55,7 @@ std::string frame_time_script(const SweepResults &results, const std::vector<siz
     std::string body = "set multiplot layout 1,2 title \"spritebench: frame times\"\n"
                        "set logscale y\n"
                        "set grid xtics ytics\n"
-                       "set key top left font \",8\"\n"
+                       "set key top left noenhanced font \",8\"\n"
                        "set title \"Median run of each cell, in order (slowest frame of each bucket)\"\n"
                        "set xlabel \"frames, in up to 2000 buckets\"\n"
                        "set ylabel \"frame time (ms)\"\n" +
@@ -74,17 +85,12 @@ std::string frame_time_script(const SweepResults &results, const std::vector<siz
 const char *const frame_time_plot_files[] = {"frame-times.dat", "frame-times.gp", "frame-times.svg",
                                              "frame-times.png", "frame-times.log", nullptr};
 
-PlotResult write_frame_time_plot(const std::string &dir, const SweepResults &results,
-                                 const std::vector<CellOutcome> &outcomes)
+PlotResult write_frame_time_plot(const std::string &dir, const nlohmann::json &summary)
 {
-    std::vector<size_t> cells;
-    for (size_t i = 0; i < outcomes.size(); ++i)
-        if (outcomes[i].has_frame_times && !outcomes[i].frame_time_trace.empty())
-            cells.push_back(i);
+    std::vector<const nlohmann::json *> cells = timed_cells(summary);
     if (cells.empty())
         return {false, "no frame times to plot"};
-    return draw_plot_files(dir, "frame-times", frame_time_data(results, cells, outcomes),
-                           frame_time_script(results, cells));
+    return draw_plot_files(dir, "frame-times", frame_time_data(cells), frame_time_script(cells));
 }
 
 } // namespace sweep

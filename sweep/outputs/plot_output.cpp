@@ -3,144 +3,77 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <set>
 
 #include <fmt/format.h>
 
-#include "sweep/cli/values.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
+#include "sweep/outputs/html_text.h"
+#include "sweep/outputs/plot_layout.h"
 #include "sweep/run/process.h"
 
 namespace sweep {
 
 namespace {
 
-struct Series {
-    std::string title;
-    int depth_index;
-    int runtime_index;
-    std::vector<size_t> cells; // by sprite count
-};
 
-template <typename T> int index_of(const std::vector<T> &values, const T &value)
+// gnuplot's point types for our markers, filled where there is a choice.
+int point_type(Marker marker)
 {
-    return static_cast<int>(std::find(values.begin(), values.end(), value) - values.begin());
-}
-
-// The values each axis takes in the sweep, in the order first seen.
-struct AxisValues {
-    std::vector<std::string> runtimes;
-    std::vector<int> depths;
-    std::set<std::string> drivers;
-    std::set<std::pair<int, int>> sizes;
-    std::set<unsigned> flag_sets;
-};
-
-AxisValues axis_values(const std::vector<Cell> &cells)
-{
-    AxisValues values;
-    for (const Cell &cell : cells) {
-        if (std::find(values.runtimes.begin(), values.runtimes.end(), cell.runtime) == values.runtimes.end())
-            values.runtimes.push_back(cell.runtime);
-        if (std::find(values.depths.begin(), values.depths.end(), cell.depth) == values.depths.end())
-            values.depths.push_back(cell.depth);
-        values.drivers.insert(cell.driver);
-        values.sizes.insert({cell.width, cell.height});
-        values.flag_sets.insert(cell.flags);
+    switch (marker) {
+    case Marker::circle:
+        return 7;
+    case Marker::square:
+        return 5;
+    case Marker::triangle_up:
+        return 9;
+    case Marker::diamond:
+        return 13;
+    case Marker::triangle_down:
+        return 11;
+    case Marker::plus:
+        return 1;
+    case Marker::cross:
+        return 2;
+    case Marker::star:
+        return 3;
     }
-    return values;
+    return 7;
 }
 
-// A line's title names the depth and runtime, and the other axes where the
-// sweep varied them.
-std::string series_title(const Cell &cell, const AxisValues &values)
+std::string tic_list(const std::vector<double> &ticks)
 {
-    std::string title = fmt::format("{} bpp, {}", cell.depth, cell.runtime);
-    if (values.drivers.size() > 1)
-        title += ", " + cell.driver;
-    if (values.sizes.size() > 1)
-        title += fmt::format(", {}x{}", cell.width, cell.height);
-    if (values.flag_sets.size() > 1)
-        title += ", " + flag_set_name(cell.flags);
-    return title;
+    std::string list;
+    for (double tick : ticks)
+        list += (list.empty() ? "" : ", ") + tick_label(tick);
+    return "(" + list + ")";
 }
 
-// A line joins the cells that differ only in sprite count, in the order of
-// their first cell, each line's cells by sprite count.
-std::vector<Series> plot_series(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+// Where a series' boxes stand at a sprite count or in its row: series side
+// by side so that none hides another, as on the page.
+double position(const MainPlot &plot, size_t series, double sprites)
 {
-    AxisValues values = axis_values(results.cells);
-    std::vector<Series> series;
-    for (size_t i = 0; i < results.cells.size(); ++i) {
-        const Cell &cell = results.cells[i];
-        if (outcomes[i].summary.count == 0 || cell.sprites <= 0)
-            continue;
-        std::string title = series_title(cell, values);
-        auto found = std::find_if(series.begin(), series.end(), [&](const Series &line) { return line.title == title; });
-        if (found == series.end())
-            found = series.insert(series.end(), Series{title, index_of(values.depths, cell.depth),
-                                                       index_of(values.runtimes, cell.runtime), {}});
-        found->cells.push_back(i);
-    }
-    for (Series &line : series)
-        std::sort(line.cells.begin(), line.cells.end(),
-                  [&](size_t a, size_t b) { return results.cells[a].sprites < results.cells[b].sprites; });
-    return series;
+    double offset = static_cast<double>(series) - (plot.series.size() - 1) / 2.0;
+    if (!plot.over_counts)
+        return static_cast<double>(series + 1);
+    double step = std::min(0.008, 0.05 / static_cast<double>(plot.series.size()));
+    if (plot.x.log)
+        return sprites * std::pow(10.0, offset * step * std::log10(plot.x.high / plot.x.low));
+    return sprites + offset * step * (plot.x.high - plot.x.low);
 }
 
-std::string plot_data(const SweepResults &results, const std::vector<CellOutcome> &outcomes,
-                      const std::vector<Series> &series)
+double box_width(const MainPlot &plot, double at)
 {
-    std::string data = "# sprites median_fps min_fps max_fps\n";
-    for (const Series &line : series) {
-        data += "# " + line.title + "\n";
-        for (size_t cell : line.cells) {
-            const RunSummary &summary = outcomes[cell].summary;
-            data += fmt::format("{} {:.3f} {:.3f} {:.3f}\n", results.cells[cell].sprites, summary.median,
-                                summary.minimum, summary.maximum);
-        }
-        data += "\n\n";
-    }
-    return data;
+    if (!plot.over_counts)
+        return 0.3;
+    double share = 0.012;
+    if (plot.x.log)
+        return at * (std::pow(10.0, share * std::log10(plot.x.high / plot.x.low)) - 1.0) * 2.0;
+    return share * (plot.x.high - plot.x.low);
 }
-
-std::string plot_script(const SweepResults &results, const std::vector<Series> &series)
-{
-    std::string title = fmt::format("spritebench: median frames per second, bars from min to max ({} runs of {} s)",
-                                    results.context.value("runs", 0), results.context.value("run_seconds", 0.0));
-    // The file names can be set from gnuplot's command line; run by hand,
-    // the script draws plot.svg and plot.png.
-    std::string script = "if (!exists(\"svg_file\")) svg_file = \"plot.svg\"\n"
-                         "if (!exists(\"png_file\")) png_file = \"plot.png\"\n"
-                         "set title " + gnuplot_quoted(title) + "\n" +
-                         "set logscale xy\n"
-                         "set xlabel \"sprites\"\n"
-                         "set ylabel \"frames per second\"\n"
-                         "set grid xtics ytics mxtics mytics\n"
-                         "set key outside right top\n"
-                         "set offsets graph 0.05, graph 0.05, 0, 0\n"
-                         "set terminal svg size 960,600 dynamic font \"sans,11\" background rgb \"white\"\n"
-                         "set output svg_file\n"
-                         "plot";
-    for (size_t i = 0; i < series.size(); ++i) {
-        const Series &line = series[i];
-        script += fmt::format("{}\"plot.dat\" index {} using 1:2:3:4 with yerrorlines lw 2 pt 7 ps 0.6 lc {} dt {} title {}",
-                              i ? ", \\\n     " : " ", i, line.depth_index + 1, line.runtime_index + 1,
-                              gnuplot_quoted(line.title));
-    }
-    script += "\n"
-              "set terminal pngcairo size 960,600 font \"sans,10\" background rgb \"white\"\n"
-              "set output png_file\n"
-              "replot\n";
-    return script;
-}
-
-} // namespace
-
-namespace {
 
 // Runs gnuplot on NAME.gp in dir, which draws into the names it is given
 // on its command line. Its messages go to NAME.log.
@@ -192,7 +125,111 @@ void take_drawn(const std::string &dir, const std::string &part, const std::stri
         throw Error("cannot write " + dir + "/" + name + ": " + std::strerror(errno));
 }
 
+/*
+ * One block per series (position, median, quartiles, whiskers, box width),
+ * then one per series that has runs beyond its whiskers (position, run).
+ */
+std::string plot_data(const MainPlot &plot)
+{
+    std::string data = "# position median q1 q3 whisker_low whisker_high box_width\n";
+    for (size_t s = 0; s < plot.series.size(); ++s) {
+        data += "# " + plot.series[s].title + "\n";
+        for (const PlotPoint &point : plot.series[s].points) {
+            double at = position(plot, s, point.sprites);
+            data += fmt::format("{:.6g} {:.3f} {:.3f} {:.3f} {:.3f} {:.3f} {:.6g}\n", at, point.box.summary.median,
+                                point.box.summary.lower_quartile, point.box.summary.upper_quartile,
+                                point.box.whisker_low, point.box.whisker_high, box_width(plot, at));
+        }
+        data += "\n\n";
+    }
+    for (size_t s = 0; s < plot.series.size(); ++s) {
+        data += "# runs beyond the whiskers: " + plot.series[s].title + "\n";
+        for (const PlotPoint &point : plot.series[s].points) {
+            for (double run : point.box.beyond)
+                data += fmt::format("{:.6g} {:.3f}\n", position(plot, s, point.sprites), run);
+        }
+        data += "\n\n";
+    }
+    return data;
+}
+
+std::string plot_script(const MainPlot &plot, const nlohmann::json &context)
+{
+    std::string title = fmt::format("spritebench: frames per second, {} runs of {} s per cell",
+                                    value_text(field(context, "runs")), value_text(field(context, "run_seconds")));
+    // The file names can be set from gnuplot's command line; run by hand,
+    // the script draws plot.svg and plot.png.
+    std::string script = "if (!exists(\"svg_file\")) svg_file = \"plot.svg\"\n"
+                         "if (!exists(\"png_file\")) png_file = \"plot.png\"\n"
+                         "set title " + gnuplot_quoted(title) + " font \",12\"\n" + "set label 1 " +
+                         gnuplot_quoted("markers: medians; boxes: quartiles; whiskers: runs within 1.5 IQR; "
+                                        "circles: runs beyond") +
+                         " at graph 0.5, graph 1.02 center font \",9\"\n"
+                         "set ylabel \"frames per second\"\n"
+                         "set grid xtics ytics\n"
+                         "set key outside right top\n"
+                         "set style fill transparent solid 0.2 border\n";
+    if (plot.value.log)
+        script += "set logscale y\n";
+    script += fmt::format("set yrange [{:.6g}:{:.6g}]\nset ytics {}\n", plot.value.low, plot.value.high,
+                          tic_list(plot.value.ticks));
+    if (plot.over_counts) {
+        script += "set xlabel \"sprites\"\n";
+        if (plot.x.log)
+            script += "set logscale x\n";
+        script += fmt::format("set xrange [{:.6g}:{:.6g}]\nset xtics {}\n", plot.x.low, plot.x.high,
+                              tic_list(plot.x.ticks));
+    } else {
+        // One sprite count: a column per series, named under it.
+        std::string tics;
+        for (size_t s = 0; s < plot.series.size(); ++s)
+            tics += fmt::format("{}{} {}", s ? ", " : "", gnuplot_quoted(plot.series[s].title), s + 1);
+        script +=
+            fmt::format("set xlabel \"{} sprites\"\nset xrange [0.4:{:.1f}]\nset xtics ({}) rotate by 30 right\n"
+                        "set bmargin 10\n",
+                        tick_label(plot.counts.empty() ? 0.0 : plot.counts.front()), plot.series.size() + 0.6,
+                        tics);
+    }
+    script += "set terminal svg size 960,600 dynamic noenhanced font \"sans,11\" background rgb \"white\"\n"
+              "set output svg_file\n"
+              "plot";
+    std::string separator = " ";
+    for (size_t s = 0; s < plot.series.size(); ++s) {
+        const PlotSeries &series = plot.series[s];
+        std::string colour = fmt::format("lc rgb \"{}\"", series.style.colour);
+        script +=
+            fmt::format("{}\"plot.dat\" index {} using 1:3:5:6:4:7 with candlesticks whiskerbars 0.6 {} lw 1.2 "
+                        "notitle",
+                        separator, s, colour);
+        separator = ", \\\n     ";
+        script += fmt::format("{}\"plot.dat\" index {} using 1:2 with {} {} lw 2 pt {} ps 1.1 title {}", separator,
+                              s, plot.over_counts ? "linespoints" : "points", colour,
+                              point_type(series.style.marker), gnuplot_quoted(series.title));
+        bool beyond = false;
+        for (const PlotPoint &point : series.points)
+            beyond = beyond || !point.box.beyond.empty();
+        if (beyond)
+            script += fmt::format("{}\"plot.dat\" index {} using 1:2 with points {} pt 6 ps 0.7 notitle",
+                                  separator, plot.series.size() + s, colour);
+    }
+    script += "\n"
+              "set terminal pngcairo size 960,600 noenhanced font \"sans,10\" background rgb \"white\"\n"
+              "set output png_file\n"
+              "replot\n";
+    return script;
+}
+
 } // namespace
+
+const char *const plot_files[] = {"plot.dat", "plot.gp", "plot.svg", "plot.png", "plot.log", nullptr};
+
+PlotResult write_plot(const std::string &dir, const nlohmann::json &summary)
+{
+    MainPlot plot = main_plot(summary);
+    if (plot.series.empty())
+        return {false, "nothing to plot"};
+    return draw_plot_files(dir, "plot", plot_data(plot), plot_script(plot, field(summary, "context")));
+}
 
 /*
  * gnuplot draws into hidden part files, and the plot is renamed into place
@@ -217,6 +254,17 @@ void draw_with_gnuplot(const std::string &dir, const std::string &name)
     std::remove((dir + "/" + name + ".log").c_str());
 }
 
+PlotResult draw_plot_files(const std::string &dir, const std::string &name, const std::string &data,
+                           const std::string &script)
+{
+    write_file_atomically(dir + "/" + name + ".dat", data);
+    write_file_atomically(dir + "/" + name + ".gp", script);
+    if (!on_path("gnuplot"))
+        return {false, "gnuplot is not installed (Debian package gnuplot-nox)"};
+    draw_with_gnuplot(dir, name);
+    return {true, ""};
+}
+
 std::string gnuplot_quoted(const std::string &text)
 {
     std::string out = "\"";
@@ -228,25 +276,5 @@ std::string gnuplot_quoted(const std::string &text)
     return out + "\"";
 }
 
-const char *const plot_files[] = {"plot.dat", "plot.gp", "plot.svg", "plot.png", "plot.log", nullptr};
-
-PlotResult write_plot(const std::string &dir, const SweepResults &results, const std::vector<CellOutcome> &outcomes)
-{
-    std::vector<Series> series = plot_series(results, outcomes);
-    if (series.empty())
-        return {false, "nothing to plot"};
-    return draw_plot_files(dir, "plot", plot_data(results, outcomes, series), plot_script(results, series));
-}
-
-PlotResult draw_plot_files(const std::string &dir, const std::string &name, const std::string &data,
-                           const std::string &script)
-{
-    write_file_atomically(dir + "/" + name + ".dat", data);
-    write_file_atomically(dir + "/" + name + ".gp", script);
-    if (!on_path("gnuplot"))
-        return {false, "gnuplot is not installed (Debian package gnuplot-nox)"};
-    draw_with_gnuplot(dir, name);
-    return {true, ""};
-}
 
 } // namespace sweep

@@ -1,12 +1,14 @@
-// The sweep's plot: frame rate against sprite count on log scales, one line
-// per depth and runtime, drawn by gnuplot as plot.svg and plot.png.
+// The sweep's plot drawn by gnuplot as plot.svg and plot.png, laid out as
+// the report page's main plot: lines over the sprite counts when there are
+// several, a column per series when there is one; quartile boxes, whiskers
+// and the runs beyond them; each series its own colour and marker; axes
+// fitted to the data.
 #ifndef SPRITEBENCH_SWEEP_PLOT_OUTPUT_H
 #define SPRITEBENCH_SWEEP_PLOT_OUTPUT_H
 
 #include <string>
-#include <vector>
 
-#include "sweep/results/results.h"
+#include <nlohmann/json.hpp>
 
 namespace sweep {
 
@@ -21,10 +23,10 @@ extern const char *const plot_files[];
 /*
  * Writes plot.dat and plot.gp into dir and has gnuplot draw plot.svg and
  * plot.png from them. No plot, with a note, when there is nothing to plot
- * (no cell with runs and more than 0 sprites) or gnuplot is not installed;
- * throws Error when a file cannot be written or gnuplot fails.
+ * (no cell with runs and more than 0 sprites) or gnuplot is not installed; throws
+ * Error when a file cannot be written or gnuplot fails.
  */
-PlotResult write_plot(const std::string &dir, const SweepResults &results, const std::vector<CellOutcome> &outcomes);
+PlotResult write_plot(const std::string &dir, const nlohmann::json &summary);
 
 // Runs gnuplot in dir on NAME.gp, whose script draws into the files named
 // by its variables svg_file and png_file, and puts NAME.svg and NAME.png in

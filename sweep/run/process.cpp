@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -21,6 +20,7 @@
 #include <unistd.h>
 
 #include "sweep/error.h"
+#include "sweep/files.h"
 
 namespace sweep {
 
@@ -138,10 +138,14 @@ std::vector<pid_t> children_of_this_process()
     std::error_code error;
     bool listed = false;
     for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::ifstream in(task.path() / "children");
-        if (!in)
+        std::string list;
+        try {
+            list = read_file((task.path() / "children").string());
+        } catch (const Error &) {
             continue;
+        }
         listed = true;
+        std::istringstream in(list);
         pid_t pid;
         while (in >> pid)
             children.push_back(pid);
@@ -150,8 +154,12 @@ std::vector<pid_t> children_of_this_process()
         return children;
     pid_t self = getpid();
     for (const auto &entry : std::filesystem::directory_iterator("/proc", error)) {
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string stat;
+        try {
+            stat = read_file((entry.path() / "stat").string());
+        } catch (const Error &) {
+            continue;
+        }
         // "pid (name) state ppid ...": the name may hold anything but
         // ends at the last parenthesis.
         size_t close = stat.rfind(')');

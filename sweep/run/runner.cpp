@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const char *const run_directory_prefix = "spritebench-run-";
+const char *const run_directory_prefix = "spritebench-sweep-run-";
 
 // ---------------------------------------------------------------------------
 // Run directories

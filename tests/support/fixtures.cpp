@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 #include <sys/stat.h>
@@ -14,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "benchmark/sprite_field.h"
+#include "sweep/error.h"
+#include "sweep/files.h"
 
 void start_dummy_video()
 {
@@ -114,10 +115,11 @@ void write_file(const std::string &path, const std::string &contents)
 
 std::string read_file(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
+    try {
+        return sweep::read_file(path);
+    } catch (const sweep::Error &) {
+        return "";
+    }
 }
 
 bool file_exists(const std::string &path)

@@ -57,6 +57,7 @@ struct LoadOutcome {
 LoadOutcome load_capturing(const std::string &path);
 
 void write_file(const std::string &path, const std::string &contents);
+// The whole file, or "" when there is none (or it cannot be read).
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);
 

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 /*
  * Bytes that are not UTF-8 are replaced by U+FFFD in the JSON summary and
- * written as \xHH in the CSV and the Markdown; nothing aborts and no file is
+ * the report page and written as \xHH in the CSV and the Markdown; nothing aborts and no file is
  * left empty.
  */
 TEST(NotUtf8, PathAndErrorTextAreCarriedIntoEveryOutput)
@@ -90,6 +90,10 @@ TEST(NotUtf8, PathAndErrorTextAreCarriedIntoEveryOutput)
     EXPECT_NE(markdown.find("`bad \\xff byte`"), std::string::npos) << markdown;
     EXPECT_NE(markdown.find("caf\\xe9/spritebench"), std::string::npos) << markdown;
     EXPECT_EQ(markdown.find('\xff'), std::string::npos);
+    std::string page = read_file(dir.file("out/report.html"));
+    EXPECT_NE(page.find("bad \xef\xbf\xbd byte"), std::string::npos);
+    EXPECT_EQ(page.find('\xff'), std::string::npos);
+    EXPECT_EQ(page.find('\xe9'), std::string::npos);
 }
 
 } // namespace

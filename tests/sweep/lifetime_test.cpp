@@ -48,7 +48,7 @@ std::vector<std::string> run_directories_in(const std::string &dir)
     std::vector<std::string> found;
     std::error_code error;
     for (const auto &entry : fs::directory_iterator(dir, error))
-        if (entry.path().filename().string().rfind("spritebench-run-", 0) == 0)
+        if (entry.path().filename().string().rfind("spritebench-sweep-run-", 0) == 0)
             found.push_back(entry.path().string());
     return found;
 }
@@ -204,12 +204,12 @@ echo $$ > "$BENCHMARK_PID"
 TEST(SweepLifetime, OnlyAbandonedRunDirectoriesAreRemoved)
 {
     TempDir dir;
-    for (const char *name : {"spritebench-run-left", "spritebench-run-held", "target", "other"}) {
+    for (const char *name : {"spritebench-sweep-run-left", "spritebench-sweep-run-held", "target", "other"}) {
         fs::create_directory(dir.file(name));
         write_file(dir.file(name) + "/stdout.txt", "kept?");
     }
-    fs::create_directory_symlink(dir.file("target"), dir.file("spritebench-run-link"));
-    int held = open(dir.file("spritebench-run-held").c_str(), O_RDONLY | O_DIRECTORY);
+    fs::create_directory_symlink(dir.file("target"), dir.file("spritebench-sweep-run-link"));
+    int held = open(dir.file("spritebench-sweep-run-held").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
 
     const char *given = getenv("TMPDIR");
@@ -222,8 +222,8 @@ TEST(SweepLifetime, OnlyAbandonedRunDirectoriesAreRemoved)
         unsetenv("TMPDIR");
     close(held);
 
-    EXPECT_FALSE(file_exists(dir.file("spritebench-run-left")));
-    EXPECT_TRUE(file_exists(dir.file("spritebench-run-held/stdout.txt")));
+    EXPECT_FALSE(file_exists(dir.file("spritebench-sweep-run-left")));
+    EXPECT_TRUE(file_exists(dir.file("spritebench-sweep-run-held/stdout.txt")));
     EXPECT_TRUE(file_exists(dir.file("target/stdout.txt")));
     EXPECT_TRUE(file_exists(dir.file("other/stdout.txt")));
 }

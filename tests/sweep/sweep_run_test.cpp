@@ -99,7 +99,7 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
 
     SummaryFile read_back = read_summary(dir.file("out/summary.json"));
     EXPECT_EQ(read_back.cells.size(), 8u);
-    for (const char *name : {"summary.md", "plot.svg", "plot.png"})
+    for (const char *name : {"summary.md", "report.html", "plot.svg", "plot.png"})
         EXPECT_GT(fs::file_size(dir.file(std::string("out/") + name)), 0u) << name;
     EXPECT_NE(read_file(dir.file("out/summary.md")).find("| alt | 16 | 100 | 16100.0 |"), std::string::npos);
 }

@@ -1,0 +1,44 @@
+// Text for HTML pages and SVG drawings: escaping of anything that came from
+// a run, numbers written the way the pages show them, and the JSON fields
+// the pages are built from.
+#ifndef SPRITEBENCH_SWEEP_HTML_TEXT_H
+#define SPRITEBENCH_SWEEP_HTML_TEXT_H
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace sweep {
+
+// Safe both as element text and inside a quoted attribute value: & < > " '
+// become entities; control characters other than tab and line breaks, and
+// bytes that are not UTF-8, become U+FFFD.
+std::string html_escape(const std::string &text);
+
+// A figure for a reader: `decimals` places, with no "-0".
+std::string format_fixed(double value, int decimals);
+
+// A figure of widely varying size, such as a frame time in milliseconds,
+// to `digits` significant digits without an exponent: 0.0575, 0.530, 11.5.
+std::string format_significant(double value, int digits);
+
+// A coordinate in an SVG drawing: one decimal place at most.
+std::string svg_coordinate(double value);
+
+// A frame rate or time as a table shows it: one decimal place under 10000,
+// none above; an integer-valued tick label without decimals.
+std::string format_rate(double value);
+std::string tick_label(double value);
+
+// Fields of the summaries and comparisons the pages are built from, read
+// leniently: what is missing or of the wrong type reads as null, "" or NaN.
+// value_text gives strings as they are, arrays joined by spaces, numbers and
+// booleans as JSON writes them, null as "".
+const nlohmann::json &field(const nlohmann::json &object, const char *key);
+std::string value_text(const nlohmann::json &value);
+std::string field_text(const nlohmann::json &object, const char *key);
+double field_number(const nlohmann::json &object, const char *key);
+
+} // namespace sweep
+
+#endif

@@ -1,0 +1,276 @@
+// The sweep's pages in a real browser: headless Chromium opens the report of
+// a real small sweep, a report with hostile text from a benchmark, and a
+// comparison, checks what a reader meets at a desktop's and a phone's width,
+// and takes screenshots (left in the build directory for a look).
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "sweep/files.h"
+#include "sweep/outputs/html_compare.h"
+#include "sweep/outputs/html_report.h"
+#include "tests/sweep/sweep_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Skips the test when Chromium is missing, unless the run asks for it.
+#define REQUIRE_CHROMIUM() \
+    do { \
+        if (!sweep::on_path("chromium")) { \
+            if (std::getenv("SPRITEBENCH_REQUIRE_BROWSER")) \
+                FAIL() << "chromium is missing"; \
+            GTEST_SKIP() << "chromium is not installed"; \
+        } \
+    } while (0)
+
+std::vector<std::string> chromium(const TempDir &dir, std::vector<std::string> arguments)
+{
+    std::vector<std::string> argv = {"/usr/bin/env",
+                                     "chromium",
+                                     "--headless",
+                                     "--no-sandbox",
+                                     "--disable-gpu",
+                                     "--disable-dev-shm-usage",
+                                     "--no-first-run",
+                                     "--user-data-dir=" + dir.file("profile"),
+                                     "--allow-file-access-from-files",
+                                     "--enable-logging=stderr",
+                                     "--v=0"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+std::string unescaped(std::string text)
+{
+    for (const auto &entity : std::vector<std::pair<std::string, std::string>>{
+             {"&lt;", "<"}, {"&gt;", ">"}, {"&nbsp;", "\xC2\xA0"}, {"&amp;", "&"}}) {
+        for (size_t at = text.find(entity.first); at != std::string::npos;
+             at = text.find(entity.first, at + entity.second.size()))
+            text.replace(at, entity.first.size(), entity.second);
+    }
+    return text;
+}
+
+struct BrowserView {
+    nlohmann::json widths; // "1280" and "375": what the check page found there
+    std::vector<std::string> console;
+    std::string log;
+};
+
+// Opens page through the check page and collects its findings and every
+// console message the browser logged.
+BrowserView view_in_browser(const TempDir &dir, const std::string &page, const std::string &table)
+{
+    std::string url = "file://" + std::string(PAGE_CHECK) + "?table=" + table + "&page=file://" + page;
+    ProgramRun run = run_process(chromium(dir, {"--dump-dom", url}), {}, dir.path, 90.0);
+    BrowserView view;
+    view.log = run.err;
+    for (const std::string &line : lines_of(run.err)) {
+        if (line.find(":CONSOLE") != std::string::npos)
+            view.console.push_back(line);
+    }
+    size_t start = run.out.find("<pre id=\"result\">");
+    size_t end = run.out.find("</pre>", start);
+    if (start == std::string::npos || end == std::string::npos)
+        return view;
+    start += std::string("<pre id=\"result\">").size();
+    view.widths = nlohmann::json::parse(unescaped(run.out.substr(start, end - start)), nullptr, false);
+    return view;
+}
+
+// A PNG screenshot of the page at this width; its width as the PNG says.
+int screenshot(const TempDir &dir, const std::string &page, int width, const std::string &name)
+{
+    fs::create_directories(SCREENSHOT_DIR);
+    std::string path = std::string(SCREENSHOT_DIR) + "/" + name;
+    fs::remove(path);
+    run_process(chromium(dir, {"--hide-scrollbars", "--window-size=" + std::to_string(width) + ",2000",
+                               "--screenshot=" + path, "file://" + page}),
+                {}, dir.path, 90.0);
+    std::string png = read_file(path);
+    if (png.size() < 24 || png.compare(1, 3, "PNG") != 0)
+        return 0;
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(png[i]); };
+    return (byte(16) << 24) | (byte(17) << 16) | (byte(18) << 8) | byte(19);
+}
+
+// What every page must show at both widths: the rows and plots expected,
+// all titled and drawn, no script, nothing fetched, nothing wider than the
+// screen, and no console message.
+void expect_readable(const BrowserView &view, size_t rows, size_t plots)
+{
+    EXPECT_TRUE(view.console.empty()) << view.console.front();
+    ASSERT_TRUE(view.widths.is_object()) << view.log;
+    for (const char *width : {"1280", "375"}) {
+        SCOPED_TRACE(std::string("at ") + width + " px");
+        const nlohmann::json &seen = view.widths.at(width);
+        EXPECT_EQ(seen.at("rows").get<size_t>(), rows);
+        EXPECT_EQ(seen.at("plots").get<size_t>(), plots);
+        EXPECT_EQ(seen.at("untitled_plots"), 0);
+        EXPECT_EQ(seen.at("unseen_plots"), 0);
+        EXPECT_EQ(seen.at("scripts"), 0);
+        EXPECT_EQ(seen.at("images"), 0);
+        EXPECT_EQ(seen.at("resources"), 0);
+        EXPECT_FALSE(seen.at("injected").get<bool>());
+        EXPECT_LE(seen.at("overflow").get<int>(), 0);
+    }
+}
+
+size_t cells_with_runs(const nlohmann::json &summary)
+{
+    size_t count = 0;
+    for (const nlohmann::json &cell : summary.at("cells"))
+        count += cell.at("runs").empty() ? 0 : 1;
+    return count;
+}
+
+} // namespace
+
+TEST(BrowserPage, ReportOfARealSweepReadsAtDesktopAndPhoneWidths)
+{
+    REQUIRE_CHROMIUM();
+    TempDir dir;
+    nlohmann::json summary = run_sweep(dir,
+                                       {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8,16",
+                                        "-n", "10,100", "-r", "system", "-t", "0.2", "--runs", "3", "--warmups",
+                                        "0"},
+                                       {{"SDL_VIDEODRIVER", "dummy"}})
+                                 .summary;
+    ASSERT_TRUE(summary.is_object());
+    std::string page = dir.file("out/report.html");
+    ASSERT_EQ(summary.at("cells").size(), 4u);
+
+    BrowserView view = view_in_browser(dir, page, "cells-table");
+    expect_readable(view, 4, 1 + cells_with_runs(summary));
+    EXPECT_NE(view.widths["1280"]["title"].get<std::string>().find("spritebench sweep"), std::string::npos);
+    EXPECT_EQ(screenshot(dir, page, 1280, "report-1280.png"), 1280);
+    EXPECT_EQ(screenshot(dir, page, 390, "report-390.png"), 390);
+}
+
+// A benchmark that writes markup into its stderr.txt: the page shows it as
+// text, and none of it runs.
+TEST(BrowserPage, HostileErrorOutputShowsAsTextAndNeverRuns)
+{
+    REQUIRE_CHROMIUM();
+    TempDir dir;
+    fs::create_directory(dir.file("bench"));
+    write_file(dir.file("bench/icon.bmp"), "BM");
+    std::string bench = write_script(
+        dir.file("bench/spritebench"),
+        R"sh(trap 'printf "Screen is at 8 bits per pixel\n812.00 frames per second\n" > stdout.txt; exit 0' TERM
+case " $* " in
+*" -bpp 16 "*)
+    printf '%s\n' "<script>document.documentElement.setAttribute('data-injected','1')</script><img src=x onerror=\"document.documentElement.setAttribute('data-injected','1')\">" > stderr.txt
+    exit 2 ;;
+esac
+while :; do sleep 0.02; done
+)sh");
+    Sweep sweep = run_sweep(dir, {"--benchmark", bench, "-d", "8,16", "-n", "10", "-r", "system", "-t", "0.1",
+                                  "--runs", "2", "--warmups", "0"});
+    ASSERT_TRUE(sweep.summary.is_object());
+    std::string page = dir.file("out/report.html");
+
+    BrowserView view = view_in_browser(dir, page, "cells-table");
+    expect_readable(view, 2, 2);
+    std::string text = view.widths["1280"]["body_text"].get<std::string>();
+    EXPECT_NE(text.find("<script>document.documentElement.setAttribute"), std::string::npos);
+    EXPECT_NE(text.find("<img src=x onerror="), std::string::npos);
+    EXPECT_EQ(screenshot(dir, page, 1280, "report-hostile-1280.png"), 1280);
+}
+
+// Frame times as a sweep records them, added to a real sweep's summary:
+// their tables, the curve of all cells and a trace per cell.
+TEST(BrowserPage, FrameTimesReadAtDesktopAndPhoneWidths)
+{
+    REQUIRE_CHROMIUM();
+    TempDir dir;
+    nlohmann::json summary = run_sweep(dir,
+                                       {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8,16",
+                                        "-n", "10", "-r", "system", "-t", "0.2", "--runs", "2", "--warmups", "0"},
+                                       {{"SDL_VIDEODRIVER", "dummy"}})
+                                 .summary;
+    ASSERT_TRUE(summary.is_object());
+    for (nlohmann::json &cell : summary.at("cells")) {
+        double base = cell.at("depth").get<double>() / 8.0;
+        cell["frame_times"] = {{"p50_ms", base},
+                               {"p90_ms", base * 1.2},
+                               {"p99_ms", base * 2},
+                               {"p999_ms", base * 4},
+                               {"max_ms", base * 9},
+                               {"low_1pct_fps", 500 / base},
+                               {"low_01pct_fps", 250 / base},
+                               {"stutters", 3}};
+        nlohmann::json trace = nlohmann::json::array();
+        for (int i = 0; i < 2000; ++i)
+            trace.push_back(base * (i % 500 == 7 ? 9 : 1 + (i % 13) / 20.0));
+        cell["frame_time_trace"] = {{"run", 0}, {"ms", trace}};
+        nlohmann::json curve = nlohmann::json::array();
+        for (double pct : {0.0, 1.0, 5.0, 10.0, 25.0, 50.0, 75.0, 90.0, 95.0, 99.0, 99.5, 99.9, 100.0})
+            curve.push_back({pct, base * (1 + pct / 50.0 + (pct > 99 ? 6 : 0))});
+        cell["frame_time_curve"] = curve;
+    }
+    std::string page = dir.file("frame-times.html");
+    write_file(page, sweep::report_page(summary));
+    BrowserView view = view_in_browser(dir, page, "frame-times-table");
+    // The main plot, a distribution per cell, the curve and a trace per cell.
+    expect_readable(view, 2, 1 + 2 + 1 + 2);
+    EXPECT_NE(view.widths["1280"]["body_text"].get<std::string>().find("Frame time at each percentile"),
+              std::string::npos);
+    EXPECT_EQ(screenshot(dir, page, 1280, "report-frame-times-1280.png"), 1280);
+}
+
+TEST(BrowserPage, ComparisonReadsAtDesktopAndPhoneWidths)
+{
+    REQUIRE_CHROMIUM();
+    TempDir dir;
+    nlohmann::json comparison = {
+        {"noise_pct", 3.0},
+        {"mode", "paired"},
+        {"by", "benchmark"},
+        {"files",
+         {{{"label", "old"}, {"path", "old/summary.json"}}, {{"label", "new <b>"}, {"path", "new.json"}}}},
+        {"warnings", {"<script>document.documentElement.setAttribute('data-injected','1')</script>"}},
+        {"cells",
+         {{{"configuration", "system, dummy, 640x480, 8 bpp, flags none, 100 sprites"},
+           {"baseline", "old"},
+           {"candidate", "new"},
+           {"ratio", 0.82},
+           {"ci_low", 0.79},
+           {"ci_high", 0.85},
+           {"p", 0.0001},
+           {"verdict", "slower"},
+           {"state", "compared"},
+           {"reason", ""},
+           {"baseline_median", 1000.0},
+           {"candidate_median", 820.0},
+           {"runs", {9, 9}}},
+          {{"configuration", "system, dummy, 640x480, 16 bpp, flags none, 100 sprites"},
+           {"baseline", "old"},
+           {"candidate", "new"},
+           {"ratio", 1.01},
+           {"ci_low", 0.97},
+           {"ci_high", 1.04},
+           {"p", 0.6},
+           {"verdict", "same"},
+           {"state", "compared"},
+           {"reason", ""},
+           {"baseline_median", 900.0},
+           {"candidate_median", 909.0},
+           {"runs", {9, 9}}},
+          {{"configuration", "system, dummy, 640x480, 32 bpp, flags none, 100 sprites"},
+           {"baseline", "old"},
+           {"candidate", "new"},
+           {"state", "failed"},
+           {"reason", "the candidate's runs failed: exit status 2"},
+           {"runs", {9, 0}}}}}};
+    std::string page = dir.file("comparison.html");
+    write_file(page, sweep::comparison_page(comparison));
+    BrowserView view = view_in_browser(dir, page, "comparison-table");
+    expect_readable(view, 3, 1);
+    EXPECT_NE(view.widths["375"]["body_text"].get<std::string>().find("<script>document"), std::string::npos);
+    EXPECT_EQ(screenshot(dir, page, 1280, "comparison-1280.png"), 1280);
+}
