@@ -12,6 +12,7 @@
 #include "sweep/error.h"
 #include "sweep/sweep.h"
 #include "sweep/text.h"
+#include "sweep/validate.h"
 
 namespace {
 

@@ -11,12 +11,6 @@ namespace sweep {
 // 2 for bad input or an output that cannot be written.
 int run_sweep(const SweepOptions &options);
 
-// Runs every configuration once on every runtime, captures the screen at
-// the chosen frames and compares each runtime's captures with the first
-// runtime's. 0 when all drew the same pixels, 1 when some differ or a
-// capture is missing, 2 for bad input.
-int run_validation(const ValidateOptions &options);
-
 } // namespace sweep
 
 #endif

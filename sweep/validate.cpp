@@ -1,6 +1,6 @@
 // A validation: every configuration once on every runtime from one sprite
 // placement, the captures compared pixel by pixel with the first runtime's.
-#include "sweep/sweep.h"
+#include "sweep/validate.h"
 
 #include <cctype>
 #include <cstdio>
