@@ -243,6 +243,7 @@ nlohmann::json sweep_context(const SweepOptions &options, const SweepSetup &setu
     add_options_context(&context, options);
     context["benchmark"] = setup.benchmarks.front().path;
     context["image"] = setup.image;
+    context["probe"] = setup.probe;
     const char *inherited = std::getenv("LD_LIBRARY_PATH");
     context["inherited_ld_library_path"] = inherited ? inherited : "";
     context["started"] = utc_timestamp();
