@@ -206,9 +206,9 @@ void warn_about_runs(Comparison *comparison)
 std::string describe(const LabelledSummary &file)
 {
     nlohmann::json context = file.summary.context.is_object() ? file.summary.context : nlohmann::json::object();
-    return fmt::format("{}: {} ({}, {}; SDL {}; started {})", file.label, file.summary.path,
-                       context.value("hostname", "?"), context.value("cpu_model", "?"), runtime_versions(context),
-                       context.value("started", "?"));
+    std::string name = file.label == file.summary.path ? file.label : file.label + ": " + file.summary.path;
+    return fmt::format("{} ({}, {}; SDL {}; started {})", name, context.value("hostname", "?"),
+                       context.value("cpu_model", "?"), runtime_versions(context), context.value("started", "?"));
 }
 
 Comparison start_comparison(const CompareOptions &options, bool paired)

@@ -13,10 +13,16 @@ namespace {
 
 using Row = std::vector<std::string>;
 
-const Row header_row = {"configuration", "baseline", "candidate", "baseline fps", "candidate fps",
-                        "ratio",         "95 % interval", "p", "verdict"};
+/*
+ * The ratio of the medians, and the Hodges-Lehmann estimate that goes with
+ * the interval: where runs fall in two clusters, the medians can pick
+ * different ones and their ratio can lie outside the interval, so both are
+ * shown.
+ */
+const Row header_row = {"configuration", "baseline", "candidate", "baseline fps", "candidate fps", "ratio",
+                        "estimate",      "95 % interval", "p", "verdict"};
 // Columns aligned to the right: the numbers.
-const std::vector<bool> numeric = {false, false, false, true, true, true, true, true, false};
+const std::vector<bool> numeric = {false, false, false, true, true, true, true, true, true, false};
 
 std::string fps_text(double median, int runs)
 {
@@ -47,6 +53,7 @@ Row row_of(const ComparedCell &cell)
         fps_text(cell.baseline_median, cell.baseline_runs),
         fps_text(cell.candidate_median, cell.candidate_runs),
         numbers ? fmt::format("{:.3f}", cell.ratio) : "-",
+        numbers ? fmt::format("{:.3f}", cell.estimate) : "-",
         numbers ? fmt::format("{:.3f}-{:.3f}", cell.interval.low, cell.interval.high) : "-",
         numbers ? p_text(cell.p_value) : "-",
         outcome_text(cell),
@@ -67,11 +74,12 @@ std::string noise_line(const Comparison &comparison)
 std::string method_line(const Comparison &comparison)
 {
     if (comparison.paired)
-        return fmt::format("Within one sweep by {}, paired by round: ratio of medians, and the Hodges-Lehmann 95 % "
-                           "interval and signed-rank p of the per-round ratios.",
+        return fmt::format("Within one sweep by {}, paired by round: ratio of medians, and the Hodges-Lehmann "
+                           "estimate, 95 % interval and signed-rank p of the per-round ratios.",
                            comparison.by);
-    return fmt::format("Separate sweeps: ratio of medians, the Hodges-Lehmann 95 % interval and rank-sum p of the "
-                       "runs, the interval widened by {} % on each side for the drift between sweeps.",
+    return fmt::format("Separate sweeps: ratio of medians, the Hodges-Lehmann estimate, 95 % interval and rank-sum "
+                       "p of the runs' ratios, the interval widened by {} % on each side for the drift between "
+                       "sweeps.",
                        comparison.drift_percent);
 }
 

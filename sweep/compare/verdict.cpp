@@ -5,7 +5,7 @@ namespace sweep {
 
 // Set from A/A and A/B sweeps on this machine; see tools/calibration/README.md.
 const double default_paired_noise_percent = 0.5;
-const double default_separate_noise_percent = 2.0;
+const double default_separate_noise_percent = 3.0;
 const double default_drift_percent = 3.0;
 
 const char *verdict_name(Verdict verdict)

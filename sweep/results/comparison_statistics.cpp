@@ -14,6 +14,8 @@ namespace {
 // Beyond these sizes the null distributions are taken as normal.
 const int largest_exact_pairs = 400;
 const double largest_exact_products = 40000.0;
+// The fewest pairs whose signed ranks can reach 95 %: 2 / 2^6 < 0.05.
+const size_t minimum_pairs = 6;
 // The signed-rank p-value is exact below this many pairs, as in R and scipy.
 const int exact_p_pairs = 50;
 
@@ -201,8 +203,12 @@ Shift paired_shift(const std::vector<double> &differences, double confidence)
     }
     Shift shift;
     shift.count = static_cast<int>(values.size());
-    if (values.empty())
+    if (values.empty()) {
+        // Every pair equal: no shift at all, as sure as the pairs are many.
+        shift.confidence = 1.0;
+        shift.reaches_confidence = differences.size() >= minimum_pairs;
         return shift;
+    }
 
     std::vector<double> averages;
     averages.reserve(values.size() * (values.size() + 1) / 2);

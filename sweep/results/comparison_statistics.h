@@ -34,7 +34,8 @@ struct Shift {
  * otherwise the normal approximation with tie and continuity corrections;
  * the interval's order statistics always come from the exact null
  * distribution (up to 400 pairs; the normal one beyond). Fewer than six
- * pairs cannot reach 95 %: the interval is then the whole range.
+ * pairs cannot reach 95 %: the interval is then the whole range. When
+ * every difference is zero the shift is zero, with an interval of zero.
  */
 Shift paired_shift(const std::vector<double> &differences, double confidence = 0.95);
 

@@ -233,7 +233,7 @@ TEST(CompareWithin, PairsRunsByRoundNotByPosition)
 
     const ComparedCell &same = cell_of(comparison, "system dummy 640x480 16bpp none 200");
     EXPECT_EQ(same.pairs, 12);
-    EXPECT_EQ(same.verdict, Verdict::inconclusive); // every ratio is 1: no pairs left to rank
+    EXPECT_EQ(same.verdict, Verdict::same); // every ratio is 1
     EXPECT_EQ(cell_of(comparison, "system dummy 640x480 16bpp none 300").state, CellState::failed);
 }
 

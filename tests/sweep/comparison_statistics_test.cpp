@@ -86,6 +86,11 @@ TEST(PairedShift, ZeroDifferencesAreDroppedAndNoneLeftIsNoShift)
     EXPECT_EQ(none.count, 0);
     EXPECT_DOUBLE_EQ(none.p_value, 1.0);
     EXPECT_FALSE(none.reaches_confidence);
+    // Six equal pairs are as many as a shift of zero needs.
+    Shift equal = paired_shift(std::vector<double>(6, 0.0));
+    EXPECT_DOUBLE_EQ(equal.low, 0.0);
+    EXPECT_DOUBLE_EQ(equal.high, 0.0);
+    EXPECT_TRUE(equal.reaches_confidence);
 }
 
 // Differences spread symmetrically about a shift give that shift exactly,

@@ -149,6 +149,7 @@ TEST(SweepRun, TwoBenchmarksPairedOnAPinnedCoreAndComparedWithin)
     EXPECT_EQ(comparison.at("cells")[0].at("candidate"), "new");
     EXPECT_EQ(comparison.at("cells")[0].at("ratio"), 1.0);
     EXPECT_EQ(comparison.at("cells")[0].at("pairs"), 6);
+    EXPECT_EQ(comparison.at("cells")[0].at("verdict"), "same");
 }
 
 TEST(SweepRun, AFailingCellIsReportedWhileTheOthersComplete)

@@ -24,8 +24,10 @@ cp "$build/spritebench" "$build/spritebench-sweep" "$build/icon.bmp" "$bin/"
 cp "$bin/spritebench" "$bin/spritebench-copy"
 "$here/slower_benchmark.sh" 3 "$bin/spritebench" "$bin/spritebench-3pct"
 "$here/slower_benchmark.sh" 1 "$bin/spritebench" "$bin/spritebench-1pct"
-# 6 configurations x 2 benchmarks x 25 rounds of 0.5 s: under three minutes.
-matrix=${MATRIX:-"-r system -d 8,16,32 -n 1000,5000 -t 0.5 --runs 24 --warmups 1 --cpus auto"}
+# 2 configurations x 2 benchmarks x 81 rounds of 0.5 s: under three minutes.
+# The wider matrix of the first calibration, 6 configurations in 25 rounds:
+# MATRIX="-r system -d 8,16,32 -n 1000,5000 -t 0.5 --runs 24 --warmups 1 --cpus auto"
+matrix=${MATRIX:-"-r system -d 16 -n 1000,5000 -t 0.5 --runs 80 --warmups 1 --cpus auto"}
 for i in $(seq -w 1 "$repeats"); do
     for kind in aa ab3 ab1; do
         case $kind in

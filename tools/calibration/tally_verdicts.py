@@ -11,7 +11,7 @@ from collections import Counter
 
 def main(paths):
     verdicts = Counter()
-    ratios, half_widths, estimates = [], [], []
+    ratios, half_widths, estimates, off_one = [], [], [], []
     noise = set()
     for path in paths:
         with open(path) as f:
@@ -25,6 +25,9 @@ def main(paths):
             ratios.append(cell["ratio"])
             estimates.append(cell.get("estimate") or cell["ratio"])
             half_widths.append((cell["ci_high"] - cell["ci_low"]) / 2)
+            # How far the interval lies from a ratio of 1: a noise threshold
+            # below this turns the cell faster or slower.
+            off_one.append(max(0.0, 1.0 - cell["ci_high"], cell["ci_low"] - 1.0))
     cells = sum(verdicts.values())
     print(f"{len(paths)} comparison(s), {cells} cell(s), noise threshold {sorted(noise)} %")
     for verdict in ("same", "inconclusive", "faster", "slower", "failed", "incomplete", "missing"):
@@ -35,6 +38,8 @@ def main(paths):
         print(f"  estimate: median {statistics.median(estimates):.4f}")
         print(f"  interval half-width: median {100 * statistics.median(half_widths):.2f} %, "
               f"largest {100 * max(half_widths):.2f} %")
+        print(f"  interval beyond a ratio of 1 by up to {100 * max(off_one):.2f} % "
+              f"(a noise threshold at or above it gives no faster or slower)")
 
 
 if __name__ == "__main__":
