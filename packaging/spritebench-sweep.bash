@@ -26,9 +26,11 @@ _spritebench_sweep()
 {
     local sweep_options="-h --help --version -d --depths -n --counts -f --flags -s --sizes
         --drivers -r --runtimes -t --time --runs --warmups --timeout --seed --sequential
-        -o --output --force --benchmark --image --cpus"
+        -o --output --force --benchmark --image --cpus --probe --frame-times --placement-seed"
     local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower"
-    local subcommands="compare"
+    local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
+        -t --time --timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
+    local subcommands="compare validate"
 
     local cword=$COMP_CWORD
     local current=${COMP_WORDS[cword]}
@@ -43,8 +45,8 @@ _spritebench_sweep()
 
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
-        if [[ ${COMP_WORDS[i]} == compare ]]; then
-            subcommand=compare
+        if [[ ${COMP_WORDS[i]} == compare || ${COMP_WORDS[i]} == validate ]]; then
+            subcommand=${COMP_WORDS[i]}
             break
         fi
     done
@@ -107,10 +109,17 @@ _spritebench_sweep()
             COMPREPLY=($(compgen -f -X '!*.[bB][mM][pP]' -- "$current") $(compgen -d -- "$current"))
             compopt -o filenames 2>/dev/null
             return ;;
-        -t | --time | --runs | --warmups | --timeout | --seed) return ;;
+        --probe)
+            COMPREPLY=($(compgen -f -X '!*.so' -- "$current") $(compgen -d -- "$current"))
+            compopt -o filenames 2>/dev/null
+            return ;;
+        --frames) _spritebench_sweep_values "$current" "1 2 10 100 1000" ","; return ;;
+        -t | --time | --runs | --warmups | --timeout | --seed | --placement-seed) return ;;
     esac
 
-    if [[ $current == -* ]]; then
+    if [[ $subcommand == validate ]]; then
+        [[ $current == -* ]] && COMPREPLY=($(compgen -W "$validate_options" -- "$current"))
+    elif [[ $current == -* ]]; then
         COMPREPLY=($(compgen -W "$sweep_options" -- "$current"))
     else
         COMPREPLY=($(compgen -W "$subcommands" -- "$current"))

@@ -1,4 +1,5 @@
-// The spritebench-sweep executable: the sweep, or the compare subcommand.
+// The spritebench-sweep executable: the sweep, or the compare or validate
+// subcommand.
 // Every stage reports what stops it as a sweep::Error, caught here once and
 // printed with bytes that are not UTF-8 and control characters as \xHH.
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include "sweep/error.h"
 #include "sweep/sweep.h"
 #include "sweep/text.h"
+#include "sweep/validate.h"
 
 namespace {
 
@@ -19,6 +21,8 @@ int run(const sweep::CommandLine &line)
     switch (line.command) {
     case sweep::Command::sweep:
         return sweep::run_sweep(line.sweep);
+    case sweep::Command::validate:
+        return sweep::run_validation(line.validate);
     case sweep::Command::compare:
         return sweep::run_compare(line.compare, std::cout, std::cerr);
     case sweep::Command::help:

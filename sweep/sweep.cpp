@@ -1,15 +1,11 @@
 // Running a sweep from its checked options to its written outputs.
 #include "sweep/sweep.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
-#include <map>
-#include <set>
 
 #include <fmt/format.h>
 
@@ -17,6 +13,7 @@
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/outputs/csv_output.h"
+#include "sweep/outputs/frame_time_plot.h"
 #include "sweep/outputs/html_report.h"
 #include "sweep/outputs/json_summary.h"
 #include "sweep/outputs/markdown_output.h"
@@ -27,112 +24,19 @@
 #include "sweep/run/benchmarks.h"
 #include "sweep/run/context.h"
 #include "sweep/run/cpus.h"
+#include "sweep/run/frame_log.h"
 #include "sweep/run/machine_watch.h"
 #include "sweep/run/progress.h"
 #include "sweep/run/runner.h"
 #include "sweep/run/runtimes.h"
 #include "sweep/run/xvfb.h"
+#include "sweep/setup.h"
 
 namespace sweep {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-volatile std::sig_atomic_t interrupt_flag = 0;
-
-void note_interrupt(int)
-{
-    interrupt_flag = 1;
-}
-
-struct DriverSetting {
-    std::string name;
-    std::string sdl_driver;
-    std::string display;
-};
-
-std::string beside_this_program(const std::string &name)
-{
-    std::error_code error;
-    fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? name : (self.parent_path() / name).string();
-}
-
-/*
- * The sprite beside the benchmark, as in a build tree; else where an
- * installation keeps it, relative to the benchmark's bin/ so that a package
- * unpacked under any prefix works. When neither exists, the first is named.
- */
-std::string default_image(const std::string &benchmark)
-{
-    fs::path directory = fs::path(benchmark).parent_path();
-    fs::path beside = directory / "icon.bmp";
-    fs::path installed = directory / ".." / "share" / "spritebench" / "icon.bmp";
-    std::error_code error;
-    if (!fs::exists(beside, error) && fs::exists(installed, error))
-        return installed.lexically_normal().string();
-    return beside.string();
-}
-
-std::string default_output_dir()
-{
-    std::time_t now = std::time(nullptr);
-    struct tm parts;
-    localtime_r(&now, &parts);
-    char name[64];
-    std::strftime(name, sizeof name, "sweep-%Y%m%d-%H%M%S", &parts);
-    return name;
-}
-
-void check_image(const std::string &image, const std::string &benchmark, bool image_given)
-{
-    std::string problem = file_problem(image);
-    if (problem.empty())
-        return;
-    // A wrapper script as the benchmark has no icon.bmp beside it.
-    if (!image_given)
-        problem += ": the image is looked for beside the benchmark \"" + benchmark +
-                   "\" and in its ../share/spritebench; give it with --image";
-    throw Error("sprite image \"" + image + "\" " + problem);
-}
-
-std::vector<Runtime> resolve_runtimes(const std::vector<std::string> &given)
-{
-    std::vector<std::string> choices = given.empty() ? default_runtime_choices() : given;
-    std::vector<Runtime> runtimes;
-    std::set<std::string> names;
-    for (const std::string &choice : choices) {
-        Runtime runtime = parse_runtime(choice);
-        if (!names.insert(runtime.name).second)
-            throw Error("two runtimes are named \"" + runtime.name + "\": give one a name with NAME=DIR");
-        probe_runtime(&runtime);
-        if (runtime.version.empty())
-            throw Error("runtime \"" + runtime.name + "\": its libSDL-1.2.so.0 does not load");
-        runtimes.push_back(runtime);
-    }
-    return runtimes;
-}
-
-std::vector<DriverSetting> resolve_drivers(const std::vector<std::string> &drivers)
-{
-    std::vector<DriverSetting> settings;
-    for (const std::string &driver : drivers) {
-        if (driver == "dummy") {
-            settings.push_back({driver, "dummy", ""});
-        } else if (driver == "x11") {
-            const char *display = std::getenv("DISPLAY");
-            if (!display || !*display)
-                throw Error("video driver x11 needs a display in DISPLAY (or use xvfb)");
-            settings.push_back({driver, "x11", display});
-        } else {
-            if (!on_path("Xvfb"))
-                throw Error("video driver xvfb needs Xvfb (Debian package xvfb)");
-            settings.push_back({driver, "x11", ""});
-        }
-    }
-    return settings;
-}
 
 // The runtimes and video drivers as they were found and started.
 void add_setup_context(nlohmann::json *context, const std::vector<Runtime> &runtimes,
@@ -176,15 +80,8 @@ void add_options_context(nlohmann::json *context, const SweepOptions &options)
     out["warmups"] = options.warmups;
     out["runs"] = options.runs;
     out["timeout_seconds"] = options.timeout_seconds;
-}
-
-void catch_interrupts()
-{
-    struct sigaction action = {};
-    action.sa_handler = note_interrupt;
-    sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal_number, &action, nullptr);
+    out["frame_times"] = options.frame_times;
+    out["placement_seed"] = options.placement_seed ? nlohmann::json(*options.placement_seed) : nlohmann::json();
 }
 
 int remaining_runs_of(const std::vector<ScheduledRun> &schedule, size_t after, int cell)
@@ -195,6 +92,9 @@ int remaining_runs_of(const std::vector<ScheduledRun> &schedule, size_t after, i
     return count;
 }
 
+// The directory of the probe's frame-time files, one per run.
+const char *const frame_times_dir = "frame-times";
+
 // The files a sweep leaves in its output directory, and the temporary
 // ".NAME.*" files of a sweep that was killed while writing NAME.
 bool is_sweep_file(const std::string &name)
@@ -202,6 +102,10 @@ bool is_sweep_file(const std::string &name)
     std::vector<std::string> own = {"runs.csv", "summary.json", "summary.md", "report.html"};
     for (const char *const *plot = plot_files; *plot; ++plot)
         own.push_back(*plot);
+    for (const char *const *plot = frame_time_plot_files; *plot; ++plot)
+        own.push_back(*plot);
+    if (name == frame_times_dir)
+        return true;
     for (const std::string &file : own) {
         if (name == file || name.rfind("." + file + ".", 0) == 0)
             return true;
@@ -229,7 +133,7 @@ void prepare_output_dir(const std::string &dir, bool force)
     for (const fs::directory_entry &entry : entries) {
         std::string name = entry.path().filename().string();
         empty = false;
-        if (force && is_sweep_file(name) && !fs::remove(entry.path(), error) && error)
+        if (force && is_sweep_file(name) && fs::remove_all(entry.path(), error) == static_cast<std::uintmax_t>(-1))
             throw Error("cannot remove \"" + entry.path().string() + "\": " + error.message());
     }
     if (!empty && !force)
@@ -237,83 +141,29 @@ void prepare_output_dir(const std::string &dir, bool force)
                     "\" is not empty; give --force to replace an earlier sweep's files there");
 }
 
-// Xvfb, when a driver needs it, on a screen that holds the largest size.
-XvfbServer start_xvfb_for(const SweepOptions &options, std::vector<DriverSetting> *drivers)
+std::string frame_log_path(const SweepSetup &setup, int order)
 {
-    XvfbServer xvfb;
-    for (DriverSetting &driver : *drivers) {
-        if (driver.name != "xvfb")
-            continue;
-        if (xvfb.display.empty()) {
-            int width = 1024;
-            int height = 768;
-            for (const ScreenSize &size : options.axes.sizes) {
-                width = std::max(width, size.width);
-                height = std::max(height, size.height);
-            }
-            xvfb = start_xvfb(width, height);
-        }
-        driver.display = xvfb.display;
+    return fmt::format("{}/{}/run-{:04}.sbf", fs::absolute(setup.output_dir).string(), frame_times_dir, order + 1);
+}
+
+/*
+ * A run that completed but left no readable frame-time file fails: frame
+ * times were asked for, and a cell without them would say less than it
+ * seems to.
+ */
+void take_frame_times(const std::string &path, RunRecord *record)
+{
+    if (record->result.outcome != RunOutcome::ok)
+        return;
+    try {
+        FrameLog log = read_frame_log(path);
+        record->frame_times_ns = std::move(log.intervals_ns);
+        record->frame_summary = summarize_frame_times(record->frame_times_ns);
+        record->has_frame_times = true;
+    } catch (const Error &error) {
+        record->result.outcome = RunOutcome::failed;
+        record->result.reason = std::string("no frame times: ") + error.what();
     }
-    return xvfb;
-}
-
-// Everything a sweep's runs need, checked before the first one.
-struct SweepSetup {
-    std::vector<Benchmark> benchmarks;
-    std::string image;
-    std::vector<Runtime> runtimes;
-    std::vector<DriverSetting> drivers;
-    std::string output_dir;
-};
-
-SweepSetup check_setup(const SweepOptions &options)
-{
-    SweepSetup setup;
-    setup.benchmarks = resolve_benchmarks(options.benchmarks.empty()
-                                              ? std::vector<std::string>{beside_this_program("spritebench")}
-                                              : options.benchmarks);
-    const std::string &first = setup.benchmarks.front().path;
-    setup.image = options.image.empty() ? default_image(first) : options.image;
-    check_image(setup.image, first, !options.image.empty());
-    check_cpu_request(options.cpus);
-    setup.runtimes = resolve_runtimes(options.axes.runtimes);
-    setup.drivers = resolve_drivers(options.axes.drivers);
-    setup.image = fs::absolute(setup.image).string();
-    setup.output_dir = options.output_dir.empty() ? default_output_dir() : options.output_dir;
-    return setup;
-}
-
-RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, const Cell &cell)
-{
-    const Runtime *runtime = nullptr;
-    for (const Runtime &candidate : setup.runtimes)
-        if (candidate.name == cell.runtime)
-            runtime = &candidate;
-    const DriverSetting *driver = nullptr;
-    for (const DriverSetting &candidate : setup.drivers)
-        if (candidate.name == cell.driver)
-            driver = &candidate;
-
-    const Benchmark *benchmark = &setup.benchmarks.front();
-    for (const Benchmark &candidate : setup.benchmarks)
-        if (candidate.name == cell.benchmark)
-            benchmark = &candidate;
-
-    RunRequest request;
-    request.benchmark = benchmark->path;
-    request.image = setup.image;
-    request.arguments = benchmark_arguments(cell);
-    request.environment = {
-        {"SDL_VIDEODRIVER", driver->sdl_driver},
-        {"LD_LIBRARY_PATH", library_path_for(*runtime, std::getenv("LD_LIBRARY_PATH"))},
-    };
-    if (!driver->display.empty())
-        request.environment.push_back({"DISPLAY", driver->display});
-    request.run_seconds = options.run_seconds;
-    request.timeout_seconds = options.timeout_seconds;
-    request.interrupted = &interrupt_flag;
-    return request;
 }
 
 /*
@@ -329,15 +179,26 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
     Progress progress = start_progress(isatty(2) != 0, static_cast<int>(schedule.size()),
                                        static_cast<int>(results->cells.size()), options.warmups, options.runs);
     std::vector<bool> cell_failed(results->cells.size(), false);
-    for (size_t i = 0; i < schedule.size() && !interrupt_flag; ++i) {
+    for (size_t i = 0; i < schedule.size() && !interrupt_requested(); ++i) {
         const ScheduledRun &scheduled = schedule[i];
         size_t cell_index = static_cast<size_t>(scheduled.cell);
         if (cell_failed[cell_index])
             continue;
         const Cell &cell = results->cells[cell_index];
-        RunResult result = run_benchmark(request_for(options, setup, cell));
-        results->runs.push_back(
-            {scheduled.cell, scheduled.warmup, scheduled.index, static_cast<int>(results->runs.size()), result});
+        int order = static_cast<int>(results->runs.size());
+        RunRecord record;
+        record.cell = scheduled.cell;
+        record.warmup = scheduled.warmup;
+        record.index = scheduled.index;
+        record.order = order;
+        ProbeRequest probe;
+        if (options.frame_times)
+            probe.frame_log = frame_log_path(setup, order);
+        record.result = run_benchmark(request_for(options, setup, cell, probe));
+        if (options.frame_times)
+            take_frame_times(frame_log_path(setup, order), &record);
+        results->runs.push_back(std::move(record));
+        const RunResult &result = results->runs.back().result;
         if (result.outcome == RunOutcome::failed) {
             cell_failed[cell_index] = true;
             progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
@@ -364,6 +225,11 @@ bool write_outputs(const std::string &output_dir, const SweepResults &results,
     PlotResult plot = write_plot(output_dir, summary);
     if (!plot.drawn)
         std::fprintf(stderr, "spritebench-sweep: no plot: %s\n", plot.note.c_str());
+    if (results.frame_times) {
+        PlotResult frame_plot = write_frame_time_plot(output_dir, summary);
+        if (!frame_plot.drawn)
+            std::fprintf(stderr, "spritebench-sweep: no frame-time plot: %s\n", frame_plot.note.c_str());
+    }
     write_file_atomically(output_dir + "/report.html", report_page(summary));
     std::printf("%s\n", markdown_table(results, outcomes).c_str());
     return plot.drawn;
@@ -377,6 +243,7 @@ nlohmann::json sweep_context(const SweepOptions &options, const SweepSetup &setu
     add_options_context(&context, options);
     context["benchmark"] = setup.benchmarks.front().path;
     context["image"] = setup.image;
+    context["probe"] = setup.probe;
     const char *inherited = std::getenv("LD_LIBRARY_PATH");
     context["inherited_ld_library_path"] = inherited ? inherited : "";
     context["started"] = utc_timestamp();
@@ -390,6 +257,8 @@ SweepResults planned_results(const SweepOptions &options, const SweepSetup &setu
     results.seed = options.seed;
     results.planned_runs_per_cell = options.runs;
     results.benchmarks = setup.benchmarks;
+    results.frame_times = options.frame_times;
+    results.placement_seed = options.placement_seed;
     MatrixAxes axes = options.axes;
     for (const Benchmark &benchmark : setup.benchmarks)
         axes.benchmarks.push_back(benchmark.name);
@@ -425,7 +294,7 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
     results->context["warnings"] = warnings;
     for (const std::string &warning : warnings)
         std::fprintf(stderr, "spritebench-sweep: warning: %s\n", warning.c_str());
-    results->interrupted = interrupt_flag != 0;
+    results->interrupted = interrupt_requested();
     results->context["finished"] = utc_timestamp();
     results->context["interrupted"] = results->interrupted;
 }
@@ -438,6 +307,9 @@ int run_sweep(const SweepOptions &options)
     prepare_output_dir(setup.output_dir, options.force);
     SweepResults results = planned_results(options, setup);
     write_runs_csv(setup.output_dir + "/runs.csv", results);
+    std::error_code error;
+    if (options.frame_times && !fs::create_directories(setup.output_dir + "/" + frame_times_dir, error) && error)
+        throw Error("cannot create \"" + setup.output_dir + "/" + frame_times_dir + "\": " + error.message());
     measure(options, &setup, &results);
 
     std::vector<CellOutcome> outcomes = summarize_cells(results);
@@ -454,3 +326,4 @@ int run_sweep(const SweepOptions &options)
 }
 
 } // namespace sweep
+

@@ -164,4 +164,58 @@ TEST_F(Window, ClosingItEndsTheRunLikeAClick)
     expect_complete_run(program, dir);
 }
 
+// The frame probe in a real window, on each runtime installed: it sees
+// the frames the benchmark presents and captures what the window shows.
+class ProbeInWindow : public testing::TestWithParam<const char *> {};
+
+TEST_P(ProbeInWindow, RecordsFramesAndCapturesTheScreen)
+{
+    if (!have("Xvfb")) {
+        if (getenv("SPRITEBENCH_REQUIRE_DISPLAY"))
+            FAIL() << "Xvfb is missing";
+        GTEST_SKIP() << "Xvfb is not installed";
+    }
+    std::string library_dir = GetParam();
+    if (!library_dir.empty() && !file_exists(library_dir + "/libSDL-1.2.so.0"))
+        GTEST_SKIP() << "no runtime in " << library_dir;
+    sweep::XvfbServer display;
+    try {
+        display = sweep::start_xvfb(1024, 768);
+    } catch (const sweep::Error &error) {
+        FAIL() << error.what();
+    }
+
+    TempDir dir;
+    write_file(dir.file("icon.bmp"), read_file(SPRITEBENCH_ICON));
+    ProgramLaunch launch;
+    launch.program = SPRITEBENCH_EXE;
+    launch.arguments = {"spritebench", "-bpp", "32", "100"};
+    launch.directory = dir.path;
+    launch.environment = {{"DISPLAY", display.display},
+                          {"LD_PRELOAD", SPRITEBENCH_PROBE},
+                          {"LD_LIBRARY_PATH", library_dir},
+                          {"SPRITEBENCH_PROBE_FRAME_TIMES", "frames.sbf"},
+                          {"SPRITEBENCH_PROBE_CAPTURE", "20"}};
+    launch.unset_environment = {"SDL_VIDEODRIVER"};
+    launch.ready_file = dir.file("stdout.txt");
+    launch.ready_text = "Sprite is in";
+    launch.terminate_after_seconds = 1.0;
+    ProgramRun run = run_program(launch);
+    ASSERT_EQ(describe(run), "exit 0") << read_file(dir.file("stderr.txt"));
+    EXPECT_FALSE(file_exists(dir.file("stderr.txt")));
+
+    std::string log = read_file(dir.file("frames.sbf"));
+    ASSERT_GT(log.size(), 48u);
+    EXPECT_EQ(log.substr(0, 8), "SBFRAMES");
+    std::map<Colour, long> colours = colour_counts(read_file(dir.file("frame-20.ppm")));
+    EXPECT_GT(colours[Colour(0, 0, 0)], 200000) << "black background";
+    EXPECT_GT(colours[Colour(255, 204, 0)], 0) << "the ball's body";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runtimes, ProbeInWindow,
+                         testing::Values("", "/usr/lib/" SPRITEBENCH_LIBRARY_ARCHITECTURE "/sdl12-compat"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.index == 0 ? "classic" : "sdl12_compat");
+                         });
+
 } // namespace

@@ -38,8 +38,9 @@ done
 step "test suite under ASan and UBSan"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPRITEBENCH_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
-# The suite asks for allocations that cannot be had; SDL's own leaks are not ours.
-ASAN_OPTIONS=allocator_may_return_null=1 LSAN_OPTIONS=suppressions="$root"/tools/lsan-sdl.supp \
+# The suite asks for allocations that cannot be had; SDL's own leaks are not
+# ours; the frame probe is preloaded ahead of the sanitizer runtime.
+ASAN_OPTIONS=allocator_may_return_null=1:verify_asan_link_order=0 LSAN_OPTIONS=suppressions="$root"/tools/lsan-sdl.supp \
     ctest --test-dir build-asan -j "$jobs" --output-on-failure
 
 step "whole program under memcheck"

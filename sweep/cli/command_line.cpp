@@ -27,6 +27,8 @@ struct Texts {
     std::vector<std::string> drivers = {"dummy"};
     std::vector<std::string> runtimes;
     std::string seed;
+    std::string placement_seed;
+    std::vector<std::string> frames = {"1", "2", "100"};
 };
 
 long whole_number(const std::string &text, const char *what)
@@ -118,6 +120,20 @@ std::uint64_t seed_from(const std::string &text)
     return value;
 }
 
+// The probe hands the seed to srand, which takes 32 bits.
+std::optional<std::uint32_t> placement_seed_from(const std::string &text)
+{
+    if (text.empty())
+        return std::nullopt;
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (text.find_first_not_of("0123456789") != std::string::npos || *end != '\0' || errno == ERANGE ||
+        value > 0xffffffffull)
+        throw Error("--placement-seed \"" + text + "\" is not a whole number from 0 to 4294967295");
+    return static_cast<std::uint32_t>(value);
+}
+
 std::string one_line(std::string text)
 {
     for (char &c : text) {
@@ -135,7 +151,9 @@ CLI::Option *add_list(CLI::App &app, const char *names, std::vector<std::string>
     return app.add_option(names, values, help)->delimiter(',')->type_name(type);
 }
 
-void add_sweep_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
+// The options a sweep and a validation share: the matrix, the run time and
+// the files.
+void add_matrix_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
 {
     add_list(app, "-d,--depths", texts.depths, "Depths in bits per pixel, comma-separated", "BPP,...")
         ->capture_default_str();
@@ -153,14 +171,11 @@ void add_sweep_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
              "(default: system, and sdl12-compat where installed)",
              "RUNTIME,...");
     app.add_option("-t,--time", sweep.run_seconds, "Seconds per run")->type_name("SECONDS")->capture_default_str();
-    app.add_option("--runs", sweep.runs, "Measured runs per cell")->capture_default_str();
-    app.add_option("--warmups", sweep.warmups, "Warm-up runs per cell, not counted")->capture_default_str();
     app.add_option("--timeout", sweep.timeout_seconds, "Seconds to wait after SIGTERM before killing a run")
         ->type_name("SECONDS")
         ->capture_default_str();
-    app.add_option("--seed", texts.seed, "Seed of the run order (default: random)")->type_name("UINT");
-    app.add_flag("--sequential", sweep.sequential, "Run cell after cell instead of interleaving them");
-    app.add_option("-o,--output", sweep.output_dir, "Output directory (default: sweep-DATE-TIME)")->type_name("DIR");
+    app.add_option("-o,--output", sweep.output_dir, "Output directory (default: sweep-DATE-TIME, validate-DATE-TIME)")
+        ->type_name("DIR");
     app.add_flag("--force", sweep.force,
                  "Use an output directory that is not empty, removing the files of an earlier sweep there");
     app.add_option("--benchmark", sweep.benchmarks,
@@ -172,10 +187,55 @@ void add_sweep_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
                    "The sprite image (default: icon.bmp beside the first benchmark, or its "
                    "../share/spritebench/icon.bmp)")
         ->type_name("PATH");
+    app.add_option("--probe", sweep.probe, "The frame probe library (default: libspritebench-probe.so beside this)")
+        ->type_name("PATH");
+}
+
+void add_sweep_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
+{
+    add_matrix_options(app, sweep, texts);
+    app.add_option("--runs", sweep.runs, "Measured runs per cell")->capture_default_str();
+    app.add_option("--warmups", sweep.warmups, "Warm-up runs per cell, not counted")->capture_default_str();
+    app.add_option("--seed", texts.seed, "Seed of the run order (default: random)")->type_name("UINT");
+    app.add_flag("--sequential", sweep.sequential, "Run cell after cell instead of interleaving them");
+    app.add_flag("--frame-times", sweep.frame_times,
+                 "Record every frame's time through the frame probe: percentiles, lows and stutters");
+    app.add_option("--placement-seed", texts.placement_seed,
+                   "Start the sprites of every run from this seed, through the frame probe")
+        ->type_name("UINT");
     app.add_option("--cpus", sweep.cpus,
                    "Run every run on these cores (such as 2-3,6), or auto: the cores that took the fewest "
                    "device interrupts over a short sample")
         ->type_name("LIST|auto");
+}
+
+CLI::App *add_validate_command(CLI::App &app, ValidateOptions &validate, Texts &texts)
+{
+    CLI::App *command = app.add_subcommand(
+        "validate", "Runs every configuration once on every runtime from one sprite placement and compares the "
+                    "screens they drew at chosen frames, pixel by pixel");
+    add_matrix_options(*command, validate.sweep, texts);
+    add_list(*command, "--frames", texts.frames, "Frames to capture and compare, counted from 1", "N,...")
+        ->capture_default_str();
+    command->add_option("--placement-seed", texts.placement_seed, "Seed the sprites start from (default: 1)")
+        ->type_name("UINT");
+    return command;
+}
+
+void check_validate(const Texts &texts, ValidateOptions &validate)
+{
+    validate.frames.clear();
+    for (const std::string &text : texts.frames) {
+        long frame = whole_number(text, "frame");
+        if (frame < 1)
+            throw Error("frame " + text + " is impossible: frames are counted from 1");
+        validate.frames.push_back(static_cast<std::uint64_t>(frame));
+    }
+    if (validate.frames.empty() || validate.frames.size() > 64)
+        throw Error("--frames takes 1 to 64 frame numbers");
+    if (std::optional<std::uint32_t> seed = placement_seed_from(texts.placement_seed))
+        validate.placement_seed = *seed;
+    validate.sweep.placement_seed = validate.placement_seed;
 }
 
 CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
@@ -250,6 +310,7 @@ void check_sweep(const Texts &texts, SweepOptions &sweep)
     if (sweep.warmups < 0)
         throw Error("--warmups must be 0 or more");
     sweep.seed = seed_from(texts.seed);
+    sweep.placement_seed = placement_seed_from(texts.placement_seed);
 }
 
 } // namespace
@@ -259,6 +320,7 @@ CommandLine read_command_line(int argc, char **argv)
     CommandLine line;
     for (int i = 0; i < argc; ++i)
         line.sweep.command_line.push_back(argv[i]);
+    line.validate.sweep.command_line = line.sweep.command_line;
 
     CLI::App app("Runs spritebench over a matrix of configurations and SDL runtimes, several times each, "
                  "and reports the spread.",
@@ -269,11 +331,15 @@ CommandLine read_command_line(int argc, char **argv)
     Texts texts;
     add_sweep_options(app, line.sweep, texts);
     CLI::App *compare_command = add_compare_command(app, line.compare);
+    Texts validate_texts;
+    CLI::App *validate_command = add_validate_command(app, line.validate, validate_texts);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
-        line.help = compare_command->parsed() ? compare_command->help() : app.help();
+        line.help = compare_command->parsed()    ? compare_command->help()
+                    : validate_command->parsed() ? validate_command->help()
+                                                 : app.help();
         return line;
     } catch (const CLI::CallForVersion &version) {
         line.help = std::string(version.what()) + "\n";
@@ -285,6 +351,10 @@ CommandLine read_command_line(int argc, char **argv)
     if (compare_command->parsed()) {
         line.command = Command::compare;
         check_compare(*compare_command, line.compare);
+    } else if (validate_command->parsed()) {
+        line.command = Command::validate;
+        check_sweep(validate_texts, line.validate.sweep);
+        check_validate(validate_texts, line.validate);
     } else {
         line.command = Command::sweep;
         check_sweep(texts, line.sweep);

@@ -4,6 +4,7 @@
 #define SPRITEBENCH_SWEEP_CLI_OPTIONS_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,18 @@ struct SweepOptions {
     std::string image;      // "" for icon.bmp beside the first benchmark
     std::string cpus;       // "" for any core, "auto", or a list such as "2-3"
 
+    std::string probe;      // "" for libspritebench-probe.so beside this executable
+    bool frame_times = false;                   // every run's frame times, through the probe
+    std::optional<std::uint32_t> placement_seed; // the sprites' seed in every run, through the probe
     std::vector<std::string> command_line;
+};
+
+// A validation: every configuration once on every runtime, the screen
+// captured at the same frames from the same sprite placement.
+struct ValidateOptions {
+    SweepOptions sweep; // axes, run time, timeout, paths; runs and order unused
+    std::vector<std::uint64_t> frames = {1, 2, 100};
+    std::uint32_t placement_seed = 1;
 };
 
 struct CompareOptions {

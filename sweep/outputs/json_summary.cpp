@@ -12,6 +12,7 @@
 namespace sweep {
 
 const char *const summary_schema = "spritebench-sweep-summary";
+// 2 added the frame times of cells and the placement seed; 1 is read too.
 const int summary_schema_version = 2;
 
 namespace {
@@ -37,6 +38,27 @@ nlohmann::json failure_json(const RunResult &failure)
         {"timed_out", failure.timed_out},
         {"stderr", failure.stderr_line},
     };
+}
+
+void add_frame_times(nlohmann::json *entry, const CellOutcome &outcome)
+{
+    const FrameTimeSummary &times = outcome.frame_times;
+    (*entry)["frame_times"] = {
+        {"frames", times.frames},
+        {"p50_ms", times.p50_ms},
+        {"p90_ms", times.p90_ms},
+        {"p99_ms", times.p99_ms},
+        {"p999_ms", times.p999_ms},
+        {"max_ms", times.max_ms},
+        {"low_1pct_fps", times.low_1pct_fps},
+        {"low_01pct_fps", times.low_01pct_fps},
+        {"stutters", times.stutters},
+    };
+    (*entry)["frame_time_trace"] = {{"run", outcome.trace_run}, {"ms", outcome.frame_time_trace}};
+    nlohmann::json curve = nlohmann::json::array();
+    for (const auto &point : outcome.frame_time_curve)
+        curve.push_back({point.first, point.second});
+    (*entry)["frame_time_curve"] = curve;
 }
 
 nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcome, const std::string &benchmark)
@@ -77,6 +99,8 @@ nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcom
         entry["mad"] = summary.median_absolute_deviation;
         entry["mad_percent"] = summary.median > 0.0 ? 100.0 * summary.median_absolute_deviation / summary.median : 0.0;
     }
+    if (outcome.has_frame_times)
+        add_frame_times(&entry, outcome);
     return entry;
 }
 

@@ -124,6 +124,29 @@ std::string markdown_table(const SweepResults &results, const std::vector<CellOu
 
 namespace {
 
+/*
+ * The frame-time table: one row per cell with frame times, named by its
+ * key, the figures over all its measured runs.
+ */
+std::string frame_time_table(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+{
+    std::string table = "| Cell | Frames | p50 ms | p90 ms | p99 ms | p99.9 ms | Max ms | 1 % low fps | "
+                        "0.1 % low fps | Stutters |\n"
+                        "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n";
+    bool any = false;
+    for (size_t i = 0; i < results.cells.size(); ++i) {
+        if (!outcomes[i].has_frame_times)
+            continue;
+        any = true;
+        const FrameTimeSummary &times = outcomes[i].frame_times;
+        table += fmt::format("| {} | {} | {:.3f} | {:.3f} | {:.3f} | {:.3f} | {:.3f} | {:.1f} | {:.1f} | {} |\n",
+                             escaped(cell_key(results.cells[i])), times.frames, times.p50_ms, times.p90_ms,
+                             times.p99_ms, times.p999_ms, times.max_ms, times.low_1pct_fps, times.low_01pct_fps,
+                             times.stutters);
+    }
+    return any ? table : "";
+}
+
 // What ran where and how: a list from the summary's context.
 std::string context_list(const SweepResults &results)
 {
@@ -152,6 +175,23 @@ std::string context_list(const SweepResults &results)
     return list;
 }
 
+// The placement seed and the frame-time table, when the sweep had them.
+std::string probe_sections(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+{
+    std::string sections;
+    if (results.placement_seed)
+        sections += fmt::format("\nEvery run started its sprites from placement seed {}.\n", *results.placement_seed);
+    std::string frame_times = frame_time_table(results, outcomes);
+    if (!frame_times.empty())
+        sections += "\n## Frame times\n\n"
+                    "Over all measured runs of a cell, pooled. Percentiles interpolate between frames; the "
+                    "1 % low is the frame rate over the slowest 1 % of frames (their count over their total "
+                    "time, as CapFrameX reports it), the 0.1 % low likewise; a stutter is a frame longer than "
+                    "twice its own run's median, counted over all runs.\n\n" +
+                    frame_times;
+    return sections;
+}
+
 std::string failure_list(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
 {
     std::string failures;
@@ -175,7 +215,7 @@ std::string markdown_document(const SweepResults &results, const std::vector<Cel
     return "# spritebench sweep\n\n" + context_list(results) +
            "\nMAD % is the median absolute deviation as a share of the median; an outlier is a run "
            "more than three interquartile ranges beyond the quartiles. No run is dropped.\n\n" +
-           markdown_table(results, outcomes) + failure_list(results, outcomes);
+           markdown_table(results, outcomes) + probe_sections(results, outcomes) + failure_list(results, outcomes);
 }
 
 } // namespace sweep

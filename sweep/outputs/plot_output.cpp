@@ -19,16 +19,6 @@ namespace sweep {
 
 namespace {
 
-std::string gnuplot_quoted(const std::string &text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
 
 // gnuplot's point types for our markers, filled where there is a choice.
 int point_type(Marker marker)
@@ -85,31 +75,27 @@ double box_width(const MainPlot &plot, double at)
     return share * (plot.x.high - plot.x.low);
 }
 
-// gnuplot draws into these names, given it on its command line, and the
-// plot is renamed into place only once both files have been checked, as
-// the one writer does for the others.
-const char *const svg_part = ".plot.svg.part";
-const char *const png_part = ".plot.png.part";
-
-// Runs gnuplot on plot.gp in dir. Its messages go to plot.log, which is
-// removed when it succeeds and named in the error when it does not.
-void run_gnuplot(const std::string &dir)
+// Runs gnuplot on NAME.gp in dir, which draws into the names it is given
+// on its command line. Its messages go to NAME.log.
+void run_gnuplot(const std::string &dir, const std::string &name, const std::string &svg_part,
+                 const std::string &png_part)
 {
     Launch launch;
     launch.program = "gnuplot";
-    launch.arguments = {"-e", fmt::format("svg_file=\"{}\"; png_file=\"{}\"", svg_part, png_part), "plot.gp"};
+    launch.arguments = {"-e", fmt::format("svg_file=\"{}\"; png_file=\"{}\"", svg_part, png_part), name + ".gp"};
     launch.directory = dir;
     launch.err = Output::file;
-    launch.err_file = "plot.log";
+    launch.err_file = name + ".log";
     Process gnuplot(launch);
     // Two small plots take well under a second; a gnuplot still at it after
     // this long is stuck.
     bool finished = gnuplot.wait_for(120);
     ProcessEnd end = gnuplot.stop(1);
     if (!finished)
-        throw Error("cannot write " + dir + "/plot.svg: gnuplot did not finish within 120 s (see plot.log)");
+        throw Error("cannot write " + dir + "/" + name + ".svg: gnuplot did not finish within 120 s (see " + name +
+                    ".log)");
     if (!end.exited || end.exit_status != 0)
-        throw Error("cannot write " + dir + "/plot.svg: gnuplot failed (see plot.log)");
+        throw Error("cannot write " + dir + "/" + name + ".svg: gnuplot failed (see " + name + ".log)");
 }
 
 bool ends_with(const std::string &text, const std::string &end)
@@ -119,7 +105,7 @@ bool ends_with(const std::string &text, const std::string &end)
 
 // A PNG ends with its IEND chunk, an SVG with its closing tag: gnuplot
 // exits 0 after a write that failed, so what it left is checked.
-void check_drawn(const std::string &dir, const char *part, const char *name, const std::string &end)
+void check_drawn(const std::string &dir, const std::string &part, const std::string &name, const std::string &end)
 {
     std::string text;
     try {
@@ -133,26 +119,10 @@ void check_drawn(const std::string &dir, const char *part, const char *name, con
         throw Error("cannot write " + dir + "/" + name + ": gnuplot left it incomplete");
 }
 
-void take_drawn(const std::string &dir, const char *part, const char *name)
+void take_drawn(const std::string &dir, const std::string &part, const std::string &name)
 {
     if (std::rename((dir + "/" + part).c_str(), (dir + "/" + name).c_str()) != 0)
         throw Error("cannot write " + dir + "/" + name + ": " + std::strerror(errno));
-}
-
-void draw_plot(const std::string &dir)
-{
-    try {
-        run_gnuplot(dir);
-        check_drawn(dir, svg_part, "plot.svg", "</svg>");
-        check_drawn(dir, png_part, "plot.png", std::string("IEND\xae\x42\x60\x82", 8));
-        take_drawn(dir, svg_part, "plot.svg");
-        take_drawn(dir, png_part, "plot.png");
-    } catch (const Error &) {
-        std::remove((dir + "/" + svg_part).c_str());
-        std::remove((dir + "/" + png_part).c_str());
-        throw;
-    }
-    std::remove((dir + "/plot.log").c_str());
 }
 
 /*
@@ -258,12 +228,53 @@ PlotResult write_plot(const std::string &dir, const nlohmann::json &summary)
     MainPlot plot = main_plot(summary);
     if (plot.series.empty())
         return {false, "nothing to plot"};
-    write_file_atomically(dir + "/plot.dat", plot_data(plot));
-    write_file_atomically(dir + "/plot.gp", plot_script(plot, field(summary, "context")));
+    return draw_plot_files(dir, "plot", plot_data(plot), plot_script(plot, field(summary, "context")));
+}
+
+/*
+ * gnuplot draws into hidden part files, and the plot is renamed into place
+ * only once both files have been checked, as the one writer does for the
+ * others.
+ */
+void draw_with_gnuplot(const std::string &dir, const std::string &name)
+{
+    std::string svg_part = "." + name + ".svg.part";
+    std::string png_part = "." + name + ".png.part";
+    try {
+        run_gnuplot(dir, name, svg_part, png_part);
+        check_drawn(dir, svg_part, name + ".svg", "</svg>");
+        check_drawn(dir, png_part, name + ".png", std::string("IEND\xae\x42\x60\x82", 8));
+        take_drawn(dir, svg_part, name + ".svg");
+        take_drawn(dir, png_part, name + ".png");
+    } catch (const Error &) {
+        std::remove((dir + "/" + svg_part).c_str());
+        std::remove((dir + "/" + png_part).c_str());
+        throw;
+    }
+    std::remove((dir + "/" + name + ".log").c_str());
+}
+
+PlotResult draw_plot_files(const std::string &dir, const std::string &name, const std::string &data,
+                           const std::string &script)
+{
+    write_file_atomically(dir + "/" + name + ".dat", data);
+    write_file_atomically(dir + "/" + name + ".gp", script);
     if (!on_path("gnuplot"))
         return {false, "gnuplot is not installed (Debian package gnuplot-nox)"};
-    draw_plot(dir);
+    draw_with_gnuplot(dir, name);
     return {true, ""};
 }
+
+std::string gnuplot_quoted(const std::string &text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
 
 } // namespace sweep

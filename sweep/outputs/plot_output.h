@@ -28,6 +28,20 @@ extern const char *const plot_files[];
  */
 PlotResult write_plot(const std::string &dir, const nlohmann::json &summary);
 
+// Runs gnuplot in dir on NAME.gp, whose script draws into the files named
+// by its variables svg_file and png_file, and puts NAME.svg and NAME.png in
+// place; throws Error, naming NAME.log, when it fails or leaves either
+// incomplete.
+void draw_with_gnuplot(const std::string &dir, const std::string &name);
+
+// Writes NAME.dat and NAME.gp into dir and draws them as above; no plot,
+// with a note, when gnuplot is not installed.
+PlotResult draw_plot_files(const std::string &dir, const std::string &name, const std::string &data,
+                           const std::string &script);
+
+// A string in gnuplot's double quotes.
+std::string gnuplot_quoted(const std::string &text);
+
 } // namespace sweep
 
 #endif

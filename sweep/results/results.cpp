@@ -1,11 +1,46 @@
 // Per-cell outcome of a sweep from its list of runs.
 #include "sweep/results/results.h"
 
+#include <cmath>
+
 namespace sweep {
+
+namespace {
+
+// A measured run with frame times and its place in the cell's rates.
+struct TimedRun {
+    const RunRecord *run;
+    int rate_index;
+};
+
+// The cell's frame-time figures from its measured runs with frame times.
+void summarize_frame_times_of(CellOutcome *outcome, const std::vector<TimedRun> &runs)
+{
+    if (runs.empty())
+        return;
+    std::vector<const std::vector<std::uint32_t> *> frames;
+    for (const TimedRun &timed : runs)
+        frames.push_back(&timed.run->frame_times_ns);
+    outcome->has_frame_times = true;
+    outcome->frame_times = summarize_cell_frame_times(frames);
+    outcome->frame_time_curve = frame_time_curve(frames);
+
+    double median = outcome->summary.median;
+    auto distance = [median](const TimedRun &timed) { return std::fabs(timed.run->result.report.frame_rate - median); };
+    const TimedRun *nearest = &runs.front();
+    for (const TimedRun &timed : runs)
+        if (distance(timed) < distance(*nearest))
+            nearest = &timed;
+    outcome->trace_run = nearest->rate_index;
+    outcome->frame_time_trace = frame_time_trace(nearest->run->frame_times_ns);
+}
+
+} // namespace
 
 std::vector<CellOutcome> summarize_cells(const SweepResults &results)
 {
     std::vector<CellOutcome> outcomes(results.cells.size());
+    std::vector<std::vector<TimedRun>> timed(results.cells.size());
     for (CellOutcome &outcome : outcomes)
         outcome.planned_runs = results.planned_runs_per_cell;
 
@@ -23,13 +58,17 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
         if (result.outcome == RunOutcome::failed && !outcome.failure)
             outcome.failure = &result;
         if (result.outcome == RunOutcome::ok && !run.warmup) {
+            if (run.has_frame_times)
+                timed[static_cast<size_t>(run.cell)].push_back({&run, static_cast<int>(outcome.rates.size())});
             outcome.rates.push_back(result.report.frame_rate);
             outcome.rounds.push_back(run.index);
         }
     }
 
-    for (CellOutcome &outcome : outcomes) {
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        CellOutcome &outcome = outcomes[i];
         outcome.summary = summarize_runs(outcome.rates);
+        summarize_frame_times_of(&outcome, timed[i]);
         if (outcome.failure)
             outcome.status = CellStatus::failed;
         else if (static_cast<int>(outcome.rates.size()) < outcome.planned_runs)

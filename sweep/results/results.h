@@ -4,7 +4,9 @@
 #define SPRITEBENCH_SWEEP_RESULTS_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -13,16 +15,20 @@
 #include "sweep/run/benchmarks.h"
 #include "sweep/run/report.h"
 #include "sweep/run/runner.h"
+#include "sweep/results/frame_times.h"
 #include "sweep/results/statistics.h"
 
 namespace sweep {
 
 struct RunRecord {
-    int cell;
-    bool warmup;
-    int index;
-    int order; // 0-based position in the sweep
+    int cell = 0;
+    bool warmup = false;
+    int index = 0;
+    int order = 0; // 0-based position in the sweep
     RunResult result;
+    bool has_frame_times = false;
+    std::vector<std::uint32_t> frame_times_ns; // between consecutive frame ends
+    FrameTimeSummary frame_summary;            // of frame_times_ns
 };
 
 enum class CellStatus { ok, failed, incomplete };
@@ -37,6 +43,14 @@ struct CellOutcome {
     bool has_surface = false;
     SurfaceReport surface;     // from the cell's first report
     bool surface_varied = false;
+    // Over the measured runs that completed with frame times: their frame
+    // times pooled, the percentile curve, and the trace of the run whose
+    // frame rate is nearest the cell's median (trace_run indexes rates).
+    bool has_frame_times = false;
+    FrameTimeSummary frame_times;
+    std::vector<std::pair<double, double>> frame_time_curve;
+    int trace_run = -1;
+    std::vector<double> frame_time_trace;
 };
 
 struct SweepResults {
@@ -47,6 +61,8 @@ struct SweepResults {
     std::vector<RunRecord> runs;
     int planned_runs_per_cell = 0;
     bool interrupted = false;
+    bool frame_times = false; // recorded through the probe
+    std::optional<std::uint32_t> placement_seed;
 };
 
 // A cell is failed when one of its runs failed, incomplete when it has

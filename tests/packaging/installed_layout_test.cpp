@@ -20,6 +20,7 @@ struct Layout {
     const char *sweep;     // where the sweep goes, relative to the prefix
     const char *benchmark; // likewise the benchmark
     const char *image;     // and the sprite; nullptr for none
+    const char *probe;     // and the frame probe
 };
 
 void PrintTo(const Layout &layout, std::ostream *out)
@@ -52,6 +53,12 @@ std::vector<std::string> short_sweep(const std::string &sweep)
             "--warmups", "0",  "-r", "system", "--seed", "1",  "-o",  "out"};
 }
 
+std::vector<std::string> with_frame_times(std::vector<std::string> arguments)
+{
+    arguments.push_back("--frame-times");
+    return arguments;
+}
+
 } // namespace
 
 class SweepLayout : public testing::TestWithParam<Layout> {};
@@ -64,19 +71,24 @@ TEST_P(SweepLayout, FindsTheBenchmarkAndImageByItself)
     place(SWEEP_EXECUTABLE, root / layout.sweep);
     place(BENCHMARK_EXECUTABLE, root / layout.benchmark);
     place(SPRITE_IMAGE, root / layout.image);
+    place(PROBE_LIBRARY, root / layout.probe);
 
-    ProgramRun run = run_in(work.path, short_sweep((root / layout.sweep).string()));
+    ProgramRun run = run_in(work.path, with_frame_times(short_sweep((root / layout.sweep).string())));
     ASSERT_TRUE(run.exited && run.exit_status == 0) << describe(run) << "\n" << run.err;
     nlohmann::json summary = nlohmann::json::parse(read_file(work.file("out/summary.json")));
     EXPECT_EQ(summary.at("version"), PROJECT_VERSION);
     EXPECT_EQ(summary.at("context").at("benchmark"), (root / layout.benchmark).string());
     EXPECT_EQ(summary.at("context").at("image"), (root / layout.image).string());
+    EXPECT_EQ(summary.at("context").at("probe"), (root / layout.probe).string());
+    EXPECT_TRUE(summary.at("cells").at(0).contains("frame_times"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SweepLayout,
-                         testing::Values(Layout{"build_tree", "spritebench-sweep", "spritebench", "icon.bmp"},
+                         testing::Values(Layout{"build_tree", "spritebench-sweep", "spritebench", "icon.bmp",
+                                                "libspritebench-probe.so"},
                                          Layout{"installed", "bin/spritebench-sweep", "bin/spritebench",
-                                                "share/spritebench/icon.bmp"}),
+                                                "share/spritebench/icon.bmp",
+                                                INSTALL_LIBDIR "/spritebench/libspritebench-probe.so"}),
                          [](const testing::TestParamInfo<Layout> &info) { return std::string(info.param.name); });
 
 TEST(SweepLayoutWithoutImage, NamesTheImageBesideTheBenchmark)

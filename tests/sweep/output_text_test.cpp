@@ -51,7 +51,9 @@ SweepResults awkward_results()
     failed.exit_status = 2;
     failed.reason = "exit status 2 | \"odd\", really";
     failed.stderr_line = "a|b `c`";
-    results.runs = {RunRecord{0, false, 0, 0, failed}};
+    RunRecord run;
+    run.result = failed;
+    results.runs = {run};
     return results;
 }
 

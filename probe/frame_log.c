@@ -1,0 +1,107 @@
+/* The frame log: one monotonic stamp per frame end into a buffer mapped
+   once, and the frame-time file written from it when the process exits. */
+#include "probe/probe.h"
+
+#include <string.h>
+#include <time.h>
+
+#include <sys/mman.h>
+
+#include "probe/frame_log_format.h"
+
+/* 2^24 intervals of 4 bytes: 64 MiB of address space, touched only as far
+   as frames fill it, enough for 16.7 million frames. */
+enum { interval_capacity = 1 << 24 };
+
+static char log_path[4096];
+static uint32_t *intervals;
+static uint64_t frames;
+static uint64_t stored;
+static uint64_t first_end;
+static uint64_t last_end;
+
+int frame_log_start(const char *path)
+{
+    if (!path || path[0] == '\0' || strlen(path) >= sizeof log_path)
+        return 0;
+    strcpy(log_path, path);
+    void *block = mmap(NULL, (size_t)interval_capacity * sizeof *intervals, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    intervals = block == MAP_FAILED ? NULL : (uint32_t *)block;
+    return 1;
+}
+
+/*
+ * clock_gettime on CLOCK_MONOTONIC is answered by the vDSO, without a
+ * system call. An interval too long for 32 bits (over 4.29 s) is kept as
+ * the largest value.
+ */
+void frame_log_stamp(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t stamp = (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
+    if (frames > 0 && intervals && stored < interval_capacity) {
+        uint64_t interval = stamp - last_end;
+        intervals[stored++] = interval > UINT32_MAX ? UINT32_MAX : (uint32_t)interval;
+    }
+    if (frames == 0)
+        first_end = stamp;
+    last_end = stamp;
+    ++frames;
+}
+
+static void put_u32(ProbeFile *file, uint32_t value)
+{
+    unsigned char bytes[4];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = (unsigned char)(value >> (8 * i));
+    probe_file_put(file, bytes, sizeof bytes);
+}
+
+static void put_u64(ProbeFile *file, uint64_t value)
+{
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = (unsigned char)(value >> (8 * i));
+    probe_file_put(file, bytes, sizeof bytes);
+}
+
+static void put_leb128(ProbeFile *file, uint32_t value)
+{
+    unsigned char bytes[5];
+    size_t count = 0;
+    do {
+        unsigned char byte = value & 0x7f;
+        value >>= 7;
+        bytes[count++] = value ? (unsigned char)(byte | 0x80) : byte;
+    } while (value);
+    probe_file_put(file, bytes, count);
+}
+
+/* The file is static so that a large buffer does not sit on the stack of
+   whatever exit path runs us. */
+static ProbeFile output;
+
+/*
+ * A process that presented no frame writes nothing: the variables reach
+ * every program started with them (a wrapper such as timeout, a shell), and
+ * such a program ending after the benchmark must not replace its file.
+ */
+void frame_log_finish(void)
+{
+    if (log_path[0] == '\0' || frames == 0)
+        return;
+    probe_file_open(&output, log_path);
+    probe_file_put(&output, SBFRAMES_MAGIC, 8);
+    put_u32(&output, SBFRAMES_VERSION);
+    put_u32(&output, SBFRAMES_HEADER_SIZE);
+    put_u64(&output, frames);
+    put_u64(&output, stored);
+    put_u64(&output, first_end);
+    put_u64(&output, last_end);
+    for (uint64_t i = 0; i < stored && !output.failed; ++i)
+        put_leb128(&output, intervals[i]);
+    probe_file_close(&output, log_path);
+    log_path[0] = '\0';
+}

@@ -1,0 +1,58 @@
+/* Internal interface between the parts of the frame probe: the frame log,
+   the screen capture and the small file writer they share. */
+#ifndef SPRITEBENCH_PROBE_PROBE_H
+#define SPRITEBENCH_PROBE_PROBE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <SDL.h>
+
+/* The library's only exported symbols: the calls it stands in for. */
+#define PROBE_EXPORT __attribute__((visibility("default")))
+
+/* ---- frame log (frame_log.c) ---- */
+
+/* Takes the file path from the environment and maps the interval buffer;
+   0 when frame times are not wanted or the buffer cannot be had. */
+int frame_log_start(const char *path);
+
+/* Stamps the end of a frame; called once per frame, after the real call. */
+void frame_log_stamp(void);
+
+/* Writes the file; called once, when the process exits. */
+void frame_log_finish(void);
+
+/* ---- screen capture (capture.c) ---- */
+
+/* Reads the frame numbers to capture ("1,2,100") and the directory the
+   images go to (the working directory when null or empty); 0 when there
+   is nothing to capture. */
+int capture_start(const char *frame_list, const char *capture_directory);
+
+/* The frame number to capture next, or 0 when none is left. */
+extern uint64_t capture_next_frame;
+
+/* Saves the screen as frame-N.ppm in the capture directory and moves on to
+   the next frame of the list. */
+void capture_frame(SDL_Surface *screen, uint64_t frame);
+
+/* ---- file writer (file_writer.c) ---- */
+
+/* A file written through a fixed buffer; every failure sticks in `failed`. */
+typedef struct ProbeFile {
+    int fd;
+    int failed;
+    size_t used;
+    unsigned char buffer[65536];
+} ProbeFile;
+
+/* Opens (creates or truncates) the file; failed is set when it cannot be. */
+void probe_file_open(ProbeFile *file, const char *path);
+void probe_file_put(ProbeFile *file, const void *bytes, size_t count);
+void probe_file_put_decimal(ProbeFile *file, uint64_t value);
+/* Flushes and closes; on any failure a regular file is removed again, so a
+   reader finds no file rather than a partial one. Returns 0 on success. */
+int probe_file_close(ProbeFile *file, const char *path);
+
+#endif

@@ -1,0 +1,45 @@
+// Screen captures as RGB images: reading the probe's binary PPM files,
+// comparing two captures pixel by pixel and marking where they differ.
+#ifndef SPRITEBENCH_SWEEP_IMAGES_H
+#define SPRITEBENCH_SWEEP_IMAGES_H
+
+#include <string>
+
+namespace sweep {
+
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::string rgb; // width * height pixels of three bytes, rows top to bottom
+};
+
+// Throws Error naming `name` when the bytes are not a binary PPM of 8 bits
+// a channel with exactly its pixels.
+RgbImage parse_ppm(const std::string &bytes, const std::string &name);
+RgbImage read_ppm(const std::string &path);
+std::string ppm_bytes(const RgbImage &image);
+
+struct ImageDifference {
+    bool same_size = true;
+    long differing_pixels = 0;  // all of them when the sizes differ
+    long pixels = 0;            // of the first image
+    int largest_difference = 0; // over the three channels, 0 to 255
+    // The smallest rectangle holding every differing pixel; -1 when none.
+    int left = -1;
+    int top = -1;
+    int right = -1;
+    int bottom = -1;
+};
+
+ImageDifference compare_images(const RgbImage &expected, const RgbImage &actual);
+
+/*
+ * The expected image darkened to a quarter, with every pixel where actual
+ * differs in pure red: the differences stand out and the scene stays
+ * recognisable. Images of different sizes give the expected one all red.
+ */
+RgbImage difference_image(const RgbImage &expected, const RgbImage &actual);
+
+} // namespace sweep
+
+#endif

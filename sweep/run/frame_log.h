@@ -1,0 +1,30 @@
+// Reading the frame-time file the probe writes when a benchmark run ends.
+#ifndef SPRITEBENCH_SWEEP_FRAME_LOG_H
+#define SPRITEBENCH_SWEEP_FRAME_LOG_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sweep {
+
+struct FrameLog {
+    std::uint64_t frames = 0;              // frame ends the probe saw
+    std::uint64_t first_end_ns = 0;        // CLOCK_MONOTONIC
+    std::uint64_t last_end_ns = 0;
+    std::vector<std::uint32_t> intervals_ns; // between consecutive frame ends
+};
+
+// The largest file read: ten million frames of up to 5 bytes each.
+constexpr std::size_t largest_frame_log_bytes = 64u << 20;
+
+// Decodes the file's bytes; throws Error naming `name` when they are not a
+// whole frame-time file of the version read here.
+FrameLog parse_frame_log(const std::string &bytes, const std::string &name);
+
+// Reads and decodes the file at path; throws Error as read_file does.
+FrameLog read_frame_log(const std::string &path);
+
+} // namespace sweep
+
+#endif

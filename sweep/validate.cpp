@@ -1,0 +1,209 @@
+// A validation: every configuration once on every runtime from one sprite
+// placement, the captures compared pixel by pixel with the first runtime's.
+#include "sweep/validate.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "sweep/error.h"
+#include "sweep/files.h"
+#include "sweep/outputs/validation_output.h"
+#include "sweep/results/images.h"
+#include "sweep/results/validation.h"
+#include "sweep/run/runner.h"
+#include "sweep/setup.h"
+#include "sweep/text.h"
+
+namespace sweep {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The configuration of a cell without its runtime, and a directory name for it.
+std::string configuration_key(Cell cell)
+{
+    cell.runtime.clear();
+    std::string key = cell_key(cell);
+    key.erase(0, key.find_first_not_of(' '));
+    return key;
+}
+
+std::string file_name_for(const std::string &text)
+{
+    std::string name;
+    for (char c : text)
+        name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-' ? c
+                : c == ' '                                                                 ? '-'
+                                                                                           : '_';
+    return name.empty() || name[0] == '.' ? "_" + name : name;
+}
+
+std::string frame_file(std::uint64_t frame)
+{
+    return "frame-" + std::to_string(frame) + ".ppm";
+}
+
+/*
+ * The validation's own output directory: new, empty, or (with --force)
+ * holding an earlier validation, whose files and configuration
+ * directories are removed. Anything else is refused.
+ */
+void prepare_validation_dir(const std::string &dir, bool force, const std::vector<std::string> &directories)
+{
+    std::error_code error;
+    if (fs::exists(dir, error) && !fs::is_directory(dir, error))
+        throw Error("output directory \"" + dir + "\" is not a directory");
+    if (!fs::create_directories(dir, error) && error)
+        throw Error("cannot create the output directory \"" + dir + "\": " + error.message());
+    bool empty = fs::is_empty(dir, error);
+    if (!empty && !force)
+        throw Error("output directory \"" + dir +
+                    "\" is not empty; give --force to replace an earlier validation's files there");
+    if (empty)
+        return;
+    std::vector<std::string> own = directories;
+    own.push_back("validation.md");
+    own.push_back("validation.json");
+    for (const std::string &name : own)
+        if (fs::remove_all(fs::path(dir) / name, error) == static_cast<std::uintmax_t>(-1))
+            throw Error("cannot remove \"" + (fs::path(dir) / name).string() + "\": " + error.message());
+}
+
+// One capture run of a cell; the note says why frames are missing, "" when
+// the run completed.
+std::string capture_run(const ValidateOptions &options, const SweepSetup &setup, const Cell &cell,
+                        const std::string &capture_dir)
+{
+    std::error_code error;
+    fs::create_directories(capture_dir, error);
+    if (error)
+        throw Error("cannot create \"" + capture_dir + "\": " + error.message());
+    ProbeRequest probe;
+    for (std::uint64_t frame : options.frames)
+        probe.capture_frames += (probe.capture_frames.empty() ? "" : ",") + std::to_string(frame);
+    probe.capture_dir = fs::absolute(capture_dir).string();
+    RunResult result = run_benchmark(request_for(options.sweep, setup, cell, probe));
+    if (result.outcome != RunOutcome::ok)
+        return "the run " + (result.outcome == RunOutcome::interrupted ? std::string("was interrupted") : "failed: " + result.reason);
+    return "";
+}
+
+CaptureComparison compare_capture(const std::string &configuration, const std::string &dir, std::uint64_t frame,
+                                  const std::string &reference, const std::string &reference_note,
+                                  const std::string &runtime, const std::string &runtime_note)
+{
+    CaptureComparison row;
+    row.configuration = configuration;
+    row.directory = fs::path(dir).filename().string();
+    row.frame = frame;
+    row.reference = reference;
+    row.runtime = runtime;
+    std::string expected_path = dir + "/" + file_name_for(reference) + "/" + frame_file(frame);
+    std::string actual_path = dir + "/" + file_name_for(runtime) + "/" + frame_file(frame);
+    for (const auto &side : {std::make_pair(&reference, &reference_note), std::make_pair(&runtime, &runtime_note)}) {
+        std::string path = dir + "/" + file_name_for(*side.first) + "/" + frame_file(frame);
+        if (!fs::exists(path)) {
+            row.note = *side.first + ": " + (side.second->empty() ? "no capture of this frame (the run ended before it)"
+                                                                  : *side.second);
+            return row;
+        }
+    }
+    RgbImage expected;
+    RgbImage actual;
+    try {
+        expected = read_ppm(expected_path);
+        actual = read_ppm(actual_path);
+    } catch (const Error &error) {
+        row.note = error.what();
+        return row;
+    }
+    row.difference = compare_images(expected, actual);
+    row.verdict = row.difference.differing_pixels == 0 ? CaptureVerdict::same : CaptureVerdict::differs;
+    if (row.verdict == CaptureVerdict::differs) {
+        row.note = "diff-" + file_name_for(runtime) + "-" + frame_file(frame);
+        write_file_atomically(dir + "/" + row.note, ppm_bytes(difference_image(expected, actual)));
+    }
+    return row;
+}
+
+} // namespace
+
+int run_validation(const ValidateOptions &options)
+{
+    SweepSetup setup = check_setup(options.sweep);
+    if (setup.runtimes.size() < 2)
+        throw Error("validate compares runtimes and needs two or more (see --runtimes)");
+    if (setup.benchmarks.size() > 1)
+        throw Error("validate runs one benchmark on every runtime: give --benchmark once");
+    if (options.sweep.output_dir.empty())
+        setup.output_dir = default_output_dir("validate");
+
+    MatrixAxes axes = options.sweep.axes;
+    axes.runtimes.clear();
+    for (const Runtime &runtime : setup.runtimes)
+        axes.runtimes.push_back(runtime.name);
+    // Cells come runtime outermost: the first block holds every configuration.
+    std::vector<Cell> cells = build_cells(axes);
+    size_t configurations = cells.size() / setup.runtimes.size();
+    std::vector<std::string> directories;
+    for (size_t i = 0; i < configurations; ++i)
+        directories.push_back(file_name_for(configuration_key(cells[i])));
+    prepare_validation_dir(setup.output_dir, options.sweep.force, directories);
+
+    catch_interrupts();
+    prepare_for_runs();
+    XvfbServer xvfb = start_xvfb_for(options.sweep, &setup.drivers);
+    ValidationResults results;
+    results.placement_seed = options.placement_seed;
+    results.frames = options.frames;
+    results.runtimes = axes.runtimes;
+    try {
+        for (size_t i = 0; i < configurations && !interrupt_requested(); ++i) {
+            std::string configuration = configuration_key(cells[i]);
+            std::string dir = setup.output_dir + "/" + directories[i];
+            std::vector<std::string> notes;
+            for (size_t r = 0; r < setup.runtimes.size(); ++r) {
+                const Cell &cell = cells[r * configurations + i];
+                notes.push_back(capture_run(options, setup, cell, dir + "/" + file_name_for(cell.runtime)));
+                std::fprintf(stderr, "validate: %s on %s%s%s\n", configuration.c_str(), cell.runtime.c_str(),
+                             notes.back().empty() ? "" : ": ", notes.back().c_str());
+            }
+            for (std::uint64_t frame : options.frames)
+                for (size_t r = 1; r < setup.runtimes.size(); ++r)
+                    results.comparisons.push_back(compare_capture(configuration, dir, frame, axes.runtimes[0],
+                                                                  notes[0], axes.runtimes[r], notes[r]));
+        }
+    } catch (...) {
+        stop_xvfb(&xvfb);
+        throw;
+    }
+    stop_xvfb(&xvfb);
+
+    write_file_atomically(setup.output_dir + "/validation.md", validation_document(results));
+    write_file_atomically(setup.output_dir + "/validation.json", json_text(validation_json(results)));
+    std::printf("%s\n", validation_table(results).c_str());
+
+    bool all_same = !interrupt_requested();
+    std::string where;
+    for (const CaptureComparison &row : results.comparisons)
+        if (row.verdict != CaptureVerdict::same) {
+            all_same = false;
+            where += fmt::format("  {} frame {} on {}: {}\n", row.configuration, row.frame, row.runtime,
+                                 row.verdict == CaptureVerdict::differs
+                                     ? fmt::format("differing pixels: {}", row.difference.differing_pixels)
+                                     : row.note);
+        }
+    if (!where.empty())
+        std::fprintf(stderr, "spritebench-sweep: the runtimes did not draw the same pixels:\n%s", where.c_str());
+    if (interrupt_requested())
+        std::fprintf(stderr, "spritebench-sweep: interrupted\n");
+    std::printf("Output: %s (validation.md, validation.json, captures per configuration)\n",
+                setup.output_dir.c_str());
+    return all_same ? 0 : 1;
+}
+
+} // namespace sweep

@@ -1,0 +1,295 @@
+// The frame probe preloaded into the real benchmark, and into a small SDL
+// program that presents known frames: frame counts, captures, the seed, and
+// a report that stays as it is whatever the probe does or fails to do.
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+
+#include <gtest/gtest.h>
+
+#include "sweep/run/frame_log.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+struct ProbedRun {
+    TempDir dir;
+    ProgramRun outcome;
+    std::string stdout_txt() const { return read_file(dir.file("stdout.txt")); }
+};
+
+// The benchmark on the dummy driver in a fresh directory, with the probe
+// preloaded (unless told not to) and the given probe variables, ended with
+// SIGTERM after `seconds` once its surface report is out.
+void run_probed(ProbedRun &run, const std::vector<std::string> &arguments, const Environment &variables,
+                double seconds = 0.5, bool preload = true)
+{
+    write_file(run.dir.file("icon.bmp"), read_file(SPRITEBENCH_ICON));
+    ProgramLaunch launch;
+    launch.program = SPRITEBENCH_EXE;
+    launch.arguments = {"spritebench"};
+    launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
+    launch.directory = run.dir.path;
+    launch.environment = {{"SDL_VIDEODRIVER", "dummy"}};
+    if (preload)
+        launch.environment.push_back({"LD_PRELOAD", SPRITEBENCH_PROBE});
+    launch.environment.insert(launch.environment.end(), variables.begin(), variables.end());
+    launch.ready_file = run.dir.file("stdout.txt");
+    launch.ready_text = "Sprite is in";
+    launch.terminate_after_seconds = seconds;
+    run.outcome = run_program(launch);
+}
+
+std::vector<std::string> files_in(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *listing = opendir(dir.c_str())) {
+        while (dirent *entry = readdir(listing))
+            if (entry->d_name[0] != '.')
+                names.push_back(entry->d_name);
+        closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The report with its one measured figure taken out.
+std::string without_frame_rate(const std::string &report)
+{
+    return std::regex_replace(report, std::regex("[0-9]+\\.[0-9]{2} frames per second"), "N frames per second");
+}
+
+double reported_frame_rate(const std::string &report)
+{
+    std::smatch match;
+    if (!std::regex_search(report, match, std::regex("([0-9]+\\.[0-9]{2}) frames per second")))
+        return -1;
+    return std::stod(match[1]);
+}
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+};
+
+// A binary PPM as the probe writes it; width 0 when it is not one.
+Image read_ppm(const std::string &path)
+{
+    Image image;
+    std::string bytes = read_file(path);
+    int maximum = 0;
+    int offset = 0;
+    if (std::sscanf(bytes.c_str(), "P6\n%d %d\n%d\n%n", &image.width, &image.height, &maximum, &offset) != 3 ||
+        maximum != 255 || bytes.size() != static_cast<size_t>(offset) + 3u * image.width * image.height)
+        return Image{};
+    image.rgb = bytes.substr(static_cast<size_t>(offset));
+    return image;
+}
+
+long coloured_pixels(const Image &image)
+{
+    long count = 0;
+    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
+        count += image.rgb[i] || image.rgb[i + 1] || image.rgb[i + 2];
+    return count;
+}
+
+} // namespace
+
+// ---- frame times ----
+
+struct ConfigurationCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    int width;
+    int height;
+};
+
+void PrintTo(const ConfigurationCase &c, std::ostream *os) { *os << c.name; }
+
+class ProbeOnBenchmark : public testing::TestWithParam<ConfigurationCase> {};
+
+/*
+ * The benchmark's frame count is its frame rate times its loop time, and
+ * the loop time is whole milliseconds of SDL_GetTicks: so some whole number
+ * of milliseconds near the probe's span of frame ends must turn the probe's
+ * count, give or take two frames, into exactly the reported figure. The
+ * loop time also holds the first frame and the end of the loop, which a
+ * busy machine can stretch; the window of milliseconds allows for that, and
+ * a wrong count cannot meet a figure of two decimals by chance within it.
+ */
+TEST_P(ProbeOnBenchmark, RecordsEveryFrameTheReportCounts)
+{
+    ProbedRun run;
+    run_probed(run, GetParam().arguments, {{"SPRITEBENCH_PROBE_FRAME_TIMES", "frames.sbf"}});
+    ASSERT_EQ(describe(run.outcome), "exit 0");
+    sweep::FrameLog log = sweep::read_frame_log(run.dir.file("frames.sbf"));
+    ASSERT_GT(log.frames, 10u);
+    EXPECT_EQ(log.intervals_ns.size(), log.frames - 1);
+    std::uint64_t total = 0;
+    for (std::uint32_t interval : log.intervals_ns)
+        total += interval;
+    EXPECT_EQ(total, log.last_end_ns - log.first_end_ns);
+
+    std::string reported = run.stdout_txt();
+    double rate = reported_frame_rate(reported);
+    ASSERT_GT(rate, 0) << reported;
+    long span_ms = std::lround((log.last_end_ns - log.first_end_ns) / 1e6);
+    bool consistent = false;
+    for (long frames = static_cast<long>(log.frames) - 2; frames <= static_cast<long>(log.frames) + 2; ++frames)
+        for (long ms = span_ms - 3; ms <= span_ms + 100 && !consistent; ++ms) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%2.2f", frames * 1000.0 / ms);
+            consistent = ms > 0 && std::stod(text) == rate;
+        }
+    EXPECT_TRUE(consistent) << log.frames << " frames over " << span_ms << " ms, reported " << reported;
+}
+
+TEST_P(ProbeOnBenchmark, CapturesTheScreenAtTheChosenFrames)
+{
+    ProbedRun run;
+    run_probed(run, GetParam().arguments,
+               {{"SPRITEBENCH_PROBE_CAPTURE", "100,1,2,1"}, {"SPRITEBENCH_PROBE_CAPTURE_DIR", "shots"}}, 0.5);
+    ASSERT_EQ(describe(run.outcome), "exit 0");
+    EXPECT_EQ(files_in(run.dir.file("shots")), (std::vector<std::string>{}))
+        << "there is no such directory: nothing is written, nothing fails";
+
+    ProbedRun captured;
+    ASSERT_EQ(system(("mkdir " + captured.dir.file("shots")).c_str()), 0);
+    run_probed(captured, GetParam().arguments,
+               {{"SPRITEBENCH_PROBE_CAPTURE", "100,1,2,1"}, {"SPRITEBENCH_PROBE_CAPTURE_DIR", "shots"}}, 0.5);
+    ASSERT_EQ(describe(captured.outcome), "exit 0");
+    EXPECT_EQ(files_in(captured.dir.file("shots")),
+              (std::vector<std::string>{"frame-1.ppm", "frame-100.ppm", "frame-2.ppm"}));
+    Image first = read_ppm(captured.dir.file("shots/frame-1.ppm"));
+    Image second = read_ppm(captured.dir.file("shots/frame-2.ppm"));
+    EXPECT_EQ(first.width, GetParam().width);
+    EXPECT_EQ(first.height, GetParam().height);
+    EXPECT_GT(coloured_pixels(first), 0) << "the sprites are in the picture";
+    EXPECT_NE(first.rgb, second.rgb) << "the sprites moved between frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, ProbeOnBenchmark,
+    testing::Values(ConfigurationCase{"default", {}, 640, 480},
+                    ConfigurationCase{"depth_16_small", {"-bpp", "16", "-width", "320", "-height", "200", "100"},
+                                      320, 200},
+                    ConfigurationCase{"depth_32_flip", {"-bpp", "32", "-flip", "10"}, 640, 480}),
+    [](const testing::TestParamInfo<ConfigurationCase> &info) { return std::string(info.param.name); });
+
+// ---- the seed ----
+
+TEST(ProbeSeed, SameSeedSamePlacesOtherSeedOthers)
+{
+    auto first_frame = [](const char *seed) {
+        ProbedRun run;
+        run_probed(run, {"50"},
+                   {{"SPRITEBENCH_PROBE_SEED", seed}, {"SPRITEBENCH_PROBE_CAPTURE", "1"}}, 0.2);
+        EXPECT_EQ(describe(run.outcome), "exit 0");
+        return read_ppm(run.dir.file("frame-1.ppm")).rgb;
+    };
+    std::string once = first_frame("12345");
+    ASSERT_FALSE(once.empty());
+    EXPECT_EQ(first_frame("12345"), once);
+    EXPECT_NE(first_frame("12346"), once);
+}
+
+// ---- leaving the benchmark alone ----
+
+// With every variable set, failing or not, the report is what it is
+// without the probe, nothing appears on the program's own streams, and the
+// exit status is 0; with none set, the probe writes no file at all.
+struct LeftAloneCase {
+    const char *name;
+    Environment variables;
+    std::vector<std::string> files; // in the run directory afterwards
+};
+
+void PrintTo(const LeftAloneCase &c, std::ostream *os) { *os << c.name; }
+
+class ProbeLeavesReport : public testing::TestWithParam<LeftAloneCase> {};
+
+TEST_P(ProbeLeavesReport, AsItIsWithoutTheProbe)
+{
+    ProbedRun plain;
+    run_probed(plain, {"100"}, {}, 0.3, false);
+    ASSERT_EQ(describe(plain.outcome), "exit 0");
+
+    ProbedRun probed;
+    run_probed(probed, {"100"}, GetParam().variables, 0.3);
+    ASSERT_EQ(describe(probed.outcome), "exit 0");
+    EXPECT_EQ(probed.outcome.out, "");
+    EXPECT_EQ(probed.outcome.err, "");
+    EXPECT_EQ(without_frame_rate(probed.stdout_txt()), without_frame_rate(plain.stdout_txt()));
+    EXPECT_NE(reported_frame_rate(probed.stdout_txt()), -1);
+    EXPECT_EQ(files_in(probed.dir.path), GetParam().files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variables, ProbeLeavesReport,
+    testing::Values(
+        LeftAloneCase{"none_set", {}, {"icon.bmp", "stdout.txt"}},
+        LeftAloneCase{"all_set",
+                      {{"SPRITEBENCH_PROBE_FRAME_TIMES", "frames.sbf"},
+                       {"SPRITEBENCH_PROBE_SEED", "7"},
+                       {"SPRITEBENCH_PROBE_CAPTURE", "3"}},
+                      {"frame-3.ppm", "frames.sbf", "icon.bmp", "stdout.txt"}},
+        LeftAloneCase{"log_in_missing_directory",
+                      {{"SPRITEBENCH_PROBE_FRAME_TIMES", "no/such/dir/frames.sbf"}},
+                      {"icon.bmp", "stdout.txt"}},
+        LeftAloneCase{"log_on_full_disk", {{"SPRITEBENCH_PROBE_FRAME_TIMES", "/dev/full"}}, {"icon.bmp", "stdout.txt"}},
+        LeftAloneCase{"capture_on_full_disk",
+                      {{"SPRITEBENCH_PROBE_CAPTURE", "1"}, {"SPRITEBENCH_PROBE_CAPTURE_DIR", "/dev/full"}},
+                      {"icon.bmp", "stdout.txt"}},
+        LeftAloneCase{"values_that_mean_nothing",
+                      {{"SPRITEBENCH_PROBE_FRAME_TIMES", ""},
+                       {"SPRITEBENCH_PROBE_SEED", "-3"},
+                       {"SPRITEBENCH_PROBE_CAPTURE", "0,x,"}},
+                      {"icon.bmp", "stdout.txt"}}),
+    [](const testing::TestParamInfo<LeftAloneCase> &info) { return std::string(info.param.name); });
+
+// A process that presents no frame writes no frame-time file: a wrapper
+// the variables also reach must not replace the benchmark's file.
+TEST(ProbeWithoutFrames, WritesNoFile)
+{
+    ProbedRun run;
+    run_probed(run, {"-nonsense"}, {{"SPRITEBENCH_PROBE_FRAME_TIMES", "frames.sbf"}}, -1);
+    ASSERT_EQ(describe(run.outcome), "exit 1");
+    EXPECT_FALSE(file_exists(run.dir.file("frames.sbf")));
+}
+
+// ---- both presentation calls ----
+
+// Three frames through SDL_Flip and four through SDL_UpdateRects: seven
+// frames, whether or not the runtime's SDL_Flip calls SDL_UpdateRects
+// inside, and frame i captured in grey level i.
+TEST(ProbeOnPresentCalls, CountsFlipsAndUpdatesOnceEach)
+{
+    TempDir dir;
+    ProgramLaunch launch;
+    launch.program = PROBE_PRESENT_CLIENT;
+    launch.arguments = {"probe_present_client", "3", "4"};
+    launch.directory = dir.path;
+    launch.environment = {{"SDL_VIDEODRIVER", "dummy"},
+                          {"LD_PRELOAD", SPRITEBENCH_PROBE},
+                          {"SPRITEBENCH_PROBE_FRAME_TIMES", "frames.sbf"},
+                          {"SPRITEBENCH_PROBE_CAPTURE", "2,5,7"}};
+    ProgramRun outcome = run_program(launch);
+    ASSERT_EQ(describe(outcome), "exit 0");
+    sweep::FrameLog log = sweep::read_frame_log(dir.file("frames.sbf"));
+    EXPECT_EQ(log.frames, 7u);
+    EXPECT_EQ(log.intervals_ns.size(), 6u);
+    for (int frame : {2, 5, 7}) {
+        Image image = read_ppm(dir.file("frame-" + std::to_string(frame) + ".ppm"));
+        ASSERT_EQ(image.width, 16) << frame;
+        EXPECT_EQ(image.rgb, std::string(16 * 8 * 3, static_cast<char>(frame))) << frame;
+    }
+}

@@ -1,0 +1,110 @@
+// spritebench-sweep with the frame probe: frame times per run and per cell
+// from the real benchmark, a run without them failing, and nothing of the
+// probe reaching a sweep that did not ask for it.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/sweep/sweep_support.h"
+
+namespace fs = std::filesystem;
+
+// The real benchmark with every run's frame times recorded and one
+// placement seed: per run in runs.csv, per cell in the summary, the raw
+// files kept in frame-times/.
+TEST(SweepFrameTimes, RealBenchmarkGivesFiguresPerRunAndCell)
+{
+    TempDir dir;
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8", "-n", "0,100",
+                             "-r", "system", "-t", "0.3", "--runs", "2", "--warmups", "1", "--frame-times",
+                             "--placement-seed", "4242"},
+                            {{"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    EXPECT_EQ(sweep.summary.at("schema_version"), 2);
+    EXPECT_EQ(sweep.summary.at("context").at("placement_seed"), 4242);
+    EXPECT_TRUE(sweep.summary.at("context").at("frame_times").get<bool>());
+
+    for (const char *count : {"0", "100"}) {
+        const nlohmann::json &cell = cell_named(sweep.summary, std::string("system dummy 640x480 8bpp none ") + count);
+        ASSERT_TRUE(cell.contains("frame_times")) << count;
+        const nlohmann::json &times = cell.at("frame_times");
+        for (const char *key : {"p50_ms", "p90_ms", "p99_ms", "p999_ms", "max_ms", "low_1pct_fps", "low_01pct_fps",
+                                "stutters"})
+            EXPECT_TRUE(times.contains(key)) << key;
+        EXPECT_GT(times.at("p50_ms").get<double>(), 0.0);
+        EXPECT_LE(times.at("p50_ms").get<double>(), times.at("p90_ms").get<double>());
+        EXPECT_LE(times.at("p99_ms").get<double>(), times.at("p999_ms").get<double>());
+        EXPECT_LE(times.at("p999_ms").get<double>(), times.at("max_ms").get<double>());
+        EXPECT_LE(times.at("low_01pct_fps").get<double>(), times.at("low_1pct_fps").get<double>());
+
+        const nlohmann::json &trace = cell.at("frame_time_trace");
+        EXPECT_LT(trace.at("run").get<int>(), 2);
+        EXPECT_GT(trace.at("ms").size(), 0u);
+        EXPECT_LE(trace.at("ms").size(), 2000u);
+        const nlohmann::json &curve = cell.at("frame_time_curve");
+        ASSERT_EQ(curve.size(), 13u);
+        EXPECT_EQ(curve.front().at(0), 0);
+        EXPECT_EQ(curve.back().at(0), 100);
+        EXPECT_DOUBLE_EQ(curve.back().at(1).get<double>(), times.at("max_ms").get<double>());
+    }
+
+    ASSERT_EQ(sweep.rows.size(), 6u);
+    for (const auto &row : sweep.rows) {
+        EXPECT_EQ(row.at("placement_seed"), "4242");
+        EXPECT_GT(std::stol(row.at("frames")), 0) << "warm-ups too";
+        EXPECT_FALSE(row.at("p999_ms").empty());
+        EXPECT_TRUE(fs::exists(dir.file("out/frame-times/run-000" + row.at("order") + ".sbf"))) << row.at("order");
+    }
+    std::string markdown = read_file(dir.file("out/summary.md"));
+    EXPECT_NE(markdown.find("## Frame times"), std::string::npos);
+    // The plot's data: per cell its median run's trace and its curve.
+    std::string plot_data = read_file(dir.file("out/frame-times.dat"));
+    EXPECT_NE(plot_data.find("# system dummy 640x480 8bpp none 100: bucket slowest_ms\n0 "), std::string::npos);
+    EXPECT_NE(plot_data.find("# percentile ms\n0 "), std::string::npos);
+    EXPECT_NE(read_file(dir.file("out/frame-times.gp")).find("index 3 using 1:2"), std::string::npos);
+    EXPECT_NE(markdown.find("placement seed 4242"), std::string::npos);
+}
+
+// A run that leaves no frame-time file fails with that reason: the fake
+// benchmark, a script, presents no frame to the probe.
+TEST(SweepFrameTimes, ARunWithoutFrameTimesFailsItsCell)
+{
+    TempDir dir;
+    std::string fake = fake_with_image(dir);
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system", "-t", "0.2", "--runs",
+                                  "1", "--warmups", "0", "--frame-times"});
+    EXPECT_EQ(sweep.process.exit_status, 1);
+    const nlohmann::json &cell = cell_named(sweep.summary, "system dummy 640x480 8bpp none 10");
+    EXPECT_EQ(cell.at("status"), "failed");
+    EXPECT_NE(cell.at("failure").at("reason").get<std::string>().find("no frame times"), std::string::npos)
+        << cell.at("failure");
+    EXPECT_FALSE(cell.contains("frame_times"));
+}
+
+// Without the probe's options nothing of it appears, and the probe
+// variables of the sweep's own environment do not reach the benchmark.
+TEST(SweepFrameTimes, WithoutThemNoColumnsFilledAndNoVariablesPassed)
+{
+    TempDir dir;
+    fs::create_directory(dir.file("bench"));
+    std::string fake = write_script(dir.file("bench/spritebench"),
+                                    "env | grep '^SPRITEBENCH_PROBE\\|^LD_PRELOAD' >> \"$FAKE_LOG\"\n"
+                                    "printf 'Screen is at 8 bits per pixel\\n' > stdout.txt\n"
+                                    "trap 'printf \"10.00 frames per second\\n\" >> stdout.txt; exit 0' TERM\n"
+                                    "while :; do sleep 0.01; done\n");
+    write_file(dir.file("bench/icon.bmp"), "BM");
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system", "-t", "0.2", "--runs", "1",
+                             "--warmups", "0"},
+                            {{"SPRITEBENCH_PROBE_SEED", "3"}, {"SPRITEBENCH_PROBE_CAPTURE", "1"}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    EXPECT_EQ(read_file(dir.file("log")), "");
+    EXPECT_TRUE(sweep.summary.at("context").at("placement_seed").is_null());
+    EXPECT_FALSE(cell_named(sweep.summary, "system dummy 640x480 8bpp none 10").contains("frame_times"));
+    ASSERT_EQ(sweep.rows.size(), 1u);
+    EXPECT_EQ(sweep.rows[0].at("frames"), "");
+    EXPECT_EQ(sweep.rows[0].at("placement_seed"), "");
+    EXPECT_FALSE(fs::exists(dir.file("out/frame-times")));
+}

@@ -1,0 +1,95 @@
+// Comparing captures: identical images pass, a planted difference is found,
+// counted and located, and the difference image marks exactly it.
+#include "sweep/results/images.h"
+
+#include <gtest/gtest.h>
+
+#include "sweep/error.h"
+
+using namespace sweep;
+
+namespace {
+
+// A width x height image whose pixel (x, y) is (x, y, x + y).
+RgbImage gradient(int width, int height)
+{
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.rgb += std::string{static_cast<char>(x), static_cast<char>(y), static_cast<char>(x + y)};
+    return image;
+}
+
+void set_pixel(RgbImage *image, int x, int y, unsigned char r, unsigned char g, unsigned char b)
+{
+    size_t at = 3u * (static_cast<size_t>(y) * image->width + x);
+    image->rgb[at] = static_cast<char>(r);
+    image->rgb[at + 1] = static_cast<char>(g);
+    image->rgb[at + 2] = static_cast<char>(b);
+}
+
+} // namespace
+
+TEST(CompareImages, IdenticalImagesDifferNowhere)
+{
+    ImageDifference difference = compare_images(gradient(40, 30), gradient(40, 30));
+    EXPECT_TRUE(difference.same_size);
+    EXPECT_EQ(difference.differing_pixels, 0);
+    EXPECT_EQ(difference.pixels, 1200);
+    EXPECT_EQ(difference.largest_difference, 0);
+    EXPECT_EQ(difference.left, -1);
+}
+
+TEST(CompareImages, PlantedPixelsAreCountedMeasuredAndLocated)
+{
+    RgbImage expected = gradient(40, 30);
+    RgbImage actual = expected;
+    set_pixel(&actual, 31, 4, 31, 4 + 9, 35);  // green off by 9
+    set_pixel(&actual, 2, 20, 2, 20, 22 - 3);  // blue off by 3
+    ImageDifference difference = compare_images(expected, actual);
+    EXPECT_EQ(difference.differing_pixels, 2);
+    EXPECT_EQ(difference.largest_difference, 9);
+    EXPECT_EQ(difference.left, 2);
+    EXPECT_EQ(difference.right, 31);
+    EXPECT_EQ(difference.top, 4);
+    EXPECT_EQ(difference.bottom, 20);
+
+    RgbImage marked = difference_image(expected, actual);
+    ASSERT_EQ(marked.rgb.size(), expected.rgb.size());
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            size_t at = 3u * (static_cast<size_t>(y) * 40 + x);
+            bool planted = (x == 31 && y == 4) || (x == 2 && y == 20);
+            std::string pixel = marked.rgb.substr(at, 3);
+            if (planted)
+                EXPECT_EQ(pixel, std::string("\xff\x00\x00", 3)) << x << "," << y;
+            else
+                EXPECT_EQ(pixel, (std::string{static_cast<char>(x / 4), static_cast<char>(y / 4),
+                                              static_cast<char>((x + y) / 4)}))
+                    << x << "," << y;
+        }
+}
+
+TEST(CompareImages, ImagesOfOtherSizesDifferEverywhere)
+{
+    ImageDifference difference = compare_images(gradient(4, 3), gradient(3, 4));
+    EXPECT_FALSE(difference.same_size);
+    EXPECT_EQ(difference.differing_pixels, 12);
+}
+
+TEST(PpmFiles, RoundTripAndRefuseWhatIsNotOne)
+{
+    RgbImage image = gradient(5, 2);
+    RgbImage read = parse_ppm(ppm_bytes(image), "a.ppm");
+    EXPECT_EQ(read.width, 5);
+    EXPECT_EQ(read.height, 2);
+    EXPECT_EQ(read.rgb, image.rgb);
+
+    for (const std::string &bytes : {std::string("P3\n1 1\n255\n0 0 0"), std::string("P6\n0 1\n255\n"),
+                                     std::string("P6\n1 1\n65535\n\0\0\0\0\0\0", 18),
+                                     std::string("P6\n2 1\n255\n\0\0\0", 14)}) {
+        EXPECT_THROW(parse_ppm(bytes, "b.ppm"), Error) << bytes;
+    }
+}
