@@ -384,15 +384,17 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
     if (!options.html_path.empty())
         write_file_atomically(options.html_path, comparison_page(comparison_json(comparison)));
 
-    if (!anything_compared(comparison)) {
-        err << "spritebench-sweep: nothing could be compared: no cell has runs on both sides\n";
-        return 2;
-    }
-    if (!options.gate)
-        return 0;
-    std::vector<std::string> failures = gate_failures(comparison, options.fail_if_slower_percent);
+    // A candidate that broke fails the gate even when its breakage leaves
+    // nothing to compare: only what no candidate caused is status 2.
+    std::vector<std::string> failures;
+    if (options.gate)
+        failures = gate_failures(comparison, options.fail_if_slower_percent);
     for (const std::string &failure : failures)
         err << "spritebench-sweep: " << failure << "\n";
+    if (!anything_compared(comparison)) {
+        err << "spritebench-sweep: nothing could be compared: no cell has runs on both sides\n";
+        return failures.empty() ? 2 : 1;
+    }
     return failures.empty() ? 0 : 1;
 }
 

@@ -169,7 +169,7 @@ case " $* " in
 esac
 while :; do sleep 0.02; done
 )sh");
-    Sweep sweep = run_sweep(dir, {"--benchmark", bench, "-d", "8,16", "-n", "10", "-r", "system", "-t", "0.1",
+    Sweep sweep = run_sweep(dir, {"--benchmark", bench, "-d", "8,16", "-n", "10", "-r", "system", "-t", "0.2",
                                   "--runs", "2", "--warmups", "0"});
     ASSERT_TRUE(sweep.summary.is_object());
     std::string page = dir.file("out/report.html");

@@ -288,7 +288,7 @@ TEST(Gate, IncompleteCandidateCellsFailIt)
     EXPECT_NE(failures[1].find("is failed"), std::string::npos);
 }
 
-TEST(RunCompare, StatusTwoWhenNothingCanBeComparedAndOneWhenTheGateFails)
+TEST(RunCompare, StatusTwoWhenNothingCanBeComparedAndOneWhenTheGateFindsABreakage)
 {
     TempDir dir;
     write_file(dir.file("all_failed.json"),
@@ -302,11 +302,19 @@ TEST(RunCompare, StatusTwoWhenNothingCanBeComparedAndOneWhenTheGateFails)
     gated.gate = true;
     gated.fail_if_slower_percent = 5.0;
 
-    Printed failed = compare_files(gated, {fixtures + "/baseline.json", dir.file("all_failed.json")});
+    // Without the gate nothing to compare is status 2; with it, a candidate
+    // that failed everywhere or holds nothing is a breakage, status 1.
+    Printed failed = compare_files(options_with(2.0), {fixtures + "/baseline.json", dir.file("all_failed.json")});
     EXPECT_EQ(failed.status, 2);
     EXPECT_NE(failed.err.find("nothing could be compared"), std::string::npos);
-    EXPECT_EQ(compare_files(gated, {fixtures + "/baseline.json", dir.file("empty.json")}).status, 2);
     EXPECT_EQ(compare_files(options_with(2.0), {fixtures + "/baseline.json", dir.file("empty.json")}).status, 2);
+    Printed gated_failed = compare_files(gated, {fixtures + "/baseline.json", dir.file("all_failed.json")});
+    EXPECT_EQ(gated_failed.status, 1);
+    EXPECT_NE(gated_failed.err.find("is failed: candidate failed: exit status 2"), std::string::npos)
+        << gated_failed.err;
+    Printed gated_empty = compare_files(gated, {fixtures + "/baseline.json", dir.file("empty.json")});
+    EXPECT_EQ(gated_empty.status, 1);
+    EXPECT_NE(gated_empty.err.find("is missing"), std::string::npos) << gated_empty.err;
 
     Printed broken = compare_files(gated, in_fixtures({"baseline.json", "other.json"}));
     EXPECT_EQ(broken.status, 1);
