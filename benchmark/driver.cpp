@@ -67,8 +67,8 @@ static void sample_blit(SDL_Surface *screen, Uint32 background_pixel)
 const char *unsafe_video_mode_for(const SDL_version *version, const char *driver, int width, int height,
                                   Uint8 bits_per_pixel)
 {
-    bool classic = version && SDL_VERSIONNUM(version->major, version->minor, version->patch) <
-                                  SDL_VERSIONNUM(1, 2, 50);
+    bool classic = version &&
+                   SDL_VERSIONNUM(version->major, version->minor, version->patch) < SDL_VERSIONNUM(1, 2, 50);
     bool dummy = driver && strcmp(driver, "dummy") == 0;
     bool partial_bytes = bits_per_pixel > 8 && bits_per_pixel < 32 && bits_per_pixel % 8 != 0;
     if (classic && dummy && partial_bytes)
@@ -114,8 +114,7 @@ int benchmark_main(int argc, char **argv)
     SDL_Surface *screen = SDL_SetVideoMode(settings.width, settings.height, settings.bits_per_pixel,
                                            settings.video_flags);
     if (!screen) {
-        fprintf(stderr, "Couldn't set %dx%d video mode: %s\n", settings.width, settings.height,
-                SDL_GetError());
+        fprintf(stderr, "Couldn't set %dx%d video mode: %s\n", settings.width, settings.height, SDL_GetError());
         exit(2);
     }
 

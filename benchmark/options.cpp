@@ -30,8 +30,7 @@ int saturating_atoi(const char *text)
  * platform's int did: a mode too large to describe then simply compares
  * against whatever the wrapped figure is, it never traps.
  */
-Uint32 fast_video_flags_for(const SDL_VideoInfo *info, Uint32 flags, int width, int height,
-                            Uint8 bits_per_pixel)
+Uint32 fast_video_flags_for(const SDL_VideoInfo *info, Uint32 flags, int width, int height, Uint8 bits_per_pixel)
 {
     flags |= SDL_FULLSCREEN;
     if (info && info->blit_hw_CC && info->blit_fill)

@@ -26,8 +26,7 @@ int read_options(BenchmarkSettings *settings, int argc, char **argv);
 Uint32 choose_fast_video_flags(Uint32 flags, int width, int height, Uint8 bits_per_pixel);
 
 // The same decision from given capabilities (none when info is null).
-Uint32 fast_video_flags_for(const SDL_VideoInfo *info, Uint32 flags, int width, int height,
-                            Uint8 bits_per_pixel);
+Uint32 fast_video_flags_for(const SDL_VideoInfo *info, Uint32 flags, int width, int height, Uint8 bits_per_pixel);
 
 // atoi that saturates at INT_MAX and INT_MIN instead of wrapping.
 int saturating_atoi(const char *text);

@@ -88,7 +88,13 @@ const char *sprite_image_defect(const char *path)
         return "BMP height -2147483648 has no top-down row count";
     uint32_t depth = little_endian(header + (os2 ? 24 : 28), 2);
     switch (depth) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32:
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
         break;
     default:
         return "BMP depth is not 1, 2, 4, 8, 16, 24 or 32 bits per pixel";

@@ -9,7 +9,7 @@ struct SpriteField {
     Uint16 sprite_width;
     Uint16 sprite_height;
     int count;
-    SDL_Rect *positions;     // start of the one block holding all three arrays
+    SDL_Rect *positions; // start of the one block holding all three arrays
     SDL_Rect *velocities;
     SDL_Rect *update_rects;
     bool sprites_visible;

@@ -36,8 +36,7 @@ static int screen_side(long long side)
 
 static void draw_on(long long width, long long height, int bits_per_pixel)
 {
-    SDL_Surface *screen = SDL_SetVideoMode(screen_side(width), screen_side(height), bits_per_pixel,
-                                           SDL_SWSURFACE);
+    SDL_Surface *screen = SDL_SetVideoMode(screen_side(width), screen_side(height), bits_per_pixel, SDL_SWSURFACE);
     if (!screen)
         abort();
     if (create_sprite_field(screen, 5) < 0)
@@ -69,6 +68,8 @@ static volatile int outcome_sink;
 static void note(int kind, int value)
 {
     switch (kind * 32 + value) {
+        // A table of cases, kept a row of the macro to a line.
+        // clang-format off
 #define CASES(k) \
     case k * 32 + 0: case k * 32 + 1: case k * 32 + 2: case k * 32 + 3: case k * 32 + 4: \
     case k * 32 + 5: case k * 32 + 6: case k * 32 + 7: case k * 32 + 8: case k * 32 + 9: \
@@ -84,6 +85,7 @@ static void note(int kind, int value)
     default:
         break;
     }
+    // clang-format on
 }
 
 static void note_refusal(const char *reason)

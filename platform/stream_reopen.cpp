@@ -42,10 +42,17 @@ static int open_flags_for(const char *mode)
 {
     int flags;
     switch (mode[0]) {
-    case 'r': flags = 0; break;
-    case 'w': flags = O_CREAT | O_TRUNC; break;
-    case 'a': flags = O_CREAT | O_APPEND; break;
-    default: return -1;
+    case 'r':
+        flags = 0;
+        break;
+    case 'w':
+        flags = O_CREAT | O_TRUNC;
+        break;
+    case 'a':
+        flags = O_CREAT | O_APPEND;
+        break;
+    default:
+        return -1;
     }
     bool update = false;
     for (const char *c = mode + 1; *c != '\0'; ++c) {

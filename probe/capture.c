@@ -123,7 +123,8 @@ static void pixel_rgb(Uint32 pixel, const SDL_PixelFormat *format, Uint8 rgb[3])
 static void put_frame_name(ProbeFile *name_buffer, uint64_t frame)
 {
     probe_file_put(name_buffer, directory, strlen(directory));
-    probe_file_put(name_buffer, "/" SPRITEBENCH_PROBE_CAPTURE_PREFIX, 1 + strlen(SPRITEBENCH_PROBE_CAPTURE_PREFIX));
+    probe_file_put(name_buffer, "/" SPRITEBENCH_PROBE_CAPTURE_PREFIX,
+                   1 + strlen(SPRITEBENCH_PROBE_CAPTURE_PREFIX));
     probe_file_put_decimal(name_buffer, frame);
     probe_file_put(name_buffer, SPRITEBENCH_PROBE_CAPTURE_SUFFIX, strlen(SPRITEBENCH_PROBE_CAPTURE_SUFFIX) + 1);
 }

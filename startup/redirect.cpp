@@ -97,7 +97,9 @@ void report_lost_output(FILE *stream)
     char text[output_path_size + 96];
     int length = snprintf(text, sizeof text, "spritebench: %s could not be written to %s\n",
                           report ? "the report" : "an error message",
-                          path[0] ? path : report ? "standard output" : "standard error");
+                          path[0]  ? path
+                          : report ? "standard output"
+                                   : "standard error");
     if (length > 0) {
         ssize_t written = write(original_stderr, text, static_cast<size_t>(length));
         (void)written; // nowhere left to say that this failed too

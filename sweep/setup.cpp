@@ -65,7 +65,6 @@ std::string default_probe()
     return beside;
 }
 
-
 void check_image(const std::string &image, const std::string &benchmark, bool image_given)
 {
     std::string problem = file_problem(image);
@@ -156,10 +155,12 @@ SweepSetup check_setup(const SweepOptions &options)
         setup.probe = options.probe.empty() ? default_probe() : options.probe;
         std::string problem = file_problem(setup.probe);
         if (!problem.empty())
-            throw Error("frame probe \"" + setup.probe + "\" " + problem +
-                        (options.probe.empty() ? " (it is looked for beside spritebench-sweep and under its ../" SPRITEBENCH_INSTALL_LIBDIR
-                                                 "/spritebench; give it with --probe)"
-                                               : ""));
+            throw Error(
+                "frame probe \"" + setup.probe + "\" " + problem +
+                (options.probe.empty()
+                     ? " (it is looked for beside spritebench-sweep and under its ../" SPRITEBENCH_INSTALL_LIBDIR
+                       "/spritebench; give it with --probe)"
+                     : ""));
         setup.probe = fs::absolute(setup.probe).string();
     }
     return setup;

@@ -51,7 +51,9 @@ void add_setup_context(nlohmann::json *context, const std::vector<Runtime> &runt
     (*context)["runtimes"] = runtime_list;
     nlohmann::json driver_list = nlohmann::json::array();
     for (const DriverSetting &driver : drivers) {
-        nlohmann::json entry = {{"name", driver.name}, {"sdl_driver", driver.sdl_driver}, {"display", driver.display}};
+        nlohmann::json entry = {{"name", driver.name},
+                                {"sdl_driver", driver.sdl_driver},
+                                {"display", driver.display}};
         if (driver.name == "xvfb")
             entry["xvfb_screen"] = xvfb.screen;
         driver_list.push_back(entry);
@@ -174,8 +176,8 @@ void take_frame_times(const std::string &path, RunRecord *record)
 void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepResults *results)
 {
     std::string csv_path = setup.output_dir + "/runs.csv";
-    std::vector<ScheduledRun> schedule =
-        make_schedule(pairing_groups(results->cells), options.warmups, options.runs, options.sequential, options.seed);
+    std::vector<ScheduledRun> schedule = make_schedule(pairing_groups(results->cells), options.warmups,
+                                                       options.runs, options.sequential, options.seed);
     Progress progress = start_progress(isatty(2) != 0, static_cast<int>(schedule.size()),
                                        static_cast<int>(results->cells.size()), options.warmups, options.runs);
     std::vector<bool> cell_failed(results->cells.size(), false);
@@ -326,4 +328,3 @@ int run_sweep(const SweepOptions &options)
 }
 
 } // namespace sweep
-

@@ -37,8 +37,8 @@ std::string file_name_for(const std::string &text)
     std::string name;
     for (char c : text)
         name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-' ? c
-                : c == ' '                                                                 ? '-'
-                                                                                           : '_';
+                : c == ' '                                                                      ? '-'
+                                                                                                : '_';
     return name.empty() || name[0] == '.' ? "_" + name : name;
 }
 
@@ -88,7 +88,8 @@ std::string capture_run(const ValidateOptions &options, const SweepSetup &setup,
     probe.capture_dir = fs::absolute(capture_dir).string();
     RunResult result = run_benchmark(request_for(options.sweep, setup, cell, probe));
     if (result.outcome != RunOutcome::ok)
-        return "the run " + (result.outcome == RunOutcome::interrupted ? std::string("was interrupted") : "failed: " + result.reason);
+        return "the run " + (result.outcome == RunOutcome::interrupted ? std::string("was interrupted")
+                                                                       : "failed: " + result.reason);
     return "";
 }
 
@@ -104,11 +105,13 @@ CaptureComparison compare_capture(const std::string &configuration, const std::s
     row.runtime = runtime;
     std::string expected_path = dir + "/" + file_name_for(reference) + "/" + frame_file(frame);
     std::string actual_path = dir + "/" + file_name_for(runtime) + "/" + frame_file(frame);
-    for (const auto &side : {std::make_pair(&reference, &reference_note), std::make_pair(&runtime, &runtime_note)}) {
+    for (const auto &side :
+         {std::make_pair(&reference, &reference_note), std::make_pair(&runtime, &runtime_note)}) {
         std::string path = dir + "/" + file_name_for(*side.first) + "/" + frame_file(frame);
         if (!fs::exists(path)) {
-            row.note = *side.first + ": " + (side.second->empty() ? "no capture of this frame (the run ended before it)"
-                                                                  : *side.second);
+            row.note = *side.first + ": " +
+                       (side.second->empty() ? "no capture of this frame (the run ended before it)"
+                                             : *side.second);
             return row;
         }
     }

@@ -71,13 +71,13 @@ std::string missing_tool()
     return "";
 }
 
-#define REQUIRE_DISPLAY_TOOLS()                                                   \
-    do {                                                                          \
-        std::string tool = missing_tool();                                        \
-        if (!tool.empty() && getenv("SPRITEBENCH_REQUIRE_DISPLAY") != nullptr)    \
-            FAIL() << tool << " is missing";                                      \
-        if (!tool.empty())                                                        \
-            GTEST_SKIP() << tool << " is not installed";                          \
+#define REQUIRE_DISPLAY_TOOLS() \
+    do { \
+        std::string tool = missing_tool(); \
+        if (!tool.empty() && getenv("SPRITEBENCH_REQUIRE_DISPLAY") != nullptr) \
+            FAIL() << tool << " is missing"; \
+        if (!tool.empty()) \
+            GTEST_SKIP() << tool << " is not installed"; \
     } while (0)
 
 // Starts the program with 300 sprites in a window on the display and waits
@@ -147,7 +147,8 @@ TEST_F(Window, KeysAreIgnoredTheSpritesShowAndAClickEndsTheRun)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(still_running(program)) << "a key press ended the run";
 
-    std::map<Colour, long> colours = colour_counts(on_display(display.display, "import -window root -depth 8 ppm:-"));
+    std::map<Colour, long> colours = colour_counts(
+        on_display(display.display, "import -window root -depth 8 ppm:-"));
     ASSERT_FALSE(colours.empty()) << "no screenshot";
     EXPECT_GT(colours[Colour(0, 0, 0)], 300000) << "black background";
     EXPECT_GT(colours[Colour(255, 204, 0)], 0) << "the ball's body";

@@ -24,17 +24,20 @@ enum class Report { none, empty, frames };
 struct PathCase {
     const char *name;
     std::vector<std::string> arguments;
-    Settings faults;          // SPRITEBENCH_FAULT_*; by default a quit at the first poll
+    Settings faults; // SPRITEBENCH_FAULT_*; by default a quit at the first poll
     int status;
-    const char *errors;       // the whole of stderr.txt; nullptr: no such file
-    Report report;            // no stdout.txt, an empty one, or the report of a run
-    const char *frame_line;   // the report's last line, "" for none, nullptr for any
-    std::vector<std::string> logged = {};  // lines in the fault log
+    const char *errors;                   // the whole of stderr.txt; nullptr: no such file
+    Report report;                        // no stdout.txt, an empty one, or the report of a run
+    const char *frame_line;               // the report's last line, "" for none, nullptr for any
+    std::vector<std::string> logged = {}; // lines in the fault log
     bool with_icon = true;
-    bool errors_is_prefix = false;         // SDL's reason follows
+    bool errors_is_prefix = false; // SDL's reason follows
 };
 
-void PrintTo(const PathCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const PathCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 struct Outcome {
     ProgramRun run;
@@ -52,8 +55,10 @@ ProgramLaunch launch_with_faults(const TempDir &dir, const std::vector<std::stri
     launch.arguments = {"spritebench"};
     launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
     launch.directory = dir.path;
-    launch.environment = {{"SDL_VIDEODRIVER", "dummy"}, {"LD_PRELOAD", SPRITEBENCH_FAULTS},
-                          {"SPRITEBENCH_FAULT_LOG", dir.file("faults.log")}, {"SPRITEBENCH_FAULT_EVENTS", "0:12"}};
+    launch.environment = {{"SDL_VIDEODRIVER", "dummy"},
+                          {"LD_PRELOAD", SPRITEBENCH_FAULTS},
+                          {"SPRITEBENCH_FAULT_LOG", dir.file("faults.log")},
+                          {"SPRITEBENCH_FAULT_EVENTS", "0:12"}};
     launch.environment.insert(launch.environment.end(), faults.begin(), faults.end());
     launch.kill_after_seconds = 20;
     return launch;
@@ -139,21 +144,56 @@ std::vector<PathCase> start_up_cases()
     return {
         // The start-up's own failures: WinMain returns 0 before the exit
         // handler that deletes empty files is registered.
-        {"startup_sdl_init_fails", {}, {{"SPRITEBENCH_FAULT_SDL_INIT", "0x100000"}}, 0,
-         "WinMain() error: injected failure of SDL_Init(0x100000)\n", Report::empty, ""},
-        {"command_line_cannot_be_built", many_arguments, {{"SPRITEBENCH_FAULT_MALLOC", "2815:1"}}, 0,
-         out_of_memory, Report::empty, ""},
-        {"command_line_cannot_be_copied", many_arguments, {{"SPRITEBENCH_FAULT_MALLOC", "1412:1"}}, 0,
-         out_of_memory, Report::empty, ""},
-        {"argument_vector_cannot_be_had", many_arguments, {{"SPRITEBENCH_FAULT_MALLOC", "5616:1"}}, 0,
-         out_of_memory, Report::empty, ""},
+        {"startup_sdl_init_fails",
+         {},
+         {{"SPRITEBENCH_FAULT_SDL_INIT", "0x100000"}},
+         0,
+         "WinMain() error: injected failure of SDL_Init(0x100000)\n",
+         Report::empty,
+         ""},
+        {"command_line_cannot_be_built",
+         many_arguments,
+         {{"SPRITEBENCH_FAULT_MALLOC", "2815:1"}},
+         0,
+         out_of_memory,
+         Report::empty,
+         ""},
+        {"command_line_cannot_be_copied",
+         many_arguments,
+         {{"SPRITEBENCH_FAULT_MALLOC", "1412:1"}},
+         0,
+         out_of_memory,
+         Report::empty,
+         ""},
+        {"argument_vector_cannot_be_had",
+         many_arguments,
+         {{"SPRITEBENCH_FAULT_MALLOC", "5616:1"}},
+         0,
+         out_of_memory,
+         Report::empty,
+         ""},
         // The benchmark's failures end through exit, and the handler runs.
-        {"video_init_fails", {}, {{"SPRITEBENCH_FAULT_SDL_INIT", "0x20"}}, 1,
-         "Couldn't initialize SDL: injected failure of SDL_Init(0x20)\n", Report::none, ""},
-        {"conversion_fails", {}, {{"SPRITEBENCH_FAULT_DISPLAY_FORMAT", "1"}}, 1,
-         "Couldn't convert background: injected failure of SDL_DisplayFormat\n", Report::none, ""},
-        {"sprite_block_cannot_be_had", {"777"}, {{"SPRITEBENCH_FAULT_MALLOC", sprite_block_fails}}, 2,
-         "Out of memory!\n", Report::none, ""},
+        {"video_init_fails",
+         {},
+         {{"SPRITEBENCH_FAULT_SDL_INIT", "0x20"}},
+         1,
+         "Couldn't initialize SDL: injected failure of SDL_Init(0x20)\n",
+         Report::none,
+         ""},
+        {"conversion_fails",
+         {},
+         {{"SPRITEBENCH_FAULT_DISPLAY_FORMAT", "1"}},
+         1,
+         "Couldn't convert background: injected failure of SDL_DisplayFormat\n",
+         Report::none,
+         ""},
+        {"sprite_block_cannot_be_had",
+         {"777"},
+         {{"SPRITEBENCH_FAULT_MALLOC", sprite_block_fails}},
+         2,
+         "Out of memory!\n",
+         Report::none,
+         ""},
     };
 }
 
@@ -161,20 +201,52 @@ std::vector<PathCase> start_up_cases()
 std::vector<PathCase> order_cases()
 {
     return {
-        {"startup_sdl_before_options", {"-x"}, {{"SPRITEBENCH_FAULT_SDL_INIT", "0x100000"}}, 0,
-         "WinMain() error: injected failure of SDL_Init(0x100000)\n", Report::empty, "", {}, false},
-        {"sdl_before_options", {"-x"}, {{"SPRITEBENCH_FAULT_SDL_INIT", "0x20"}}, 1,
-         "Couldn't initialize SDL: injected failure of SDL_Init(0x20)\n", Report::none, "", {}, false},
+        {"startup_sdl_before_options",
+         {"-x"},
+         {{"SPRITEBENCH_FAULT_SDL_INIT", "0x100000"}},
+         0,
+         "WinMain() error: injected failure of SDL_Init(0x100000)\n",
+         Report::empty,
+         "",
+         {},
+         false},
+        {"sdl_before_options",
+         {"-x"},
+         {{"SPRITEBENCH_FAULT_SDL_INIT", "0x20"}},
+         1,
+         "Couldn't initialize SDL: injected failure of SDL_Init(0x20)\n",
+         Report::none,
+         "",
+         {},
+         false},
         {"options_before_mode", {"-x", "-width", "40000"}, {}, 1, usage, Report::none, "", {}, false},
-        {"mode_before_image", {"-width", "40000"}, {}, 2,
+        {"mode_before_image",
+         {"-width", "40000"},
+         {},
+         2,
          "Couldn't set 40000x480 video mode: SDL 1.2's 16-bit coordinates cannot place a sprite more than 32767 "
          "pixels from the edge\n",
-         Report::none, "", {}, false},
-        {"image_before_sprite_block", {"777"}, {{"SPRITEBENCH_FAULT_MALLOC", sprite_block_fails}}, 1,
-         "Couldn't load icon.bmp: ", Report::none, "", {}, false, true},
-        {"conversion_before_sprite_block", {"777"},
-         {{"SPRITEBENCH_FAULT_DISPLAY_FORMAT", "1"}, {"SPRITEBENCH_FAULT_MALLOC", sprite_block_fails}}, 1,
-         "Couldn't convert background: injected failure of SDL_DisplayFormat\n", Report::none, ""},
+         Report::none,
+         "",
+         {},
+         false},
+        {"image_before_sprite_block",
+         {"777"},
+         {{"SPRITEBENCH_FAULT_MALLOC", sprite_block_fails}},
+         1,
+         "Couldn't load icon.bmp: ",
+         Report::none,
+         "",
+         {},
+         false,
+         true},
+        {"conversion_before_sprite_block",
+         {"777"},
+         {{"SPRITEBENCH_FAULT_DISPLAY_FORMAT", "1"}, {"SPRITEBENCH_FAULT_MALLOC", sprite_block_fails}},
+         1,
+         "Couldn't convert background: injected failure of SDL_DisplayFormat\n",
+         Report::none,
+         ""},
     };
 }
 
@@ -186,20 +258,60 @@ std::vector<PathCase> loop_cases()
 {
     const std::pair<std::string, std::string> one_second{"SPRITEBENCH_FAULT_TICKS", "1000,2000"};
     return {
-        {"quit_iteration_is_drawn_and_counted", {}, {one_second, {"SPRITEBENCH_FAULT_EVENTS", "2:12"}}, 0, nullptr,
-         Report::frames, "3.00 frames per second\n", {"presents=3"}},
-        {"mouse_press_ends_the_run", {}, {one_second, {"SPRITEBENCH_FAULT_EVENTS", "2:5"}}, 0, nullptr,
-         Report::frames, "3.00 frames per second\n", {"presents=3"}},
-        {"keys_do_not_end_the_run", {}, {one_second, {"SPRITEBENCH_FAULT_EVENTS", "1:2,3;4:12"}}, 0, nullptr,
-         Report::frames, "5.00 frames per second\n", {"presents=5"}},
-        {"events_behind_the_quit_are_drained", {}, {one_second, {"SPRITEBENCH_FAULT_EVENTS", "1:12,24,24,24"}}, 0,
-         nullptr, Report::frames, "2.00 frames per second\n", {"presents=2", "user_events=3"}},
-        {"every_pending_event_is_taken_each_frame", {}, {one_second, {"SPRITEBENCH_FAULT_EVENTS", "1:24,24,5"}},
-         0, nullptr, Report::frames, "2.00 frames per second\n", {"presents=2", "user_events=2"}},
-        {"loop_within_one_millisecond", {}, {{"SPRITEBENCH_FAULT_TICKS", "5000,5000"}}, 0, nullptr, Report::frames,
+        {"quit_iteration_is_drawn_and_counted",
+         {},
+         {one_second, {"SPRITEBENCH_FAULT_EVENTS", "2:12"}},
+         0,
+         nullptr,
+         Report::frames,
+         "3.00 frames per second\n",
+         {"presents=3"}},
+        {"mouse_press_ends_the_run",
+         {},
+         {one_second, {"SPRITEBENCH_FAULT_EVENTS", "2:5"}},
+         0,
+         nullptr,
+         Report::frames,
+         "3.00 frames per second\n",
+         {"presents=3"}},
+        {"keys_do_not_end_the_run",
+         {},
+         {one_second, {"SPRITEBENCH_FAULT_EVENTS", "1:2,3;4:12"}},
+         0,
+         nullptr,
+         Report::frames,
+         "5.00 frames per second\n",
+         {"presents=5"}},
+        {"events_behind_the_quit_are_drained",
+         {},
+         {one_second, {"SPRITEBENCH_FAULT_EVENTS", "1:12,24,24,24"}},
+         0,
+         nullptr,
+         Report::frames,
+         "2.00 frames per second\n",
+         {"presents=2", "user_events=3"}},
+        {"every_pending_event_is_taken_each_frame",
+         {},
+         {one_second, {"SPRITEBENCH_FAULT_EVENTS", "1:24,24,5"}},
+         0,
+         nullptr,
+         Report::frames,
+         "2.00 frames per second\n",
+         {"presents=2", "user_events=2"}},
+        {"loop_within_one_millisecond",
+         {},
+         {{"SPRITEBENCH_FAULT_TICKS", "5000,5000"}},
+         0,
+         nullptr,
+         Report::frames,
          ""},
-        {"clock_wrapped_during_the_loop", {}, {{"SPRITEBENCH_FAULT_TICKS", "0xfffffff0,0x10"}}, 0, nullptr,
-         Report::frames, ""},
+        {"clock_wrapped_during_the_loop",
+         {},
+         {{"SPRITEBENCH_FAULT_TICKS", "0xfffffff0,0x10"}},
+         0,
+         nullptr,
+         Report::frames,
+         ""},
     };
 }
 
@@ -211,12 +323,30 @@ std::vector<PathCase> fast_cases()
 {
     const std::pair<std::string, std::string> accelerated{"SPRITEBENCH_FAULT_VIDEO_INFO", "1,1,400"};
     return {
-        {"fast_judges_the_size_to_its_right", {"-fast", "-width", "800", "-height", "600"}, {accelerated}, 0,
-         nullptr, Report::frames, nullptr, {"mode 800x600x8 0x90000000"}},
-        {"fast_judges_the_defaults_left_of_a_size", {"-width", "800", "-height", "600", "-fast"}, {accelerated}, 0,
-         nullptr, Report::frames, nullptr, {"mode 800x600x8 0xd0000001"}},
-        {"fast_without_capabilities", {"-fast"}, {{"SPRITEBENCH_FAULT_VIDEO_INFO", "0,0,0"}}, 0, nullptr,
-         Report::frames, nullptr, {"mode 640x480x8 0x90000000"}},
+        {"fast_judges_the_size_to_its_right",
+         {"-fast", "-width", "800", "-height", "600"},
+         {accelerated},
+         0,
+         nullptr,
+         Report::frames,
+         nullptr,
+         {"mode 800x600x8 0x90000000"}},
+        {"fast_judges_the_defaults_left_of_a_size",
+         {"-width", "800", "-height", "600", "-fast"},
+         {accelerated},
+         0,
+         nullptr,
+         Report::frames,
+         nullptr,
+         {"mode 800x600x8 0xd0000001"}},
+        {"fast_without_capabilities",
+         {"-fast"},
+         {{"SPRITEBENCH_FAULT_VIDEO_INFO", "0,0,0"}},
+         0,
+         nullptr,
+         Report::frames,
+         nullptr,
+         {"mode 640x480x8 0x90000000"}},
     };
 }
 
@@ -228,14 +358,17 @@ struct LostCase {
     std::vector<std::string> arguments;
     Settings faults;
     Name stdout_txt, stderr_txt;
-    const char *own_stdout, *own_stderr;  // the program's own streams; nullptr: captured
+    const char *own_stdout, *own_stderr; // the program's own streams; nullptr: captured
     int status;
-    const char *said;                     // on its captured standard error
-    const char *reported;                 // start of its captured standard output
-    bool disk_full = false;               // no byte fits into a file
+    const char *said;       // on its captured standard error
+    const char *reported;   // start of its captured standard output
+    bool disk_full = false; // no byte fits into a file
 };
 
-void PrintTo(const LostCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const LostCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class LostOutput : public testing::TestWithParam<LostCase> {};
 
@@ -274,21 +407,56 @@ TEST_P(LostOutput, IsSaidAndNeverEndsWithZero)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LostOutput, testing::Values(
-    // The link is not followed: the report stays on the program's own stream.
-    LostCase{"report_link_to_dev_full_not_followed", {}, {}, Name::link_to_dev_full, Name::free, nullptr, nullptr, 0,
-             "", "Screen is at "},
-    LostCase{"report_lost", {}, {}, Name::directory, Name::free, "/dev/full", nullptr, 3,
-             "spritebench: the report could not be written to standard output\n", ""},
-    LostCase{"usage_lost_keeps_its_status", {"-x"}, {}, Name::free, Name::directory, nullptr, "/dev/full", 1, "",
-             ""},
-    LostCase{"startup_error_lost", {}, {{"SPRITEBENCH_FAULT_SDL_INIT", "0x100000"}}, Name::free, Name::directory,
-             nullptr, "/dev/full", 3, "", ""},
-    // On a full disk stdout.txt and stderr.txt are created but take nothing.
-    LostCase{"report_lost_on_a_full_disk", {}, {}, Name::free, Name::free, "/dev/null", "/dev/null", 3, "", "",
-             true},
-    LostCase{"usage_lost_on_a_full_disk", {"-x"}, {}, Name::free, Name::free, "/dev/null", "/dev/null", 1, "", "",
-             true}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, LostOutput,
+    testing::Values(
+        // The link is not followed: the report stays on the program's own stream.
+        LostCase{"report_link_to_dev_full_not_followed",
+                 {},
+                 {},
+                 Name::link_to_dev_full,
+                 Name::free,
+                 nullptr,
+                 nullptr,
+                 0,
+                 "",
+                 "Screen is at "},
+        LostCase{"report_lost",
+                 {},
+                 {},
+                 Name::directory,
+                 Name::free,
+                 "/dev/full",
+                 nullptr,
+                 3,
+                 "spritebench: the report could not be written to standard output\n",
+                 ""},
+        LostCase{
+            "usage_lost_keeps_its_status", {"-x"}, {}, Name::free, Name::directory, nullptr, "/dev/full", 1, "", ""},
+        LostCase{"startup_error_lost",
+                 {},
+                 {{"SPRITEBENCH_FAULT_SDL_INIT", "0x100000"}},
+                 Name::free,
+                 Name::directory,
+                 nullptr,
+                 "/dev/full",
+                 3,
+                 "",
+                 ""},
+        // On a full disk stdout.txt and stderr.txt are created but take nothing.
+        LostCase{
+            "report_lost_on_a_full_disk", {}, {}, Name::free, Name::free, "/dev/null", "/dev/null", 3, "", "", true},
+        LostCase{"usage_lost_on_a_full_disk",
+                 {"-x"},
+                 {},
+                 Name::free,
+                 Name::free,
+                 "/dev/null",
+                 "/dev/null",
+                 1,
+                 "",
+                 "",
+                 true}),
     [](const testing::TestParamInfo<LostCase> &info) { return std::string(info.param.name); });
 
 auto case_name = [](const testing::TestParamInfo<PathCase> &info) { return std::string(info.param.name); };

@@ -64,7 +64,10 @@ struct StepCase {
     SDL_Rect drawn;                         // update rectangle of the first frame
 };
 
-void PrintTo(const StepCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const StepCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FrameStep : public testing::TestWithParam<StepCase> {};
 
@@ -98,23 +101,24 @@ TEST_P(FrameStep, MovesBouncesAndRecordsTheDrawnArea)
 }
 
 // On a 100x80 screen a 10-pixel sprite may stand at x in [0, 89], y in [0, 69].
-INSTANTIATE_TEST_SUITE_P(Table, FrameStep, testing::Values(
-    StepCase{"free_move", 100, 80, 10, rect(40, 30), rect(1, -1), rect(41, 29), rect(1, -1), rect(42, 28),
-             rect(41, 29, 10, 10)},
-    StepCase{"right_edge", 100, 80, 10, rect(89, 30), rect(1, 0), rect(89, 30), rect(-1, 0), rect(88, 30),
-             rect(89, 30, 10, 10)},
-    StepCase{"left_edge", 100, 80, 10, rect(0, 30), rect(-1, 1), rect(0, 31), rect(1, 1), rect(1, 32),
-             rect(0, 31, 10, 10)},
-    StepCase{"bottom_edge", 100, 80, 10, rect(5, 69), rect(1, 1), rect(6, 69), rect(1, -1), rect(7, 68),
-             rect(6, 69, 10, 10)},
-    StepCase{"top_edge", 100, 80, 10, rect(5, 0), rect(0, -1), rect(5, 0), rect(0, 1), rect(5, 1),
-             rect(5, 0, 10, 10)},
-    StepCase{"zero_velocity_keeps_coordinate", 100, 80, 10, rect(7, 9), rect(0, 1), rect(7, 10), rect(0, 1),
-             rect(7, 11), rect(7, 10, 10, 10)},
-    StepCase{"sprite_as_large_as_screen", 40, 40, 40, rect(0, 0), rect(1, -1), rect(0, 0), rect(-1, 1),
-             rect(0, 0), rect(0, 0, 40, 40)},
-    StepCase{"sprite_larger_than_screen_stays_and_is_clipped", 32, 24, 40, rect(5, 3), rect(1, 1), rect(5, 3),
-             rect(-1, -1), rect(5, 3), rect(5, 3, 27, 21)}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, FrameStep,
+    testing::Values(StepCase{"free_move", 100, 80, 10, rect(40, 30), rect(1, -1), rect(41, 29), rect(1, -1),
+                             rect(42, 28), rect(41, 29, 10, 10)},
+                    StepCase{"right_edge", 100, 80, 10, rect(89, 30), rect(1, 0), rect(89, 30), rect(-1, 0),
+                             rect(88, 30), rect(89, 30, 10, 10)},
+                    StepCase{"left_edge", 100, 80, 10, rect(0, 30), rect(-1, 1), rect(0, 31), rect(1, 1),
+                             rect(1, 32), rect(0, 31, 10, 10)},
+                    StepCase{"bottom_edge", 100, 80, 10, rect(5, 69), rect(1, 1), rect(6, 69), rect(1, -1),
+                             rect(7, 68), rect(6, 69, 10, 10)},
+                    StepCase{"top_edge", 100, 80, 10, rect(5, 0), rect(0, -1), rect(5, 0), rect(0, 1), rect(5, 1),
+                             rect(5, 0, 10, 10)},
+                    StepCase{"zero_velocity_keeps_coordinate", 100, 80, 10, rect(7, 9), rect(0, 1), rect(7, 10),
+                             rect(0, 1), rect(7, 11), rect(7, 10, 10, 10)},
+                    StepCase{"sprite_as_large_as_screen", 40, 40, 40, rect(0, 0), rect(1, -1), rect(0, 0),
+                             rect(-1, 1), rect(0, 0), rect(0, 0, 40, 40)},
+                    StepCase{"sprite_larger_than_screen_stays_and_is_clipped", 32, 24, 40, rect(5, 3), rect(1, 1),
+                             rect(5, 3), rect(-1, -1), rect(5, 3), rect(5, 3, 27, 21)}),
     [](const testing::TestParamInfo<StepCase> &info) { return std::string(info.param.name); });
 
 TEST(FrameClearing, FirstFrameIsNotClearedLaterOnesAre)
@@ -182,11 +186,14 @@ TEST(FlipMarker, SweepsAcrossADoubleBufferedScreen)
 
 struct LongRunCase {
     const char *name;
-    Uint64 phase;  // the phase after frame / 2 double-buffered frames
-    int bar_x;     // trunc((sin(2 * phase * 3.1459) + 1) * 620 * 0.5), in double
+    Uint64 phase; // the phase after frame / 2 double-buffered frames
+    int bar_x;    // trunc((sin(2 * phase * 3.1459) + 1) * 620 * 0.5), in double
 };
 
-void PrintTo(const LongRunCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const LongRunCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FlipMarkerAfterLongRuns : public testing::TestWithParam<LongRunCase> {};
 
@@ -205,11 +212,12 @@ TEST_P(FlipMarkerAfterLongRuns, KeepsTheSweepsPositions)
     EXPECT_EQ(marker_phase, c.phase + 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FlipMarkerAfterLongRuns, testing::Values(
-    LongRunCase{"last_frame_whose_doubled_phase_fits_an_int", (Uint64{1} << 30) - 2, 612},
-    LongRunCase{"doubled_phase_beyond_int", Uint64{1} << 30, 613},
-    LongRunCase{"phase_beyond_int", Uint64{1} << 31, 431},
-    LongRunCase{"phase_of_2_to_the_40", Uint64{1} << 40, 589}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, FlipMarkerAfterLongRuns,
+    testing::Values(LongRunCase{"last_frame_whose_doubled_phase_fits_an_int", (Uint64{1} << 30) - 2, 612},
+                    LongRunCase{"doubled_phase_beyond_int", Uint64{1} << 30, 613},
+                    LongRunCase{"phase_beyond_int", Uint64{1} << 31, 431},
+                    LongRunCase{"phase_of_2_to_the_40", Uint64{1} << 40, 589}),
     [](const testing::TestParamInfo<LongRunCase> &info) { return std::string(info.param.name); });
 
 TEST(FlipMarker, NotDrawnOnASingleBufferedScreen)

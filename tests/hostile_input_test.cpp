@@ -26,22 +26,25 @@ namespace {
 // What one runtime makes of a row: a run that goes on (until SIGTERM) and
 // whose report starts with text, or a failure whose message starts with it.
 struct Outcome {
-    int status;        // 0: the run goes on and is then asked to stop
-    const char *text;  // start of the report, or of the error message
+    int status;       // 0: the run goes on and is then asked to stop
+    const char *text; // start of the report, or of the error message
 };
 
 struct HostileCase {
     const char *name;
-    std::string image;                  // contents of icon.bmp
+    std::string image; // contents of icon.bmp
     std::vector<std::string> arguments;
     Outcome classic;
     Outcome compat;
     unsigned long address_space_limit = 0;
-    bool deep_directory = false;        // run where the path buffers are too small
-    bool image_is_fifo = false;         // icon.bmp is a FIFO that nothing writes to
+    bool deep_directory = false; // run where the path buffers are too small
+    bool image_is_fifo = false;  // icon.bmp is a FIFO that nothing writes to
 };
 
-void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const HostileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 bool running_compat()
 {
@@ -106,7 +109,7 @@ TEST_P(HostileInput, EndsInOrderWithItsStatusAndMessage)
     if (under_valgrind) {
         launch.program = valgrind;
         launch.arguments = {"valgrind", "--error-exitcode=99", "--log-file=" + log,
-                          "--suppressions=" SPRITEBENCH_VALGRIND_SUPPRESSIONS, SPRITEBENCH_EXE};
+                            "--suppressions=" SPRITEBENCH_VALGRIND_SUPPRESSIONS, SPRITEBENCH_EXE};
         launch.arguments.insert(launch.arguments.end(), c.arguments.begin(), c.arguments.end());
         launch.kill_after_seconds = 180;
     }
@@ -146,7 +149,10 @@ TEST_P(HostileInput, EndsInOrderWithItsStatusAndMessage)
     }
 }
 
-BmpImage sprite() { return palettized_bmp(32, 32, 8, 256); }
+BmpImage sprite()
+{
+    return palettized_bmp(32, 32, 8, 256);
+}
 
 template <typename Change> std::string sprite_with(Change change)
 {
@@ -181,7 +187,10 @@ const Outcome not_regular{1, "Couldn't load icon.bmp: not a regular file"};
 
 const Outcome runs_at_32{0, "Screen is at 32 bits per pixel\nScreen is in system memory\n"};
 
-Outcome mode_refused(const char *message) { return Outcome{2, message}; }
+Outcome mode_refused(const char *message)
+{
+    return Outcome{2, message};
+}
 
 // Refused before SDL sees it, with our reason; the texts live as long as
 // the table.
@@ -219,15 +228,22 @@ std::vector<HostileCase> hostile_cases()
              i.data_offset = 0;
              std::fill(i.pixels.begin(), i.pixels.end(), 200);
          }),
-         {}, cannot_load, cannot_load},
+         {},
+         cannot_load,
+         cannot_load},
         {"colour_count_257",
          sprite_with([](BmpImage &i) {
              i.colours_used = 257;
              i.palette.resize(257 * 4, 9);
          }),
-         {}, cannot_load, runs_at_8},
-        {"colour_count_0xffffffff", sprite_with([](BmpImage &i) { i.colours_used = 0xffffffff; }), {},
-         cannot_load, runs_at_8},
+         {},
+         cannot_load,
+         runs_at_8},
+        {"colour_count_0xffffffff",
+         sprite_with([](BmpImage &i) { i.colours_used = 0xffffffff; }),
+         {},
+         cannot_load,
+         runs_at_8},
         {"depth_0", sprite_with([](BmpImage &i) { i.bits_per_pixel = 0; }), {}, depth_refused, depth_refused},
         {"depth_1", bmp_bytes(palettized_bmp(32, 32, 1, 2)), {}, runs_at_8, runs_at_8},
         {"depth_2", bmp_bytes(palettized_bmp(32, 32, 2, 4)), {}, cannot_load, runs_at_8},
@@ -235,49 +251,85 @@ std::vector<HostileCase> hostile_cases()
         {"depth_7", sprite_with([](BmpImage &i) { i.bits_per_pixel = 7; }), {}, depth_refused, depth_refused},
         {"depth_48", sprite_with([](BmpImage &i) { i.bits_per_pixel = 48; }), {}, depth_refused, depth_refused},
         {"depth_64", sprite_with([](BmpImage &i) { i.bits_per_pixel = 64; }), {}, depth_refused, depth_refused},
-        {"depth_65535", sprite_with([](BmpImage &i) { i.bits_per_pixel = 65535; }), {}, depth_refused,
+        {"depth_65535",
+         sprite_with([](BmpImage &i) { i.bits_per_pixel = 65535; }),
+         {},
+         depth_refused,
          depth_refused},
         {"width_0", sprite_with([](BmpImage &i) { i.width = 0; }), {}, cannot_load, cannot_load},
         {"width_negative", sprite_with([](BmpImage &i) { i.width = -32; }), {}, cannot_load, cannot_load},
         {"height_negative_top_down", bmp_bytes(palettized_bmp(32, -32, 8, 256)), {}, runs_at_8, runs_at_8},
-        {"height_int_min", sprite_with([](BmpImage &i) { i.height = INT32_MIN; }), {}, height_refused,
+        {"height_int_min",
+         sprite_with([](BmpImage &i) { i.height = INT32_MIN; }),
+         {},
+         height_refused,
          height_refused},
-        {"width_0x7fffffff", sprite_with([](BmpImage &i) { i.width = 0x7fffffff; }), {}, pixels_truncated,
+        {"width_0x7fffffff",
+         sprite_with([](BmpImage &i) { i.width = 0x7fffffff; }),
+         {},
+         pixels_truncated,
          pixels_truncated},
         {"size_65536x65536",
          sprite_with([](BmpImage &i) {
              i.width = 65536;
              i.height = 65536;
          }),
-         {}, pixels_truncated, pixels_truncated},
+         {},
+         pixels_truncated,
+         pixels_truncated},
         {"truncated_header", truncated(valid, 30), {}, header_truncated, header_truncated},
         {"truncated_pixels", truncated(valid, valid.size() - 500), {}, pixels_truncated, pixels_truncated},
-        {"data_offset_past_end", sprite_with([](BmpImage &i) { i.data_offset = 100000; }), {}, pixels_truncated,
+        {"data_offset_past_end",
+         sprite_with([](BmpImage &i) { i.data_offset = 100000; }),
+         {},
+         pixels_truncated,
          pixels_truncated},
-        {"os2_rows_past_end", std::string(os2_rows_past_end, sizeof os2_rows_past_end - 1), {}, pixels_truncated,
+        {"os2_rows_past_end",
+         std::string(os2_rows_past_end, sizeof os2_rows_past_end - 1),
+         {},
+         pixels_truncated,
          pixels_truncated},
         {"image_is_a_fifo", "", {}, not_regular, not_regular, 0, false, true},
         {"rle8", rle8_sprite(), {}, cannot_load, runs_at_8},
         {"bad_magic", sprite_with([](BmpImage &i) { i.magic = "MB"; }), {}, cannot_load, cannot_load},
         {"empty_file", "", {}, cannot_load, cannot_load},
         {"sprite_larger_than_screen", valid, {"-width", "20", "-height", "10"}, runs_at_8, runs_at_8},
-        {"huge_screen", valid, {"-width", "65536", "-height", "65536"}, wide_scanline("65536x65536"),
+        {"huge_screen",
+         valid,
+         {"-width", "65536", "-height", "65536"},
+         wide_scanline("65536x65536"),
          wide_scanline("65536x65536")},
-        {"scanline_wraps_pitch_to_0", valid, {"-width", "16384", "-height", "40", "-bpp", "32"},
-         wide_scanline("16384x40"), wide_scanline("16384x40")},
+        {"scanline_wraps_pitch_to_0",
+         valid,
+         {"-width", "16384", "-height", "40", "-bpp", "32"},
+         wide_scanline("16384x40"),
+         wide_scanline("16384x40")},
         {"widest_scanline", valid, {"-width", "16383", "-height", "40", "-bpp", "32"}, runs_at_32, runs_at_32},
         {"tiny_screen", valid, {"-width", "1", "-height", "1"}, runs_at_8, runs_at_8},
-        {"screen_wider_than_coordinates", valid, {"-width", "60000", "-height", "40", "200"},
-         beyond_coordinates("60000x40"), beyond_coordinates("60000x40")},
-        {"screen_taller_than_coordinates", valid, {"-width", "40", "-height", "40000"},
-         beyond_coordinates("40x40000"), beyond_coordinates("40x40000")},
+        {"screen_wider_than_coordinates",
+         valid,
+         {"-width", "60000", "-height", "40", "200"},
+         beyond_coordinates("60000x40"),
+         beyond_coordinates("60000x40")},
+        {"screen_taller_than_coordinates",
+         valid,
+         {"-width", "40", "-height", "40000"},
+         beyond_coordinates("40x40000"),
+         beyond_coordinates("40x40000")},
         // Our guard lets it through; sdl12-compat finds the window too large.
-        {"widest_placeable_screen", valid, {"-width", "32767", "-height", "40"}, runs_at_8,
+        {"widest_placeable_screen",
+         valid,
+         {"-width", "32767", "-height", "40"},
+         runs_at_8,
          mode_refused("Couldn't set 32767x40 video mode: ")},
-        {"depth_15_screen", valid, {"-bpp", "15"},
+        {"depth_15_screen",
+         valid,
+         {"-bpp", "15"},
          mode_refused("Couldn't set 640x480 video mode: the dummy video driver"),
          mode_refused("Couldn't set 640x480 video mode: ")},
-        {"depth_271_screen", valid, {"-bpp", "271"},
+        {"depth_271_screen",
+         valid,
+         {"-bpp", "271"},
          mode_refused("Couldn't set 640x480 video mode: the dummy video driver"),
          mode_refused("Couldn't set 640x480 video mode: ")},
         {"no_sprites", valid, {"0"}, runs_at_8, runs_at_8},
@@ -288,6 +340,8 @@ std::vector<HostileCase> hostile_cases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileInput, testing::ValuesIn(hostile_cases()),
-                         [](const testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<HostileCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

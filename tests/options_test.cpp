@@ -28,7 +28,10 @@ struct OptionsCase {
     const char *program = "spritebench";
 };
 
-void PrintTo(const OptionsCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const OptionsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 // Reads the options of "program arguments..." into fresh default settings.
 int read_from(const char *program, const std::vector<std::string> &arguments, BenchmarkSettings *settings)
@@ -65,39 +68,48 @@ TEST_P(ReadOptions, GivesSettingsOrUsage)
 
 // The dummy driver reports no hardware blits and, on classic SDL, no video
 // memory, so "-fast" sets full screen and takes back any hardware surface.
-INSTANTIATE_TEST_SUITE_P(Table, ReadOptions, testing::Values(
-    OptionsCase{"defaults", {}, 0, 640, 480, 8, ANY, 1000},
-    OptionsCase{"bpp16_drops_anyformat", {"-bpp", "16"}, 0, 640, 480, 16, 0, 1000},
-    OptionsCase{"bpp264_cut_to_8_bits", {"-bpp", "264"}, 0, 640, 480, 8, 0, 1000},
-    OptionsCase{"hw_once", {"-hw"}, 0, 640, 480, 8, ANY | HW, 1000},
-    OptionsCase{"hw_twice_cancels", {"-hw", "-hw"}, 0, 640, 480, 8, ANY, 1000},
-    OptionsCase{"flip_toggles", {"-flip"}, 0, 640, 480, 8, ANY | FLIP, 1000},
-    OptionsCase{"fullscreen_twice_cancels", {"-fullscreen", "-fullscreen"}, 0, 640, 480, 8, ANY, 1000},
-    OptionsCase{"fast_sets_fullscreen", {"-fast"}, 0, 640, 480, 8, ANY | FULL, 1000},
-    OptionsCase{"fast_after_fullscreen_sets_it_again", {"-fast", "-fullscreen"}, 0, 640, 480, 8, ANY | FULL, 1000},
-    OptionsCase{"fullscreen_left_of_fast_toggles_it_off", {"-fullscreen", "-fast"}, 0, 640, 480, 8, ANY, 1000},
-    OptionsCase{"hw_left_of_fast_applied_after_it", {"-hw", "-fast"}, 0, 640, 480, 8, ANY | FULL | HW, 1000},
-    OptionsCase{"fast_then_width", {"-fast", "-width", "800"}, 0, 800, 480, 8, ANY | FULL, 1000},
-    OptionsCase{"width_then_fast", {"-width", "800", "-fast"}, 0, 800, 480, 8, ANY | FULL, 1000},
-    OptionsCase{"value_taken_whatever_it_is", {"-width", "-hw"}, 0, 0, 480, 8, ANY, 1000},
-    OptionsCase{"width_as_last_argument", {"-width"}, USAGE, 0, 0, 0, 0, 0},
-    OptionsCase{"number_before_width", {"800", "-width"}, USAGE, 0, 0, 0, 0, 0},
-    OptionsCase{"count", {"50"}, 0, 640, 480, 8, ANY, 50},
-    OptionsCase{"count_with_trailing_letters", {"12abc"}, 0, 640, 480, 8, ANY, 12},
-    OptionsCase{"count_zero", {"0"}, 0, 640, 480, 8, ANY, 0},
-    OptionsCase{"negative_count", {"-5"}, USAGE, 0, 0, 0, 0, 0},
-    OptionsCase{"option_names_are_case_sensitive", {"-Width", "800"}, USAGE, 0, 0, 0, 0, 0},
-    OptionsCase{"no_equals_form", {"-width=800"}, USAGE, 0, 0, 0, 0, 0},
-    OptionsCase{"empty_argument", {""}, USAGE, 0, 0, 0, 0, 0},
-    OptionsCase{"all_together", {"-width", "800", "-height", "600", "-bpp", "32", "-flip", "-hw", "20"},
-                0, 800, 600, 32, FLIP | HW, 20},
-    OptionsCase{"rightmost_value_applied_first", {"-width", "100", "-width", "200"}, 0, 100, 480, 8, ANY, 1000},
-    OptionsCase{"program_name_counts_as_option", {"16"}, 0, 640, 480, 16, 0, 1000, "-bpp"},
-    OptionsCase{"huge_count_saturates", {"99999999999999999999"}, 0, 640, 480, 8, ANY, INT_MAX},
-    OptionsCase{"huge_width_saturates", {"-width", "99999999999"}, 0, INT_MAX, 480, 8, ANY, 1000},
-    OptionsCase{"huge_negative_height_saturates", {"-height", "-99999999999"}, 0, 640, INT_MIN, 8, ANY, 1000},
-    OptionsCase{"huge_depth_saturates_then_cut", {"-bpp", "99999999999"}, 0, 640, 480, 255, 0, 1000},
-    OptionsCase{"huge_negative_depth_cut", {"-bpp", "-99999999999"}, 0, 640, 480, 0, 0, 1000}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadOptions,
+    testing::Values(
+        OptionsCase{"defaults", {}, 0, 640, 480, 8, ANY, 1000},
+        OptionsCase{"bpp16_drops_anyformat", {"-bpp", "16"}, 0, 640, 480, 16, 0, 1000},
+        OptionsCase{"bpp264_cut_to_8_bits", {"-bpp", "264"}, 0, 640, 480, 8, 0, 1000},
+        OptionsCase{"hw_once", {"-hw"}, 0, 640, 480, 8, ANY | HW, 1000},
+        OptionsCase{"hw_twice_cancels", {"-hw", "-hw"}, 0, 640, 480, 8, ANY, 1000},
+        OptionsCase{"flip_toggles", {"-flip"}, 0, 640, 480, 8, ANY | FLIP, 1000},
+        OptionsCase{"fullscreen_twice_cancels", {"-fullscreen", "-fullscreen"}, 0, 640, 480, 8, ANY, 1000},
+        OptionsCase{"fast_sets_fullscreen", {"-fast"}, 0, 640, 480, 8, ANY | FULL, 1000},
+        OptionsCase{
+            "fast_after_fullscreen_sets_it_again", {"-fast", "-fullscreen"}, 0, 640, 480, 8, ANY | FULL, 1000},
+        OptionsCase{"fullscreen_left_of_fast_toggles_it_off", {"-fullscreen", "-fast"}, 0, 640, 480, 8, ANY, 1000},
+        OptionsCase{"hw_left_of_fast_applied_after_it", {"-hw", "-fast"}, 0, 640, 480, 8, ANY | FULL | HW, 1000},
+        OptionsCase{"fast_then_width", {"-fast", "-width", "800"}, 0, 800, 480, 8, ANY | FULL, 1000},
+        OptionsCase{"width_then_fast", {"-width", "800", "-fast"}, 0, 800, 480, 8, ANY | FULL, 1000},
+        OptionsCase{"value_taken_whatever_it_is", {"-width", "-hw"}, 0, 0, 480, 8, ANY, 1000},
+        OptionsCase{"width_as_last_argument", {"-width"}, USAGE, 0, 0, 0, 0, 0},
+        OptionsCase{"number_before_width", {"800", "-width"}, USAGE, 0, 0, 0, 0, 0},
+        OptionsCase{"count", {"50"}, 0, 640, 480, 8, ANY, 50},
+        OptionsCase{"count_with_trailing_letters", {"12abc"}, 0, 640, 480, 8, ANY, 12},
+        OptionsCase{"count_zero", {"0"}, 0, 640, 480, 8, ANY, 0},
+        OptionsCase{"negative_count", {"-5"}, USAGE, 0, 0, 0, 0, 0},
+        OptionsCase{"option_names_are_case_sensitive", {"-Width", "800"}, USAGE, 0, 0, 0, 0, 0},
+        OptionsCase{"no_equals_form", {"-width=800"}, USAGE, 0, 0, 0, 0, 0},
+        OptionsCase{"empty_argument", {""}, USAGE, 0, 0, 0, 0, 0},
+        OptionsCase{"all_together",
+                    {"-width", "800", "-height", "600", "-bpp", "32", "-flip", "-hw", "20"},
+                    0,
+                    800,
+                    600,
+                    32,
+                    FLIP | HW,
+                    20},
+        OptionsCase{"rightmost_value_applied_first", {"-width", "100", "-width", "200"}, 0, 100, 480, 8, ANY, 1000},
+        OptionsCase{"program_name_counts_as_option", {"16"}, 0, 640, 480, 16, 0, 1000, "-bpp"},
+        OptionsCase{"huge_count_saturates", {"99999999999999999999"}, 0, 640, 480, 8, ANY, INT_MAX},
+        OptionsCase{"huge_width_saturates", {"-width", "99999999999"}, 0, INT_MAX, 480, 8, ANY, 1000},
+        OptionsCase{"huge_negative_height_saturates", {"-height", "-99999999999"}, 0, 640, INT_MIN, 8, ANY, 1000},
+        OptionsCase{"huge_depth_saturates_then_cut", {"-bpp", "99999999999"}, 0, 640, 480, 255, 0, 1000},
+        OptionsCase{"huge_negative_depth_cut", {"-bpp", "-99999999999"}, 0, 640, 480, 0, 0, 1000}),
     [](const testing::TestParamInfo<OptionsCase> &info) { return std::string(info.param.name); });
 
 struct FastCase {
@@ -109,7 +121,10 @@ struct FastCase {
     Uint32 expected;
 };
 
-void PrintTo(const FastCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FastCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FastVideoFlags : public testing::TestWithParam<FastCase> {};
 
@@ -125,16 +140,17 @@ TEST_P(FastVideoFlags, DecidesFromCapabilities)
 }
 
 // 640x480 at 8 bits needs 307200 bytes, 800x480 needs 384000; 350 KB lies between.
-INSTANTIATE_TEST_SUITE_P(Table, FastVideoFlags, testing::Values(
-    FastCase{"accelerated_and_room", true, true, 350, ANY, 640, 480, 8, ANY | FULL | HW | FLIP},
-    FastCase{"accelerated_no_room", true, true, 350, ANY, 800, 480, 8, ANY | FULL},
-    FastCase{"exactly_enough_is_not_room", true, true, 300, 0, 640, 480, 8, FULL},
-    FastCase{"colour_key_blits_alone_are_not_enough", true, false, 350, 0, 640, 480, 8, FULL},
-    FastCase{"fill_alone_is_not_enough", false, true, 350, 0, 640, 480, 8, FULL},
-    FastCase{"hw_asked_for_and_room", false, false, 350, HW, 640, 480, 8, FULL | HW | FLIP},
-    FastCase{"hw_asked_for_no_memory", false, false, 0, HW, 640, 480, 8, FULL},
-    FastCase{"depth_counts", true, true, 350, 0, 640, 480, 16, FULL},
-    FastCase{"size_wraps_in_32_bits", true, true, 1, 0, 65536, 65536, 8, FULL | HW | FLIP}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, FastVideoFlags,
+    testing::Values(FastCase{"accelerated_and_room", true, true, 350, ANY, 640, 480, 8, ANY | FULL | HW | FLIP},
+                    FastCase{"accelerated_no_room", true, true, 350, ANY, 800, 480, 8, ANY | FULL},
+                    FastCase{"exactly_enough_is_not_room", true, true, 300, 0, 640, 480, 8, FULL},
+                    FastCase{"colour_key_blits_alone_are_not_enough", true, false, 350, 0, 640, 480, 8, FULL},
+                    FastCase{"fill_alone_is_not_enough", false, true, 350, 0, 640, 480, 8, FULL},
+                    FastCase{"hw_asked_for_and_room", false, false, 350, HW, 640, 480, 8, FULL | HW | FLIP},
+                    FastCase{"hw_asked_for_no_memory", false, false, 0, HW, 640, 480, 8, FULL},
+                    FastCase{"depth_counts", true, true, 350, 0, 640, 480, 16, FULL},
+                    FastCase{"size_wraps_in_32_bits", true, true, 1, 0, 65536, 65536, 8, FULL | HW | FLIP}),
     [](const testing::TestParamInfo<FastCase> &info) { return std::string(info.param.name); });
 
 TEST(FastVideoFlags, NoCapabilitiesMeansNoHardwareSurface)

@@ -21,7 +21,10 @@ struct RoundTripCase {
     std::vector<std::string> split;     // what splitting the raw line gives
 };
 
-void PrintTo(const RoundTripCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const RoundTripCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class RawCommandLine : public testing::TestWithParam<RoundTripCase> {};
 
@@ -41,20 +44,30 @@ TEST_P(RawCommandLine, SplitsBackIntoTheArguments)
     EXPECT_EQ(vector[count], nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RawCommandLine, testing::Values(
-    RoundTripCase{"program_alone", {"spritebench"}, {"spritebench"}},
-    RoundTripCase{"path_with_spaces", {"/home/me/My Games/spritebench", "-bpp", "16"},
-                  {"/home/me/My Games/spritebench", "-bpp", "16"}},
-    RoundTripCase{"spaces_and_tabs", {"p", "a b", "c\td", "  lead", "trail  "}, {"p", "a b", "c\td", "  lead", "trail  "}},
-    RoundTripCase{"other_whitespace", {"p", "line\nfeed", "v\vf\fr\r"}, {"p", "line\nfeed", "v\vf\fr\r"}},
-    RoundTripCase{"empty_arguments", {"p", "", "x", ""}, {"p", "", "x", ""}},
-    RoundTripCase{"backslashes", {"p", "C:\\games\\", "\\\\server\\share", "a\\ b"},
-                  {"p", "C:\\games\\", "\\\\server\\share", "a\\ b"}},
-    RoundTripCase{"high_bytes", {"p", "\x80\xff", "caf\xc3\xa9 au lait", "\xa0"}, {"p", "\x80\xff", "caf\xc3\xa9 au lait", "\xa0"}},
-    RoundTripCase{"quote_inside_a_word", {"p", "a\"b", "x\""}, {"p", "a\"b", "x\""}},
-    // The splitting knows no escapes: these two kinds cannot be carried.
-    RoundTripCase{"quote_and_whitespace_cannot_be_carried", {"p", "say \"hi\" now"}, {"p", "say ", "hi\"", "now\""}},
-    RoundTripCase{"leading_quote_cannot_be_carried", {"p", "\"quoted\"", "\"open"}, {"p", "quoted", "open"}}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, RawCommandLine,
+    testing::Values(
+        RoundTripCase{"program_alone", {"spritebench"}, {"spritebench"}},
+        RoundTripCase{"path_with_spaces",
+                      {"/home/me/My Games/spritebench", "-bpp", "16"},
+                      {"/home/me/My Games/spritebench", "-bpp", "16"}},
+        RoundTripCase{"spaces_and_tabs",
+                      {"p", "a b", "c\td", "  lead", "trail  "},
+                      {"p", "a b", "c\td", "  lead", "trail  "}},
+        RoundTripCase{"other_whitespace", {"p", "line\nfeed", "v\vf\fr\r"}, {"p", "line\nfeed", "v\vf\fr\r"}},
+        RoundTripCase{"empty_arguments", {"p", "", "x", ""}, {"p", "", "x", ""}},
+        RoundTripCase{"backslashes",
+                      {"p", "C:\\games\\", "\\\\server\\share", "a\\ b"},
+                      {"p", "C:\\games\\", "\\\\server\\share", "a\\ b"}},
+        RoundTripCase{"high_bytes",
+                      {"p", "\x80\xff", "caf\xc3\xa9 au lait", "\xa0"},
+                      {"p", "\x80\xff", "caf\xc3\xa9 au lait", "\xa0"}},
+        RoundTripCase{"quote_inside_a_word", {"p", "a\"b", "x\""}, {"p", "a\"b", "x\""}},
+        // The splitting knows no escapes: these two kinds cannot be carried.
+        RoundTripCase{"quote_and_whitespace_cannot_be_carried",
+                      {"p", "say \"hi\" now"},
+                      {"p", "say ", "hi\"", "now\""}},
+        RoundTripCase{"leading_quote_cannot_be_carried", {"p", "\"quoted\"", "\"open"}, {"p", "quoted", "open"}}),
     [](const testing::TestParamInfo<RoundTripCase> &info) { return std::string(info.param.name); });
 
 TEST(Libraries, DirectDrawIsNotFoundAndASystemLibraryIs)

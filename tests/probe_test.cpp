@@ -113,7 +113,10 @@ struct ConfigurationCase {
     int height;
 };
 
-void PrintTo(const ConfigurationCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ConfigurationCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ProbeOnBenchmark : public testing::TestWithParam<ConfigurationCase> {};
 
@@ -179,10 +182,10 @@ TEST_P(ProbeOnBenchmark, CapturesTheScreenAtTheChosenFrames)
 
 INSTANTIATE_TEST_SUITE_P(
     Configurations, ProbeOnBenchmark,
-    testing::Values(ConfigurationCase{"default", {}, 640, 480},
-                    ConfigurationCase{"depth_16_small", {"-bpp", "16", "-width", "320", "-height", "200", "100"},
-                                      320, 200},
-                    ConfigurationCase{"depth_32_flip", {"-bpp", "32", "-flip", "10"}, 640, 480}),
+    testing::Values(
+        ConfigurationCase{"default", {}, 640, 480},
+        ConfigurationCase{"depth_16_small", {"-bpp", "16", "-width", "320", "-height", "200", "100"}, 320, 200},
+        ConfigurationCase{"depth_32_flip", {"-bpp", "32", "-flip", "10"}, 640, 480}),
     [](const testing::TestParamInfo<ConfigurationCase> &info) { return std::string(info.param.name); });
 
 // ---- the seed ----
@@ -191,8 +194,7 @@ TEST(ProbeSeed, SameSeedSamePlacesOtherSeedOthers)
 {
     auto first_frame = [](const char *seed) {
         ProbedRun run;
-        run_probed(run, {"50"},
-                   {{"SPRITEBENCH_PROBE_SEED", seed}, {"SPRITEBENCH_PROBE_CAPTURE", "1"}}, 0.2);
+        run_probed(run, {"50"}, {{"SPRITEBENCH_PROBE_SEED", seed}, {"SPRITEBENCH_PROBE_CAPTURE", "1"}}, 0.2);
         EXPECT_EQ(describe(run.outcome), "exit 0");
         return read_ppm(run.dir.file("frame-1.ppm")).rgb;
     };
@@ -213,7 +215,10 @@ struct LeftAloneCase {
     std::vector<std::string> files; // in the run directory afterwards
 };
 
-void PrintTo(const LeftAloneCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const LeftAloneCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ProbeLeavesReport : public testing::TestWithParam<LeftAloneCase> {};
 
@@ -235,25 +240,27 @@ TEST_P(ProbeLeavesReport, AsItIsWithoutTheProbe)
 
 INSTANTIATE_TEST_SUITE_P(
     Variables, ProbeLeavesReport,
-    testing::Values(
-        LeftAloneCase{"none_set", {}, {"icon.bmp", "stdout.txt"}},
-        LeftAloneCase{"all_set",
-                      {{"SPRITEBENCH_PROBE_FRAME_TIMES", "frames.sbf"},
-                       {"SPRITEBENCH_PROBE_SEED", "7"},
-                       {"SPRITEBENCH_PROBE_CAPTURE", "3"}},
-                      {"frame-3.ppm", "frames.sbf", "icon.bmp", "stdout.txt"}},
-        LeftAloneCase{"log_in_missing_directory",
-                      {{"SPRITEBENCH_PROBE_FRAME_TIMES", "no/such/dir/frames.sbf"}},
-                      {"icon.bmp", "stdout.txt"}},
-        LeftAloneCase{"log_on_full_disk", {{"SPRITEBENCH_PROBE_FRAME_TIMES", "/dev/full"}}, {"icon.bmp", "stdout.txt"}},
-        LeftAloneCase{"capture_on_full_disk",
-                      {{"SPRITEBENCH_PROBE_CAPTURE", "1"}, {"SPRITEBENCH_PROBE_CAPTURE_DIR", "/dev/full"}},
-                      {"icon.bmp", "stdout.txt"}},
-        LeftAloneCase{"values_that_mean_nothing",
-                      {{"SPRITEBENCH_PROBE_FRAME_TIMES", ""},
-                       {"SPRITEBENCH_PROBE_SEED", "-3"},
-                       {"SPRITEBENCH_PROBE_CAPTURE", "0,x,"}},
-                      {"icon.bmp", "stdout.txt"}}),
+    testing::Values(LeftAloneCase{"none_set", {}, {"icon.bmp", "stdout.txt"}},
+                    LeftAloneCase{"all_set",
+                                  {{"SPRITEBENCH_PROBE_FRAME_TIMES", "frames.sbf"},
+                                   {"SPRITEBENCH_PROBE_SEED", "7"},
+                                   {"SPRITEBENCH_PROBE_CAPTURE", "3"}},
+                                  {"frame-3.ppm", "frames.sbf", "icon.bmp", "stdout.txt"}},
+                    LeftAloneCase{"log_in_missing_directory",
+                                  {{"SPRITEBENCH_PROBE_FRAME_TIMES", "no/such/dir/frames.sbf"}},
+                                  {"icon.bmp", "stdout.txt"}},
+                    LeftAloneCase{"log_on_full_disk",
+                                  {{"SPRITEBENCH_PROBE_FRAME_TIMES", "/dev/full"}},
+                                  {"icon.bmp", "stdout.txt"}},
+                    LeftAloneCase{"capture_on_full_disk",
+                                  {{"SPRITEBENCH_PROBE_CAPTURE", "1"},
+                                   {"SPRITEBENCH_PROBE_CAPTURE_DIR", "/dev/full"}},
+                                  {"icon.bmp", "stdout.txt"}},
+                    LeftAloneCase{"values_that_mean_nothing",
+                                  {{"SPRITEBENCH_PROBE_FRAME_TIMES", ""},
+                                   {"SPRITEBENCH_PROBE_SEED", "-3"},
+                                   {"SPRITEBENCH_PROBE_CAPTURE", "0,x,"}},
+                                  {"icon.bmp", "stdout.txt"}}),
     [](const testing::TestParamInfo<LeftAloneCase> &info) { return std::string(info.param.name); });
 
 // A process that presents no frame writes no frame-time file: a wrapper

@@ -91,7 +91,10 @@ struct GoesOnCase {
     const char *depth_line;
 };
 
-void PrintTo(const GoesOnCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const GoesOnCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class RunGoesOn : public testing::TestWithParam<GoesOnCase> {};
 
@@ -107,14 +110,20 @@ TEST_P(RunGoesOn, UntilAskedToStop)
     EXPECT_NE(run.stdout_txt().find(" frames per second\n"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RunGoesOn, testing::Values(
-    GoesOnCase{"screen_as_large_as_sprite", {"-width", "32", "-height", "32"}, "Screen is at 8 bits per pixel\n"},
-    GoesOnCase{"screen_smaller_than_sprite", {"-width", "20", "-height", "10", "-bpp", "32"},
-               "Screen is at 32 bits per pixel\n"},
-    GoesOnCase{"no_sprites", {"0"}, "Screen is at 8 bits per pixel\n"},
-    GoesOnCase{"depth_16", {"-bpp", "16", "100"}, "Screen is at 16 bits per pixel\n"},
-    GoesOnCase{"hardware_flags_asked_for", {"-hw", "-flip", "-fullscreen", "10"}, "Screen is at 8 bits per pixel\n"},
-    GoesOnCase{"fast", {"-fast"}, "Screen is at 8 bits per pixel\n"}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunGoesOn,
+    testing::Values(GoesOnCase{"screen_as_large_as_sprite",
+                               {"-width", "32", "-height", "32"},
+                               "Screen is at 8 bits per pixel\n"},
+                    GoesOnCase{"screen_smaller_than_sprite",
+                               {"-width", "20", "-height", "10", "-bpp", "32"},
+                               "Screen is at 32 bits per pixel\n"},
+                    GoesOnCase{"no_sprites", {"0"}, "Screen is at 8 bits per pixel\n"},
+                    GoesOnCase{"depth_16", {"-bpp", "16", "100"}, "Screen is at 16 bits per pixel\n"},
+                    GoesOnCase{"hardware_flags_asked_for",
+                               {"-hw", "-flip", "-fullscreen", "10"},
+                               "Screen is at 8 bits per pixel\n"},
+                    GoesOnCase{"fast", {"-fast"}, "Screen is at 8 bits per pixel\n"}),
     [](const testing::TestParamInfo<GoesOnCase> &info) { return std::string(info.param.name); });
 
 struct FailureCase {
@@ -128,7 +137,10 @@ struct FailureCase {
     bool message_is_prefix;
 };
 
-void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class RunFails : public testing::TestWithParam<FailureCase> {};
 
@@ -152,17 +164,31 @@ TEST_P(RunFails, WithItsMessageAndStatus)
 const std::vector<std::pair<std::string, std::string>> dummy{{"SDL_VIDEODRIVER", "dummy"}};
 const char *usage = "Usage: spritebench [-bpp N] [-hw] [-flip] [-fast] [-fullscreen] [numsprites]\n";
 
-INSTANTIATE_TEST_SUITE_P(Table, RunFails, testing::Values(
-    FailureCase{"no_video_driver", {}, true, {{"SDL_VIDEODRIVER", "no-such-driver"}}, 0, 1,
-                "Couldn't initialize SDL: ", true},
-    FailureCase{"unknown_argument", {"-x"}, true, dummy, 0, 1, usage, false},
-    FailureCase{"value_option_last", {"100", "-width"}, true, dummy, 0, 1, usage, false},
-    FailureCase{"depth_refused", {"-bpp", "3"}, true, dummy, 0, 2, "Couldn't set 640x480 video mode: ", true},
-    FailureCase{"width_beyond_int", {"-width", "99999999999"}, true, dummy, 0, 2,
-                "Couldn't set 2147483647x480 video mode: ", true},
-    FailureCase{"missing_image", {}, false, dummy, 0, 1, "Couldn't load icon.bmp: ", true},
-    FailureCase{"count_beyond_int", {"99999999999"}, true, dummy, 1ul << 31, 2, "Out of memory!\n", false},
-    FailureCase{"count_beyond_memory", {"100000000"}, true, dummy, 1ul << 30, 2, "Out of memory!\n", false}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunFails,
+    testing::Values(
+        FailureCase{"no_video_driver",
+                    {},
+                    true,
+                    {{"SDL_VIDEODRIVER", "no-such-driver"}},
+                    0,
+                    1,
+                    "Couldn't initialize SDL: ",
+                    true},
+        FailureCase{"unknown_argument", {"-x"}, true, dummy, 0, 1, usage, false},
+        FailureCase{"value_option_last", {"100", "-width"}, true, dummy, 0, 1, usage, false},
+        FailureCase{"depth_refused", {"-bpp", "3"}, true, dummy, 0, 2, "Couldn't set 640x480 video mode: ", true},
+        FailureCase{"width_beyond_int",
+                    {"-width", "99999999999"},
+                    true,
+                    dummy,
+                    0,
+                    2,
+                    "Couldn't set 2147483647x480 video mode: ",
+                    true},
+        FailureCase{"missing_image", {}, false, dummy, 0, 1, "Couldn't load icon.bmp: ", true},
+        FailureCase{"count_beyond_int", {"99999999999"}, true, dummy, 1ul << 31, 2, "Out of memory!\n", false},
+        FailureCase{"count_beyond_memory", {"100000000"}, true, dummy, 1ul << 30, 2, "Out of memory!\n", false}),
     [](const testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
 // Classic SDL refuses a width of 0; sdl12-compat sets the mode and runs.

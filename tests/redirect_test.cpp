@@ -30,10 +30,10 @@ namespace fs = std::filesystem;
 
 enum class Place {
     fresh_directory,
-    path_just_fits,      // path + "/stdout.txt" + terminator is 260 bytes
-    path_one_too_long,   // one byte more: getcwd works, the suffix does not fit
-    path_beyond_buffer,  // getcwd itself cannot fill 260 bytes
-    removed_directory,   // removed by the child after it moved in
+    path_just_fits,     // path + "/stdout.txt" + terminator is 260 bytes
+    path_one_too_long,  // one byte more: getcwd works, the suffix does not fit
+    path_beyond_buffer, // getcwd itself cannot fill 260 bytes
+    removed_directory,  // removed by the child after it moved in
 };
 
 enum class Ending { exit_handlers, no_exit_handlers };
@@ -42,15 +42,15 @@ enum class Ending { exit_handlers, no_exit_handlers };
 enum class Before {
     nothing,
     directory,
-    link_to_victim,  // a symbolic link to "victim.txt" beside it
-    dangling_link,   // a symbolic link to "nowhere.txt", which does not exist
-    fifo,            // a FIFO that nobody reads
+    link_to_victim, // a symbolic link to "victim.txt" beside it
+    dangling_link,  // a symbolic link to "nowhere.txt", which does not exist
+    fifo,           // a FIFO that nobody reads
 };
 
 struct RedirectCase {
     const char *name;
     Place place;
-    const char *stale_stdout;  // content of a "stdout.txt" left by an earlier run
+    const char *stale_stdout; // content of a "stdout.txt" left by an earlier run
     Before stdout_before;
     const char *to_stdout;
     const char *to_stderr;
@@ -64,64 +64,64 @@ struct RedirectCase {
     bool stdout_redirected;
     bool stderr_redirected;
     Before stderr_before = Before::nothing;
-    bool disk_full = false;  // no byte fits into a file (RLIMIT_FSIZE of 0)
-    int exit_with = 0;       // the status the child asks exit for
-    int status = 0;          // the status it ends with; in original_stderr, {dir} is the directory
-    bool stdout_replaced = false;  // another empty "stdout.txt" takes the name during the run
+    bool disk_full = false;       // no byte fits into a file (RLIMIT_FSIZE of 0)
+    int exit_with = 0;            // the status the child asks exit for
+    int status = 0;               // the status it ends with; in original_stderr, {dir} is the directory
+    bool stdout_replaced = false; // another empty "stdout.txt" takes the name during the run
 };
 
 const RedirectCase redirect_cases[] = {
-    {"nothing_written_leaves_no_file", Place::fresh_directory, nullptr, Before::nothing,
-     "", "", Ending::exit_handlers, nullptr, nullptr, "", "", true, true},
+    {"nothing_written_leaves_no_file", Place::fresh_directory, nullptr, Before::nothing, "", "",
+     Ending::exit_handlers, nullptr, nullptr, "", "", true, true},
     {"only_stdout_keeps_stdout_file", Place::fresh_directory, nullptr, Before::nothing,
-     "240.50 frames per second\n", "", Ending::exit_handlers,
-     "240.50 frames per second\n", nullptr, "", "", true, true},
-    {"only_stderr_keeps_stderr_file", Place::fresh_directory, nullptr, Before::nothing,
-     "", "Out of memory!\n", Ending::exit_handlers,
-     nullptr, "Out of memory!\n", "", "", true, true},
-    {"unfinished_line_is_flushed_at_exit", Place::fresh_directory, nullptr, Before::nothing,
-     "one\ntwo", "three", Ending::exit_handlers, "one\ntwo", "three", "", "", true, true},
-    {"stale_stdout_truncated_then_removed", Place::fresh_directory, "an earlier run\n", Before::nothing,
-     "", "", Ending::exit_handlers, nullptr, nullptr, "", "", true, true},
+     "240.50 frames per second\n", "", Ending::exit_handlers, "240.50 frames per second\n", nullptr, "", "", true,
+     true},
+    {"only_stderr_keeps_stderr_file", Place::fresh_directory, nullptr, Before::nothing, "", "Out of memory!\n",
+     Ending::exit_handlers, nullptr, "Out of memory!\n", "", "", true, true},
+    {"unfinished_line_is_flushed_at_exit", Place::fresh_directory, nullptr, Before::nothing, "one\ntwo", "three",
+     Ending::exit_handlers, "one\ntwo", "three", "", "", true, true},
+    {"stale_stdout_truncated_then_removed", Place::fresh_directory, "an earlier run\n", Before::nothing, "", "",
+     Ending::exit_handlers, nullptr, nullptr, "", "", true, true},
     {"stale_stdout_truncated_then_rewritten", Place::fresh_directory, "an earlier, longer run\n", Before::nothing,
      "new\n", "", Ending::exit_handlers, "new\n", nullptr, "", "", true, true},
-    {"no_exit_handlers_keep_both_files", Place::fresh_directory, nullptr, Before::nothing,
-     "kept\n", "", Ending::no_exit_handlers, "kept\n", "", "", "", true, true},
-    {"longest_path_that_fits", Place::path_just_fits, nullptr, Before::nothing,
-     "out\n", "err\n", Ending::exit_handlers, "out\n", "err\n", "", "", true, true},
-    {"path_one_byte_too_long", Place::path_one_too_long, nullptr, Before::nothing,
-     "out\n", "err\n", Ending::exit_handlers, nullptr, nullptr, "out\n", "err\n", false, false},
-    {"path_beyond_buffer", Place::path_beyond_buffer, nullptr, Before::nothing,
-     "out\n", "err\n", Ending::exit_handlers, nullptr, nullptr, "out\n", "err\n", false, false},
-    {"removed_working_directory", Place::removed_directory, nullptr, Before::nothing,
-     "out\n", "err\n", Ending::exit_handlers, nullptr, nullptr, "out\n", "err\n", false, false},
-    {"stdout_file_is_a_directory", Place::fresh_directory, nullptr, Before::directory,
-     "out\n", "err\n", Ending::exit_handlers, nullptr, "err\n", "out\n", "", false, true},
+    {"no_exit_handlers_keep_both_files", Place::fresh_directory, nullptr, Before::nothing, "kept\n", "",
+     Ending::no_exit_handlers, "kept\n", "", "", "", true, true},
+    {"longest_path_that_fits", Place::path_just_fits, nullptr, Before::nothing, "out\n", "err\n",
+     Ending::exit_handlers, "out\n", "err\n", "", "", true, true},
+    {"path_one_byte_too_long", Place::path_one_too_long, nullptr, Before::nothing, "out\n", "err\n",
+     Ending::exit_handlers, nullptr, nullptr, "out\n", "err\n", false, false},
+    {"path_beyond_buffer", Place::path_beyond_buffer, nullptr, Before::nothing, "out\n", "err\n",
+     Ending::exit_handlers, nullptr, nullptr, "out\n", "err\n", false, false},
+    {"removed_working_directory", Place::removed_directory, nullptr, Before::nothing, "out\n", "err\n",
+     Ending::exit_handlers, nullptr, nullptr, "out\n", "err\n", false, false},
+    {"stdout_file_is_a_directory", Place::fresh_directory, nullptr, Before::directory, "out\n", "err\n",
+     Ending::exit_handlers, nullptr, "err\n", "out\n", "", false, true},
     // A name that is not a regular file of ours leaves its stream where it
     // was, and nothing it points to is created, emptied or deleted.
-    {"stdout_link_not_followed", Place::fresh_directory, nullptr, Before::link_to_victim,
-     "out\n", "err\n", Ending::exit_handlers, nullptr, "err\n", "out\n", "", false, true},
-    {"stderr_link_survives_a_quiet_run", Place::fresh_directory, nullptr, Before::nothing,
-     "out\n", "", Ending::exit_handlers, "out\n", nullptr, "", "", true, false, Before::link_to_victim},
-    {"dangling_link_creates_nothing", Place::fresh_directory, nullptr, Before::dangling_link,
-     "out\n", "", Ending::exit_handlers, nullptr, nullptr, "out\n", "", false, true},
-    {"fifo_does_not_block", Place::fresh_directory, nullptr, Before::fifo,
-     "out\n", "err\n", Ending::exit_handlers, nullptr, "err\n", "out\n", "", false, true},
+    {"stdout_link_not_followed", Place::fresh_directory, nullptr, Before::link_to_victim, "out\n", "err\n",
+     Ending::exit_handlers, nullptr, "err\n", "out\n", "", false, true},
+    {"stderr_link_survives_a_quiet_run", Place::fresh_directory, nullptr, Before::nothing, "out\n", "",
+     Ending::exit_handlers, "out\n", nullptr, "", "", true, false, Before::link_to_victim},
+    {"dangling_link_creates_nothing", Place::fresh_directory, nullptr, Before::dangling_link, "out\n", "",
+     Ending::exit_handlers, nullptr, nullptr, "out\n", "", false, true},
+    {"fifo_does_not_block", Place::fresh_directory, nullptr, Before::fifo, "out\n", "err\n", Ending::exit_handlers,
+     nullptr, "err\n", "out\n", "", false, true},
     // Output that cannot be written: the empty files go as usual, the
     // original standard error says what was lost, and a run that would
     // have ended with 0 ends with 3; a failure's own status stays.
-    {"report_lost_on_a_full_disk", Place::fresh_directory, nullptr, Before::nothing,
-     "240.50 frames per second\n", "", Ending::exit_handlers, nullptr, nullptr, "",
-     "spritebench: the report could not be written to {dir}/stdout.txt\n", true, true, Before::nothing, true, 0, 3},
-    {"message_lost_keeps_the_failure_status", Place::fresh_directory, nullptr, Before::nothing,
-     "", "Out of memory!\n", Ending::exit_handlers, nullptr, nullptr, "",
+    {"report_lost_on_a_full_disk", Place::fresh_directory, nullptr, Before::nothing, "240.50 frames per second\n",
+     "", Ending::exit_handlers, nullptr, nullptr, "",
+     "spritebench: the report could not be written to {dir}/stdout.txt\n", true, true, Before::nothing, true, 0,
+     3},
+    {"message_lost_keeps_the_failure_status", Place::fresh_directory, nullptr, Before::nothing, "",
+     "Out of memory!\n", Ending::exit_handlers, nullptr, nullptr, "",
      "spritebench: an error message could not be written to {dir}/stderr.txt\n", true, true, Before::nothing, true,
      2, 2},
-    {"nothing_written_nothing_lost", Place::fresh_directory, nullptr, Before::nothing,
-     "", "", Ending::exit_handlers, nullptr, nullptr, "", "", true, true, Before::nothing, true, 0, 0},
+    {"nothing_written_nothing_lost", Place::fresh_directory, nullptr, Before::nothing, "", "",
+     Ending::exit_handlers, nullptr, nullptr, "", "", true, true, Before::nothing, true, 0, 0},
     // Only the file this run opened is deleted, not another under its name.
-    {"file_put_in_its_place_is_kept", Place::fresh_directory, nullptr, Before::nothing,
-     "", "", Ending::exit_handlers, "", nullptr, "", "", true, true, Before::nothing, false, 0, 0, true},
+    {"file_put_in_its_place_is_kept", Place::fresh_directory, nullptr, Before::nothing, "", "",
+     Ending::exit_handlers, "", nullptr, "", "", true, true, Before::nothing, false, 0, 0, true},
 };
 
 void PrintTo(const RedirectCase &row, std::ostream *out)
@@ -133,7 +133,7 @@ struct ChildResult {
     sweep::ProcessEnd end;
     std::string original_stdout;
     std::string original_stderr;
-    std::string stdout_buffer;  // all 260 bytes of stdout_path in the child
+    std::string stdout_buffer; // all 260 bytes of stdout_path in the child
     std::string stderr_buffer;
 };
 
@@ -252,8 +252,7 @@ ChildResult run_in_child(const RedirectCase &row, const fs::path &directory)
     return result;
 }
 
-void expect_buffer(const std::string &buffer, bool filled, const std::string &expected_path,
-                   const char *which)
+void expect_buffer(const std::string &buffer, bool filled, const std::string &expected_path, const char *which)
 {
     ASSERT_EQ(buffer.size(), static_cast<size_t>(output_path_size)) << which;
     if (filled) {
@@ -363,7 +362,8 @@ TEST_P(RedirectTable, FilesAndOriginalStreams)
     if (row.stale_stdout != nullptr)
         std::ofstream(directory / "stdout.txt", std::ios::binary) << row.stale_stdout;
     std::set<std::string> expected_entries;
-    for (auto [before, name] : {std::pair{row.stdout_before, "stdout.txt"}, std::pair{row.stderr_before, "stderr.txt"}}) {
+    for (auto [before, name] :
+         {std::pair{row.stdout_before, "stdout.txt"}, std::pair{row.stderr_before, "stderr.txt"}}) {
         ASSERT_TRUE(make_before(before, directory, name, expected_entries));
     }
 
@@ -376,10 +376,8 @@ TEST_P(RedirectTable, FilesAndOriginalStreams)
     if (size_t at = original_stderr.find("{dir}"); at != std::string::npos)
         original_stderr.replace(at, 5, directory.string());
     EXPECT_EQ(result.original_stderr, original_stderr);
-    expect_buffer(result.stdout_buffer, row.stdout_redirected,
-                  directory.string() + "/stdout.txt", "stdout_path");
-    expect_buffer(result.stderr_buffer, row.stderr_redirected,
-                  directory.string() + "/stderr.txt", "stderr_path");
+    expect_buffer(result.stdout_buffer, row.stdout_redirected, directory.string() + "/stdout.txt", "stdout_path");
+    expect_buffer(result.stderr_buffer, row.stderr_redirected, directory.string() + "/stderr.txt", "stderr_path");
 
     // What lies in the directory afterwards is exactly the expected files
     // (and the directory called "stdout.txt", untouched).

@@ -73,7 +73,10 @@ struct PopulationCase {
     int max_x, max_y; // positions lie in [0, max]
 };
 
-void PrintTo(const PopulationCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const PopulationCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class Population : public testing::TestWithParam<PopulationCase> {};
 
@@ -109,12 +112,13 @@ TEST_P(Population, PlacesEverySpriteInRangeAndMoving)
     free_sprite_field();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Population, testing::Values(
-    PopulationCase{"larger_screen", 640, 480, 32, 32, 2000, 607, 447},
-    PopulationCase{"screen_as_large_as_sprite", 32, 32, 32, 32, 200, 0, 0},
-    PopulationCase{"screen_as_wide_as_sprite", 32, 100, 32, 32, 200, 0, 67},
-    PopulationCase{"screen_narrower_than_sprite", 20, 480, 32, 32, 2000, 11, 447},
-    PopulationCase{"no_sprites", 640, 480, 32, 32, 0, 0, 0}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, Population,
+    testing::Values(PopulationCase{"larger_screen", 640, 480, 32, 32, 2000, 607, 447},
+                    PopulationCase{"screen_as_large_as_sprite", 32, 32, 32, 32, 200, 0, 0},
+                    PopulationCase{"screen_as_wide_as_sprite", 32, 100, 32, 32, 200, 0, 67},
+                    PopulationCase{"screen_narrower_than_sprite", 20, 480, 32, 32, 2000, 11, 447},
+                    PopulationCase{"no_sprites", 640, 480, 32, 32, 0, 0, 0}),
     [](const testing::TestParamInfo<PopulationCase> &info) { return std::string(info.param.name); });
 
 TEST(PopulationMemory, BlockThatCannotBeHadChangesNothing)

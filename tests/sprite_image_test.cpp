@@ -21,7 +21,10 @@ struct ImageCase {
     bool loads;
 };
 
-void PrintTo(const ImageCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ImageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class SpriteImage : public testing::TestWithParam<ImageCase> {};
 
@@ -58,13 +61,14 @@ BmpImage with(BmpImage image, void (*change)(BmpImage &))
     return image;
 }
 
-INSTANTIATE_TEST_SUITE_P(Valid, SpriteImage, testing::Values(
-    ImageCase{"mono", bmp_bytes(palettized_bmp(9, 3, 1, 2)), true},
-    ImageCase{"nibbles", bmp_bytes(palettized_bmp(7, 4, 4, 16)), true},
-    ImageCase{"indexed", bmp_bytes(palettized_bmp(9, 5, 8, 256)), true},
-    ImageCase{"indexed_top_down", bmp_bytes(palettized_bmp(6, -5, 8, 16)), true},
-    ImageCase{"true_colour_24", bmp_bytes(true_colour_bmp(3, 3, 24)), true},
-    ImageCase{"true_colour_32", bmp_bytes(true_colour_bmp(4, 2, 32)), true}),
+INSTANTIATE_TEST_SUITE_P(
+    Valid, SpriteImage,
+    testing::Values(ImageCase{"mono", bmp_bytes(palettized_bmp(9, 3, 1, 2)), true},
+                    ImageCase{"nibbles", bmp_bytes(palettized_bmp(7, 4, 4, 16)), true},
+                    ImageCase{"indexed", bmp_bytes(palettized_bmp(9, 5, 8, 256)), true},
+                    ImageCase{"indexed_top_down", bmp_bytes(palettized_bmp(6, -5, 8, 16)), true},
+                    ImageCase{"true_colour_24", bmp_bytes(true_colour_bmp(3, 3, 24)), true},
+                    ImageCase{"true_colour_32", bmp_bytes(true_colour_bmp(4, 2, 32)), true}),
     [](const testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });
 
 std::string first_bytes(const BmpImage &image, size_t size)
@@ -99,33 +103,40 @@ std::string without_last_bytes(const BmpImage &image, size_t count)
 // uninitialised fields, and depths no BMP has, or a height of INT_MIN, made
 // it build surfaces it then read outside of; all are refused before SDL
 // sees them.
-INSTANTIATE_TEST_SUITE_P(Hostile, SpriteImage, testing::Values(
-    ImageCase{"empty_file", "", false},
-    ImageCase{"ends_in_file_header", first_bytes(palettized_bmp(4, 4, 8, 4), 14), false},
-    ImageCase{"ends_in_info_header", first_bytes(palettized_bmp(4, 4, 8, 4), 30), false},
-    ImageCase{"ends_just_before_palette", first_bytes(palettized_bmp(4, 4, 8, 4), 53), false},
-    ImageCase{"os2_header_depth_544", std::string(os2_depth_544, sizeof os2_depth_544 - 1), false},
-    ImageCase{"depth_544", bmp_bytes(with(true_colour_bmp(40, 4, 32), [](BmpImage &i) { i.bits_per_pixel = 544; })),
-              false},
-    ImageCase{"depth_65535", bmp_bytes(with(true_colour_bmp(4, 4, 32), [](BmpImage &i) { i.bits_per_pixel = 65535; })),
-              false},
-    ImageCase{"height_int_min", bmp_bytes(with(palettized_bmp(8, 8, 8, 4), [](BmpImage &i) { i.height = INT32_MIN; })),
-              false},
-    ImageCase{"declares_header_past_end",
-              bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.header_size = 0xffffffff; })), false},
-    ImageCase{"bad_magic", bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.magic = "MB"; })),
-              false},
-    ImageCase{"os2_rows_past_end", std::string(os2_rows_past_end, sizeof os2_rows_past_end - 1), false},
-    ImageCase{"last_row_missing", without_last_bytes(true_colour_bmp(5, 4, 24), 16), false}),
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, SpriteImage,
+    testing::Values(
+        ImageCase{"empty_file", "", false},
+        ImageCase{"ends_in_file_header", first_bytes(palettized_bmp(4, 4, 8, 4), 14), false},
+        ImageCase{"ends_in_info_header", first_bytes(palettized_bmp(4, 4, 8, 4), 30), false},
+        ImageCase{"ends_just_before_palette", first_bytes(palettized_bmp(4, 4, 8, 4), 53), false},
+        ImageCase{"os2_header_depth_544", std::string(os2_depth_544, sizeof os2_depth_544 - 1), false},
+        ImageCase{"depth_544",
+                  bmp_bytes(with(true_colour_bmp(40, 4, 32), [](BmpImage &i) { i.bits_per_pixel = 544; })), false},
+        ImageCase{"depth_65535",
+                  bmp_bytes(with(true_colour_bmp(4, 4, 32), [](BmpImage &i) { i.bits_per_pixel = 65535; })),
+                  false},
+        ImageCase{"height_int_min",
+                  bmp_bytes(with(palettized_bmp(8, 8, 8, 4), [](BmpImage &i) { i.height = INT32_MIN; })), false},
+        ImageCase{"declares_header_past_end",
+                  bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.header_size = 0xffffffff; })),
+                  false},
+        ImageCase{"bad_magic", bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.magic = "MB"; })),
+                  false},
+        ImageCase{"os2_rows_past_end", std::string(os2_rows_past_end, sizeof os2_rows_past_end - 1), false},
+        ImageCase{"last_row_missing", without_last_bytes(true_colour_bmp(5, 4, 24), 16), false}),
     [](const testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });
 
 struct DefectCase {
     const char *name;
     std::string bytes;
-    const char *defect;  // nullptr: left to SDL's loader
+    const char *defect; // nullptr: left to SDL's loader
 };
 
-void PrintTo(const DefectCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const DefectCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ImageDefect : public testing::TestWithParam<DefectCase> {};
 
@@ -147,28 +158,33 @@ TEST_P(ImageDefect, RefusesOnlyRowsThatCannotFit)
 
 const char *rows_truncated = "BMP pixel data is truncated";
 
-INSTANTIATE_TEST_SUITE_P(Table, ImageDefect, testing::Values(
-    DefectCase{"whole_image", bmp_bytes(true_colour_bmp(5, 4, 24)), nullptr},
-    DefectCase{"os2_rows_past_end", std::string(os2_rows_past_end, sizeof os2_rows_past_end - 1), rows_truncated},
-    // 5 pixels of 24 bits: 15 bytes and one of padding per row.
-    DefectCase{"last_padding_missing", without_last_bytes(true_colour_bmp(5, 4, 24), 1), nullptr},
-    DefectCase{"last_pixel_byte_missing", without_last_bytes(true_colour_bmp(5, 4, 24), 2), rows_truncated},
-    DefectCase{"top_down_row_missing", without_last_bytes(palettized_bmp(8, -4, 8, 4), 8), rows_truncated},
-    DefectCase{"bit_fields_row_missing",
-               without_last_bytes(with(true_colour_bmp(4, 4, 16),
-                                       [](BmpImage &i) {
-                                           i.compression = 3;
-                                           i.masks = {0xf800, 0x07e0, 0x001f};
-                                       }),
-                                  8),
-               rows_truncated},
-    DefectCase{"data_offset_past_end", bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.data_offset = 5000; })),
-               rows_truncated},
-    DefectCase{"rle8_left_to_sdl",
-               without_last_bytes(with(palettized_bmp(64, 64, 8, 4), [](BmpImage &i) { i.compression = 1; }), 4000),
-               nullptr},
-    DefectCase{"width_0_left_to_sdl", bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.width = 0; })),
-               nullptr}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, ImageDefect,
+    testing::Values(
+        DefectCase{"whole_image", bmp_bytes(true_colour_bmp(5, 4, 24)), nullptr},
+        DefectCase{"os2_rows_past_end", std::string(os2_rows_past_end, sizeof os2_rows_past_end - 1),
+                   rows_truncated},
+        // 5 pixels of 24 bits: 15 bytes and one of padding per row.
+        DefectCase{"last_padding_missing", without_last_bytes(true_colour_bmp(5, 4, 24), 1), nullptr},
+        DefectCase{"last_pixel_byte_missing", without_last_bytes(true_colour_bmp(5, 4, 24), 2), rows_truncated},
+        DefectCase{"top_down_row_missing", without_last_bytes(palettized_bmp(8, -4, 8, 4), 8), rows_truncated},
+        DefectCase{"bit_fields_row_missing",
+                   without_last_bytes(with(true_colour_bmp(4, 4, 16),
+                                           [](BmpImage &i) {
+                                               i.compression = 3;
+                                               i.masks = {0xf800, 0x07e0, 0x001f};
+                                           }),
+                                      8),
+                   rows_truncated},
+        DefectCase{"data_offset_past_end",
+                   bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.data_offset = 5000; })),
+                   rows_truncated},
+        DefectCase{"rle8_left_to_sdl",
+                   without_last_bytes(with(palettized_bmp(64, 64, 8, 4), [](BmpImage &i) { i.compression = 1; }),
+                                      4000),
+                   nullptr},
+        DefectCase{"width_0_left_to_sdl",
+                   bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.width = 0; })), nullptr}),
     [](const testing::TestParamInfo<DefectCase> &info) { return std::string(info.param.name); });
 
 // A FIFO would hold the run in open until a writer came; a directory or a

@@ -87,7 +87,10 @@ struct ReopenCase {
     const char *file_after;
 };
 
-void PrintTo(const ReopenCase &c, std::ostream *os) { *os << c.mode; }
+void PrintTo(const ReopenCase &c, std::ostream *os)
+{
+    *os << c.mode;
+}
 
 class ReopenMode : public StreamOnPipe, public testing::WithParamInterface<ReopenCase> {};
 

@@ -174,7 +174,8 @@ void add_matrix_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
     app.add_option("--timeout", sweep.timeout_seconds, "Seconds to wait after SIGTERM before killing a run")
         ->type_name("SECONDS")
         ->capture_default_str();
-    app.add_option("-o,--output", sweep.output_dir, "Output directory (default: sweep-DATE-TIME, validate-DATE-TIME)")
+    app.add_option("-o,--output", sweep.output_dir,
+                   "Output directory (default: sweep-DATE-TIME, validate-DATE-TIME)")
         ->type_name("DIR");
     app.add_flag("--force", sweep.force,
                  "Use an output directory that is not empty, removing the files of an earlier sweep there");
@@ -187,7 +188,8 @@ void add_matrix_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
                    "The sprite image (default: icon.bmp beside the first benchmark, or its "
                    "../share/spritebench/icon.bmp)")
         ->type_name("PATH");
-    app.add_option("--probe", sweep.probe, "The frame probe library (default: libspritebench-probe.so beside this)")
+    app.add_option("--probe", sweep.probe,
+                   "The frame probe library (default: libspritebench-probe.so beside this)")
         ->type_name("PATH");
 }
 
@@ -251,12 +253,14 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
         ->type_name("benchmark|runtime");
     command->add_option("--baseline", compare.baseline, "With --by: the baseline value (default: the first)")
         ->type_name("NAME");
-    command->add_option("--noise", compare.noise_percent,
-                        "Changes within PCT percent count as the same (defaults: see the printed header)")
+    command
+        ->add_option("--noise", compare.noise_percent,
+                     "Changes within PCT percent count as the same (defaults: see the printed header)")
         ->type_name("PCT");
-    command->add_option("--drift", compare.drift_percent,
-                        "Between separate summaries: how far sweeps of one build drift apart, added to each "
-                        "interval")
+    command
+        ->add_option("--drift", compare.drift_percent,
+                     "Between separate summaries: how far sweeps of one build drift apart, added to each "
+                     "interval")
         ->type_name("PCT");
     command->add_option("--json", compare.json_path, "Write the comparison as JSON")->type_name("FILE");
     command->add_option("--markdown", compare.markdown_path, "Write the comparison as Markdown")->type_name("FILE");

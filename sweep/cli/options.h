@@ -25,8 +25,8 @@ struct ScreenSize {
 
 struct MatrixAxes {
     std::vector<std::string> benchmarks; // names; a sweep of one benchmark leaves its name out of the keys
-    std::vector<std::string> runtimes; // as given: "system", "DIR", "NAME=DIR"
-    std::vector<std::string> drivers;  // "dummy", "x11", "xvfb"
+    std::vector<std::string> runtimes;   // as given: "system", "DIR", "NAME=DIR"
+    std::vector<std::string> drivers;    // "dummy", "x11", "xvfb"
     std::vector<ScreenSize> sizes;
     std::vector<int> depths;
     std::vector<unsigned> flag_sets;
@@ -46,11 +46,11 @@ struct SweepOptions {
     // As given: "PATH" or "NAME=PATH"; none for the spritebench beside this
     // executable.
     std::vector<std::string> benchmarks;
-    std::string image;      // "" for icon.bmp beside the first benchmark
-    std::string cpus;       // "" for any core, "auto", or a list such as "2-3"
+    std::string image; // "" for icon.bmp beside the first benchmark
+    std::string cpus;  // "" for any core, "auto", or a list such as "2-3"
 
-    std::string probe;      // "" for libspritebench-probe.so beside this executable
-    bool frame_times = false;                   // every run's frame times, through the probe
+    std::string probe;                           // "" for libspritebench-probe.so beside this executable
+    bool frame_times = false;                    // every run's frame times, through the probe
     std::optional<std::uint32_t> placement_seed; // the sprites' seed in every run, through the probe
     std::vector<std::string> command_line;
 };
@@ -68,7 +68,7 @@ struct CompareOptions {
     std::string by;                 // "", "benchmark" or "runtime": compare within one file
     std::string baseline;           // with by: the baseline value, "" for the first
     bool noise_given = false;
-    double noise_percent = 0.0;     // when given; otherwise the mode's default
+    double noise_percent = 0.0; // when given; otherwise the mode's default
     bool drift_given = false;
     double drift_percent = 0.0;
     std::string json_path;

@@ -58,7 +58,8 @@ std::optional<unsigned> parse_flag_set(const std::string &text)
         if (!word.empty() && word[0] == '-')
             word.erase(0, 1);
         const std::vector<FlagWord> &words = flag_words();
-        auto known = std::find_if(words.begin(), words.end(), [&](const FlagWord &flag) { return word == flag.name; });
+        auto known = std::find_if(words.begin(), words.end(),
+                                  [&](const FlagWord &flag) { return word == flag.name; });
         if (known == words.end())
             return std::nullopt;
         flags |= known->bit;

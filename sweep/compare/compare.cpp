@@ -151,7 +151,8 @@ std::string benchmark_hashes(const SummaryFile &file)
 {
     std::string hashes;
     for (const Benchmark &benchmark : file.benchmarks)
-        hashes += fmt::format("{}{} {}", hashes.empty() ? "" : ", ", benchmark.name, benchmark.sha256.substr(0, 12));
+        hashes += fmt::format("{}{} {}", hashes.empty() ? "" : ", ", benchmark.name,
+                              benchmark.sha256.substr(0, 12));
     return hashes;
 }
 
@@ -169,7 +170,8 @@ void warn_about_differences(const std::vector<LabelledSummary> &files, Compariso
         {"runs per cell", [](const SummaryFile &f) { return context_text(f.context, "runs"); }},
         {"benchmark hash", [](const SummaryFile &f) { return benchmark_hashes(f); }},
         {"SDL versions", [](const SummaryFile &f) { return runtime_versions(f.context); }},
-        {"machine", [](const SummaryFile &f) {
+        {"machine",
+         [](const SummaryFile &f) {
              return context_text(f.context, "hostname") + ", " + context_text(f.context, "cpu_model");
          }},
     };
@@ -195,12 +197,13 @@ void warn_about_runs(Comparison *comparison)
         few += std::min(cell.baseline_runs, cell.candidate_runs) < few_runs ? 1 : 0;
     }
     if (too_few > 0)
-        comparison->warnings.push_back(fmt::format(
-            "{} cell(s) have too few runs for a 95 % interval ({}); their verdicts are inconclusive", too_few,
-            comparison->paired ? "6 pairs are the fewest" : "4 runs a side are the fewest"));
+        comparison->warnings.push_back(
+            fmt::format("{} cell(s) have too few runs for a 95 % interval ({}); their verdicts are inconclusive",
+                        too_few, comparison->paired ? "6 pairs are the fewest" : "4 runs a side are the fewest"));
     if (few > 0)
-        comparison->warnings.push_back(fmt::format(
-            "{} cell(s) have fewer than {} runs on a side, so their intervals are wide", few, few_runs));
+        comparison->warnings.push_back(
+            fmt::format("{} cell(s) have fewer than {} runs on a side, so their intervals are wide", few,
+                        few_runs));
 }
 
 std::string describe(const LabelledSummary &file)
@@ -220,7 +223,8 @@ Comparison start_comparison(const CompareOptions &options, bool paired)
     comparison.noise_percent = options.noise_given
                                    ? options.noise_percent
                                    : (paired ? default_paired_noise_percent : default_separate_noise_percent);
-    comparison.drift_percent = paired ? 0.0 : (options.drift_given ? options.drift_percent : default_drift_percent);
+    comparison.drift_percent = paired ? 0.0
+                                      : (options.drift_given ? options.drift_percent : default_drift_percent);
     return comparison;
 }
 
@@ -244,7 +248,8 @@ const char *state_name(CellState state)
 LabelledSummary read_labelled(const std::string &text)
 {
     size_t equals = text.find('=');
-    bool labelled = equals != std::string::npos && equals > 0 && text.substr(0, equals).find('/') == std::string::npos;
+    bool labelled = equals != std::string::npos && equals > 0 &&
+                    text.substr(0, equals).find('/') == std::string::npos;
     LabelledSummary file;
     file.label = labelled ? text.substr(0, equals) : text;
     file.summary = read_summary(labelled ? text.substr(equals + 1) : text);
@@ -372,7 +377,8 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
     std::vector<LabelledSummary> files;
     for (const std::string &text : options.files)
         files.push_back(read_labelled(text));
-    Comparison comparison = options.by.empty() ? compare_separate(files, options) : compare_within(files[0], options);
+    Comparison comparison = options.by.empty() ? compare_separate(files, options)
+                                               : compare_within(files[0], options);
 
     out << comparison_table(comparison);
     for (const std::string &warning : comparison.warnings)

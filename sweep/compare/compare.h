@@ -24,7 +24,7 @@ struct ComparedCell {
     std::string baseline; // labels: of the files, or the axis values
     std::string candidate;
     CellState state = CellState::compared;
-    std::string side;     // "baseline" or "candidate": which one failed, is incomplete or missing
+    std::string side; // "baseline" or "candidate": which one failed, is incomplete or missing
     std::string reason;
     bool has_ratio = false; // both sides have runs and the baseline's median is above 0
     double ratio = 0.0;     // of the medians, candidate / baseline
@@ -45,9 +45,9 @@ struct Comparison {
     std::string by; // the axis, when within one summary
     double noise_percent = 0.0;
     bool noise_default = true;
-    double drift_percent = 0.0; // separate only
+    double drift_percent = 0.0;                             // separate only
     std::vector<std::pair<std::string, std::string>> files; // label, path
-    std::vector<std::string> descriptions; // one line per file
+    std::vector<std::string> descriptions;                  // one line per file
     std::vector<std::string> warnings;
     std::vector<ComparedCell> cells;
 };

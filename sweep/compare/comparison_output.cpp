@@ -19,8 +19,8 @@ using Row = std::vector<std::string>;
  * different ones and their ratio can lie outside the interval, so both are
  * shown.
  */
-const Row header_row = {"configuration", "baseline", "candidate", "baseline fps", "candidate fps", "ratio",
-                        "estimate",      "95 % interval", "p", "verdict"};
+const Row header_row = {"configuration", "baseline",      "candidate", "baseline fps", "candidate fps", "ratio",
+                        "estimate",      "95 % interval", "p",         "verdict"};
 // Columns aligned to the right: the numbers.
 const std::vector<bool> numeric = {false, false, false, true, true, true, true, true, true, false};
 
@@ -77,10 +77,11 @@ std::string method_line(const Comparison &comparison)
         return fmt::format("Within one sweep by {}, paired by round: ratio of medians, and the Hodges-Lehmann "
                            "estimate, 95 % interval and signed-rank p of the per-round ratios.",
                            comparison.by);
-    return fmt::format("Separate sweeps: ratio of medians, the Hodges-Lehmann estimate, 95 % interval and rank-sum "
-                       "p of the runs' ratios, the interval widened by {} % on each side for the drift between "
-                       "sweeps.",
-                       comparison.drift_percent);
+    return fmt::format(
+        "Separate sweeps: ratio of medians, the Hodges-Lehmann estimate, 95 % interval and rank-sum "
+        "p of the runs' ratios, the interval widened by {} % on each side for the drift between "
+        "sweeps.",
+        comparison.drift_percent);
 }
 
 } // namespace
@@ -161,7 +162,8 @@ nlohmann::json comparison_json(const Comparison &comparison)
             {"side", cell.side.empty() ? nlohmann::json() : nlohmann::json(cell.side)},
             {"reason", cell.reason},
             {"baseline_median", cell.baseline_runs > 0 ? nlohmann::json(cell.baseline_median) : nlohmann::json()},
-            {"candidate_median", cell.candidate_runs > 0 ? nlohmann::json(cell.candidate_median) : nlohmann::json()},
+            {"candidate_median",
+             cell.candidate_runs > 0 ? nlohmann::json(cell.candidate_median) : nlohmann::json()},
             {"runs", {cell.baseline_runs, cell.candidate_runs}},
             {"pairs", comparison.paired ? nlohmann::json(cell.pairs) : nlohmann::json()},
         });

@@ -40,9 +40,10 @@ std::string frame_time_fields(const RunRecord &run)
 
 std::string runs_csv(const SweepResults &results)
 {
-    std::string text = "cell,runtime,driver,width,height,depth,flags,sprites,phase,run,order,seed,fps,status,"
-                       "exit_status,signal,timed_out,started,elapsed_s,reason,stderr,benchmark,placement_seed,frames,"
-                       "p50_ms,p90_ms,p99_ms,p999_ms,max_ms,low_1pct_fps,low_01pct_fps,stutters\n";
+    std::string text =
+        "cell,runtime,driver,width,height,depth,flags,sprites,phase,run,order,seed,fps,status,"
+        "exit_status,signal,timed_out,started,elapsed_s,reason,stderr,benchmark,placement_seed,frames,"
+        "p50_ms,p90_ms,p99_ms,p999_ms,max_ms,low_1pct_fps,low_01pct_fps,stutters\n";
     std::string only_benchmark = results.benchmarks.empty() ? "" : results.benchmarks.front().name;
     std::string placement_seed = results.placement_seed ? std::to_string(*results.placement_seed) : "";
     for (const RunRecord &run : results.runs) {
@@ -50,12 +51,13 @@ std::string runs_csv(const SweepResults &results)
         const RunResult &result = run.result;
         std::string rate = result.report.has_frame_rate ? fmt::format("{:.2f}", result.report.frame_rate) : "";
         std::string exit_status = result.exit_status >= 0 ? std::to_string(result.exit_status) : "";
-        text += fmt::format("{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{:.3f},{},{},{},{},{}\n", run.cell + 1,
-                            csv_field(cell.runtime), csv_field(cell.driver), cell.width, cell.height, cell.depth,
-                            flag_set_name(cell.flags), cell.sprites, run.warmup ? "warmup" : "measured",
-                            run.index + 1, run.order + 1, results.seed, rate, outcome_name(result.outcome),
-                            exit_status, result.signal, result.timed_out ? 1 : 0, result.started_at,
-                            result.elapsed_seconds, csv_field(result.reason), csv_field(result.stderr_line),
+        text += fmt::format("{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{:.3f},{},{},{},{},{}\n",
+                            run.cell + 1, csv_field(cell.runtime), csv_field(cell.driver), cell.width, cell.height,
+                            cell.depth, flag_set_name(cell.flags), cell.sprites,
+                            run.warmup ? "warmup" : "measured", run.index + 1, run.order + 1, results.seed, rate,
+                            outcome_name(result.outcome), exit_status, result.signal, result.timed_out ? 1 : 0,
+                            result.started_at, result.elapsed_seconds, csv_field(result.reason),
+                            csv_field(result.stderr_line),
                             csv_field(cell.benchmark.empty() ? only_benchmark : cell.benchmark), placement_seed,
                             frame_time_fields(run));
     }

@@ -82,7 +82,7 @@ std::string frame_time_script(const std::vector<const nlohmann::json *> &cells)
 
 } // namespace
 
-const char *const frame_time_plot_files[] = {"frame-times.dat", "frame-times.gp", "frame-times.svg",
+const char *const frame_time_plot_files[] = {"frame-times.dat", "frame-times.gp",  "frame-times.svg",
                                              "frame-times.png", "frame-times.log", nullptr};
 
 PlotResult write_frame_time_plot(const std::string &dir, const nlohmann::json &summary)

@@ -97,7 +97,8 @@ nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcom
         entry["q3"] = summary.upper_quartile;
         entry["iqr"] = summary.interquartile_range;
         entry["mad"] = summary.median_absolute_deviation;
-        entry["mad_percent"] = summary.median > 0.0 ? 100.0 * summary.median_absolute_deviation / summary.median : 0.0;
+        entry["mad_percent"] = summary.median > 0.0 ? 100.0 * summary.median_absolute_deviation / summary.median
+                                                    : 0.0;
     }
     if (outcome.has_frame_times)
         add_frame_times(&entry, outcome);
@@ -160,12 +161,9 @@ nlohmann::json summary_json(const SweepResults &results, const std::vector<CellO
     for (const Benchmark &benchmark : results.benchmarks)
         benchmarks.push_back({{"name", benchmark.name}, {"path", benchmark.path}, {"sha256", benchmark.sha256}});
     return {
-        {"schema", summary_schema},
-        {"schema_version", summary_schema_version},
-        {"benchmarks", benchmarks},
-        {"version", SPRITEBENCH_VERSION},
-        {"context", results.context},
-        {"cells", cells},
+        {"schema", summary_schema},   {"schema_version", summary_schema_version},
+        {"benchmarks", benchmarks},   {"version", SPRITEBENCH_VERSION},
+        {"context", results.context}, {"cells", cells},
     };
 }
 
@@ -207,17 +205,17 @@ SummaryFile summary_from(const std::string &path, const nlohmann::json &document
 {
     SummaryFile summary;
     int version = document.at("schema_version").get<int>();
-    require(version >= 1 && version <= summary_schema_version,
-            "schema version " + std::to_string(version) + " is not one read here (1 to " +
-                std::to_string(summary_schema_version) + ")");
+    require(version >= 1 && version <= summary_schema_version, "schema version " + std::to_string(version) +
+                                                                   " is not one read here (1 to " +
+                                                                   std::to_string(summary_schema_version) + ")");
     summary.path = path;
     summary.version = version;
     summary.context = document.value("context", nlohmann::json::object());
     require(summary.context.is_object(), "context is not an object");
     for (const nlohmann::json &entry : document.value("benchmarks", nlohmann::json::array())) {
         require(entry.is_object(), "a benchmark is not an object");
-        summary.benchmarks.push_back({entry.at("name").get<std::string>(), entry.value("path", ""),
-                                      entry.value("sha256", "")});
+        summary.benchmarks.push_back(
+            {entry.at("name").get<std::string>(), entry.value("path", ""), entry.value("sha256", "")});
     }
     require(document.at("cells").is_array(), "cells is not an array");
     for (const nlohmann::json &entry : document.at("cells"))

@@ -151,8 +151,9 @@ std::string frame_time_table(const SweepResults &results, const std::vector<Cell
 std::string context_list(const SweepResults &results)
 {
     const nlohmann::json &context = results.context;
-    std::string list = fmt::format("- Machine: {}, {} cores, {}\n", escaped(context.value("cpu_model", "?"), false),
-                                   context.value("cores", 0), escaped(context.value("kernel", "?"), false));
+    std::string list = fmt::format("- Machine: {}, {} cores, {}\n",
+                                   escaped(context.value("cpu_model", "?"), false), context.value("cores", 0),
+                                   escaped(context.value("kernel", "?"), false));
     for (const nlohmann::json &runtime : context.value("runtimes", nlohmann::json::array()))
         list += fmt::format("- Runtime {}: SDL {} ({})\n", escaped(runtime.value("name", "?"), false),
                             escaped(runtime.value("version", "?"), false),
@@ -165,7 +166,7 @@ std::string context_list(const SweepResults &results)
     list += fmt::format("- {} measured runs of {} s per cell after {} warm-up(s); order {}\n",
                         context.value("runs", 0), context.value("run_seconds", 0.0), context.value("warmups", 0),
                         context.value("sequential", false) ? "sequential"
-                                                            : fmt::format("interleaved, seed {}", results.seed));
+                                                           : fmt::format("interleaved, seed {}", results.seed));
     std::string command;
     for (const nlohmann::json &word : context.value("command_line", nlohmann::json::array()))
         command += (command.empty() ? "" : " ") + word.get<std::string>();
@@ -180,7 +181,8 @@ std::string probe_sections(const SweepResults &results, const std::vector<CellOu
 {
     std::string sections;
     if (results.placement_seed)
-        sections += fmt::format("\nEvery run started its sprites from placement seed {}.\n", *results.placement_seed);
+        sections += fmt::format("\nEvery run started its sprites from placement seed {}.\n",
+                                *results.placement_seed);
     std::string frame_times = frame_time_table(results, outcomes);
     if (!frame_times.empty())
         sections += "\n## Frame times\n\n"

@@ -19,7 +19,6 @@ namespace sweep {
 
 namespace {
 
-
 // gnuplot's point types for our markers, filled where there is a choice.
 int point_type(Marker marker)
 {
@@ -161,7 +160,8 @@ std::string plot_script(const MainPlot &plot, const nlohmann::json &context)
     // the script draws plot.svg and plot.png.
     std::string script = "if (!exists(\"svg_file\")) svg_file = \"plot.svg\"\n"
                          "if (!exists(\"png_file\")) png_file = \"plot.png\"\n"
-                         "set title " + gnuplot_quoted(title) + " font \",12\"\n" + "set label 1 " +
+                         "set title " +
+                         gnuplot_quoted(title) + " font \",12\"\n" + "set label 1 " +
                          gnuplot_quoted("markers: medians; boxes: quartiles; whiskers: runs within 1.5 IQR; "
                                         "circles: runs beyond") +
                          " at graph 0.5, graph 1.02 center font \",9\"\n"
@@ -275,6 +275,5 @@ std::string gnuplot_quoted(const std::string &text)
     }
     return out + "\"";
 }
-
 
 } // namespace sweep

@@ -59,7 +59,8 @@ EndRank end_rank_exact(const std::vector<double> &distribution, double confidenc
     double half_alpha = (1.0 - confidence) / 2.0;
     double below = 0.0; // P(statistic <= q - 1)
     long q = 0;
-    while (q < static_cast<long>(distribution.size()) && below + distribution[static_cast<size_t>(q)] < half_alpha) {
+    while (q < static_cast<long>(distribution.size()) &&
+           below + distribution[static_cast<size_t>(q)] < half_alpha) {
         below += distribution[static_cast<size_t>(q)];
         ++q;
     }

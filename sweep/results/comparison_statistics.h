@@ -17,13 +17,13 @@ namespace sweep {
  * printed beside it.
  */
 struct Shift {
-    int count = 0;             // paired: pairs without a zero difference; separate: the smaller side
-    double estimate = 0.0;     // median of the Walsh averages, or of the cross differences
-    double low = 0.0;          // the confidence interval
+    int count = 0;         // paired: pairs without a zero difference; separate: the smaller side
+    double estimate = 0.0; // median of the Walsh averages, or of the cross differences
+    double low = 0.0;      // the confidence interval
     double high = 0.0;
-    double confidence = 0.0;   // the coverage the interval reaches
+    double confidence = 0.0;         // the coverage the interval reaches
     bool reaches_confidence = false; // false when too few runs for the coverage asked
-    double p_value = 1.0;      // two-sided, against no shift
+    double p_value = 1.0;            // two-sided, against no shift
 };
 
 /*

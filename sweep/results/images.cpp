@@ -115,8 +115,8 @@ RgbImage difference_image(const RgbImage &expected, const RgbImage &actual)
             marked.rgb[3 * pixel + 2] = 0;
         } else {
             for (size_t channel = 0; channel < 3; ++channel)
-                marked.rgb[3 * pixel + channel] =
-                    static_cast<char>(static_cast<unsigned char>(expected.rgb[3 * pixel + channel]) / 4);
+                marked.rgb[3 * pixel + channel] = static_cast<char>(
+                    static_cast<unsigned char>(expected.rgb[3 * pixel + channel]) / 4);
         }
     }
     return marked;

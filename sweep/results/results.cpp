@@ -26,7 +26,9 @@ void summarize_frame_times_of(CellOutcome *outcome, const std::vector<TimedRun> 
     outcome->frame_time_curve = frame_time_curve(frames);
 
     double median = outcome->summary.median;
-    auto distance = [median](const TimedRun &timed) { return std::fabs(timed.run->result.report.frame_rate - median); };
+    auto distance = [median](const TimedRun &timed) {
+        return std::fabs(timed.run->result.report.frame_rate - median);
+    };
     const TimedRun *nearest = &runs.front();
     for (const TimedRun &timed : runs)
         if (distance(timed) < distance(*nearest))

@@ -41,7 +41,7 @@ struct CellOutcome {
     RunSummary summary;
     const RunResult *failure = nullptr; // the first failed run, warm-up or measured
     bool has_surface = false;
-    SurfaceReport surface;     // from the cell's first report
+    SurfaceReport surface; // from the cell's first report
     bool surface_varied = false;
     // Over the measured runs that completed with frame times: their frame
     // times pooled, the percentile curve, and the trace of the run whose

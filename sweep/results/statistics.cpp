@@ -87,7 +87,8 @@ std::vector<long> doubled_mid_ranks(const std::vector<double> &pooled, double *t
 double exact_p_value(const std::vector<long> &ranks, size_t first_size, long observed)
 {
     long total = std::accumulate(ranks.begin(), ranks.end(), 0L);
-    std::vector<std::vector<double>> ways(first_size + 1, std::vector<double>(static_cast<size_t>(total) + 1, 0.0));
+    std::vector<std::vector<double>> ways(first_size + 1,
+                                          std::vector<double>(static_cast<size_t>(total) + 1, 0.0));
     ways[0][0] = 1.0;
     for (long rank : ranks) {
         for (size_t k = first_size; k >= 1; --k) {

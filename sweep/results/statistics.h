@@ -33,8 +33,8 @@ double quantile(const std::vector<double> &sorted, double probability);
 RunSummary summarize_runs(const std::vector<double> &values);
 
 struct UTestResult {
-    double u = 0.0;        // U of the first sample
-    double p_value = 1.0;  // two-sided
+    double u = 0.0;       // U of the first sample
+    double p_value = 1.0; // two-sided
     bool exact = false;
 };
 

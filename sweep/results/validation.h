@@ -17,11 +17,11 @@ struct CaptureComparison {
     std::string configuration; // cell_key without the runtime
     std::string directory;     // of the configuration, relative to the output
     std::uint64_t frame = 0;
-    std::string reference;     // the first runtime
+    std::string reference; // the first runtime
     std::string runtime;
     CaptureVerdict verdict = CaptureVerdict::missing;
     ImageDifference difference;
-    std::string note;          // why a capture is missing; the difference image's name
+    std::string note; // why a capture is missing; the difference image's name
 };
 
 struct ValidationResults {

@@ -9,8 +9,8 @@
 namespace sweep {
 
 struct FrameLog {
-    std::uint64_t frames = 0;              // frame ends the probe saw
-    std::uint64_t first_end_ns = 0;        // CLOCK_MONOTONIC
+    std::uint64_t frames = 0;       // frame ends the probe saw
+    std::uint64_t first_end_ns = 0; // CLOCK_MONOTONIC
     std::uint64_t last_end_ns = 0;
     std::vector<std::uint32_t> intervals_ns; // between consecutive frame ends
 };

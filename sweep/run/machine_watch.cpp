@@ -82,9 +82,10 @@ nlohmann::json finish_machine_watch(const MachineWatch &watch, std::vector<std::
         unsigned long long count = found == during.end() ? 0 : found->second;
         interrupts[std::to_string(cpu)] = count;
         if (watch.pinned && static_cast<double>(count) / seconds > quiet_interrupt_rate)
-            warnings->push_back(fmt::format("core {} took {} device interrupts during the sweep ({:.0f} a second); "
-                                            "runs on it are slowed by them",
-                                            cpu, count, static_cast<double>(count) / seconds));
+            warnings->push_back(
+                fmt::format("core {} took {} device interrupts during the sweep ({:.0f} a second); "
+                            "runs on it are slowed by them",
+                            cpu, count, static_cast<double>(count) / seconds));
     }
     // The cores left to everything else: all but the pinned ones, or all but
     // the one a run takes.

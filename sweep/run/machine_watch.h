@@ -18,13 +18,13 @@ constexpr int auto_cpu_count = 2;
 constexpr double auto_sample_seconds = 1.0;
 
 struct MachineWatch {
-    std::string requested;      // "", "auto" or the list as given
-    std::vector<int> cpus;      // the cores the runs may use
+    std::string requested; // "", "auto" or the list as given
+    std::vector<int> cpus; // the cores the runs may use
     bool pinned = false;
-    std::vector<int> previous;  // this process's cores before pinning
+    std::vector<int> previous; // this process's cores before pinning
     PerCpu interrupts_before;
     std::vector<double> load_before;
-    double started = 0.0;       // seconds on the steady clock
+    double started = 0.0; // seconds on the steady clock
 };
 
 // Checks a request before anything runs: a list must name cores this

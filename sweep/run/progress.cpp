@@ -78,7 +78,8 @@ std::string progress_text(const Progress &progress, const ScheduledRun &run, con
                                    duration_text(seconds_left));
     std::string phase = run.warmup ? fmt::format("warm-up {}/{}", run.index + 1, progress.warmups)
                                    : fmt::format("run {}/{}", run.index + 1, progress.runs);
-    std::string tail = fmt::format(" | cell {}/{}, {}: {}", run.cell + 1, progress.cell_count, phase, cell_key(cell));
+    std::string tail = fmt::format(" | cell {}/{}, {}: {}", run.cell + 1, progress.cell_count, phase,
+                                   cell_key(cell));
     if (result.outcome == RunOutcome::failed)
         tail += ": " + result.reason;
     std::string line = head + escape_unprintable(tail);

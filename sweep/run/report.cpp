@@ -54,7 +54,8 @@ void check_frame_rates(const std::vector<std::string> &rates, BenchmarkReport *r
     }
     double rate = std::strtod(rates[0].c_str(), nullptr);
     if (!std::isfinite(rate) || rate < 0.0) {
-        report->problem = "frame rate \"" + escape_unprintable(rates[0]) + "\" is not a finite number of 0 or more";
+        report->problem = "frame rate \"" + escape_unprintable(rates[0]) +
+                          "\" is not a finite number of 0 or more";
         return;
     }
     report->has_frame_rate = true;

@@ -31,7 +31,10 @@ struct BenchmarkReport {
 BenchmarkReport parse_report(const std::string &text);
 
 bool operator==(const SurfaceReport &a, const SurfaceReport &b);
-inline bool operator!=(const SurfaceReport &a, const SurfaceReport &b) { return !(a == b); }
+inline bool operator!=(const SurfaceReport &a, const SurfaceReport &b)
+{
+    return !(a == b);
+}
 
 // Short form for tables: "8 bpp sys, sprite sys, RLE".
 std::string describe_surface(const SurfaceReport &surface);

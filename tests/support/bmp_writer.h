@@ -12,20 +12,20 @@
 // to make them lie.
 struct BmpImage {
     std::string magic = "BM";
-    uint32_t file_size = 0;           // 0: the real size
-    uint32_t data_offset = 0;         // 0: just after the header, masks and palette
+    uint32_t file_size = 0;   // 0: the real size
+    uint32_t data_offset = 0; // 0: just after the header, masks and palette
     uint32_t header_size = 40;
     int32_t width = 0;
-    int32_t height = 0;               // negative: rows from the top down
+    int32_t height = 0; // negative: rows from the top down
     uint16_t planes = 1;
     uint16_t bits_per_pixel = 8;
-    uint32_t compression = 0;         // 0 none, 1 RLE8, 2 RLE4, 3 bit fields
-    uint32_t image_size = 0;          // 0: the real size of the pixel data
-    uint32_t colours_used = 0;        // as declared, whatever the palette holds
+    uint32_t compression = 0;  // 0 none, 1 RLE8, 2 RLE4, 3 bit fields
+    uint32_t image_size = 0;   // 0: the real size of the pixel data
+    uint32_t colours_used = 0; // as declared, whatever the palette holds
     uint32_t colours_important = 0;
-    std::vector<uint32_t> masks;      // written after the header (bit fields)
-    std::vector<uint8_t> palette;     // raw bytes, 4 per entry: blue, green, red, 0
-    std::vector<uint8_t> pixels;      // raw rows as they go in the file
+    std::vector<uint32_t> masks;  // written after the header (bit fields)
+    std::vector<uint8_t> palette; // raw bytes, 4 per entry: blue, green, red, 0
+    std::vector<uint8_t> pixels;  // raw rows as they go in the file
 };
 
 std::string bmp_bytes(const BmpImage &image);

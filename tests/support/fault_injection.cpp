@@ -250,6 +250,5 @@ extern "C" SDL_Surface *SDL_SetVideoMode(int width, int height, int bits_per_pix
         fprintf(log_file, "mode %dx%dx%d 0x%08x\n", width, height, bits_per_pixel, flags);
         fflush(log_file);
     }
-    return next<SDL_Surface *(*)(int, int, int, Uint32)>("SDL_SetVideoMode")(width, height, bits_per_pixel,
-                                                                               flags);
+    return next<SDL_Surface *(*)(int, int, int, Uint32)>("SDL_SetVideoMode")(width, height, bits_per_pixel, flags);
 }

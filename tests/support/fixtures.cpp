@@ -60,8 +60,7 @@ ArgumentVector::ArgumentVector(std::vector<std::string> arguments) : strings(std
     pointers.push_back(nullptr);
 }
 
-void write_palettized_bmp(const std::string &path, int width, int height, Uint8 corner_index,
-                          Uint8 fill_index)
+void write_palettized_bmp(const std::string &path, int width, int height, Uint8 corner_index, Uint8 fill_index)
 {
     SDL_Surface *image = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 8, 0, 0, 0, 0);
     if (!image)
@@ -86,8 +85,7 @@ void write_palettized_bmp(const std::string &path, int width, int height, Uint8 
 
 void write_true_colour_bmp(const std::string &path, int width, int height, Uint8 r, Uint8 g, Uint8 b)
 {
-    SDL_Surface *image = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 24, 0x0000ff, 0x00ff00,
-                                              0xff0000, 0);
+    SDL_Surface *image = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 24, 0x0000ff, 0x00ff00, 0xff0000, 0);
     if (!image)
         throw std::runtime_error("SDL_CreateRGBSurface failed");
     SDL_FillRect(image, NULL, SDL_MapRGB(image->format, r, g, b));

@@ -31,8 +31,7 @@ struct TempDir {
 // Writes an 8-bit palettized BMP of the given size whose pixels are all
 // fill_index except the top-left one, which is corner_index; palette entry i
 // is (i, 255 - i, 3 * i mod 256) unless overridden by the caller afterwards.
-void write_palettized_bmp(const std::string &path, int width, int height, Uint8 corner_index,
-                          Uint8 fill_index);
+void write_palettized_bmp(const std::string &path, int width, int height, Uint8 corner_index, Uint8 fill_index);
 
 // Writes a 24-bit BMP filled with one colour.
 void write_true_colour_bmp(const std::string &path, int width, int height, Uint8 r, Uint8 g, Uint8 b);

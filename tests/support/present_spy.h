@@ -13,8 +13,8 @@
 struct PresentCalls {
     int flips = 0;
     int updates = 0;
-    std::vector<int> rectangle_counts;       // per SDL_UpdateRects call
-    std::vector<SDL_Rect> last_rectangles;   // of the last SDL_UpdateRects call
+    std::vector<int> rectangle_counts;     // per SDL_UpdateRects call
+    std::vector<SDL_Rect> last_rectangles; // of the last SDL_UpdateRects call
 };
 
 extern PresentCalls present_calls;

@@ -41,4 +41,3 @@ int ask_windows_to_close(const std::string &name)
     XCloseDisplay(display);
     return sent;
 }
-

@@ -77,7 +77,9 @@ TEST_P(BadInput, OneLineStatusTwoAndNothingRan)
             argv.insert(argv.end(), {"--benchmark", fake});
         if (!has(c.arguments, "-o"))
             argv.insert(argv.end(), {"-o", dir.file("out")});
-        const std::pair<const char *, const char *> short_sweep[] = {{"-t", "0.05"}, {"--runs", "1"}, {"--warmups", "0"}};
+        const std::pair<const char *, const char *> short_sweep[] = {{"-t", "0.05"},
+                                                                     {"--runs", "1"},
+                                                                     {"--warmups", "0"}};
         for (const auto &option : short_sweep) {
             bool given = std::any_of(c.arguments.begin(), c.arguments.end(), [&](const std::string &argument) {
                 return argument.rfind(option.first, 0) == 0;
@@ -131,12 +133,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"cpu_not_allowed", {"--cpus", "1000"}, "is not one this sweep may run on", {}},
         BadInputCase{"missing_image", {"--image", "/nonexistent/icon.bmp"}, "sprite image", {}},
         BadInputCase{"output_cannot_be_written", {"-o", "/proc/sweep-output"}, "output directory", {}},
-        BadInputCase{"placement_seed_negative", {"--placement-seed", "-1"},
-                     "--placement-seed \"-1\" is not a whole number from 0 to 4294967295", {}},
-        BadInputCase{"placement_seed_past_32_bits", {"--placement-seed", "4294967296"},
-                     "--placement-seed \"4294967296\" is not a whole number", {}},
-        BadInputCase{"probe_missing", {"--frame-times", "--probe", "/nonexistent/probe.so"},
-                     "frame probe \"/nonexistent/probe.so\" does not exist", {}},
+        BadInputCase{"placement_seed_negative",
+                     {"--placement-seed", "-1"},
+                     "--placement-seed \"-1\" is not a whole number from 0 to 4294967295",
+                     {}},
+        BadInputCase{"placement_seed_past_32_bits",
+                     {"--placement-seed", "4294967296"},
+                     "--placement-seed \"4294967296\" is not a whole number",
+                     {}},
+        BadInputCase{"probe_missing",
+                     {"--frame-times", "--probe", "/nonexistent/probe.so"},
+                     "frame probe \"/nonexistent/probe.so\" does not exist",
+                     {}},
         BadInputCase{"run_time_below_the_minimum", {"-t", "0.001"}, "the minimum is 0.05 seconds", {}},
         BadInputCase{"run_time_far_below_the_minimum", {"-t", "1e-9"}, "the minimum is 0.05 seconds", {}},
         BadInputCase{"negative_seed", {"--seed", "-5"}, "--seed \"-5\" is not a whole number", {}},
@@ -164,15 +172,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {"compare", "@FIXTURES/baseline.json", "@FIXTURES/other.json", "--by", "runtime"},
                      "within one summary",
                      {}},
-        BadInputCase{"compare_by_unknown_axis", {"compare", "@FIXTURES/baseline.json", "--by", "depth"}, "--by", {}},
+        BadInputCase{
+            "compare_by_unknown_axis", {"compare", "@FIXTURES/baseline.json", "--by", "depth"}, "--by", {}},
         BadInputCase{"compare_by_one_value",
                      {"compare", "@FIXTURES/baseline.json", "--by", "benchmark"},
                      "holds one benchmark",
                      {}},
-        BadInputCase{"compare_directory",
-                     {"compare", "@FIXTURES/baseline.json", "@EMPTY"},
-                     "empty: is a directory",
-                     {}},
+        BadInputCase{
+            "compare_directory", {"compare", "@FIXTURES/baseline.json", "@EMPTY"}, "empty: is a directory", {}},
         BadInputCase{"compare_fifo", {"compare", "@FIXTURES/baseline.json", "@DIR/fifo"}, "fifo: is a FIFO", {}},
         BadInputCase{"compare_nested_too_deep",
                      {"compare", "@FIXTURES/baseline.json", "@DIR/deep.json"},

@@ -111,12 +111,9 @@ LabelledSummary two_benchmarks()
         b_rounds.push_back(round);
     }
     file.summary.cells = {
-        summary_cell("a", "system", 100, a_runs, a_rounds),
-        summary_cell("a", "system", 200, a_runs, a_rounds),
-        summary_cell("a", "system", 300, a_runs, a_rounds),
-        summary_cell("b", "system", 100, b_runs, b_rounds),
-        summary_cell("b", "system", 200, a_runs, a_rounds),
-        summary_cell("b", "system", 300, {}, {}, "failed"),
+        summary_cell("a", "system", 100, a_runs, a_rounds), summary_cell("a", "system", 200, a_runs, a_rounds),
+        summary_cell("a", "system", 300, a_runs, a_rounds), summary_cell("b", "system", 100, b_runs, b_rounds),
+        summary_cell("b", "system", 200, a_runs, a_rounds), summary_cell("b", "system", 300, {}, {}, "failed"),
     };
     return file;
 }
@@ -155,10 +152,9 @@ TEST(CompareSeparate, MatchesCellsByConfigurationNotPosition)
     EXPECT_GT(same.p_value, 0.5);
     // The drift alone makes the interval wider than the noise threshold.
     EXPECT_EQ(same.verdict, Verdict::inconclusive);
-    EXPECT_EQ(compare_separate({load("baseline.json"), load("other.json")}, options_with(4.0, 0.5))
-                  .cells[1]
-                  .verdict,
-              Verdict::same);
+    EXPECT_EQ(
+        compare_separate({load("baseline.json"), load("other.json")}, options_with(4.0, 0.5)).cells[1].verdict,
+        Verdict::same);
 }
 
 TEST(CompareSeparate, MissingFailedAndZeroBaselineAreStatesNotRatios)
@@ -332,7 +328,8 @@ TEST(RunCompare, PrintsStatesAsWordsAndWritesJsonAndMarkdown)
     CompareOptions options = options_with(2.0, 3.0);
     options.json_path = dir.file("comparison.json");
     options.markdown_path = dir.file("comparison.md");
-    Printed printed = compare_files(options, {"old=" + fixtures + "/baseline.json", "new=" + fixtures + "/other.json"});
+    Printed printed = compare_files(options,
+                                    {"old=" + fixtures + "/baseline.json", "new=" + fixtures + "/other.json"});
     EXPECT_EQ(printed.status, 0);
     EXPECT_NE(line_with(printed.out, "system dummy 640x480 8bpp none 100").find("missing (not in the candidate)"),
               std::string::npos)

@@ -17,9 +17,9 @@ TEST(SweepFrameTimes, RealBenchmarkGivesFiguresPerRunAndCell)
 {
     TempDir dir;
     Sweep sweep = run_sweep(dir,
-                            {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8", "-n", "0,100",
-                             "-r", "system", "-t", "0.3", "--runs", "2", "--warmups", "1", "--frame-times",
-                             "--placement-seed", "4242"},
+                            {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8", "-n",
+                             "0,100", "-r", "system", "-t", "0.3", "--runs", "2", "--warmups", "1",
+                             "--frame-times", "--placement-seed", "4242"},
                             {{"SDL_VIDEODRIVER", "dummy"}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
     EXPECT_EQ(sweep.summary.at("schema_version"), 2);
@@ -27,11 +27,12 @@ TEST(SweepFrameTimes, RealBenchmarkGivesFiguresPerRunAndCell)
     EXPECT_TRUE(sweep.summary.at("context").at("frame_times").get<bool>());
 
     for (const char *count : {"0", "100"}) {
-        const nlohmann::json &cell = cell_named(sweep.summary, std::string("system dummy 640x480 8bpp none ") + count);
+        const nlohmann::json &cell = cell_named(sweep.summary,
+                                                std::string("system dummy 640x480 8bpp none ") + count);
         ASSERT_TRUE(cell.contains("frame_times")) << count;
         const nlohmann::json &times = cell.at("frame_times");
-        for (const char *key : {"p50_ms", "p90_ms", "p99_ms", "p999_ms", "max_ms", "low_1pct_fps", "low_01pct_fps",
-                                "stutters"})
+        for (const char *key :
+             {"p50_ms", "p90_ms", "p99_ms", "p999_ms", "max_ms", "low_1pct_fps", "low_01pct_fps", "stutters"})
             EXPECT_TRUE(times.contains(key)) << key;
         EXPECT_GT(times.at("p50_ms").get<double>(), 0.0);
         EXPECT_LE(times.at("p50_ms").get<double>(), times.at("p90_ms").get<double>());
@@ -73,8 +74,8 @@ TEST(SweepFrameTimes, ARunWithoutFrameTimesFailsItsCell)
 {
     TempDir dir;
     std::string fake = fake_with_image(dir);
-    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system", "-t", "0.2", "--runs",
-                                  "1", "--warmups", "0", "--frame-times"});
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system", "-t", "0.2",
+                                  "--runs", "1", "--warmups", "0", "--frame-times"});
     EXPECT_EQ(sweep.process.exit_status, 1);
     const nlohmann::json &cell = cell_named(sweep.summary, "system dummy 640x480 8bpp none 10");
     EXPECT_EQ(cell.at("status"), "failed");
@@ -96,8 +97,8 @@ TEST(SweepFrameTimes, WithoutThemNoColumnsFilledAndNoVariablesPassed)
                                     "while :; do sleep 0.01; done\n");
     write_file(dir.file("bench/icon.bmp"), "BM");
     Sweep sweep = run_sweep(dir,
-                            {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system", "-t", "0.2", "--runs", "1",
-                             "--warmups", "0"},
+                            {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system", "-t", "0.2", "--runs",
+                             "1", "--warmups", "0"},
                             {{"SPRITEBENCH_PROBE_SEED", "3"}, {"SPRITEBENCH_PROBE_CAPTURE", "1"}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
     EXPECT_EQ(read_file(dir.file("log")), "");

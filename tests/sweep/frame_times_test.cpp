@@ -140,7 +140,8 @@ std::string little_endian(std::uint64_t value, int size)
     return bytes;
 }
 
-std::string frame_file(std::uint64_t frames, std::uint64_t stored, const std::string &data, std::uint32_t version = 1)
+std::string frame_file(std::uint64_t frames, std::uint64_t stored, const std::string &data,
+                       std::uint32_t version = 1)
 {
     return "SBFRAMES" + little_endian(version, 4) + little_endian(48, 4) + little_endian(frames, 8) +
            little_endian(stored, 8) + little_endian(1000, 8) + little_endian(5000, 8) + data;
@@ -172,8 +173,9 @@ TEST_P(BrokenFrameLogFile, IsRefusedWithItsReason)
         parse_frame_log(GetParam().bytes, "run.sbframes");
         FAIL() << "accepted";
     } catch (const Error &error) {
-        EXPECT_NE(std::string(error.what()).find(std::string("run.sbframes: not a frame-time file of the probe (") +
-                                                 GetParam().message),
+        EXPECT_NE(std::string(error.what())
+                      .find(std::string("run.sbframes: not a frame-time file of the probe (") +
+                            GetParam().message),
                   std::string::npos)
             << error.what();
     }
@@ -187,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenFile{"CutShort", frame_file(3, 2, "\x05\x85"), "cut short"},
                     BrokenFile{"HugeCount", frame_file(1ull << 40, 1ull << 40, "\x05"), "more intervals"},
                     BrokenFile{"CountBeyondFrames", frame_file(2, 2, "\x05\x05"), "more intervals"},
-                    BrokenFile{"TooLong", frame_file(2, 1, "\xff\xff\xff\xff\x1f"), "an interval longer than 32 bits"},
+                    BrokenFile{"TooLong", frame_file(2, 1, "\xff\xff\xff\xff\x1f"),
+                               "an interval longer than 32 bits"},
                     BrokenFile{"Trailing", frame_file(2, 1, "\x05\x05"), "bytes after"}),
     [](const testing::TestParamInfo<BrokenFile> &info) { return std::string(info.param.name); });

@@ -46,8 +46,8 @@ TEST(CompareImages, PlantedPixelsAreCountedMeasuredAndLocated)
 {
     RgbImage expected = gradient(40, 30);
     RgbImage actual = expected;
-    set_pixel(&actual, 31, 4, 31, 4 + 9, 35);  // green off by 9
-    set_pixel(&actual, 2, 20, 2, 20, 22 - 3);  // blue off by 3
+    set_pixel(&actual, 31, 4, 31, 4 + 9, 35); // green off by 9
+    set_pixel(&actual, 2, 20, 2, 20, 22 - 3); // blue off by 3
     ImageDifference difference = compare_images(expected, actual);
     EXPECT_EQ(difference.differing_pixels, 2);
     EXPECT_EQ(difference.largest_difference, 9);
@@ -87,9 +87,9 @@ TEST(PpmFiles, RoundTripAndRefuseWhatIsNotOne)
     EXPECT_EQ(read.height, 2);
     EXPECT_EQ(read.rgb, image.rgb);
 
-    for (const std::string &bytes : {std::string("P3\n1 1\n255\n0 0 0"), std::string("P6\n0 1\n255\n"),
-                                     std::string("P6\n1 1\n65535\n\0\0\0\0\0\0", 18),
-                                     std::string("P6\n2 1\n255\n\0\0\0", 14)}) {
+    for (const std::string &bytes :
+         {std::string("P3\n1 1\n255\n0 0 0"), std::string("P6\n0 1\n255\n"),
+          std::string("P6\n1 1\n65535\n\0\0\0\0\0\0", 18), std::string("P6\n2 1\n255\n\0\0\0", 14)}) {
         EXPECT_THROW(parse_ppm(bytes, "b.ppm"), Error) << bytes;
     }
 }

@@ -46,7 +46,8 @@ TEST(StageIncludes, NoStageIncludesALaterOne)
         std::string line;
         while (std::getline(lines, line)) {
             if (line.rfind(include, 0) == 0) {
-                std::string included = line.substr(include.size(), line.find('"', include.size()) - include.size());
+                std::string included = line.substr(include.size(),
+                                                   line.find('"', include.size()) - include.size());
                 EXPECT_LE(stage_of(included), stage) << relative << ": " << line;
             }
         }

@@ -76,8 +76,8 @@ TEST(ScreenSizes, ParsedWithinTheirRange)
 TEST(BenchmarkArguments, FlagsBeforeGeometryAndCountLast)
 {
     Cell cell{"system", "dummy", 800, 600, 16, flag_fast | flag_hw, 250};
-    EXPECT_EQ(benchmark_arguments(cell), (std::vector<std::string>{"-hw", "-fast", "-width", "800", "-height", "600",
-                                                                   "-bpp", "16", "250"}));
+    EXPECT_EQ(benchmark_arguments(cell),
+              (std::vector<std::string>{"-hw", "-fast", "-width", "800", "-height", "600", "-bpp", "16", "250"}));
 }
 
 TEST(Schedule, RoundsHoldEveryCellOnceAndWarmupsComeFirst)
@@ -109,7 +109,8 @@ TEST(Schedule, SeedDecidesTheOrder)
     EXPECT_NE(order(42), order(43));
     // Each round is shuffled anew, not one order repeated.
     std::vector<int> cells = order(42);
-    EXPECT_NE(std::vector<int>(cells.begin(), cells.begin() + 8), std::vector<int>(cells.begin() + 8, cells.begin() + 16));
+    EXPECT_NE(std::vector<int>(cells.begin(), cells.begin() + 8),
+              std::vector<int>(cells.begin() + 8, cells.begin() + 16));
 }
 
 TEST(Schedule, SequentialRunsCellAfterCell)

@@ -88,58 +88,53 @@ TEST_P(MannWhitney, KnownPValues)
     EXPECT_NEAR(swapped.p_value, c.p_value, c.p_value * 1e-6 + 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Vectors, MannWhitney,
-    ::testing::Values(
-        // Fully separated: 2 of C(6,3) = 20 splits, 2 of C(10,5) = 252.
-        UCase{"three_apart", {1, 2, 3}, {4, 5, 6}, 0.0, 2.0 / 20.0, true},
-        UCase{"five_apart", {1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, 0.0, 2.0 / 252.0, true},
-        // R's wilcox.test example: W = 35, p = 0.2544 two-sided (0.1272 one-sided).
-        UCase{"r_example",
-              {0.80, 0.83, 1.89, 1.04, 1.45, 1.38, 1.91, 1.64, 0.73, 1.46},
-              {1.15, 0.88, 0.90, 0.74, 1.21},
-              35.0,
-              0.2544122544122544,
-              true},
-        // Ties, exact over the 70 splits with mid-ranks: 20 as far out.
-        UCase{"ties", {1, 2, 2, 3}, {2, 3, 3, 4}, 3.0, 20.0 / 70.0, true},
-        // 40 against 40 shifted by 20.5: normal approximation.
-        UCase{"large_shifted",
-              [] {
-                  std::vector<double> v;
-                  for (int i = 0; i < 40; ++i)
-                      v.push_back(i);
-                  return v;
-              }(),
-              [] {
-                  std::vector<double> v;
-                  for (int i = 0; i < 40; ++i)
-                      v.push_back(i + 20.5);
-                  return v;
-              }(),
-              190.0,
-              4.493588149677331e-09,
-              false},
-        // 40 against 40 with many ties: tie-corrected normal approximation.
-        UCase{"large_ties",
-              [] {
-                  std::vector<double> v;
-                  for (int r = 0; r < 4; ++r)
-                      for (double x : {1, 1, 2, 2, 3, 3, 4, 4, 5, 5})
-                          v.push_back(x);
-                  return v;
-              }(),
-              [] {
-                  std::vector<double> v;
-                  for (int r = 0; r < 4; ++r)
-                      for (double x : {2, 2, 3, 3, 4, 4, 5, 5, 6, 6})
-                          v.push_back(x);
-                  return v;
-              }(),
-              512.0,
-              0.0048850987830666055,
-              false}),
-    [](const ::testing::TestParamInfo<UCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Vectors, MannWhitney,
+                         ::testing::Values(
+                             // Fully separated: 2 of C(6,3) = 20 splits, 2 of C(10,5) = 252.
+                             UCase{"three_apart", {1, 2, 3}, {4, 5, 6}, 0.0, 2.0 / 20.0, true},
+                             UCase{"five_apart", {1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, 0.0, 2.0 / 252.0, true},
+                             // R's wilcox.test example: W = 35, p = 0.2544 two-sided (0.1272 one-sided).
+                             UCase{"r_example",
+                                   {0.80, 0.83, 1.89, 1.04, 1.45, 1.38, 1.91, 1.64, 0.73, 1.46},
+                                   {1.15, 0.88, 0.90, 0.74, 1.21},
+                                   35.0,
+                                   0.2544122544122544,
+                                   true},
+                             // Ties, exact over the 70 splits with mid-ranks: 20 as far out.
+                             UCase{"ties", {1, 2, 2, 3}, {2, 3, 3, 4}, 3.0, 20.0 / 70.0, true},
+                             // 40 against 40 shifted by 20.5: normal approximation.
+                             UCase{"large_shifted",
+                                   [] {
+                                       std::vector<double> v;
+                                       for (int i = 0; i < 40; ++i)
+                                           v.push_back(i);
+                                       return v;
+                                   }(),
+                                   [] {
+                                       std::vector<double> v;
+                                       for (int i = 0; i < 40; ++i)
+                                           v.push_back(i + 20.5);
+                                       return v;
+                                   }(),
+                                   190.0, 4.493588149677331e-09, false},
+                             // 40 against 40 with many ties: tie-corrected normal approximation.
+                             UCase{"large_ties",
+                                   [] {
+                                       std::vector<double> v;
+                                       for (int r = 0; r < 4; ++r)
+                                           for (double x : {1, 1, 2, 2, 3, 3, 4, 4, 5, 5})
+                                               v.push_back(x);
+                                       return v;
+                                   }(),
+                                   [] {
+                                       std::vector<double> v;
+                                       for (int r = 0; r < 4; ++r)
+                                           for (double x : {2, 2, 3, 3, 4, 4, 5, 5, 6, 6})
+                                               v.push_back(x);
+                                       return v;
+                                   }(),
+                                   512.0, 0.0048850987830666055, false}),
+                         [](const ::testing::TestParamInfo<UCase> &info) { return std::string(info.param.name); });
 
 TEST(MannWhitneyEdges, NoEvidenceGivesOne)
 {

@@ -29,8 +29,8 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
     std::string alt = alt_runtime(dir);
 
     Sweep sweep = run_sweep(dir,
-                            {"--benchmark", fake, "-d", "8,16", "-n", "10,100", "-r", "system,alt=" + alt,
-                             "-t", "0.2", "--runs", "3", "--warmups", "1", "--seed", "5"},
+                            {"--benchmark", fake, "-d", "8,16", "-n", "10,100", "-r", "system,alt=" + alt, "-t",
+                             "0.2", "--runs", "3", "--warmups", "1", "--seed", "5"},
                             {{"LD_LIBRARY_PATH", ""}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
 
@@ -111,9 +111,9 @@ TEST(SweepRun, TwoBenchmarksPairedOnAPinnedCoreAndComparedWithin)
     TempDir dir;
     std::string fake = fake_with_image(dir);
     std::string core = std::to_string(allowed_cpus().back());
-    Sweep sweep = run_sweep(dir, {"--benchmark", "old=" + fake, "--benchmark", "new=" + fake, "-d", "8", "-n",
-                                  "10,20", "-r", "system", "-t", "0.1", "--runs", "6", "--warmups", "0", "--cpus",
-                                  core});
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", "old=" + fake, "--benchmark", "new=" + fake, "-d", "8", "-n", "10,20",
+                             "-r", "system", "-t", "0.1", "--runs", "6", "--warmups", "0", "--cpus", core});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
     EXPECT_NE(sweep.process.err.find("runs on cores " + core), std::string::npos) << sweep.process.err;
 
@@ -137,8 +137,9 @@ TEST(SweepRun, TwoBenchmarksPairedOnAPinnedCoreAndComparedWithin)
         EXPECT_NE(sweep.rows[i].at("benchmark"), sweep.rows[i + 1].at("benchmark")) << "row " << i;
     }
 
-    ProgramRun compared = run_process({SWEEP_EXECUTABLE, "compare", dir.file("out/summary.json"), "--by", "benchmark",
-                                       "--json", dir.file("comparison.json"), "--fail-if-slower", "5"},
+    ProgramRun compared = run_process({SWEEP_EXECUTABLE, "compare", dir.file("out/summary.json"), "--by",
+                                       "benchmark", "--json", dir.file("comparison.json"), "--fail-if-slower",
+                                       "5"},
                                       {}, dir.path);
     EXPECT_EQ(compared.exit_status, 0) << compared.err;
     nlohmann::json comparison = nlohmann::json::parse(read_file(dir.file("comparison.json")));
@@ -156,8 +157,8 @@ TEST(SweepRun, AFailingCellIsReportedWhileTheOthersComplete)
 {
     TempDir dir;
     std::string fake = fake_with_image(dir);
-    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,3", "-n", "10", "-r", "system", "-t", "0.2", "--runs",
-                                  "3", "--warmups", "1"});
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,3", "-n", "10", "-r", "system", "-t", "0.2",
+                                  "--runs", "3", "--warmups", "1"});
     EXPECT_EQ(sweep.process.exit_status, 1) << sweep.process.err;
 
     const nlohmann::json &failed = cell_named(sweep.summary, "system dummy 640x480 3bpp none 10");
@@ -190,8 +191,8 @@ trap '' TERM
 while :; do sleep 0.02; done
 )sh");
     Sweep sweep = run_sweep(dir,
-                            {"--benchmark", stubborn, "-d", "8", "-n", "10", "-r", "system", "-t", "0.1", "--timeout",
-                             "0.3", "--runs", "2", "--warmups", "0"},
+                            {"--benchmark", stubborn, "-d", "8", "-n", "10", "-r", "system", "-t", "0.1",
+                             "--timeout", "0.3", "--runs", "2", "--warmups", "0"},
                             {{"PID_FILE", dir.file("pid")}});
     EXPECT_EQ(sweep.process.exit_status, 1) << sweep.process.err;
 
@@ -213,8 +214,9 @@ TEST(SweepRun, AnInterruptWritesWhatWasMeasured)
     std::string fake = fake_with_image(dir);
     ProgramLaunch launch;
     launch.program = SWEEP_EXECUTABLE;
-    launch.arguments = {SWEEP_EXECUTABLE, "--benchmark", fake, "-d", "8", "-n", "10,20", "-r", "system", "-t",
-                        "0.1", "--runs", "100", "--warmups", "0", "-o", dir.file("out")};
+    launch.arguments = {SWEEP_EXECUTABLE, "--benchmark", fake,  "-d",     "8",   "-n",        "10,20", "-r",
+                        "system",         "-t",          "0.1", "--runs", "100", "--warmups", "0",     "-o",
+                        dir.file("out")};
     launch.directory = dir.path;
     RunningProgram sweep = start_program(launch);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -247,13 +249,14 @@ TEST(SweepRun, RealBenchmarkOnTheDummyDriver)
 {
     TempDir dir;
     Sweep sweep = run_sweep(dir,
-                            {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8,3", "-n", "10,100", "-r", "system", "-t", "0.3", "--runs",
-                             "2", "--warmups", "0"},
+                            {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8,3", "-n",
+                             "10,100", "-r", "system", "-t", "0.3", "--runs", "2", "--warmups", "0"},
                             {{"SDL_VIDEODRIVER", "dummy"}});
     EXPECT_EQ(sweep.process.exit_status, 1) << sweep.process.err;
 
     for (const char *count : {"10", "100"}) {
-        const nlohmann::json &ok = cell_named(sweep.summary, std::string("system dummy 640x480 8bpp none ") + count);
+        const nlohmann::json &ok = cell_named(sweep.summary,
+                                              std::string("system dummy 640x480 8bpp none ") + count);
         EXPECT_EQ(ok.at("status"), "ok");
         ASSERT_EQ(ok.at("runs").size(), 2u);
         EXPECT_GT(ok.at("min").get<double>(), 0.0);
@@ -262,7 +265,8 @@ TEST(SweepRun, RealBenchmarkOnTheDummyDriver)
         EXPECT_EQ(ok.at("surface").at("screen_depth"), 8);
         EXPECT_EQ(ok.at("surface").at("screen_memory"), "system");
 
-        const nlohmann::json &failed = cell_named(sweep.summary, std::string("system dummy 640x480 3bpp none ") + count);
+        const nlohmann::json &failed = cell_named(sweep.summary,
+                                                  std::string("system dummy 640x480 3bpp none ") + count);
         EXPECT_EQ(failed.at("status"), "failed");
         EXPECT_EQ(failed.at("failure").at("exit_status"), 2);
         EXPECT_NE(failed.at("failure").at("stderr").get<std::string>().find("bits per pixel"), std::string::npos);
@@ -301,18 +305,20 @@ TEST(SweepRun, SequentialRunsCellAfterCellFromStartToEnd)
     std::vector<std::string> order;
     for (const CsvRow &row : sweep.rows)
         order.push_back(row.at("cell") + " " + row.at("phase") + " " + row.at("run") + " " + row.at("order"));
-    EXPECT_EQ(order, std::vector<std::string>({"1 warmup 1 1", "1 measured 1 2", "1 measured 2 3",
-                                               "2 warmup 1 4", "2 measured 1 5", "2 measured 2 6",
-                                               "3 warmup 1 7", "3 measured 1 8", "3 measured 2 9",
-                                               "4 warmup 1 10", "4 measured 1 11", "4 measured 2 12"}));
+    EXPECT_EQ(order,
+              std::vector<std::string>({"1 warmup 1 1", "1 measured 1 2", "1 measured 2 3", "2 warmup 1 4",
+                                        "2 measured 1 5", "2 measured 2 6", "3 warmup 1 7", "3 measured 1 8",
+                                        "3 measured 2 9", "4 warmup 1 10", "4 measured 1 11", "4 measured 2 12"}));
     // The benchmark was started in that order too: depth and count last on its line.
     std::vector<std::string> counts;
     for (const BenchmarkStart &start : benchmark_starts(dir.file("log")))
         counts.push_back(start.arguments.substr(start.arguments.rfind(' ') + 1));
-    EXPECT_EQ(counts, std::vector<std::string>({"10", "10", "10", "20", "20", "20", "10", "10", "10", "20", "20", "20"}));
+    EXPECT_EQ(counts,
+              std::vector<std::string>({"10", "10", "10", "20", "20", "20", "10", "10", "10", "20", "20", "20"}));
 
     EXPECT_TRUE(sweep.summary.at("context").at("sequential").get<bool>());
     for (const nlohmann::json &cell : sweep.summary.at("cells"))
         EXPECT_EQ(cell.at("runs").size(), 2u) << cell.at("key");
-    EXPECT_NE(read_file(dir.file("out/summary.md")).find("after 1 warm-up(s); order sequential"), std::string::npos);
+    EXPECT_NE(read_file(dir.file("out/summary.md")).find("after 1 warm-up(s); order sequential"),
+              std::string::npos);
 }

@@ -52,7 +52,8 @@ TEST(Validate, OneLibraryUnderTwoNamesDrawsTheSamePixels)
                 std::string path = dir.file("out/") + configuration + "/" + runtime + "/" + frame;
                 EXPECT_EQ(sweep::read_ppm(path).width, 640) << path;
             }
-    EXPECT_NE(read_file(dir.file("out/validation.md")).find("| dummy 640x480 8bpp none 20 | 3 | again | system | same |"),
+    EXPECT_NE(read_file(dir.file("out/validation.md"))
+                  .find("| dummy 640x480 8bpp none 20 | 3 | again | system | same |"),
               std::string::npos);
 }
 
@@ -81,7 +82,8 @@ TEST(Validate, APlantedPixelIsFoundLocatedAndMarked)
         EXPECT_EQ(row.at("differing_pixels"), 1);
         EXPECT_EQ(row.at("largest_difference"), 255);
         EXPECT_EQ(row.at("region"), (nlohmann::json{{"left", 3}, {"top", 2}, {"right", 3}, {"bottom", 2}}));
-        sweep::RgbImage marked = sweep::read_ppm(dir.file("out/dummy-640x480-32bpp-none-1/") + row.at("note").get<std::string>());
+        sweep::RgbImage marked = sweep::read_ppm(dir.file("out/dummy-640x480-32bpp-none-1/") +
+                                                 row.at("note").get<std::string>());
         size_t at = 3u * (2 * 640 + 3);
         EXPECT_EQ(marked.rgb.substr(at, 3), std::string("\xff\x00\x00", 3));
     }

@@ -14,11 +14,11 @@ TEST(Verdict, WholeIntervalBeyondOrWithinTheNoise)
         Verdict verdict;
     };
     const Case cases[] = {
-        {0.95, 0.98, true, Verdict::slower},        // wholly beyond 1 % slower
-        {0.95, 0.99, true, Verdict::inconclusive},  // reaches the threshold itself
+        {0.95, 0.98, true, Verdict::slower},       // wholly beyond 1 % slower
+        {0.95, 0.99, true, Verdict::inconclusive}, // reaches the threshold itself
         {1.011, 1.05, true, Verdict::faster},
-        {0.995, 1.008, true, Verdict::same},        // wholly within 1 %
-        {0.99, 1.01, true, Verdict::same},          // the threshold counts as within
+        {0.995, 1.008, true, Verdict::same},         // wholly within 1 %
+        {0.99, 1.01, true, Verdict::same},           // the threshold counts as within
         {0.985, 0.999, true, Verdict::inconclusive}, // below 1 but not beyond the noise
         {0.97, 1.02, true, Verdict::inconclusive},
         {0.95, 0.98, false, Verdict::inconclusive}, // too few runs for the coverage

@@ -35,8 +35,8 @@ void advance_frame_benchmark(benchmark::State &state)
     for (auto _ : state)
         advance_frame(screen, background);
 
-    state.counters["sprites_per_second"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate);
+    state.counters["sprites_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                                                              benchmark::Counter::kIsRate);
     state.counters["screen_bpp"] = screen->format->BitsPerPixel;
     free_sprite_field();
 }
