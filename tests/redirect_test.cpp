@@ -10,7 +10,6 @@
 #include <optional>
 #include <ostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <csignal>
 #include <utility>
@@ -22,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "startup/redirect.h"
+#include "sweep/files.h"
 #include "sweep/run/process.h"
 
 namespace {
@@ -157,10 +157,7 @@ std::optional<std::string> read_file(const fs::path &path)
 {
     if (!fs::is_regular_file(path))
         return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return sweep::read_file(path.string());
 }
 
 std::set<std::string> entries_of(const fs::path &directory)

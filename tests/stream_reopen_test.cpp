@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/stream_reopen.h"
+#include "sweep/files.h"
 
 namespace {
 
@@ -30,10 +30,7 @@ std::string read_descriptor(int descriptor)
 
 std::string read_file(const fs::path &path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return sweep::read_file(path.string());
 }
 
 // A stream on a pipe plays the standard stream, so the test sees what
