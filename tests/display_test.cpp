@@ -197,6 +197,15 @@ TEST_P(ProbeInWindow, RecordsFramesAndCapturesTheScreen)
                           {"LD_LIBRARY_PATH", library_dir},
                           {"SPRITEBENCH_PROBE_FRAME_TIMES", "frames.sbf"},
                           {"SPRITEBENCH_PROBE_CAPTURE", "20"}};
+    if (!library_dir.empty()) {
+        // Under the address sanitizer: sdl12-compat's SDL2 unloads the X
+        // libraries it opened before the leak check runs, so what they keep
+        // cannot be named in a suppression. The probe's own allocations are
+        // checked on the classic runtime and on the dummy driver.
+        const char *sanitizer = getenv("ASAN_OPTIONS");
+        launch.environment.push_back(
+            {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + (sanitizer ? ":" : "") + "detect_leaks=0"});
+    }
     launch.unset_environment = {"SDL_VIDEODRIVER"};
     launch.ready_file = dir.file("stdout.txt");
     launch.ready_text = "Sprite is in";
