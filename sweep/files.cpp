@@ -112,6 +112,15 @@ std::string read_file(const std::string &path, std::size_t max_bytes)
     }
 }
 
+std::string read_file_or_empty(const std::string &path)
+{
+    try {
+        return read_file(path);
+    } catch (const Error &) {
+        return "";
+    }
+}
+
 void write_file_atomically(const std::string &path, const std::string &content)
 {
     size_t slash = path.rfind('/');

@@ -26,6 +26,11 @@ constexpr std::size_t default_read_limit = 64u << 20;
  */
 std::string read_file(const std::string &path, std::size_t max_bytes = default_read_limit);
 
+// The same, or "" where read_file would refuse: for files that may be
+// missing or unreadable and then count as holding nothing (what a run left,
+// what /proc shows of a process gone meanwhile).
+std::string read_file_or_empty(const std::string &path);
+
 /*
  * Writes content into a temporary file in path's directory, checking every
  * write and the close, then renames it over path: a reader sees the old

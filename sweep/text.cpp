@@ -65,15 +65,4 @@ std::string json_text(const nlohmann::json &document)
     return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-bool is_valid_utf8(const std::string &text)
-{
-    for (size_t at = 0; at < text.size();) {
-        size_t length = utf8_sequence_length(text, at);
-        if (length == 0)
-            return false;
-        at += length;
-    }
-    return true;
-}
-
 } // namespace sweep

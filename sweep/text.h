@@ -26,9 +26,6 @@ size_t utf8_sequence_length(const std::string &text, size_t at);
  */
 std::string json_text(const nlohmann::json &document);
 
-// Whether the whole text is valid UTF-8.
-bool is_valid_utf8(const std::string &text);
-
 } // namespace sweep
 
 #endif

@@ -9,7 +9,6 @@
 #include <ctime>
 #include <sstream>
 
-#include "sweep/error.h"
 #include "sweep/files.h"
 
 namespace sweep {
@@ -20,12 +19,7 @@ namespace {
 // starts with key; quotes around it are dropped.
 std::string value_in_file(const char *path, const std::string &key)
 {
-    std::istringstream in;
-    try {
-        in.str(read_file(path));
-    } catch (const Error &) {
-        return "";
-    }
+    std::istringstream in(read_file_or_empty(path));
     std::string line;
     while (std::getline(in, line)) {
         if (line.compare(0, key.size(), key) != 0)

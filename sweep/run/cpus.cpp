@@ -30,15 +30,6 @@ int cpu_number(const std::string &text, const std::string &list)
     return number;
 }
 
-std::string read_or_empty(const char *path)
-{
-    try {
-        return read_file(path);
-    } catch (const Error &) {
-        return "";
-    }
-}
-
 bool is_number(const std::string &text)
 {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
@@ -138,12 +129,12 @@ PerCpu busy_ticks(const std::string &proc_stat)
 
 PerCpu read_device_interrupts()
 {
-    return device_interrupts(read_or_empty("/proc/interrupts"));
+    return device_interrupts(read_file_or_empty("/proc/interrupts"));
 }
 
 PerCpu read_busy_ticks()
 {
-    return busy_ticks(read_or_empty("/proc/stat"));
+    return busy_ticks(read_file_or_empty("/proc/stat"));
 }
 
 PerCpu difference(const PerCpu &before, const PerCpu &after)
@@ -203,7 +194,7 @@ void pin_to_cpus(const std::vector<int> &cpus)
 
 std::vector<double> load_averages()
 {
-    std::istringstream fields(read_or_empty("/proc/loadavg"));
+    std::istringstream fields(read_file_or_empty("/proc/loadavg"));
     std::vector<double> loads;
     double load = 0.0;
     while (loads.size() < 3 && fields >> load)
@@ -218,7 +209,7 @@ std::map<int, std::string> frequency_governors()
         std::string path = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpufreq/scaling_governor";
         if (access(path.c_str(), R_OK) != 0)
             continue;
-        std::string governor = read_or_empty(path.c_str());
+        std::string governor = read_file_or_empty(path);
         while (!governor.empty() && (governor.back() == '\n' || governor.back() == ' '))
             governor.pop_back();
         if (!governor.empty())

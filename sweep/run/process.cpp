@@ -154,12 +154,7 @@ std::vector<pid_t> children_of_this_process()
         return children;
     pid_t self = getpid();
     for (const auto &entry : std::filesystem::directory_iterator("/proc", error)) {
-        std::string stat;
-        try {
-            stat = read_file((entry.path() / "stat").string());
-        } catch (const Error &) {
-            continue;
-        }
+        std::string stat = read_file_or_empty((entry.path() / "stat").string());
         // "pid (name) state ppid ...": the name may hold anything but
         // ends at the last parenthesis.
         size_t close = stat.rfind(')');

@@ -113,18 +113,6 @@ void remove_if_abandoned(const fs::path &dir)
     close(fd);
 }
 
-// What the benchmark left in a file of its run directory: "" when it left
-// none, or something that cannot be its output (not a regular file, or
-// beyond the reader's limit).
-std::string left_in(const fs::path &path)
-{
-    try {
-        return read_file(path.string());
-    } catch (const Error &) {
-        return "";
-    }
-}
-
 // ---------------------------------------------------------------------------
 // One run
 
@@ -217,8 +205,10 @@ RunResult run_benchmark(const RunRequest &request)
         }
         end_orphans();
         result.elapsed_seconds = seconds_since(start);
-        result.report = parse_report(left_in(dir.path() / "stdout.txt"));
-        result.stderr_line = first_line(left_in(dir.path() / "stderr.txt"));
+        // What the benchmark left: nothing, or something that cannot be its
+        // output (not a regular file, beyond the reader's limit), reads as "".
+        result.report = parse_report(read_file_or_empty((dir.path() / "stdout.txt").string()));
+        result.stderr_line = first_line(read_file_or_empty((dir.path() / "stderr.txt").string()));
         classify(&result, end, was_interrupted);
     } catch (const fs::filesystem_error &error) {
         result.reason = "cannot copy the sprite image: " + error.code().message();

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "benchmark/sprite_field.h"
-#include "sweep/error.h"
 #include "sweep/files.h"
 
 void start_dummy_video()
@@ -113,11 +112,7 @@ void write_file(const std::string &path, const std::string &contents)
 
 std::string read_file(const std::string &path)
 {
-    try {
-        return sweep::read_file(path);
-    } catch (const sweep::Error &) {
-        return "";
-    }
+    return sweep::read_file_or_empty(path);
 }
 
 bool file_exists(const std::string &path)
