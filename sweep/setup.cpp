@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -242,6 +243,29 @@ std::string default_output_dir(const char *kind)
     char stamp[64];
     std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &parts);
     return kind + std::string(stamp);
+}
+
+void prepare_output_dir(const std::string &dir, bool force, const char *kind,
+                        const std::function<bool(const std::string &)> &is_own)
+{
+    std::error_code error;
+    if (fs::exists(dir, error) && !fs::is_directory(dir, error))
+        throw Error("output directory \"" + dir + "\" is not a directory");
+    if (!fs::create_directories(dir, error) && error)
+        throw Error("cannot create the output directory \"" + dir + "\": " + error.message());
+    fs::directory_iterator entries(dir, error);
+    if (error)
+        throw Error("cannot read the output directory \"" + dir + "\": " + error.message());
+    bool empty = true;
+    for (const fs::directory_entry &entry : entries) {
+        empty = false;
+        if (force && is_own(entry.path().filename().string()) &&
+            fs::remove_all(entry.path(), error) == static_cast<std::uintmax_t>(-1))
+            throw Error("cannot remove \"" + entry.path().string() + "\": " + error.message());
+    }
+    if (!empty && !force)
+        throw Error("output directory \"" + dir + "\" is not empty; give --force to replace an earlier " + kind +
+                    "'s files there");
 }
 
 } // namespace sweep

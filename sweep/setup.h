@@ -4,6 +4,7 @@
 #ifndef SPRITEBENCH_SWEEP_SETUP_H
 #define SPRITEBENCH_SWEEP_SETUP_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,16 @@ XvfbServer start_xvfb_for(const SweepOptions &options, std::vector<DriverSetting
 
 // "sweep-DATE-TIME" for kind "sweep", in local time.
 std::string default_output_dir(const char *kind);
+
+/*
+ * Creates the output directory, or takes an existing empty one. One that
+ * holds anything is refused unless forced, and then only the entries is_own
+ * names are removed from it: old results must not sit beside new ones, and
+ * nothing else is ours to delete. kind ("sweep", "validation") names the
+ * earlier run in the refusal.
+ */
+void prepare_output_dir(const std::string &dir, bool force, const char *kind,
+                        const std::function<bool(const std::string &)> &is_own);
 
 } // namespace sweep
 

@@ -115,34 +115,6 @@ bool is_sweep_file(const std::string &name)
     return false;
 }
 
-/*
- * Creates the output directory, or takes an existing empty one. One that
- * holds anything is refused unless forced, and then only the sweep's own
- * files are removed from it: old plots must not sit beside a new summary,
- * and nothing else is the sweep's to delete.
- */
-void prepare_output_dir(const std::string &dir, bool force)
-{
-    std::error_code error;
-    if (fs::exists(dir, error) && !fs::is_directory(dir, error))
-        throw Error("output directory \"" + dir + "\" is not a directory");
-    if (!fs::create_directories(dir, error) && error)
-        throw Error("cannot create the output directory \"" + dir + "\": " + error.message());
-    fs::directory_iterator entries(dir, error);
-    if (error)
-        throw Error("cannot read the output directory \"" + dir + "\": " + error.message());
-    bool empty = true;
-    for (const fs::directory_entry &entry : entries) {
-        std::string name = entry.path().filename().string();
-        empty = false;
-        if (force && is_sweep_file(name) && fs::remove_all(entry.path(), error) == static_cast<std::uintmax_t>(-1))
-            throw Error("cannot remove \"" + entry.path().string() + "\": " + error.message());
-    }
-    if (!empty && !force)
-        throw Error("output directory \"" + dir +
-                    "\" is not empty; give --force to replace an earlier sweep's files there");
-}
-
 std::string frame_log_path(const SweepSetup &setup, int order)
 {
     return fmt::format("{}/{}/run-{:04}.sbf", fs::absolute(setup.output_dir).string(), frame_times_dir, order + 1);
@@ -306,7 +278,7 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
 int run_sweep(const SweepOptions &options)
 {
     SweepSetup setup = check_setup(options);
-    prepare_output_dir(setup.output_dir, options.force);
+    prepare_output_dir(setup.output_dir, options.force, "sweep", is_sweep_file);
     SweepResults results = planned_results(options, setup);
     write_runs_csv(setup.output_dir + "/runs.csv", results);
     std::error_code error;

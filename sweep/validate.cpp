@@ -2,6 +2,7 @@
 // placement, the captures compared pixel by pixel with the first runtime's.
 #include "sweep/validate.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -45,32 +46,6 @@ std::string file_name_for(const std::string &text)
 std::string frame_file(std::uint64_t frame)
 {
     return "frame-" + std::to_string(frame) + ".ppm";
-}
-
-/*
- * The validation's own output directory: new, empty, or (with --force)
- * holding an earlier validation, whose files and configuration
- * directories are removed. Anything else is refused.
- */
-void prepare_validation_dir(const std::string &dir, bool force, const std::vector<std::string> &directories)
-{
-    std::error_code error;
-    if (fs::exists(dir, error) && !fs::is_directory(dir, error))
-        throw Error("output directory \"" + dir + "\" is not a directory");
-    if (!fs::create_directories(dir, error) && error)
-        throw Error("cannot create the output directory \"" + dir + "\": " + error.message());
-    bool empty = fs::is_empty(dir, error);
-    if (!empty && !force)
-        throw Error("output directory \"" + dir +
-                    "\" is not empty; give --force to replace an earlier validation's files there");
-    if (empty)
-        return;
-    std::vector<std::string> own = directories;
-    own.push_back("validation.md");
-    own.push_back("validation.json");
-    for (const std::string &name : own)
-        if (fs::remove_all(fs::path(dir) / name, error) == static_cast<std::uintmax_t>(-1))
-            throw Error("cannot remove \"" + (fs::path(dir) / name).string() + "\": " + error.message());
 }
 
 // One capture run of a cell; the note says why frames are missing, "" when
@@ -155,7 +130,12 @@ int run_validation(const ValidateOptions &options)
     std::vector<std::string> directories;
     for (size_t i = 0; i < configurations; ++i)
         directories.push_back(file_name_for(configuration_key(cells[i])));
-    prepare_validation_dir(setup.output_dir, options.sweep.force, directories);
+    // With --force an earlier validation's files and configuration
+    // directories go; anything else stays.
+    prepare_output_dir(setup.output_dir, options.sweep.force, "validation", [&](const std::string &name) {
+        return name == "validation.md" || name == "validation.json" ||
+               std::find(directories.begin(), directories.end(), name) != directories.end();
+    });
 
     catch_interrupts();
     prepare_for_runs();

@@ -100,3 +100,31 @@ TEST(Validate, RefusesOneRuntimeAndImpossibleFrames)
     EXPECT_NE(zero.err.find("frames are counted from 1"), std::string::npos) << zero.err;
     EXPECT_FALSE(fs::exists(dir.file("out")));
 }
+
+// A second validation into the same directory is refused; with --force it
+// replaces the earlier one's files and configuration directories and leaves
+// everything else.
+TEST(Validate, AnEarlierValidationIsReplacedOnlyWithForce)
+{
+    TempDir dir;
+    std::string again = alt_runtime(dir);
+    const std::vector<std::string> arguments = {
+        "--benchmark", BENCHMARK_EXECUTABLE, "-r", "system,again=" + again, "-d", "8", "-n", "20", "-t",
+        "0.5",         "--frames",           "1"};
+    ASSERT_EQ(describe(run_validate(dir, arguments)), "exit 0");
+    write_file(dir.file("out/dummy-640x480-8bpp-none-20/system/stale.ppm"), "stale");
+    write_file(dir.file("out/notes.txt"), "mine");
+
+    ProgramRun refused = run_validate(dir, arguments);
+    EXPECT_EQ(describe(refused), "exit 2");
+    EXPECT_NE(refused.err.find("is not empty; give --force to replace an earlier validation's files there"),
+              std::string::npos)
+        << refused.err;
+
+    std::vector<std::string> forced = arguments;
+    forced.push_back("--force");
+    ASSERT_EQ(describe(run_validate(dir, forced)), "exit 0");
+    EXPECT_FALSE(fs::exists(dir.file("out/dummy-640x480-8bpp-none-20/system/stale.ppm")));
+    EXPECT_TRUE(fs::exists(dir.file("out/dummy-640x480-8bpp-none-20/system/frame-1.ppm")));
+    EXPECT_EQ(read_file(dir.file("out/notes.txt")), "mine");
+}
