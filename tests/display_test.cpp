@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "sweep/error.h"
+#include "sweep/files.h"
 #include "sweep/run/process.h"
 #include "sweep/run/xvfb.h"
 #include "tests/support/fixtures.h"
@@ -22,12 +23,6 @@
 #include "tests/support/window_close.h"
 
 namespace {
-
-bool have(const char *tool)
-{
-    std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return system(command.c_str()) == 0;
-}
 
 // Runs a shell command against the display, giving its standard output.
 std::string on_display(const std::string &display, const std::string &command)
@@ -65,7 +60,7 @@ std::map<Colour, long> colour_counts(const std::string &ppm)
 std::string missing_tool()
 {
     for (const char *tool : {"Xvfb", "xdotool", "import"}) {
-        if (!have(tool))
+        if (!sweep::on_path(tool))
             return tool;
     }
     return "";
@@ -171,7 +166,7 @@ class ProbeInWindow : public testing::TestWithParam<const char *> {};
 
 TEST_P(ProbeInWindow, RecordsFramesAndCapturesTheScreen)
 {
-    if (!have("Xvfb")) {
+    if (!sweep::on_path("Xvfb")) {
         if (getenv("SPRITEBENCH_REQUIRE_DISPLAY"))
             FAIL() << "Xvfb is missing";
         GTEST_SKIP() << "Xvfb is not installed";
