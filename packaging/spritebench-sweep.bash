@@ -26,11 +26,14 @@ _spritebench_sweep()
 {
     local sweep_options="-h --help --version -d --depths -n --counts -f --flags -s --sizes
         --drivers -r --runtimes -t --time --runs --warmups --timeout --seed --sequential
-        -o --output --force --benchmark --image --cpus --probe --frame-times --placement-seed"
+        -o --output --force --benchmark --image --cpus --probe --frame-times --placement-seed
+        --frames --counted --warmup-frames --cache-i1 --cache-d1 --cache-ll --profile-functions
+        -j --jobs --shard"
     local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower"
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
         -t --time --timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
-    local subcommands="compare validate"
+    local merge_options="-h --help -o --output --force"
+    local subcommands="compare merge validate"
 
     local cword=$COMP_CWORD
     local current=${COMP_WORDS[cword]}
@@ -45,7 +48,7 @@ _spritebench_sweep()
 
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
-        if [[ ${COMP_WORDS[i]} == compare || ${COMP_WORDS[i]} == validate ]]; then
+        if [[ ${COMP_WORDS[i]} == compare || ${COMP_WORDS[i]} == validate || ${COMP_WORDS[i]} == merge ]]; then
             subcommand=${COMP_WORDS[i]}
             break
         fi
@@ -65,6 +68,16 @@ _spritebench_sweep()
             COMPREPLY=($(compgen -W "$compare_options" -- "$current"))
         else
             COMPREPLY=($(compgen -f -X '!*.json' -- "$current") $(compgen -d -- "$current"))
+            compopt -o filenames 2>/dev/null
+        fi
+        return
+    fi
+
+    if [[ $subcommand == merge ]]; then
+        if [[ $current == -* ]]; then
+            COMPREPLY=($(compgen -W "$merge_options" -- "$current"))
+        else
+            COMPREPLY=($(compgen -d -- "$current"))
             compopt -o filenames 2>/dev/null
         fi
         return
@@ -114,7 +127,9 @@ _spritebench_sweep()
             compopt -o filenames 2>/dev/null
             return ;;
         --frames) _spritebench_sweep_values "$current" "1 2 10 100 1000" ","; return ;;
-        -t | --time | --runs | --warmups | --timeout | --seed | --placement-seed) return ;;
+        --shard) COMPREPLY=($(compgen -W "1/2 2/2 1/4 2/4 3/4 4/4" -- "$current")); return ;;
+        -t | --time | --runs | --warmups | --timeout | --seed | --placement-seed | --warmup-frames | \
+            --cache-i1 | --cache-d1 | --cache-ll | --profile-functions | -j | --jobs) return ;;
     esac
 
     if [[ $subcommand == validate ]]; then

@@ -134,6 +134,9 @@ void add_probe_environment(const SweepOptions &options, const SweepSetup &setup,
         {"SPRITEBENCH_PROBE_SEED", options.placement_seed ? std::to_string(*options.placement_seed) : ""});
     environment.push_back({"SPRITEBENCH_PROBE_CAPTURE", probe.capture_frames});
     environment.push_back({"SPRITEBENCH_PROBE_CAPTURE_DIR", probe.capture_dir});
+    environment.push_back({"SPRITEBENCH_PROBE_FRAMES", options.frames ? std::to_string(options.frames) : ""});
+    environment.push_back({"SPRITEBENCH_PROBE_WARMUP_FRAMES",
+                           options.counted.enabled ? std::to_string(options.counted.warmup_frames) : ""});
 }
 
 } // namespace
@@ -152,7 +155,9 @@ SweepSetup check_setup(const SweepOptions &options)
     setup.drivers = resolve_drivers(options.axes.drivers);
     setup.image = fs::absolute(setup.image).string();
     setup.output_dir = options.output_dir.empty() ? default_output_dir("sweep") : options.output_dir;
-    if (options.frame_times || options.placement_seed) {
+    if (options.counted.enabled && !on_path(options.counted.valgrind))
+        throw Error("counted runs need valgrind's callgrind (Debian package valgrind)");
+    if (options.frame_times || options.placement_seed || options.frames > 0) {
         setup.probe = options.probe.empty() ? default_probe() : options.probe;
         std::string problem = file_problem(setup.probe);
         if (!problem.empty())
@@ -197,6 +202,12 @@ RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, con
     add_probe_environment(options, setup, probe, &request);
     request.run_seconds = options.run_seconds;
     request.timeout_seconds = options.timeout_seconds;
+    if (options.frames > 0) {
+        // Fixed work ends by itself; --timeout bounds the whole run.
+        request.ends_by_itself = true;
+        request.run_seconds = options.timeout_seconds;
+        request.timeout_seconds = 5.0;
+    }
     request.interrupted = &interrupt_flag;
     return request;
 }

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "sweep/cli/values.h"
+#include "sweep/counted_runs.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/outputs/csv_output.h"
@@ -20,12 +21,15 @@
 #include "sweep/outputs/plot_output.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/plan/schedule.h"
+#include "sweep/plan/shard.h"
 #include "sweep/results/results.h"
 #include "sweep/run/benchmarks.h"
 #include "sweep/run/context.h"
+#include "sweep/run/counted.h"
 #include "sweep/run/cpus.h"
 #include "sweep/run/frame_log.h"
 #include "sweep/run/machine_watch.h"
+#include "sweep/run/parallel.h"
 #include "sweep/run/progress.h"
 #include "sweep/run/runner.h"
 #include "sweep/run/runtimes.h"
@@ -84,6 +88,24 @@ void add_options_context(nlohmann::json *context, const SweepOptions &options)
     out["timeout_seconds"] = options.timeout_seconds;
     out["frame_times"] = options.frame_times;
     out["placement_seed"] = options.placement_seed ? nlohmann::json(*options.placement_seed) : nlohmann::json();
+    out["frames"] = options.frames > 0 ? nlohmann::json(options.frames) : nlohmann::json();
+    out["shard"] = {{"index", options.shard.index}, {"count", options.shard.count}};
+    if (options.counted.enabled) {
+        const CacheGeometry &cache = options.counted.cache;
+        out["counted"] = {
+            {"tool", "callgrind"},
+            {"warmup_frames", options.counted.warmup_frames},
+            {"frames", options.frames},
+            {"jobs", jobs_for(options)},
+            {"cache",
+             {{"I1", cache_level_text(cache.i1)},
+              {"D1", cache_level_text(cache.d1)},
+              {"LL", cache_level_text(cache.ll)}}},
+            {"estimated_cycles", "L1 hits + 5 x LL hits + 35 x RAM accesses"},
+        };
+    } else {
+        out["counted"] = nullptr;
+    }
 }
 
 int remaining_runs_of(const std::vector<ScheduledRun> &schedule, size_t after, int cell)
@@ -106,7 +128,7 @@ bool is_sweep_file(const std::string &name)
         own.push_back(*plot);
     for (const char *const *plot = frame_time_plot_files; *plot; ++plot)
         own.push_back(*plot);
-    if (name == frame_times_dir)
+    if (name == frame_times_dir || name == callgrind_dir_name)
         return true;
     for (const std::string &file : own) {
         if (name == file || name.rfind("." + file + ".", 0) == 0)
@@ -153,28 +175,46 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
     Progress progress = start_progress(isatty(2) != 0, static_cast<int>(schedule.size()),
                                        static_cast<int>(results->cells.size()), options.warmups, options.runs);
     std::vector<bool> cell_failed(results->cells.size(), false);
-    for (size_t i = 0; i < schedule.size() && !interrupt_requested(); ++i) {
+    std::vector<RunRecord> records(schedule.size());
+    int started = 0;
+    ParallelTasks tasks;
+    tasks.count = schedule.size();
+    tasks.stop = interrupt_requested;
+    tasks.wanted = [&](size_t i) {
+        if (cell_failed[static_cast<size_t>(schedule[i].cell)])
+            return false;
+        records[i].order = started++;
+        return true;
+    };
+    // On a thread of its own when counted runs go side by side.
+    tasks.work = [&](size_t i) {
         const ScheduledRun &scheduled = schedule[i];
-        size_t cell_index = static_cast<size_t>(scheduled.cell);
-        if (cell_failed[cell_index])
-            continue;
-        const Cell &cell = results->cells[cell_index];
-        int order = static_cast<int>(results->runs.size());
-        RunRecord record;
+        const Cell &cell = results->cells[static_cast<size_t>(scheduled.cell)];
+        RunRecord &record = records[i];
         record.cell = scheduled.cell;
         record.warmup = scheduled.warmup;
         record.index = scheduled.index;
-        record.order = order;
         ProbeRequest probe;
         if (options.frame_times)
-            probe.frame_log = frame_log_path(setup, order);
-        record.result = run_benchmark(request_for(options, setup, cell, probe));
+            probe.frame_log = frame_log_path(setup, record.order);
+        RunRequest request = request_for(options, setup, cell, probe);
+        if (options.counted.enabled) {
+            run_counted(options, setup, request, cell, scheduled, &record);
+            return;
+        }
+        record.result = run_benchmark(request);
         if (options.frame_times)
-            take_frame_times(frame_log_path(setup, order), &record);
-        results->runs.push_back(std::move(record));
+            take_frame_times(frame_log_path(setup, record.order), &record);
+    };
+    tasks.finished = [&](size_t i) {
+        const ScheduledRun &scheduled = schedule[i];
+        const Cell &cell = results->cells[static_cast<size_t>(scheduled.cell)];
+        if (!options.frame_times)
+            records[i].order = static_cast<int>(results->runs.size());
+        results->runs.push_back(std::move(records[i]));
         const RunResult &result = results->runs.back().result;
-        if (result.outcome == RunOutcome::failed) {
-            cell_failed[cell_index] = true;
+        if (result.outcome == RunOutcome::failed && !cell_failed[static_cast<size_t>(scheduled.cell)]) {
+            cell_failed[static_cast<size_t>(scheduled.cell)] = true;
             progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
         }
         report_progress(&progress, scheduled, cell, result);
@@ -184,7 +224,8 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
             finish_progress(progress); // the message goes on a line of its own
             throw;
         }
-    }
+    };
+    run_in_parallel(jobs_for(options), tasks);
     finish_progress(progress);
 }
 
@@ -233,13 +274,20 @@ SweepResults planned_results(const SweepOptions &options, const SweepSetup &setu
     results.benchmarks = setup.benchmarks;
     results.frame_times = options.frame_times;
     results.placement_seed = options.placement_seed;
+    results.counted = options.counted.enabled;
+    results.output_dir = fs::absolute(setup.output_dir).lexically_normal().string();
+    results.frames = options.frames;
+    results.profile_functions = options.counted.profile_functions;
     MatrixAxes axes = options.axes;
     for (const Benchmark &benchmark : setup.benchmarks)
         axes.benchmarks.push_back(benchmark.name);
     axes.runtimes.clear();
     for (const Runtime &runtime : setup.runtimes)
         axes.runtimes.push_back(runtime.name);
-    results.cells = build_cells(axes);
+    results.cells = cells_of_shard(build_cells(axes), options.shard);
+    if (results.cells.empty())
+        throw Error("shard " + std::to_string(options.shard.index) + "/" + std::to_string(options.shard.count) +
+                    " holds no cell: the plan has fewer configurations than shards");
     return results;
 }
 

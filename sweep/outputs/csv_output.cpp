@@ -36,6 +36,15 @@ std::string frame_time_fields(const RunRecord &run)
                        times.low_01pct_fps, times.stutters);
 }
 
+// The run's counts per frame, empty when it has none.
+std::string counted_fields(const RunRecord &run)
+{
+    std::string fields;
+    for (const CountedMeasureRow &row : counted_measure_rows())
+        fields += run.has_counts ? fmt::format(",{:.3f}", run.counted.per_frame.*row.field) : ",";
+    return fields;
+}
+
 } // namespace
 
 std::string runs_csv(const SweepResults &results)
@@ -43,7 +52,10 @@ std::string runs_csv(const SweepResults &results)
     std::string text =
         "cell,runtime,driver,width,height,depth,flags,sprites,phase,run,order,seed,fps,status,"
         "exit_status,signal,timed_out,started,elapsed_s,reason,stderr,benchmark,placement_seed,frames,"
-        "p50_ms,p90_ms,p99_ms,p999_ms,max_ms,low_1pct_fps,low_01pct_fps,stutters\n";
+        "p50_ms,p90_ms,p99_ms,p999_ms,max_ms,low_1pct_fps,low_01pct_fps,stutters";
+    for (const CountedMeasureRow &row : counted_measure_rows())
+        text += std::string(",") + row.name;
+    text += "\n";
     std::string only_benchmark = results.benchmarks.empty() ? "" : results.benchmarks.front().name;
     std::string placement_seed = results.placement_seed ? std::to_string(*results.placement_seed) : "";
     for (const RunRecord &run : results.runs) {
@@ -51,7 +63,7 @@ std::string runs_csv(const SweepResults &results)
         const RunResult &result = run.result;
         std::string rate = result.report.has_frame_rate ? fmt::format("{:.2f}", result.report.frame_rate) : "";
         std::string exit_status = result.exit_status >= 0 ? std::to_string(result.exit_status) : "";
-        text += fmt::format("{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{:.3f},{},{},{},{},{}\n",
+        text += fmt::format("{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{:.3f},{},{},{},{},{}{}\n",
                             run.cell + 1, csv_field(cell.runtime), csv_field(cell.driver), cell.width, cell.height,
                             cell.depth, flag_set_name(cell.flags), cell.sprites,
                             run.warmup ? "warmup" : "measured", run.index + 1, run.order + 1, results.seed, rate,
@@ -59,7 +71,7 @@ std::string runs_csv(const SweepResults &results)
                             result.started_at, result.elapsed_seconds, csv_field(result.reason),
                             csv_field(result.stderr_line),
                             csv_field(cell.benchmark.empty() ? only_benchmark : cell.benchmark), placement_seed,
-                            frame_time_fields(run));
+                            frame_time_fields(run), counted_fields(run));
     }
     return text;
 }

@@ -61,7 +61,54 @@ void add_frame_times(nlohmann::json *entry, const CellOutcome &outcome)
     (*entry)["frame_time_curve"] = curve;
 }
 
-nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcome, const std::string &benchmark)
+nlohmann::json measures_json(const CountedMeasures &measures)
+{
+    nlohmann::json out = nlohmann::json::object();
+    for (const CountedMeasureRow &row : counted_measure_rows())
+        out[row.name] = measures.*row.field;
+    return out;
+}
+
+/*
+ * A counted cell's measures per frame (the median of its runs), each run's,
+ * their spread and flag; its profile, the top functions by their own
+ * estimated cycles per frame; each library's share; the kept callgrind
+ * files, relative to the output directory.
+ */
+void add_counted(nlohmann::json *entry, const CountedCell &counted, const std::string &output_dir)
+{
+    nlohmann::json summary = measures_json(counted.median);
+    summary["frames"] = counted.frames;
+    nlohmann::json runs = nlohmann::json::array();
+    for (const CountedMeasures &measures : counted.each)
+        runs.push_back(measures_json(measures));
+    summary["runs"] = runs;
+    summary["spread_percent"] = counted.spread_percent;
+    summary["flagged"] = counted.flagged;
+    nlohmann::json files = nlohmann::json::array();
+    for (const std::string &file : counted.files) {
+        std::string relative = file;
+        if (!output_dir.empty() && file.rfind(output_dir + "/", 0) == 0)
+            relative = file.substr(output_dir.size() + 1);
+        files.push_back(relative);
+    }
+    summary["files"] = files;
+    (*entry)["counted"] = summary;
+    nlohmann::json profile = nlohmann::json::array();
+    for (const FunctionCost &function : counted.profile)
+        profile.push_back({{"function", function.function},
+                           {"library", function.library},
+                           {"self", function.self},
+                           {"inclusive", function.inclusive}});
+    (*entry)["profile"] = profile;
+    nlohmann::json libraries = nlohmann::json::array();
+    for (const LibraryCost &library : counted.libraries)
+        libraries.push_back({{"library", library.library}, {"self", library.self}});
+    (*entry)["profile_libraries"] = libraries;
+}
+
+nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcome, const std::string &benchmark,
+                         const std::string &output_dir)
 {
     const RunSummary &summary = outcome.summary;
     nlohmann::json outliers = nlohmann::json::array();
@@ -102,6 +149,8 @@ nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcom
     }
     if (outcome.has_frame_times)
         add_frame_times(&entry, outcome);
+    if (outcome.has_counted)
+        add_counted(&entry, outcome.counted, output_dir);
     return entry;
 }
 
@@ -155,7 +204,7 @@ nlohmann::json summary_json(const SweepResults &results, const std::vector<CellO
     for (size_t i = 0; i < results.cells.size(); ++i) {
         const Cell &cell = results.cells[i];
         cells.push_back(cell_json(static_cast<int>(i) + 1, cell, outcomes[i],
-                                  cell.benchmark.empty() ? only_benchmark : cell.benchmark));
+                                  cell.benchmark.empty() ? only_benchmark : cell.benchmark, results.output_dir));
     }
     nlohmann::json benchmarks = nlohmann::json::array();
     for (const Benchmark &benchmark : results.benchmarks)

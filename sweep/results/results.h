@@ -15,6 +15,7 @@
 #include "sweep/run/benchmarks.h"
 #include "sweep/run/report.h"
 #include "sweep/run/runner.h"
+#include "sweep/results/counted_cell.h"
 #include "sweep/results/frame_times.h"
 #include "sweep/results/statistics.h"
 
@@ -29,6 +30,8 @@ struct RunRecord {
     bool has_frame_times = false;
     std::vector<std::uint32_t> frame_times_ns; // between consecutive frame ends
     FrameTimeSummary frame_summary;            // of frame_times_ns
+    bool has_counts = false;                   // a counted run that completed
+    CountedRun counted;
 };
 
 enum class CellStatus { ok, failed, incomplete };
@@ -51,6 +54,9 @@ struct CellOutcome {
     std::vector<std::pair<double, double>> frame_time_curve;
     int trace_run = -1;
     std::vector<double> frame_time_trace;
+    // Counted sweeps: the counts over the measured runs that completed.
+    bool has_counted = false;
+    CountedCell counted;
 };
 
 struct SweepResults {
@@ -63,6 +69,10 @@ struct SweepResults {
     bool interrupted = false;
     bool frame_times = false; // recorded through the probe
     std::optional<std::uint32_t> placement_seed;
+    std::string output_dir;     // absolute; the kept files are named relative to it
+    bool counted = false;       // every run under callgrind
+    std::uint64_t frames = 0;   // fixed work per run (counted: after the warm-up frames), 0 for none
+    int profile_functions = 10; // top functions kept per counted cell
 };
 
 // A cell is failed when one of its runs failed, incomplete when it has

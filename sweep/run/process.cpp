@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -34,6 +35,15 @@ std::set<pid_t> &owned_children()
 {
     static std::set<pid_t> children;
     return children;
+}
+
+// Guards owned_children: counted runs start and end children from several
+// threads, and a child must be owned before another thread looks for
+// orphans, from the fork on.
+std::mutex &children_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
 }
 
 void close_fd(int *fd)
@@ -201,6 +211,7 @@ Process::Process(const Launch &launch)
     sigprocmask(SIG_SETMASK, &all, &previous);
     pid_t parent = getpid();
     std::fflush(nullptr);
+    std::unique_lock<std::mutex> owning(children_mutex());
     pid_t pid = fork();
     if (pid == 0)
         become_child(launch, parent, out_pipe[1], err_pipe[1]);
@@ -210,6 +221,7 @@ Process::Process(const Launch &launch)
         setpgid(pid, pid);
         owned_children().insert(pid);
     }
+    owning.unlock();
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 
     close_fd(&out_pipe[1]);
@@ -364,7 +376,10 @@ ProcessEnd Process::reap(bool killed)
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
-    owned_children().erase(pid_);
+    {
+        std::lock_guard<std::mutex> lock(children_mutex());
+        owned_children().erase(pid_);
+    }
     pid_ = -1;
     read_captured();
     release();
@@ -401,6 +416,7 @@ void become_child_subreaper()
  */
 int end_orphans()
 {
+    std::lock_guard<std::mutex> lock(children_mutex());
     int ended = 0;
     for (int round = 0; round < 100; ++round) {
         std::vector<pid_t> found = orphans();

@@ -197,9 +197,11 @@ RunResult run_benchmark(const RunRequest &request)
         Clock::time_point start = Clock::now();
         ProcessEnd end;
         bool was_interrupted = false;
+        bool ended_in_time = false;
         {
             Process benchmark(launch_for(request, dir.path()));
             bool ended = benchmark.wait_for(request.run_seconds, request.interrupted);
+            ended_in_time = ended;
             was_interrupted = !ended && interrupted(request);
             end = benchmark.stop(request.timeout_seconds);
         }
@@ -210,6 +212,12 @@ RunResult run_benchmark(const RunRequest &request)
         result.report = parse_report(read_file_or_empty((dir.path() / "stdout.txt").string()));
         result.stderr_line = first_line(read_file_or_empty((dir.path() / "stderr.txt").string()));
         classify(&result, end, was_interrupted);
+        if (request.ends_by_itself && !ended_in_time && result.outcome != RunOutcome::interrupted) {
+            result.outcome = RunOutcome::failed;
+            result.reason = "did not end by itself within " +
+                            std::to_string(static_cast<long long>(request.run_seconds)) +
+                            " seconds (see --timeout)";
+        }
     } catch (const fs::filesystem_error &error) {
         result.reason = "cannot copy the sprite image: " + error.code().message();
     } catch (const Error &error) {

@@ -22,6 +22,9 @@ struct RunRequest {
     std::vector<std::pair<std::string, std::string>> environment;
     double run_seconds = 1.0;
     double timeout_seconds = 5.0;
+    // Fixed work: the run ends by itself (after its frames); run_seconds is
+    // then how long it may take before it is ended and failed.
+    bool ends_by_itself = false;
     // When it becomes non-zero the run is ended early, as at its time.
     const volatile std::sig_atomic_t *interrupted = nullptr;
 };

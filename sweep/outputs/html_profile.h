@@ -1,0 +1,18 @@
+// The report page's counted section: per cell the counted measures with
+// the spread between runs, the top functions by their own estimated cycles,
+// and a bar of each cell's frame split by library.
+#ifndef SPRITEBENCH_SWEEP_HTML_PROFILE_H
+#define SPRITEBENCH_SWEEP_HTML_PROFILE_H
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace sweep {
+
+// "" when no cell was counted.
+std::string counted_section(const nlohmann::json &cells);
+
+} // namespace sweep
+
+#endif
