@@ -29,11 +29,11 @@ _spritebench_sweep()
         -o --output --force --benchmark --image --cpus --probe --frame-times --placement-seed
         --frames --counted --warmup-frames --cache-i1 --cache-d1 --cache-ll --profile-functions
         -j --jobs --shard"
-    local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower"
+    local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower
+        --measure --changed-functions"
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
         -t --time --timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
-    local merge_options="-h --help -o --output --force"
-    local subcommands="compare merge validate"
+    local subcommands="compare validate"
 
     local cword=$COMP_CWORD
     local current=${COMP_WORDS[cword]}
@@ -48,7 +48,7 @@ _spritebench_sweep()
 
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
-        if [[ ${COMP_WORDS[i]} == compare || ${COMP_WORDS[i]} == validate || ${COMP_WORDS[i]} == merge ]]; then
+        if [[ ${COMP_WORDS[i]} == compare || ${COMP_WORDS[i]} == validate ]]; then
             subcommand=${COMP_WORDS[i]}
             break
         fi
@@ -57,8 +57,11 @@ _spritebench_sweep()
     if [[ $subcommand == compare ]]; then
         case $previous in
             --fail-if-slower) COMPREPLY=($(compgen -W "1 2 5 10" -- "$current")); return ;;
-            --by) COMPREPLY=($(compgen -W "benchmark runtime" -- "$current")); return ;;
-            --baseline | --noise | --drift) return ;;
+            --by) COMPREPLY=($(compgen -W "benchmark image runtime driver size depth flags sprites" -- "$current")); return ;;
+            --measure)
+                COMPREPLY=($(compgen -W "fps estimated_cycles instructions data_reads data_writes l1_misses ll_misses" -- "$current"))
+                return ;;
+            --baseline | --noise | --drift | --changed-functions) return ;;
             --json | --markdown | --html)
                 COMPREPLY=($(compgen -f -- "$current"))
                 compopt -o filenames 2>/dev/null
@@ -68,16 +71,6 @@ _spritebench_sweep()
             COMPREPLY=($(compgen -W "$compare_options" -- "$current"))
         else
             COMPREPLY=($(compgen -f -X '!*.json' -- "$current") $(compgen -d -- "$current"))
-            compopt -o filenames 2>/dev/null
-        fi
-        return
-    fi
-
-    if [[ $subcommand == merge ]]; then
-        if [[ $current == -* ]]; then
-            COMPREPLY=($(compgen -W "$merge_options" -- "$current"))
-        else
-            COMPREPLY=($(compgen -d -- "$current"))
             compopt -o filenames 2>/dev/null
         fi
         return
@@ -119,6 +112,7 @@ _spritebench_sweep()
             compopt -o filenames 2>/dev/null
             return ;;
         --image)
+            # PATH, or NAME=PATH.
             COMPREPLY=($(compgen -f -X '!*.[bB][mM][pP]' -- "$current") $(compgen -d -- "$current"))
             compopt -o filenames 2>/dev/null
             return ;;

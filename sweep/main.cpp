@@ -10,7 +10,6 @@
 #include "sweep/cli/command_line.h"
 #include "sweep/compare/compare.h"
 #include "sweep/error.h"
-#include "sweep/merge.h"
 #include "sweep/sweep.h"
 #include "sweep/text.h"
 #include "sweep/validate.h"
@@ -24,8 +23,6 @@ int run(const sweep::CommandLine &line)
         return sweep::run_sweep(line.sweep);
     case sweep::Command::validate:
         return sweep::run_validation(line.validate);
-    case sweep::Command::merge:
-        return sweep::run_merge(line.merge);
     case sweep::Command::compare:
         return sweep::run_compare(line.compare, std::cout, std::cerr);
     case sweep::Command::help:

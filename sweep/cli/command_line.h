@@ -9,14 +9,13 @@
 
 namespace sweep {
 
-enum class Command { sweep, compare, validate, merge, help };
+enum class Command { sweep, compare, validate, help };
 
 struct CommandLine {
     Command command = Command::help;
     SweepOptions sweep;
     CompareOptions compare;
     ValidateOptions validate;
-    MergeOptions merge;
     std::string help; // the text to print for Command::help
 };
 

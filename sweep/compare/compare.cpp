@@ -56,9 +56,35 @@ std::vector<double> paired_log_ratios(const SummaryCell &baseline, const Summary
     return ratios;
 }
 
+// Counts: the cells' medians, an interval from the spread of their runs,
+// no p, and the functions that changed.
+void measure_counted(const SummaryCell &baseline, const SummaryCell &candidate, const Comparison &comparison,
+                     int functions, ComparedCell *compared)
+{
+    CountedRatio counted = counted_ratio(baseline, candidate, comparison.measure);
+    compared->baseline_runs = counted.baseline_runs;
+    compared->candidate_runs = counted.candidate_runs;
+    compared->baseline_median = counted.baseline;
+    compared->candidate_median = counted.candidate;
+    compared->p_value = std::nan("");
+    compared->function_changes = function_changes(baseline, candidate, functions);
+    if (!counted.has_ratio)
+        return;
+    compared->has_ratio = true;
+    compared->ratio = counted.ratio;
+    compared->estimate = counted.ratio;
+    compared->interval = counted.interval;
+    compared->confidence = counted.interval.reaches_confidence ? 1.0 : 0.0;
+    compared->verdict = verdict_for(compared->interval, comparison.noise_percent);
+}
+
 void measure(const SummaryCell &baseline, const SummaryCell &candidate, const Comparison &comparison,
              ComparedCell *compared)
 {
+    if (comparison.counted) {
+        measure_counted(baseline, candidate, comparison, comparison.function_count, compared);
+        return;
+    }
     compared->baseline_runs = static_cast<int>(baseline.runs.size());
     compared->candidate_runs = static_cast<int>(candidate.runs.size());
     compared->baseline_median = summarize_runs(baseline.runs).median;
@@ -188,6 +214,9 @@ void warn_about_differences(const std::vector<LabelledSummary> &files, Compariso
 
 void warn_about_runs(Comparison *comparison)
 {
+    // Counts are not samples: two runs that agree say all there is.
+    if (comparison->counted)
+        return;
     int too_few = 0;
     int few = 0;
     for (const ComparedCell &cell : comparison->cells) {
@@ -214,17 +243,26 @@ std::string describe(const LabelledSummary &file)
                        context.value("cpu_model", "?"), runtime_versions(context), context.value("started", "?"));
 }
 
-Comparison start_comparison(const CompareOptions &options, bool paired)
+/*
+ * Counts of the same work agree between sweeps as within one, so a counted
+ * comparison has one noise band and no drift.
+ */
+Comparison start_comparison(const CompareOptions &options, bool paired, bool counted)
 {
     Comparison comparison;
     comparison.paired = paired;
     comparison.by = options.by;
+    comparison.counted = counted;
+    comparison.measure = compared_measure(options.measure, counted);
+    comparison.function_count = options.functions;
     comparison.noise_default = !options.noise_given;
-    comparison.noise_percent = options.noise_given
-                                   ? options.noise_percent
-                                   : (paired ? default_paired_noise_percent : default_separate_noise_percent);
-    comparison.drift_percent = paired ? 0.0
-                                      : (options.drift_given ? options.drift_percent : default_drift_percent);
+    comparison.noise_percent = options.noise_given ? options.noise_percent
+                               : counted           ? default_counted_noise_percent
+                               : paired            ? default_paired_noise_percent
+                                                   : default_separate_noise_percent;
+    comparison.drift_percent = paired || counted
+                                   ? 0.0
+                                   : (options.drift_given ? options.drift_percent : default_drift_percent);
     return comparison;
 }
 
@@ -258,7 +296,11 @@ LabelledSummary read_labelled(const std::string &text)
 
 Comparison compare_separate(const std::vector<LabelledSummary> &files, const CompareOptions &options)
 {
-    Comparison comparison = start_comparison(options, false);
+    std::vector<std::pair<std::string, const SummaryFile *>> kinds;
+    for (const LabelledSummary &file : files)
+        kinds.push_back({file.label, &file.summary});
+    check_one_kind(kinds);
+    Comparison comparison = start_comparison(options, false, is_counted(files.front().summary));
     std::vector<std::string> keys;
     std::vector<std::map<std::string, const SummaryCell *>> by_key(files.size());
     std::set<std::string> known;
@@ -293,11 +335,20 @@ Comparison compare_separate(const std::vector<LabelledSummary> &files, const Com
 
 Comparison compare_within(const LabelledSummary &file, const CompareOptions &options)
 {
-    Comparison comparison = start_comparison(options, true);
+    const Axis *row = find_axis(options.by);
+    if (!row)
+        throw Error("--by " + options.by + ": no such axis (the axes are " + axis_names() + ")");
+    // The sweep runs the values of a paired axis back to back in each
+    // round; the others' values ran at separate moments of one sweep, so
+    // they compare unpaired, though without drift between sweeps.
+    Comparison comparison = start_comparison(options, row->paired, is_counted(file.summary));
+    comparison.within_one_sweep = true;
+    if (!row->paired && !options.drift_given)
+        comparison.drift_percent = 0.0;
     comparison.files.push_back({file.label, file.summary.path});
     comparison.descriptions.push_back(describe(file));
-    unsigned axis = options.by == "benchmark" ? axis_benchmark : axis_runtime;
-    auto value_of = [&](const Cell &cell) { return axis == axis_benchmark ? cell.benchmark : cell.runtime; };
+    unsigned axis = axis_bit(row->id);
+    auto value_of = [&](const Cell &cell) { return row->text(cell); };
 
     std::vector<std::string> values;
     std::vector<std::string> configurations;
@@ -355,10 +406,11 @@ std::vector<std::string> gate_failures(const Comparison &comparison, double perc
             failures.push_back(fmt::format("{}: {} is {}: {}", cell.candidate, cell.configuration,
                                            state_name(cell.state), cell.reason));
         else if (cell.state == CellState::compared && cell.has_ratio && wholly_slower(cell.interval, percent))
-            failures.push_back(fmt::format("{}: {} is slower by more than {}%: ratio {:.3f}, 95 % interval {:.3f} "
-                                           "to {:.3f}",
-                                           cell.candidate, cell.configuration, percent, cell.ratio,
-                                           cell.interval.low, cell.interval.high));
+            failures.push_back(
+                fmt::format("{}: {} is slower by more than {}%: ratio {:.{}f}, {} {:.{}f} to {:.{}f}",
+                            cell.candidate, cell.configuration, percent, cell.ratio, comparison.counted ? 5 : 3,
+                            comparison.counted ? "interval of the runs" : "95 % interval", cell.interval.low,
+                            comparison.counted ? 5 : 3, cell.interval.high, comparison.counted ? 5 : 3));
     }
     return failures;
 }

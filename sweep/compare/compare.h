@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sweep/cli/options.h"
+#include "sweep/compare/counted_compare.h"
 #include "sweep/compare/verdict.h"
 #include "sweep/outputs/json_summary.h"
 
@@ -38,11 +39,14 @@ struct ComparedCell {
     int baseline_runs = 0;
     int candidate_runs = 0;
     int pairs = 0; // paired: the rounds both sides ran
+    // Counted: the functions whose own cost changed most, dearest change first.
+    std::vector<FunctionChange> function_changes;
 };
 
 struct Comparison {
     bool paired = false;
-    std::string by; // the axis, when within one summary
+    bool within_one_sweep = false; // by an axis; paired or not by its row
+    std::string by;                // the axis, when within one summary
     double noise_percent = 0.0;
     bool noise_default = true;
     double drift_percent = 0.0;                             // separate only
@@ -50,6 +54,11 @@ struct Comparison {
     std::vector<std::string> descriptions;                  // one line per file
     std::vector<std::string> warnings;
     std::vector<ComparedCell> cells;
+    // What is compared: "fps", or a counted measure in counted summaries,
+    // whose ratio is baseline / candidate (a speed: below 1 costs more).
+    std::string measure = "fps";
+    bool counted = false;
+    int function_count = 5;
 };
 
 struct LabelledSummary {
@@ -69,8 +78,9 @@ Comparison compare_separate(const std::vector<LabelledSummary> &files, const Com
 
 /*
  * One summary, options.by naming the axis: each value against the
- * baseline value, cell by cell on the rest of the configuration, paired by
- * round. Throws Error when the axis has one value or no such baseline.
+ * baseline value, cell by cell on the rest of the configuration; paired by
+ * round where the table of axes says its values run back to back, unpaired
+ * otherwise. Throws Error when the axis has one value or no such baseline.
  */
 Comparison compare_within(const LabelledSummary &file, const CompareOptions &options);
 

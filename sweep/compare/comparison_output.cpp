@@ -19,14 +19,31 @@ using Row = std::vector<std::string>;
  * different ones and their ratio can lie outside the interval, so both are
  * shown.
  */
-const Row header_row = {"configuration", "baseline",      "candidate", "baseline fps", "candidate fps", "ratio",
-                        "estimate",      "95 % interval", "p",         "verdict"};
+Row header_row(const Comparison &comparison)
+{
+    return {"configuration",
+            "baseline",
+            "candidate",
+            "baseline " + comparison.measure,
+            "candidate " + comparison.measure,
+            "ratio",
+            "estimate",
+            comparison.counted ? "interval of the runs" : "95 % interval",
+            "p",
+            "verdict"};
+}
 // Columns aligned to the right: the numbers.
 const std::vector<bool> numeric = {false, false, false, true, true, true, true, true, true, false};
 
 std::string fps_text(double median, int runs)
 {
     return runs > 0 ? fmt::format("{:.1f}", median) : "-";
+}
+
+// Counts move by far less than a frame rate: ratios to one part in 10^5.
+int ratio_decimals(const Comparison &comparison)
+{
+    return comparison.counted ? 5 : 3;
 }
 
 std::string p_text(double p)
@@ -43,40 +60,84 @@ std::string outcome_text(const ComparedCell &cell)
     return verdict_name(cell.verdict);
 }
 
-Row row_of(const ComparedCell &cell)
+Row row_of(const ComparedCell &cell, const Comparison &comparison)
 {
     bool numbers = cell.has_ratio;
+    int decimals = ratio_decimals(comparison);
     return {
         cell.configuration,
         cell.baseline,
         cell.candidate,
         fps_text(cell.baseline_median, cell.baseline_runs),
         fps_text(cell.candidate_median, cell.candidate_runs),
-        numbers ? fmt::format("{:.3f}", cell.ratio) : "-",
-        numbers ? fmt::format("{:.3f}", cell.estimate) : "-",
-        numbers ? fmt::format("{:.3f}-{:.3f}", cell.interval.low, cell.interval.high) : "-",
-        numbers ? p_text(cell.p_value) : "-",
+        numbers ? fmt::format("{:.{}f}", cell.ratio, decimals) : "-",
+        numbers ? fmt::format("{:.{}f}", cell.estimate, decimals) : "-",
+        numbers ? fmt::format("{:.{}f}-{:.{}f}", cell.interval.low, decimals, cell.interval.high, decimals) : "-",
+        numbers && std::isfinite(cell.p_value) ? p_text(cell.p_value) : "-",
         outcome_text(cell),
     };
 }
 
+// Counted: per compared cell, the functions whose own cost changed most.
+std::string function_changes_text(const Comparison &comparison)
+{
+    std::string text;
+    for (const ComparedCell &cell : comparison.cells) {
+        if (cell.function_changes.empty())
+            continue;
+        text += fmt::format("\n{} -> {}: {}\n", cell.baseline, cell.candidate, cell.configuration);
+        for (const FunctionChange &change : cell.function_changes)
+            text += fmt::format("  {:>+14.1f}  {:>14.1f} -> {:<14.1f} {} ({})\n",
+                                change.candidate - change.baseline, change.baseline, change.candidate,
+                                change.function, change.library);
+    }
+    if (text.empty())
+        return "";
+    return "\nFunctions whose own cost changed most, in estimated cycles per frame (change, baseline -> "
+           "candidate; 0 where a function is not among that side's top functions):\n" +
+           text;
+}
+
 std::string noise_line(const Comparison &comparison)
 {
+    if (comparison.counted)
+        return fmt::format("Noise band: {} % ({}); a verdict is faster or slower only when the whole interval "
+                           "lies beyond it, the same when the whole interval lies within it.",
+                           comparison.noise_percent,
+                           comparison.noise_default ? "the default for counted measures, from A/A counts"
+                                                    : "given with --noise");
     return fmt::format("Noise threshold: {} % ({}); a verdict is faster or slower only when the whole interval "
                        "lies beyond it, the same when the whole interval lies within it.",
                        comparison.noise_percent,
                        comparison.noise_default
-                           ? (comparison.paired ? "the default for paired comparisons within one sweep"
-                                                : "the default for separate sweeps")
+                           ? (comparison.paired             ? "the default for paired comparisons within one sweep"
+                              : comparison.within_one_sweep ? "the default for unpaired comparisons"
+                                                            : "the default for separate sweeps")
                            : "given with --noise");
 }
 
 std::string method_line(const Comparison &comparison)
 {
+    if (comparison.counted)
+        return fmt::format("Counted under callgrind{}: {} per frame, the median of each cell's runs; ratio = "
+                           "baseline / candidate (as a speed: below 1 costs more, is slower), the interval "
+                           "spanning every ratio of a baseline run to a candidate run; counts need no p.",
+                           comparison.within_one_sweep ? ", within one sweep by " + comparison.by
+                                                       : ", separate sweeps",
+                           comparison.measure);
     if (comparison.paired)
         return fmt::format("Within one sweep by {}, paired by round: ratio of medians, and the Hodges-Lehmann "
                            "estimate, 95 % interval and signed-rank p of the per-round ratios.",
                            comparison.by);
+    if (comparison.within_one_sweep)
+        return fmt::format("Within one sweep by {}, unpaired: the sweep does not run the values of {} back to "
+                           "back, so their runs are compared as separate samples: ratio of medians, the "
+                           "Hodges-Lehmann estimate, 95 % interval and rank-sum p of the runs' ratios{}.",
+                           comparison.by, comparison.by,
+                           comparison.drift_percent > 0.0
+                               ? fmt::format(", the interval widened by {} % on each side",
+                                             comparison.drift_percent)
+                               : "");
     return fmt::format(
         "Separate sweeps: ratio of medians, the Hodges-Lehmann estimate, 95 % interval and rank-sum "
         "p of the runs' ratios, the interval widened by {} % on each side for the drift between "
@@ -93,10 +154,10 @@ std::string comparison_table(const Comparison &comparison)
         text += "  " + description + "\n";
     text += "\n";
 
-    std::vector<Row> rows = {header_row};
+    std::vector<Row> rows = {header_row(comparison)};
     for (const ComparedCell &cell : comparison.cells)
-        rows.push_back(row_of(cell));
-    std::vector<size_t> widths(header_row.size(), 0);
+        rows.push_back(row_of(cell, comparison));
+    std::vector<size_t> widths(rows.front().size(), 0);
     for (const Row &row : rows)
         for (size_t c = 0; c < row.size(); ++c)
             widths[c] = std::max(widths[c], row[c].size());
@@ -110,7 +171,7 @@ std::string comparison_table(const Comparison &comparison)
         }
         text += line + "\n";
     }
-    return text;
+    return text + function_changes_text(comparison);
 }
 
 std::string comparison_markdown(const Comparison &comparison)
@@ -119,7 +180,7 @@ std::string comparison_markdown(const Comparison &comparison)
     for (const std::string &description : comparison.descriptions)
         text += "- " + markdown_escaped(description) + "\n";
     text += "\n|";
-    for (const std::string &name : header_row)
+    for (const std::string &name : header_row(comparison))
         text += " " + name + " |";
     text += "\n|";
     for (bool number : numeric)
@@ -127,7 +188,7 @@ std::string comparison_markdown(const Comparison &comparison)
     text += "\n";
     for (const ComparedCell &cell : comparison.cells) {
         text += "|";
-        for (const std::string &value : row_of(cell))
+        for (const std::string &value : row_of(cell, comparison))
             text += " " + markdown_escaped(value) + " |";
         text += "\n";
     }
@@ -167,12 +228,25 @@ nlohmann::json comparison_json(const Comparison &comparison)
             {"runs", {cell.baseline_runs, cell.candidate_runs}},
             {"pairs", comparison.paired ? nlohmann::json(cell.pairs) : nlohmann::json()},
         });
+        if (comparison.counted) {
+            nlohmann::json changes = nlohmann::json::array();
+            for (const FunctionChange &change : cell.function_changes)
+                changes.push_back({{"function", change.function},
+                                   {"library", change.library},
+                                   {"baseline", change.baseline},
+                                   {"candidate", change.candidate}});
+            cells.back()["function_changes"] = changes;
+        }
     }
     return {
         {"noise_pct", comparison.noise_percent},
         {"drift_pct", comparison.drift_percent},
-        {"mode", comparison.paired ? "paired" : "separate"},
+        {"mode", comparison.paired             ? "paired"
+                 : comparison.within_one_sweep ? "unpaired"
+                                               : "separate"},
         {"by", comparison.by.empty() ? nlohmann::json() : nlohmann::json(comparison.by)},
+        {"measure", comparison.measure},
+        {"counted", comparison.counted},
         {"files", files},
         {"warnings", comparison.warnings},
         {"cells", cells},

@@ -3,6 +3,7 @@
 #ifndef SPRITEBENCH_SWEEP_JSON_SUMMARY_H
 #define SPRITEBENCH_SWEEP_JSON_SUMMARY_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,12 @@ struct SummaryCell {
     std::string status;
     std::string failure; // the failed run's reason
     std::vector<double> runs;
-    std::vector<int> rounds; // one per run; empty in summaries of version 1
-    double median = 0.0;
+    std::vector<int> rounds; // one per run, each once; empty in summaries of version 1
+    // A counted cell: each counted measure's per-frame value in each run,
+    // by the measure's name, and its top functions (FunctionCost, per frame).
+    bool counted = false;
+    std::map<std::string, std::vector<double>> counted_runs;
+    std::vector<FunctionCost> profile;
 };
 
 struct SummaryFile {
@@ -46,10 +51,16 @@ struct SummaryFile {
  */
 constexpr std::size_t largest_summary_bytes = 64u << 20;
 
-// Throws Error, one line naming the file, when it cannot be read (missing,
-// not a regular file, larger than largest_summary_bytes), is not JSON,
-// nests deeper than a summary can, or is not a summary of a schema version
-// read here (1 and 2).
+/*
+ * Throws Error, one line naming the file, when it cannot be read (missing,
+ * not a regular file, larger than largest_summary_bytes), is not JSON,
+ * nests deeper than a summary can, or is not a summary of a schema version
+ * read here (1 to summary_schema_version); and, naming the key as well,
+ * when a key read is missing or of another type, a whole number is out of
+ * range or fractional, a word is not a known one, two cells have one
+ * configuration, a cell repeats a round, or cells name benchmarks or
+ * images the summary does not list.
+ */
 SummaryFile read_summary(const std::string &path);
 
 } // namespace sweep

@@ -11,8 +11,8 @@ namespace sweep {
 
 /*
  * The cells of the K-th of N slices, in their plan order. The split is by
- * configuration: cells that differ only in the benchmark or the runtime
- * (a pairing group, compared round by round) stay in one shard. The
+ * configuration: cells that differ only in paired axes (benchmark, image,
+ * runtime: a pairing group, compared round by round) stay in one shard. The
  * configurations are sorted by key and dealt out in turn, so the split
  * depends only on the plan, never on the order of the command line, and
  * the slices differ in size by at most one configuration.

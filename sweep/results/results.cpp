@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "sweep/results/measures.h"
+
 namespace sweep {
 
 namespace {
@@ -67,6 +69,12 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
                 counted[static_cast<size_t>(run.cell)].push_back(&run.counted);
             outcome.rates.push_back(result.report.frame_rate);
             outcome.rounds.push_back(run.index);
+            for (const Measure &measure : measures()) {
+                if (measure.summary != CellSummaryKind::median_of_runs)
+                    continue;
+                if (std::optional<double> value = measure.of_run(run))
+                    outcome.measures[measure.name].push_back(*value);
+            }
         }
     }
 

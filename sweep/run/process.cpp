@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <set>
 #include <sstream>
 
@@ -16,6 +17,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,8 +215,13 @@ Process::Process(const Launch &launch)
     std::fflush(nullptr);
     std::unique_lock<std::mutex> owning(children_mutex());
     pid_t pid = fork();
-    if (pid == 0)
+    if (pid == 0) {
+        // The child's copy of the mutex is held by this thread's copy, which
+        // will not let go of it: a child that starts children of its own
+        // (a process run instead of exec) needs a fresh one.
+        new (&children_mutex()) std::mutex;
         become_child(launch, parent, out_pipe[1], err_pipe[1]);
+    }
     int fork_error = errno;
     if (pid > 0) {
         // Also here, so that the group exists before anyone signals it.
@@ -374,8 +381,16 @@ ProcessEnd Process::reap(bool killed)
         return end;
     kill(-pid_, SIGKILL);
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    struct rusage usage = {};
+    while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    end.usage.user_seconds = static_cast<double>(usage.ru_utime.tv_sec) +
+                             1e-6 * static_cast<double>(usage.ru_utime.tv_usec);
+    end.usage.system_seconds = static_cast<double>(usage.ru_stime.tv_sec) +
+                               1e-6 * static_cast<double>(usage.ru_stime.tv_usec);
+    end.usage.max_rss_kib = usage.ru_maxrss;
+    end.usage.voluntary_switches = usage.ru_nvcsw;
+    end.usage.involuntary_switches = usage.ru_nivcsw;
     {
         std::lock_guard<std::mutex> lock(children_mutex());
         owned_children().erase(pid_);

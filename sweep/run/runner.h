@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "sweep/run/process.h"
 #include "sweep/run/report.h"
 
 namespace sweep {
@@ -41,6 +42,8 @@ struct RunResult {
     BenchmarkReport report;
     std::string started_at; // UTC, ISO 8601
     double elapsed_seconds = 0.0;
+    bool has_usage = false; // the benchmark was started and reaped
+    ResourceUsage usage;
 };
 
 /*

@@ -83,6 +83,20 @@ TEST(CountedSweep, MeasuresProfileAndFilesPerCellWithAWrapperCountedInTheProgram
     }
     EXPECT_EQ(instructions[0], instructions[1]) << "the wrapper's shell is not counted";
 
+    // The same work under two names: the same, and through the gate.
+    ProgramRun compare = run_process({SWEEP_EXECUTABLE, "compare", dir.file("out/summary.json"), "--by",
+                                      "benchmark", "--fail-if-slower", "0.1", "--json", dir.file("compare.json")},
+                                     {}, dir.path);
+    EXPECT_EQ(compare.exit_status, 0) << compare.out << compare.err;
+    nlohmann::json comparison = nlohmann::json::parse(sweep::read_file(dir.file("compare.json")));
+    EXPECT_EQ(comparison.at("measure"), "estimated_cycles");
+    EXPECT_TRUE(comparison.at("counted").get<bool>());
+    ASSERT_EQ(comparison.at("cells").size(), 1u);
+    EXPECT_EQ(comparison.at("cells")[0].at("verdict"), "same");
+    // Instructions agree exactly; the estimate moves by a few cache misses
+    // where the wrapper's longer environment shifts the stack.
+    EXPECT_NEAR(comparison.at("cells")[0].at("ratio").get<double>(), 1.0, 1e-4);
+
     ASSERT_EQ(sweep.rows.size(), 4u);
     for (const CsvRow &row : sweep.rows)
         EXPECT_FALSE(row.at("estimated_cycles").empty());

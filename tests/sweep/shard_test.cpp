@@ -13,14 +13,15 @@ namespace {
 
 sweep::MatrixAxes axes()
 {
+    using sweep::AxisId;
     sweep::MatrixAxes axes;
-    axes.benchmarks = {"a", "b"};
-    axes.runtimes = {"system", "compat"};
-    axes.drivers = {"dummy"};
-    axes.sizes = {{640, 480}};
-    axes.depths = {8, 16, 32};
-    axes.flag_sets = {0};
-    axes.sprite_counts = {100, 1000, 10000};
+    axes.of(AxisId::benchmark) = {"a", "b"};
+    axes.of(AxisId::runtime) = {"system", "compat"};
+    axes.of(AxisId::driver) = {"dummy"};
+    axes.of(AxisId::size) = {"640x480"};
+    axes.of(AxisId::depth) = {"8", "16", "32"};
+    axes.of(AxisId::flags) = {"none"};
+    axes.of(AxisId::sprites) = {"100", "1000", "10000"};
     return axes;
 }
 
@@ -45,7 +46,7 @@ TEST(Shard, EveryCellInExactlyOneShardWithItsPairs)
             std::set<std::string> configurations;
             for (const sweep::Cell &cell : shard) {
                 seen.insert(sweep::cell_key(cell));
-                configurations.insert(sweep::configuration_key(cell, sweep::axis_benchmark | sweep::axis_runtime));
+                configurations.insert(sweep::configuration_key(cell, sweep::paired_axes()));
             }
             // Each configuration's four cells (2 benchmarks x 2 runtimes) together.
             EXPECT_EQ(shard.size(), 4 * configurations.size()) << index << "/" << count;
@@ -59,9 +60,8 @@ TEST(Shard, EveryCellInExactlyOneShardWithItsPairs)
 TEST(Shard, SplitDoesNotDependOnTheOrderOfTheAxes)
 {
     sweep::MatrixAxes reordered = axes();
-    std::reverse(reordered.depths.begin(), reordered.depths.end());
-    std::reverse(reordered.sprite_counts.begin(), reordered.sprite_counts.end());
-    std::reverse(reordered.runtimes.begin(), reordered.runtimes.end());
+    for (sweep::AxisId id : {sweep::AxisId::depth, sweep::AxisId::sprites, sweep::AxisId::runtime})
+        std::reverse(reordered.of(id).begin(), reordered.of(id).end());
     for (int index = 1; index <= 4; ++index)
         EXPECT_EQ(keys_of(sweep::cells_of_shard(sweep::build_cells(axes()), {index, 4})),
                   keys_of(sweep::cells_of_shard(sweep::build_cells(reordered), {index, 4})))
