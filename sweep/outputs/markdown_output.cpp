@@ -34,7 +34,8 @@ Varying varying_axes(const std::vector<Cell> &cells)
     return {benchmark, drivers.size() > 1, sizes.size() > 1, flags.size() > 1};
 }
 
-// For Markdown text: a backquote would open a code span. In a table cell
+// For Markdown text: a backquote would open a code span, '<' an HTML tag
+// and '&' an entity, so those two are written as entities. In a table cell
 // '|' would end the cell, also inside a code span, so there it is escaped.
 std::string escaped(const std::string &raw, bool in_table = true)
 {
@@ -42,6 +43,14 @@ std::string escaped(const std::string &raw, bool in_table = true)
     for (char c : escape_unprintable(raw)) {
         if (c == '`')
             c = '\'';
+        if (c == '<') {
+            out += "&lt;";
+            continue;
+        }
+        if (c == '&') {
+            out += "&amp;";
+            continue;
+        }
         if (c == '|' && in_table)
             out += '\\';
         out += c;

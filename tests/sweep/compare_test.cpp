@@ -190,7 +190,11 @@ TEST(CompareSeparate, WarnsOfFewRunsAndOfWhatTheSweepsDifferIn)
     EXPECT_NE(warnings.find("fewer than 9 runs"), std::string::npos) << warnings;
     EXPECT_NE(warnings.find("differ in machine: base, fixture cpu against few, fixture cpu"), std::string::npos)
         << warnings;
-    EXPECT_EQ(warnings.find("too few runs"), std::string::npos) << warnings;
+    // Nine runs against three: below the four a side, however many the
+    // other side has.
+    EXPECT_NE(warnings.find("too few runs"), std::string::npos) << warnings;
+    EXPECT_EQ(compare_separate({load("baseline.json"), load("few_runs.json")}, options_with(2.0)).cells[0].verdict,
+              Verdict::inconclusive);
 
     // Three runs a side cannot reach 95 %: the verdict stays open.
     Comparison three = compare_separate({load("few_runs.json"), load("few_runs.json")}, options_with(2.0));
@@ -229,7 +233,9 @@ TEST(CompareWithin, PairsRunsByRoundNotByPosition)
 
     const ComparedCell &same = cell_of(comparison, "system dummy 640x480 16bpp none 200");
     EXPECT_EQ(same.pairs, 12);
-    EXPECT_EQ(same.verdict, Verdict::same); // every ratio is 1
+    // Every ratio is 1: no difference to rank, so no interval and no verdict.
+    EXPECT_EQ(same.verdict, Verdict::inconclusive);
+    EXPECT_NE(same.reason.find("0 pairs with a difference, 6 are the fewest"), std::string::npos) << same.reason;
     EXPECT_EQ(cell_of(comparison, "system dummy 640x480 16bpp none 300").state, CellState::failed);
 }
 
