@@ -474,9 +474,10 @@ Comparison compare_within(const LabelledSummary &file, const CompareOptions &opt
                                                    "the machine's moment");
     if (file.summary.version < 2)
         comparison.warnings.push_back(file.label + " records no rounds (schema version 1): runs pair by position");
-    if (options.drift_given)
-        comparison.warnings.push_back("--drift is not used with --by: it is the drift between separate sweeps, and "
-                                      "paired runs share their round's moment");
+    if (options.drift_given && row->paired)
+        comparison.warnings.push_back(fmt::format("--drift is not used with --by {}: its values ran back to back "
+                                                  "in every round and compare paired, with no drift between them",
+                                                  options.by));
     warn_about_runs(&comparison);
     return comparison;
 }
