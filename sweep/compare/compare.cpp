@@ -168,6 +168,11 @@ void measure(const SummaryCell &baseline, const SummaryCell &candidate, const Co
         return;
     }
     compared->verdict = verdict_for(interval, comparison.noise_percent);
+    if (compared->verdict == Verdict::inconclusive &&
+        interval.high - interval.low > 2.0 * comparison.noise_percent / 100.0)
+        compared->reason = fmt::format("the interval is wider than the noise band of ±{} %, so it cannot show the "
+                                       "same; more runs narrow it",
+                                       comparison.noise_percent);
     judge_stalls(ratios, comparison, compared);
 }
 
@@ -425,6 +430,8 @@ Comparison compare_within(const LabelledSummary &file, const CompareOptions &opt
     comparison.within_one_sweep = true;
     if (!row->paired && !options.drift_given)
         comparison.drift_percent = 0.0;
+    if (!row->paired && !options.noise_given)
+        comparison.noise_percent = default_unpaired_noise_percent;
     comparison.files.push_back({file.label, file.summary.path});
     comparison.descriptions.push_back(describe(file));
     unsigned axis = axis_bit(row->id);

@@ -63,7 +63,7 @@ Row row_of(const ComparedCell &cell)
     };
 }
 
-std::string noise_line(const Comparison &comparison)
+std::string noise_text(const Comparison &comparison)
 {
     return fmt::format("Noise threshold: {} % ({}); a verdict is faster or slower only when the whole interval "
                        "lies beyond it, the same when the whole interval lies within it.",
@@ -73,6 +73,18 @@ std::string noise_line(const Comparison &comparison)
                               : comparison.within_one_sweep ? "the default for unpaired comparisons"
                                                             : "the default for separate sweeps")
                            : "given with --noise");
+}
+
+std::string noise_line(const Comparison &comparison)
+{
+    // The drift widens each end by its factor: at or above the threshold no
+    // interval can lie within it.
+    std::string out_of_reach =
+        comparison.drift_percent > 0.0 && comparison.drift_percent >= comparison.noise_percent
+            ? fmt::format(" With the drift of {} % at or above the noise threshold no cell can be the same.",
+                          comparison.drift_percent)
+            : "";
+    return noise_text(comparison) + out_of_reach;
 }
 
 std::string method_line(const Comparison &comparison)

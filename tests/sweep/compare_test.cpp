@@ -737,3 +737,23 @@ TEST(RunCompare, NamesFromTheSummariesAreEscapedOnTheTerminalAndInMarkdown)
     EXPECT_EQ(markdown.find("<b>"), std::string::npos);
     EXPECT_NE(markdown.find("&lt;b>&amp;"), std::string::npos) << markdown;
 }
+
+// With the defaults every verdict word can occur between separate sweeps;
+// a drift at or above the threshold rules out the same, and says so.
+TEST(CompareSeparate, TheSameIsWithinReachOfTheDefaults)
+{
+    CompareOptions defaults;
+    Comparison comparison =
+        compare_separate({one_cell_file("a", steady()), one_cell_file("b", steady(1.01))}, defaults);
+    EXPECT_EQ(comparison.cells[0].verdict, Verdict::same);
+    EXPECT_EQ(comparison_table(comparison).find("no cell can be the same"), std::string::npos);
+
+    Comparison drifting =
+        compare_separate({one_cell_file("a", steady()), one_cell_file("b", steady(1.01))}, options_with(3.0, 3.0));
+    EXPECT_EQ(drifting.cells[0].verdict, Verdict::inconclusive);
+    EXPECT_NE(drifting.cells[0].reason.find("wider than the noise band of ±3 %"), std::string::npos)
+        << drifting.cells[0].reason;
+    EXPECT_NE(comparison_table(drifting).find("With the drift of 3 % at or above the noise threshold no cell can "
+                                              "be the same."),
+              std::string::npos);
+}
