@@ -299,9 +299,10 @@ void warn_about_runs(Comparison *comparison)
             fmt::format("{} cell(s) have too few runs for a 95 % interval ({}); their verdicts are inconclusive",
                         too_few, comparison->paired ? "6 pairs are the fewest" : "4 runs a side are the fewest"));
     if (stalled > 0)
-        comparison->warnings.push_back(fmt::format("{} cell(s) have runs at 0 fps, which drew nothing: they count as "
-                                                   "the slowest runs there can be",
-                                                   stalled));
+        comparison->warnings.push_back(
+            fmt::format("{} cell(s) have runs at 0 fps, which drew nothing: they count as "
+                        "the slowest runs there can be",
+                        stalled));
     if (few > 0)
         comparison->warnings.push_back(
             fmt::format("{} cell(s) have fewer than {} runs on a side, so their intervals are wide", few,

@@ -265,8 +265,19 @@ EndRank end_rank_normal(double mean, double deviation, double confidence)
     return end;
 }
 
-// One distribution of U is made per size of cell; cells of a sweep share
-// their sizes, and a size of 200 by 200 takes a tenth of a second.
+// One distribution is made per size of cell; cells of a sweep share their
+// sizes, and 200 by 200 runs or 400 pairs take some hundredths of a second.
+const std::vector<double> &cached_signed_rank_distribution(int n)
+{
+    static std::map<int, std::vector<double>> made;
+    auto found = made.find(n);
+    if (found != made.end())
+        return found->second;
+    if (made.size() >= 16)
+        made.clear();
+    return made.emplace(n, signed_rank_distribution(n)).first->second;
+}
+
 const std::vector<double> &cached_rank_sum_distribution(int m, int n)
 {
     static std::map<std::pair<int, int>, std::vector<double>> made;
@@ -457,7 +468,7 @@ Shift paired_shift(const std::vector<double> &differences, double confidence)
     std::sort(sorted.begin(), sorted.end());
     double n = static_cast<double>(values.size());
     EndRank end = shift.count <= largest_exact_pairs
-                      ? end_rank_exact(signed_rank_distribution(shift.count), confidence)
+                      ? end_rank_exact(cached_signed_rank_distribution(shift.count), confidence)
                       : end_rank_normal(n * (n + 1.0) / 4.0, std::sqrt(n * (n + 1.0) * (2.0 * n + 1.0) / 24.0),
                                         confidence);
     unsigned long long count = static_cast<unsigned long long>(values.size()) * (values.size() + 1) / 2;

@@ -573,7 +573,8 @@ std::vector<double> steady(double factor = 1.0)
 }
 
 // Both kinds of comparison of a baseline's runs with a candidate's.
-std::vector<ComparedCell> compared_both_ways(const std::vector<double> &baseline, const std::vector<double> &candidate)
+std::vector<ComparedCell> compared_both_ways(const std::vector<double> &baseline,
+                                             const std::vector<double> &candidate)
 {
     CompareOptions paired = options_with(0.5);
     paired.by = "benchmark";
@@ -688,8 +689,8 @@ TEST(Minimums, FewRunsAreInconclusiveAndPassTheGate)
 
 TEST(Gate, ACandidateCellMarkedOkWithNoRunsFailsIt)
 {
-    Comparison comparison =
-        compare_separate({one_cell_file("a", steady()), one_cell_file("b", {})}, options_with(3.0, 3.0));
+    Comparison comparison = compare_separate({one_cell_file("a", steady()), one_cell_file("b", {})},
+                                             options_with(3.0, 3.0));
     EXPECT_EQ(comparison.cells[0].state, CellState::missing);
     std::vector<std::string> failures = gate_failures(comparison, 5.0);
     ASSERT_EQ(failures.size(), 1u);
@@ -703,13 +704,14 @@ TEST(RunCompare, OneLabelForTwoFilesIsRefusedAndAFileWithItselfWarned)
 {
     TempDir dir;
     write_file(dir.file("copy.json"), ::read_file(fixtures + "/baseline.json"));
-    EXPECT_THROW(compare_files(options_with(2.0), {"x=" + fixtures + "/baseline.json", "x=" + dir.file("copy.json")}),
+    EXPECT_THROW(compare_files(options_with(2.0),
+                               {"x=" + fixtures + "/baseline.json", "x=" + dir.file("copy.json")}),
                  Error);
     Printed itself = compare_files(options_with(2.0), in_fixtures({"baseline.json", "baseline.json"}));
     EXPECT_EQ(itself.status, 0);
     EXPECT_NE(itself.err.find("is given twice: it is compared with itself"), std::string::npos) << itself.err;
-    Printed relabelled =
-        compare_files(options_with(2.0), {"x=" + fixtures + "/baseline.json", "y=" + fixtures + "/baseline.json"});
+    Printed relabelled = compare_files(options_with(2.0),
+                                       {"x=" + fixtures + "/baseline.json", "y=" + fixtures + "/baseline.json"});
     EXPECT_NE(relabelled.err.find("x and y are the same file"), std::string::npos) << relabelled.err;
 
     // --drift within one sweep by a paired axis is not used: said so.
@@ -743,13 +745,13 @@ TEST(RunCompare, NamesFromTheSummariesAreEscapedOnTheTerminalAndInMarkdown)
 TEST(CompareSeparate, TheSameIsWithinReachOfTheDefaults)
 {
     CompareOptions defaults;
-    Comparison comparison =
-        compare_separate({one_cell_file("a", steady()), one_cell_file("b", steady(1.01))}, defaults);
+    Comparison comparison = compare_separate({one_cell_file("a", steady()), one_cell_file("b", steady(1.01))},
+                                             defaults);
     EXPECT_EQ(comparison.cells[0].verdict, Verdict::same);
     EXPECT_EQ(comparison_table(comparison).find("no cell can be the same"), std::string::npos);
 
-    Comparison drifting =
-        compare_separate({one_cell_file("a", steady()), one_cell_file("b", steady(1.01))}, options_with(3.0, 3.0));
+    Comparison drifting = compare_separate({one_cell_file("a", steady()), one_cell_file("b", steady(1.01))},
+                                           options_with(3.0, 3.0));
     EXPECT_EQ(drifting.cells[0].verdict, Verdict::inconclusive);
     EXPECT_NE(drifting.cells[0].reason.find("wider than the noise band of ±3 %"), std::string::npos)
         << drifting.cells[0].reason;

@@ -230,8 +230,8 @@ TEST(Minimums, AreAppliedAtTheirBoundaries)
         double coverage;
     };
     const Case separate_cases[] = {
-        {4, 4, true, 0.97142857142857142}, {4, 10, true, 0.96403596403596403},
-        {10, 4, true, 0.96403596403596403}, {3, 10, false, 0.95104895104895104},
+        {4, 4, true, 0.97142857142857142},   {4, 10, true, 0.96403596403596403},
+        {10, 4, true, 0.96403596403596403},  {3, 10, false, 0.95104895104895104},
         {10, 3, false, 0.95104895104895104}, {1, 40, false, -1.0},
     };
     for (const Case &c : separate_cases) {
