@@ -26,9 +26,10 @@ std::string validation_table(const ValidationResults &results)
         std::string figures = row.verdict == CaptureVerdict::missing
                                   ? "– | – | – | " + row.note
                                   : fmt::format("{} | {:.3f} | {} | {}", difference.differing_pixels,
-                                                difference.pixels ? 100.0 * difference.differing_pixels /
-                                                                        static_cast<double>(difference.pixels)
-                                                                  : 0.0,
+                                                difference.pixels
+                                                    ? 100.0 * static_cast<double>(difference.differing_pixels) /
+                                                          static_cast<double>(difference.pixels)
+                                                    : 0.0,
                                                 difference.largest_difference, region(difference));
         table += fmt::format("| {} | {} | {} | {} | {} | {} |\n", row.configuration, row.frame, row.runtime,
                              row.reference, verdict_name(row.verdict), figures);

@@ -124,7 +124,7 @@ size_t cells_with_runs(const nlohmann::json &summary)
 {
     size_t count = 0;
     for (const nlohmann::json &cell : summary.at("cells"))
-        count += cell.at("runs").empty() ? 0 : 1;
+        count += cell.at("runs").empty() ? 0u : 1u;
     return count;
 }
 

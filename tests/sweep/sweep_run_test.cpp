@@ -236,7 +236,7 @@ TEST(SweepRun, AnInterruptWritesWhatWasMeasured)
     std::vector<std::map<std::string, std::string>> rows = read_csv(dir.file("out/runs.csv"));
     size_t ok_rows = 0;
     for (const auto &row : rows)
-        ok_rows += row.at("status") == "ok" ? 1 : 0;
+        ok_rows += row.at("status") == "ok" ? 1u : 0u;
     EXPECT_GE(measured, 3u);
     EXPECT_EQ(measured, ok_rows);
     EXPECT_LT(rows.size(), 200u);
