@@ -29,8 +29,8 @@
 #include "sweep/run/progress.h"
 #include "sweep/run/runner.h"
 #include "sweep/run/runtimes.h"
+#include "sweep/run/setup.h"
 #include "sweep/run/xvfb.h"
-#include "sweep/setup.h"
 
 namespace sweep {
 

@@ -1,6 +1,6 @@
 // Checking what a sweep or a validation needs before its first run, and
 // the request for each run.
-#include "sweep/setup.h"
+#include "sweep/run/setup.h"
 
 #include <signal.h>
 #include <unistd.h>

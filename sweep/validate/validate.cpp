@@ -1,6 +1,6 @@
 // A validation: every configuration once on every runtime from one sprite
 // placement, the captures compared pixel by pixel with the first runtime's.
-#include "sweep/validate.h"
+#include "sweep/validate/validate.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,12 +11,12 @@
 
 #include "sweep/error.h"
 #include "sweep/files.h"
-#include "sweep/outputs/validation_output.h"
-#include "sweep/results/images.h"
-#include "sweep/results/validation.h"
 #include "sweep/run/runner.h"
-#include "sweep/setup.h"
+#include "sweep/run/setup.h"
 #include "sweep/text.h"
+#include "sweep/validate/images.h"
+#include "sweep/validate/validation.h"
+#include "sweep/validate/validation_output.h"
 
 namespace sweep {
 

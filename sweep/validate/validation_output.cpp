@@ -1,5 +1,5 @@
 // Writing a validation's comparisons as a table and as JSON.
-#include "sweep/outputs/validation_output.h"
+#include "sweep/validate/validation_output.h"
 
 #include <fmt/format.h>
 

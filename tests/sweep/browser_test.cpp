@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "sweep/compare/html_compare.h"
 #include "sweep/files.h"
-#include "sweep/outputs/html_compare.h"
 #include "sweep/outputs/html_report.h"
 #include "tests/sweep/sweep_support.h"
 

@@ -1,6 +1,6 @@
 // Comparing captures: identical images pass, a planted difference is found,
 // counted and located, and the difference image marks exactly it.
-#include "sweep/results/images.h"
+#include "sweep/validate/images.h"
 
 #include <gtest/gtest.h>
 
