@@ -1,18 +1,11 @@
-// Checking what a sweep or a validation needs before its first run, and
-// the request for each run.
+// Checking what a sweep or a validation needs before its first run.
 #include "sweep/run/setup.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <csignal>
-#include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <set>
 
+#include "sweep/cli/output_name.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/run/machine_watch.h"
@@ -22,13 +15,6 @@ namespace sweep {
 namespace fs = std::filesystem;
 
 namespace {
-
-volatile std::sig_atomic_t interrupt_flag = 0;
-
-void note_interrupt(int)
-{
-    interrupt_flag = 1;
-}
 
 std::string beside_this_program(const std::string &name)
 {
@@ -57,9 +43,9 @@ std::string default_image(const std::string &benchmark)
 // installation keeps it, relative to this program's bin/.
 std::string default_probe()
 {
-    std::string beside = beside_this_program("libspritebench-probe.so");
+    std::string beside = beside_this_program(SPRITEBENCH_PROBE_FILE);
     fs::path installed = fs::path(beside).parent_path() / ".." / SPRITEBENCH_INSTALL_LIBDIR / "spritebench" /
-                         "libspritebench-probe.so";
+                         SPRITEBENCH_PROBE_FILE;
     std::error_code error;
     if (!fs::exists(beside, error) && fs::exists(installed, error))
         return installed.lexically_normal().string();
@@ -103,27 +89,6 @@ std::vector<DriverSetting> resolve_drivers(const std::vector<std::string> &drive
     return settings;
 }
 
-/*
- * The probe's variables for one run. Those not wanted are unset, so that
- * values in the sweep's own environment do not reach the benchmark; the
- * probe goes in front of whatever LD_PRELOAD the sweep inherited.
- */
-void add_probe_environment(const SweepOptions &options, const SweepSetup &setup, const ProbeRequest &probe,
-                           RunRequest *request)
-{
-    auto &environment = request->environment;
-    if (!setup.probe.empty()) {
-        const char *inherited = std::getenv("LD_PRELOAD");
-        environment.push_back(
-            {"LD_PRELOAD", setup.probe + (inherited && *inherited ? std::string(":") + inherited : "")});
-    }
-    environment.push_back({"SPRITEBENCH_PROBE_FRAME_TIMES", probe.frame_log});
-    environment.push_back(
-        {"SPRITEBENCH_PROBE_SEED", options.placement_seed ? std::to_string(*options.placement_seed) : ""});
-    environment.push_back({"SPRITEBENCH_PROBE_CAPTURE", probe.capture_frames});
-    environment.push_back({"SPRITEBENCH_PROBE_CAPTURE_DIR", probe.capture_dir});
-}
-
 } // namespace
 
 SweepSetup check_setup(const SweepOptions &options)
@@ -154,113 +119,6 @@ SweepSetup check_setup(const SweepOptions &options)
         setup.probe = fs::absolute(setup.probe).string();
     }
     return setup;
-}
-
-RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, const Cell &cell,
-                       const ProbeRequest &probe)
-{
-    const Runtime *runtime = nullptr;
-    for (const Runtime &candidate : setup.runtimes)
-        if (candidate.name == cell.runtime)
-            runtime = &candidate;
-    const DriverSetting *driver = nullptr;
-    for (const DriverSetting &candidate : setup.drivers)
-        if (candidate.name == cell.driver)
-            driver = &candidate;
-
-    const Benchmark *benchmark = &setup.benchmarks.front();
-    for (const Benchmark &candidate : setup.benchmarks)
-        if (candidate.name == cell.benchmark)
-            benchmark = &candidate;
-    const SpriteImage *image = &setup.images.front();
-    for (const SpriteImage &candidate : setup.images)
-        if (candidate.name == cell.image)
-            image = &candidate;
-
-    RunRequest request;
-    request.benchmark = benchmark->path;
-    request.image = image->path;
-    request.arguments = benchmark_arguments(cell);
-    request.environment = {
-        {"SDL_VIDEODRIVER", driver->sdl_driver},
-        {"LD_LIBRARY_PATH", library_path_for(*runtime, std::getenv("LD_LIBRARY_PATH"))},
-    };
-    if (!driver->display.empty())
-        request.environment.push_back({"DISPLAY", driver->display});
-    add_probe_environment(options, setup, probe, &request);
-    request.run_seconds = options.run_seconds;
-    request.timeout_seconds = options.timeout_seconds;
-    request.interrupted = &interrupt_flag;
-    return request;
-}
-
-void catch_interrupts()
-{
-    struct sigaction action = {};
-    action.sa_handler = note_interrupt;
-    sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal_number, &action, nullptr);
-}
-
-bool interrupt_requested()
-{
-    return interrupt_flag != 0;
-}
-
-XvfbServer start_xvfb_for(const SweepOptions &options, std::vector<DriverSetting> *drivers)
-{
-    XvfbServer xvfb;
-    for (DriverSetting &driver : *drivers) {
-        if (driver.name != "xvfb")
-            continue;
-        if (xvfb.display.empty()) {
-            int width = 1024;
-            int height = 768;
-            for (const std::string &text : options.axes.of(AxisId::size)) {
-                Cell scratch{};
-                axis(AxisId::size).set(&scratch, text);
-                width = std::max(width, scratch.width);
-                height = std::max(height, scratch.height);
-            }
-            xvfb = start_xvfb(width, height);
-        }
-        driver.display = xvfb.display;
-    }
-    return xvfb;
-}
-
-std::string default_output_dir(const char *kind)
-{
-    std::time_t now = std::time(nullptr);
-    struct tm parts;
-    localtime_r(&now, &parts);
-    char stamp[64];
-    std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &parts);
-    return kind + std::string(stamp);
-}
-
-void prepare_output_dir(const std::string &dir, bool force, const char *kind,
-                        const std::function<bool(const std::string &)> &is_own)
-{
-    std::error_code error;
-    if (fs::exists(dir, error) && !fs::is_directory(dir, error))
-        throw Error("output directory \"" + dir + "\" is not a directory");
-    if (!fs::create_directories(dir, error) && error)
-        throw Error("cannot create the output directory \"" + dir + "\": " + error.message());
-    fs::directory_iterator entries(dir, error);
-    if (error)
-        throw Error("cannot read the output directory \"" + dir + "\": " + error.message());
-    bool empty = true;
-    for (const fs::directory_entry &entry : entries) {
-        empty = false;
-        if (force && is_own(entry.path().filename().string()) &&
-            fs::remove_all(entry.path(), error) == static_cast<std::uintmax_t>(-1))
-            throw Error("cannot remove \"" + entry.path().string() + "\": " + error.message());
-    }
-    if (!empty && !force)
-        throw Error("output directory \"" + dir + "\" is not empty; give --force to replace an earlier " + kind +
-                    "'s files there");
 }
 
 } // namespace sweep

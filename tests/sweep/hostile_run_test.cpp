@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "sweep/outputs/json_summary.h"
+#include "sweep/compare/summary_reader.h"
 #include "tests/sweep/sweep_support.h"
 
 namespace fs = std::filesystem;

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "sweep/outputs/json_summary.h"
+#include "sweep/compare/summary_reader.h"
 #include "sweep/run/cpus.h"
 #include "tests/sweep/sweep_support.h"
 
