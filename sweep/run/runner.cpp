@@ -166,6 +166,8 @@ void classify(RunResult *result, const ProcessEnd &end, bool was_interrupted, do
     result->exit_status = end.exited ? end.exit_status : -1;
     result->signal = end.signal;
     result->timed_out = end.killed;
+    result->has_usage = true;
+    result->usage = end.usage;
 
     if (was_interrupted) {
         result->outcome = RunOutcome::interrupted;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "sweep/run/process.h"
 #include "sweep/run/report.h"
 
 namespace sweep {
@@ -46,6 +47,8 @@ struct RunResult {
     double startup_seconds = 0.0;
     // Why an earlier attempt of this run was made again, or "".
     std::string retried;
+    bool has_usage = false; // the benchmark was started and reaped
+    ResourceUsage usage;
 };
 
 /*
