@@ -188,6 +188,7 @@ TEST(SweepRun, AChildThatIgnoresSigtermIsKilledAfterTheTimeout)
     write_file(dir.file("bench/icon.bmp"), "BM");
     std::string stubborn = write_script(dir.file("bench/spritebench"), R"sh(echo $$ > "$PID_FILE"
 trap '' TERM
+echo 'Screen is at 8 bits per pixel' > stdout.txt
 while :; do sleep 0.02; done
 )sh");
     Sweep sweep = run_sweep(dir,
