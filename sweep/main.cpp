@@ -12,7 +12,7 @@
 #include "sweep/error.h"
 #include "sweep/sweep.h"
 #include "sweep/text.h"
-#include "sweep/validate.h"
+#include "sweep/validate/validate.h"
 
 namespace {
 

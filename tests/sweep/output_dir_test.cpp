@@ -109,8 +109,8 @@ class FullFileSystem : public ::testing::TestWithParam<FullCase> {};
 /*
  * A file-size limit stands in for a full file system: with SIGXFSZ
  * ignored, a write beyond it fails with EFBIG as one on a full disk fails
- * with ENOSPC, and it needs no privileges. A run's CSV is about 250 bytes,
- * the summary 2 KB, the plot 20 KB and more.
+ * with ENOSPC, and it needs no privileges. A run's CSV is about 350 bytes,
+ * the summary 6 KB with its resource usage, the plot 20 KB and more.
  */
 TEST_P(FullFileSystem, StatusTwoNamingTheFileAndNoneNamedAsWritten)
 {
@@ -133,9 +133,9 @@ INSTANTIATE_TEST_SUITE_P(Table, FullFileSystem,
                          ::testing::Values(FullCase{"runs_csv", 100, "runs.csv", "File too large"},
                                            FullCase{"summary_json", 1024, "summary.json", "File too large"},
                                            // gnuplot exits 0 all the same
-                                           FullCase{"plot_svg", 4096, "plot.svg", "gnuplot left it incomplete"}),
-                         [](const ::testing::TestParamInfo<FullCase> &info) {
-                             return std::string(info.param.name);
+                                           FullCase{"plot_svg", 12288, "plot.svg", "gnuplot left it incomplete"}),
+                         [](const ::testing::TestParamInfo<FullCase> &test) {
+                             return std::string(test.param.name);
                          });
 
 struct GnuplotCase {
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "plot.svg: gnuplot left it incomplete"},
                       GnuplotCase{"png_cut_short", "whole_svg; printf '\\211PNG\\r\\n' > \"$png\"",
                                   "plot.png: gnuplot left it incomplete"}),
-    [](const ::testing::TestParamInfo<GnuplotCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GnuplotCase> &test) { return std::string(test.param.name); });
 
 // The table and the closing lines go to the standard output: one that
 // cannot take them is a failed output too, for the sweep and for compare.

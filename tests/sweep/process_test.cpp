@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"Signal", "/bin/sh", {"-c", "kill -SEGV $$"}, "", false, -1, SIGSEGV},
                     EndCase{"NoSuchProgram", "/nonexistent/program", {}, "", true, 127, 0},
                     EndCase{"NoSuchDirectory", "/bin/true", {}, "/nonexistent/directory", true, 126, 0}),
-    [](const testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EndCase> &test) { return std::string(test.param.name); });
 
 // --- What a child sees -------------------------------------------------------
 
@@ -287,4 +287,18 @@ TEST(ProcessLifetime, OrphansComeHereAndAreEnded)
     EXPECT_EQ(kill(detached, 0), -1) << "the grandchild was not reaped";
     EXPECT_TRUE(alive(owned.pid())) << "an owned child was ended as an orphan";
     EXPECT_EQ(sweep::end_orphans(), 0);
+}
+
+// wait4's figures of the child itself: a busy loop uses CPU in user space,
+// and every process has a resident set.
+TEST(ProcessEnd, CarriesTheChildsResourceUsage)
+{
+    Launch launch;
+    launch.program = "/bin/sh";
+    launch.arguments = {"-c", "i=0; while [ $i -lt 200000 ]; do i=$((i+1)); done"};
+    Process child(launch);
+    ProcessEnd end = child.wait();
+    EXPECT_TRUE(end.exited);
+    EXPECT_GT(end.usage.user_seconds, 0.0);
+    EXPECT_GT(end.usage.max_rss_kib, 100);
 }

@@ -1,6 +1,6 @@
 // Hodges-Lehmann estimates and intervals with their rank tests, and the
 // tests of runs at 0 fps.
-#include "sweep/results/comparison_statistics.h"
+#include "sweep/compare/comparison_statistics.h"
 
 #include <algorithm>
 #include <array>
