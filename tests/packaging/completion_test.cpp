@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CompletionCase{"compare_options_after_its_files",
                                    {"spritebench-sweep", "compare", "a.json", "--f"},
                                    {"--fail-if-slower"}}),
-    [](const testing::TestParamInfo<CompletionCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CompletionCase> &test) { return std::string(test.param.name); });
 
 // Debian's sdl12-compat, where it is installed, is offered for -r by the
 // NAME=DIR the sweep itself would use for it.

@@ -204,6 +204,6 @@ INSTANTIATE_TEST_SUITE_P(
                      {"compare", "@FIXTURES/baseline.json", "@FIXTURES/other.json", "--fail-if-slower", "150"},
                      "--fail-if-slower",
                      {}}),
-    [](const ::testing::TestParamInfo<BadInputCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadInputCase> &test) { return std::string(test.param.name); });
 
 } // namespace
