@@ -57,9 +57,9 @@ bool judge(const Series &series, const DetectionSettings &detection, const GateS
             strays.push_back(std::fabs(std::log(series.points[i].value / segment.level)));
         std::sort(strays.begin(), strays.end());
         double drift = std::max(std::log(1.0 + settings.drift_percent / 100.0), quantile(strays, 0.95));
-        double ratio = newest.value / segment.level;
-        double a = worsening(segment.level * ratio * std::exp(-drift), segment.level, series.larger_is_better);
-        double b = worsening(segment.level * ratio * std::exp(drift), segment.level, series.larger_is_better);
+        // The newest sweep's own interval, widened by the drift.
+        double a = worsening(newest.low * std::exp(-drift), segment.level, series.larger_is_better);
+        double b = worsening(newest.high * std::exp(drift), segment.level, series.larger_is_better);
         cell->worse_low = std::min(a, b);
         cell->worse_high = std::max(a, b);
     }

@@ -52,10 +52,11 @@ struct GateResult {
  * Judges every series whose last point is the newest entry (the last of
  * entry_count ordered entries). Counted: the newest value against the
  * segment's level, with both sides' run spreads. Wall-clock: the newest
- * sweep's median against the segment's, the interval widened by the larger
- * of drift_percent and what the segment's own sweeps show (the 95th
- * percentile of how far they lie from its level). Slower when the whole
- * interval is worse by more than the threshold.
+ * sweep's median against the segment's level (the median of its sweeps'
+ * medians), with the 95 % interval of the newest sweep's median widened by
+ * the larger of drift_percent and what the segment's own sweeps show (the
+ * 95th percentile of how far they lie from its level). Slower when the
+ * whole interval is worse by more than the threshold.
  */
 GateResult check_newest(const std::vector<Series> &series, std::size_t entry_count,
                         const DetectionSettings &detection, const GateSettings &settings);
