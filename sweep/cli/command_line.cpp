@@ -310,7 +310,7 @@ HistoryCommands add_history_command(CLI::App &app, HistoryOptions &history)
     HistoryCommands commands;
     commands.history = app.add_subcommand(
         "history", "Keeps sweeps in a store across commits: their series, change points, a page and a gate");
-    commands.history->require_subcommand(1);
+    commands.history->require_subcommand(0, 1);
     auto action = [&](const char *name, const char *help, HistoryAction value) {
         CLI::App *command = commands.history->add_subcommand(name, help);
         command->add_option("--store", history.store, "The history store, an SQLite file")
@@ -357,6 +357,11 @@ HistoryCommands add_history_command(CLI::App &app, HistoryOptions &history)
 
 void check_history(const HistoryCommands &commands, HistoryOptions &history)
 {
+    bool acted = false;
+    for (const auto &action : commands.actions)
+        acted = acted || action.first->parsed();
+    if (!acted)
+        throw Error("history takes an action: add, show, export, report or check (see history --help)");
     for (const auto &action : commands.actions) {
         if (!action.first->parsed())
             continue;
