@@ -25,11 +25,11 @@ _spritebench_sweep_values()
 _spritebench_sweep()
 {
     local sweep_options="-h --help --version -d --depths -n --counts -f --flags -s --sizes
-        --drivers -r --runtimes -t --time --runs --warmups --timeout --seed --sequential
+        --drivers -r --runtimes -t --time --runs --warmups --timeout --startup-timeout --seed --sequential
         -o --output --force --benchmark --image --cpus --probe --frame-times --placement-seed"
     local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower"
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
-        -t --time --timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
+        -t --time --timeout --startup-timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
     local subcommands="compare validate history"
     local history_actions="add show export report check"
 
@@ -94,7 +94,7 @@ _spritebench_sweep()
     if [[ $subcommand == compare ]]; then
         case $previous in
             --fail-if-slower) COMPREPLY=($(compgen -W "1 2 5 10" -- "$current")); return ;;
-            --by) COMPREPLY=($(compgen -W "benchmark runtime" -- "$current")); return ;;
+            --by) COMPREPLY=($(compgen -W "benchmark image runtime driver size depth flags sprites" -- "$current")); return ;;
             --baseline | --noise | --drift) return ;;
             --json | --markdown | --html)
                 COMPREPLY=($(compgen -f -- "$current"))
@@ -146,6 +146,7 @@ _spritebench_sweep()
             compopt -o filenames 2>/dev/null
             return ;;
         --image)
+            # PATH, or NAME=PATH.
             COMPREPLY=($(compgen -f -X '!*.[bB][mM][pP]' -- "$current") $(compgen -d -- "$current"))
             compopt -o filenames 2>/dev/null
             return ;;
@@ -154,7 +155,7 @@ _spritebench_sweep()
             compopt -o filenames 2>/dev/null
             return ;;
         --frames) _spritebench_sweep_values "$current" "1 2 10 100 1000" ","; return ;;
-        -t | --time | --runs | --warmups | --timeout | --seed | --placement-seed) return ;;
+        -t | --time | --runs | --warmups | --timeout | --startup-timeout | --seed | --placement-seed) return ;;
     esac
 
     if [[ $subcommand == validate ]]; then

@@ -27,6 +27,7 @@
 #include "sweep/run/frame_log.h"
 #include "sweep/run/machine_watch.h"
 #include "sweep/run/progress.h"
+#include "sweep/run/retry.h"
 #include "sweep/run/runner.h"
 #include "sweep/run/runtimes.h"
 #include "sweep/run/xvfb.h"
@@ -65,16 +66,14 @@ void add_setup_context(nlohmann::json *context, const std::vector<Runtime> &runt
 void add_options_context(nlohmann::json *context, const SweepOptions &options)
 {
     nlohmann::json &out = *context;
-    nlohmann::json sizes = nlohmann::json::array();
-    for (const ScreenSize &size : options.axes.sizes)
-        sizes.push_back(fmt::format("{}x{}", size.width, size.height));
-    out["screen_sizes"] = sizes;
-    out["depths"] = options.axes.depths;
-    nlohmann::json flag_sets = nlohmann::json::array();
-    for (unsigned flags : options.axes.flag_sets)
-        flag_sets.push_back(flag_set_name(flags));
-    out["flag_sets"] = flag_sets;
-    out["sprite_counts"] = options.axes.sprite_counts;
+    for (const Axis &row : axes()) {
+        if (!row.context_key)
+            continue;
+        nlohmann::json values = nlohmann::json::array();
+        for (const std::string &value : options.axes.of(row.id))
+            values.push_back(row.numeric ? nlohmann::json(std::stoi(value)) : nlohmann::json(value));
+        out[row.context_key] = values;
+    }
     out["command_line"] = options.command_line;
     out["seed"] = options.seed;
     out["sequential"] = options.sequential;
@@ -143,7 +142,8 @@ void take_frame_times(const std::string &path, RunRecord *record)
 /*
  * Runs the schedule until it ends or an interrupt comes, rewriting runs.csv
  * after every run so that a sweep cut short still leaves what it measured.
- * A cell that failed once is not run again: its failure is its result.
+ * A cell stops at a failure as cell_stops says; its failure is then its
+ * result, beside the runs it completed.
  */
 void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepResults *results)
 {
@@ -153,6 +153,7 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
     Progress progress = start_progress(isatty(2) != 0, static_cast<int>(schedule.size()),
                                        static_cast<int>(results->cells.size()), options.warmups, options.runs);
     std::vector<bool> cell_failed(results->cells.size(), false);
+    std::vector<int> completed(results->cells.size(), 0), failures(results->cells.size(), 0);
     for (size_t i = 0; i < schedule.size() && !interrupt_requested(); ++i) {
         const ScheduledRun &scheduled = schedule[i];
         size_t cell_index = static_cast<size_t>(scheduled.cell);
@@ -168,12 +169,14 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
         ProbeRequest probe;
         if (options.frame_times)
             probe.frame_log = frame_log_path(setup, order);
-        record.result = run_benchmark(request_for(options, setup, cell, probe));
+        record.result = run_with_retry(request_for(options, setup, cell, probe));
         if (options.frame_times)
             take_frame_times(frame_log_path(setup, order), &record);
         results->runs.push_back(std::move(record));
         const RunResult &result = results->runs.back().result;
-        if (result.outcome == RunOutcome::failed) {
+        completed[cell_index] += result.outcome == RunOutcome::ok ? 1 : 0;
+        failures[cell_index] += result.outcome == RunOutcome::failed ? 1 : 0;
+        if (cell_stops(completed[cell_index], failures[cell_index])) {
             cell_failed[cell_index] = true;
             progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
         }
@@ -216,7 +219,7 @@ nlohmann::json sweep_context(const SweepOptions &options, const SweepSetup &setu
     add_setup_context(&context, setup.runtimes, setup.drivers, xvfb);
     add_options_context(&context, options);
     context["benchmark"] = setup.benchmarks.front().path;
-    context["image"] = setup.image;
+    context["image"] = setup.images.front().path;
     context["probe"] = setup.probe;
     const char *inherited = std::getenv("LD_LIBRARY_PATH");
     context["inherited_ld_library_path"] = inherited ? inherited : "";
@@ -233,12 +236,17 @@ SweepResults planned_results(const SweepOptions &options, const SweepSetup &setu
     results.benchmarks = setup.benchmarks;
     results.frame_times = options.frame_times;
     results.placement_seed = options.placement_seed;
+    results.images = setup.images;
     MatrixAxes axes = options.axes;
+    axes.of(AxisId::benchmark).clear();
     for (const Benchmark &benchmark : setup.benchmarks)
-        axes.benchmarks.push_back(benchmark.name);
-    axes.runtimes.clear();
+        axes.of(AxisId::benchmark).push_back(benchmark.name);
+    axes.of(AxisId::image).clear();
+    for (const SpriteImage &image : setup.images)
+        axes.of(AxisId::image).push_back(image.name);
+    axes.of(AxisId::runtime).clear();
     for (const Runtime &runtime : setup.runtimes)
-        axes.runtimes.push_back(runtime.name);
+        axes.of(AxisId::runtime).push_back(runtime.name);
     results.cells = build_cells(axes);
     return results;
 }

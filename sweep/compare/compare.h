@@ -26,6 +26,9 @@ struct ComparedCell {
     CellState state = CellState::compared;
     std::string side; // "baseline" or "candidate": which one failed, is incomplete or missing
     std::string reason;
+    // Compared on what both sides completed despite failed runs: what was
+    // left out, one line; "" otherwise.
+    std::string left_out;
     bool has_ratio = false; // both sides have runs and the baseline's median is above 0
     double ratio = 0.0;     // of the medians, candidate / baseline
     double estimate = 0.0;  // Hodges-Lehmann, as a ratio
@@ -42,7 +45,8 @@ struct ComparedCell {
 
 struct Comparison {
     bool paired = false;
-    std::string by; // the axis, when within one summary
+    bool within_one_sweep = false; // by an axis; paired or not by its row
+    std::string by;                // the axis, when within one summary
     double noise_percent = 0.0;
     bool noise_default = true;
     double drift_percent = 0.0;                             // separate only
@@ -69,8 +73,9 @@ Comparison compare_separate(const std::vector<LabelledSummary> &files, const Com
 
 /*
  * One summary, options.by naming the axis: each value against the
- * baseline value, cell by cell on the rest of the configuration, paired by
- * round. Throws Error when the axis has one value or no such baseline.
+ * baseline value, cell by cell on the rest of the configuration; paired by
+ * round where the table of axes says its values run back to back, unpaired
+ * otherwise. Throws Error when the axis has one value or no such baseline.
  */
 Comparison compare_within(const LabelledSummary &file, const CompareOptions &options);
 

@@ -8,6 +8,7 @@
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/outputs/json_summary.h"
+#include "sweep/results/measures.h"
 #include "sweep/results/statistics.h"
 #include "sweep/run/digest.h"
 
@@ -54,10 +55,11 @@ std::string context_text(const nlohmann::json &context, const char *key)
 
 MeasureValue frame_rate_of(const SummaryCell &cell)
 {
+    const Measure &fps = *find_measure("fps");
     MeasureValue measure;
-    measure.name = "fps";
-    measure.unit = "frames per second";
-    measure.larger_is_better = true;
+    measure.name = fps.name;
+    measure.unit = fps.unit;
+    measure.larger_is_better = fps.larger_is_better;
     measure.value = summarize_runs(cell.runs).median;
     median_interval(cell.runs, &measure.low, &measure.high);
     measure.runs = static_cast<int>(cell.runs.size());

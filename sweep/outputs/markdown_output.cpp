@@ -6,33 +6,12 @@
 #include <fmt/format.h>
 
 #include "sweep/cli/values.h"
+#include "sweep/results/measures.h"
 #include "sweep/text.h"
 
 namespace sweep {
 
 namespace {
-
-struct Varying {
-    bool benchmark; // cells name their benchmark only when there are several
-    bool driver;
-    bool size;
-    bool flags;
-};
-
-Varying varying_axes(const std::vector<Cell> &cells)
-{
-    std::set<std::string> drivers;
-    std::set<std::pair<int, int>> sizes;
-    std::set<unsigned> flags;
-    bool benchmark = false;
-    for (const Cell &cell : cells) {
-        benchmark = benchmark || !cell.benchmark.empty();
-        drivers.insert(cell.driver);
-        sizes.insert({cell.width, cell.height});
-        flags.insert(cell.flags);
-    }
-    return {benchmark, drivers.size() > 1, sizes.size() > 1, flags.size() > 1};
-}
 
 // For Markdown text: a backquote would open a code span. In a table cell
 // '|' would end the cell, also inside a code span, so there it is escaped.
@@ -56,23 +35,29 @@ std::string status_text(const CellOutcome &outcome)
     return "failed: " + escaped(outcome.failure->reason);
 }
 
-// The header and the rule under it, with a column for each axis that varied.
-std::string table_head(const Varying &varying)
+// The axes a table shows: those that vary, and those always shown.
+std::vector<const Axis *> shown_axes(const std::vector<Cell> &cells)
 {
-    std::string header = varying.benchmark ? "| Benchmark | Runtime |" : "| Runtime |";
-    std::string rule = varying.benchmark ? "| --- | --- |" : "| --- |";
-    auto column = [&](bool shown, const char *name, const char *alignment) {
-        if (!shown)
-            return;
-        header += std::string(" ") + name + " |";
-        rule += std::string(" ") + alignment + " |";
-    };
-    column(varying.driver, "Driver", "---");
-    column(varying.size, "Size", "---");
-    column(true, "Depth", "---:");
-    column(varying.flags, "Flags", "---");
-    header += " Sprites | Median fps | Min | Max | MAD % | IQR | Runs | Outliers | Surface granted | Status |";
-    rule += " ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- | --- |";
+    std::vector<bool> varying = varying_axes(cells);
+    std::vector<const Axis *> shown;
+    for (const Axis &row : axes()) {
+        if (varying[static_cast<size_t>(row.id)] || row.always_shown)
+            shown.push_back(&row);
+    }
+    return shown;
+}
+
+// The header and the rule under it, with a column for each axis shown.
+std::string table_head(const std::vector<const Axis *> &shown)
+{
+    std::string header = "|";
+    std::string rule = "|";
+    for (const Axis *row : shown) {
+        header += std::string(" ") + row->header + " |";
+        rule += row->numeric ? " ---: |" : " --- |";
+    }
+    header += " Median fps | Min | Max | MAD % | IQR | Runs | Outliers | Surface granted | Status |";
+    rule += " ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- | --- |";
     return header + "\n" + rule + "\n";
 }
 
@@ -88,18 +73,12 @@ std::string figures(const RunSummary &summary)
                        summary.maximum, mad_percent, summary.interquartile_range, summary.count, outliers);
 }
 
-std::string table_row(const Cell &cell, const CellOutcome &outcome, const Varying &varying)
+std::string table_row(const Cell &cell, const CellOutcome &outcome, const std::vector<const Axis *> &shown)
 {
-    std::string row = varying.benchmark ? "| " + escaped(cell.benchmark) + " |" : "|";
-    row += " " + escaped(cell.runtime) + " |";
-    if (varying.driver)
-        row += " " + escaped(cell.driver) + " |";
-    if (varying.size)
-        row += fmt::format(" {}x{} |", cell.width, cell.height);
-    row += fmt::format(" {} |", cell.depth);
-    if (varying.flags)
-        row += " " + flag_set_name(cell.flags) + " |";
-    row += fmt::format(" {} |", cell.sprites) + figures(outcome.summary);
+    std::string row = "|";
+    for (const Axis *axis : shown)
+        row += " " + escaped(axis->text(cell)) + " |";
+    row += figures(outcome.summary);
     std::string surface = outcome.has_surface ? describe_surface(outcome.surface) : "–";
     if (outcome.surface_varied)
         surface += " (varied)";
@@ -115,34 +94,42 @@ std::string markdown_escaped(const std::string &raw)
 
 std::string markdown_table(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
 {
-    Varying varying = varying_axes(results.cells);
-    std::string table = table_head(varying);
+    std::vector<const Axis *> shown = shown_axes(results.cells);
+    std::string table = table_head(shown);
     for (size_t i = 0; i < results.cells.size(); ++i)
-        table += table_row(results.cells[i], outcomes[i], varying);
+        table += table_row(results.cells[i], outcomes[i], shown);
     return table;
 }
 
 namespace {
 
 /*
- * The frame-time table: one row per cell with frame times, named by its
- * key, the figures over all its measured runs.
+ * A table of one group of measures: one row per cell that has them, named
+ * by its key, each the cell's summary of the measure.
  */
-std::string frame_time_table(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+std::string measure_table(const SweepResults &results, const std::vector<CellOutcome> &outcomes,
+                          MeasureGroup group)
 {
-    std::string table = "| Cell | Frames | p50 ms | p90 ms | p99 ms | p99.9 ms | Max ms | 1 % low fps | "
-                        "0.1 % low fps | Stutters |\n"
-                        "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n";
+    std::vector<const Measure *> columns = measures_in(group);
+    std::string table = "| Cell |";
+    std::string rule = "| --- |";
+    for (const Measure *measure : columns) {
+        table += std::string(" ") + measure->column + " |";
+        rule += " ---: |";
+    }
+    table += "\n" + rule + "\n";
     bool any = false;
     for (size_t i = 0; i < results.cells.size(); ++i) {
-        if (!outcomes[i].has_frame_times)
-            continue;
-        any = true;
-        const FrameTimeSummary &times = outcomes[i].frame_times;
-        table += fmt::format("| {} | {} | {:.3f} | {:.3f} | {:.3f} | {:.3f} | {:.3f} | {:.1f} | {:.1f} | {} |\n",
-                             escaped(cell_key(results.cells[i])), times.frames, times.p50_ms, times.p90_ms,
-                             times.p99_ms, times.p999_ms, times.max_ms, times.low_1pct_fps, times.low_01pct_fps,
-                             times.stutters);
+        std::string row = "| " + escaped(cell_key(results.cells[i])) + " |";
+        bool has = false;
+        for (const Measure *measure : columns) {
+            std::optional<double> value = cell_value(*measure, outcomes[i]);
+            has = has || value.has_value();
+            row += " " + (value ? measure_text(*value, measure->table_decimals) : "–") + " |";
+        }
+        if (has)
+            table += row + "\n";
+        any = any || has;
     }
     return any ? table : "";
 }
@@ -183,7 +170,7 @@ std::string probe_sections(const SweepResults &results, const std::vector<CellOu
     if (results.placement_seed)
         sections += fmt::format("\nEvery run started its sprites from placement seed {}.\n",
                                 *results.placement_seed);
-    std::string frame_times = frame_time_table(results, outcomes);
+    std::string frame_times = measure_table(results, outcomes, MeasureGroup::frame_times);
     if (!frame_times.empty())
         sections += "\n## Frame times\n\n"
                     "Over all measured runs of a cell, pooled. Percentiles interpolate between frames; the "
@@ -191,6 +178,12 @@ std::string probe_sections(const SweepResults &results, const std::vector<CellOu
                     "time, as CapFrameX reports it), the 0.1 % low likewise; a stutter is a frame longer than "
                     "twice its own run's median, counted over all runs.\n\n" +
                     frame_times;
+    std::string usage = measure_table(results, outcomes, MeasureGroup::usage);
+    if (!usage.empty())
+        sections += "\n## Resource usage\n\n"
+                    "Of each run's benchmark process, as wait4 reports it; the median over a cell's measured "
+                    "runs.\n\n" +
+                    usage;
     return sections;
 }
 

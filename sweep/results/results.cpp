@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "sweep/results/measures.h"
+
 namespace sweep {
 
 namespace {
@@ -64,6 +66,12 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
                 timed[static_cast<size_t>(run.cell)].push_back({&run, static_cast<int>(outcome.rates.size())});
             outcome.rates.push_back(result.report.frame_rate);
             outcome.rounds.push_back(run.index);
+            for (const Measure &measure : measures()) {
+                if (measure.summary != CellSummaryKind::median_of_runs)
+                    continue;
+                if (std::optional<double> value = measure.of_run(run))
+                    outcome.measures[measure.name].push_back(*value);
+            }
         }
     }
 

@@ -4,6 +4,7 @@
 #define SPRITEBENCH_SWEEP_RESULTS_H
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,6 +39,9 @@ struct CellOutcome {
     int planned_runs = 0;
     std::vector<double> rates; // measured runs that completed, in the order they ran
     std::vector<int> rounds;   // the round of each of those, for pairing across cells
+    // Per measure summarised by its median (sweep/results/measures.h), the
+    // values of those runs that have one, in the same order.
+    std::map<std::string, std::vector<double>> measures;
     RunSummary summary;
     const RunResult *failure = nullptr; // the first failed run, warm-up or measured
     bool has_surface = false;
@@ -57,6 +61,7 @@ struct SweepResults {
     nlohmann::json context;
     std::uint64_t seed = 0;
     std::vector<Benchmark> benchmarks;
+    std::vector<SpriteImage> images;
     std::vector<Cell> cells;
     std::vector<RunRecord> runs;
     int planned_runs_per_cell = 0;
