@@ -299,8 +299,11 @@ HistoryCommands add_history_command(CLI::App &app, HistoryOptions &history)
                          "Wall-clock: how far one sweep may stray from its level at the least")
             ->type_name("PCT");
     };
-    CLI::App *add = action("add", "Adds sweeps (their summary.json or directory) to the store", HistoryAction::add);
-    add->add_option("sources", history.sources, "Summaries or sweep directories")->required()->type_name("DIR|JSON");
+    CLI::App *add = action("add", "Adds sweeps (their summary.json or directory) to the store",
+                           HistoryAction::add);
+    add->add_option("sources", history.sources, "Summaries or sweep directories")
+        ->required()
+        ->type_name("DIR|JSON");
     add->add_option("--commit", history.commit, "The commit measured (default: HEAD where in a git work tree)")
         ->type_name("REV");
     add->add_option("--label", history.label, "A label for the entries")->type_name("TEXT");
@@ -310,10 +313,14 @@ HistoryCommands add_history_command(CLI::App &app, HistoryOptions &history)
     CLI::App *export_command = action("export", "Writes the series as JSON or CSV", HistoryAction::export_files);
     export_command->add_option("--json", history.json_path, "Write the series as JSON")->type_name("FILE");
     export_command->add_option("--csv", history.csv_path, "Write the series as CSV")->type_name("FILE");
-    CLI::App *report = action("report", "Writes history.html: trend plots and change points", HistoryAction::report);
-    report->add_option("-o,--output", history.output_dir, "Directory for history.html")->required()->type_name("DIR");
-    gate(action("check", "Exits 1 when the newest entry is slower than the segment before it, 2 when there is "
-                         "too little to judge",
+    CLI::App *report = action("report", "Writes history.html: trend plots and change points",
+                              HistoryAction::report);
+    report->add_option("-o,--output", history.output_dir, "Directory for history.html")
+        ->required()
+        ->type_name("DIR");
+    gate(action("check",
+                "Exits 1 when the newest entry is slower than the segment before it, 2 when there is "
+                "too little to judge",
                 HistoryAction::check));
     return commands;
 }
@@ -329,8 +336,7 @@ void check_history(const HistoryCommands &commands, HistoryOptions &history)
         if (!action.first->parsed())
             continue;
         history.action = action.second;
-        history.drift_given = action.first->get_option_no_throw("--drift") &&
-                              action.first->count("--drift") > 0;
+        history.drift_given = action.first->get_option_no_throw("--drift") && action.first->count("--drift") > 0;
         if (action.first->get_option_no_throw("--fail-if-slower"))
             check_percent(history.fail_if_slower_percent, "--fail-if-slower");
         if (history.drift_given)

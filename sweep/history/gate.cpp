@@ -18,8 +18,7 @@ double worsening(double value, double level, bool larger_is_better)
     return larger_is_better ? 1.0 - value / level : value / level - 1.0;
 }
 
-bool judge(const Series &series, const DetectionSettings &detection, const GateSettings &settings,
-           GateCell *cell)
+bool judge(const Series &series, const DetectionSettings &detection, const GateSettings &settings, GateCell *cell)
 {
     size_t n = series.points.size();
     if (n < 2)
@@ -84,7 +83,8 @@ GateResult check_newest(const std::vector<Series> &series, std::size_t entry_cou
     }
     if (result.judged.empty())
         return result;
-    bool slower = std::any_of(result.judged.begin(), result.judged.end(), [](const GateCell &c) { return c.slower; });
+    bool slower = std::any_of(result.judged.begin(), result.judged.end(),
+                              [](const GateCell &c) { return c.slower; });
     result.status = slower ? gate_slower : gate_passed;
     return result;
 }

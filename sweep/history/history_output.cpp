@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "sweep/history/store.h"
+#include "sweep/outputs/html_text.h"
 #include "sweep/outputs/csv_output.h"
 #include "sweep/text.h"
 
@@ -23,8 +24,8 @@ std::string percent_text(double fraction, bool counted)
 
 std::string value_text_of(double value, bool counted)
 {
-    (void)counted;
-    return fmt::format("{:.1f}", value);
+    // Counts per frame keep a decimal: they are means over frames.
+    return counted ? fmt::format("{:.1f}", value) : format_rate(value);
 }
 
 namespace {

@@ -38,7 +38,8 @@ std::string change_row(const HistoryView &view, const ChangeRow &row)
     const StoredEntry &before = view.entries[series.points[change.point - 1].entry];
     bool worse = series.larger_is_better ? change.step < 0.0 : change.step > 0.0;
     std::string verdict = worse ? "slower" : "faster";
-    std::string interval = percent_text(change.low, series.counted) + " to " + percent_text(change.high, series.counted);
+    std::string interval = percent_text(change.low, series.counted) + " to " +
+                           percent_text(change.high, series.counted);
     if (!change.interval_reached)
         interval += " (few entries)";
     return "<tr>" + td(std::to_string(row.entry + 1), true) + td(entry_date(after)) + td(series.cell) +
@@ -95,7 +96,8 @@ std::string trend_svg(const HistoryView &view, const AnalysedSeries &analysed, c
     }
     for (const SeriesPoint &point : series.points) {
         double x = x_of(static_cast<double>(point.entry));
-        svg.line(x, y_of(point.low), x, y_of(point.high), fmt::format("stroke=\"{}\" stroke-width=\"1\"", point_colour));
+        svg.line(x, y_of(point.low), x, y_of(point.high),
+                 fmt::format("stroke=\"{}\" stroke-width=\"1\"", point_colour));
         svg.marker(Marker::circle, x, y_of(point.value), 2.8, point_colour, true);
     }
     for (const ChangePoint &change : analysed.detection.change_points) {
@@ -136,11 +138,12 @@ std::string history_page(const HistoryView &view)
     body += facts_list(facts);
 
     body += "<h2>Change points, newest first</h2>\n";
-    std::stable_sort(rows.begin(), rows.end(), [](const ChangeRow &a, const ChangeRow &b) { return a.entry > b.entry; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ChangeRow &a, const ChangeRow &b) { return a.entry > b.entry; });
     HtmlTable table;
     table.id = "change-points";
-    table.header = {"Entry", "Date", "Cell", "Measure", "Step", "Interval", "Before", "After", "Commit before",
-                    "Commit", "p"};
+    table.header = {"Entry",  "Date",  "Cell",          "Measure", "Step", "Interval",
+                    "Before", "After", "Commit before", "Commit",  "p"};
     table.numeric = {true, false, false, false, true, true, true, true, false, false, true};
     for (const ChangeRow &row : rows)
         table.rows.push_back(change_row(view, row));
@@ -157,7 +160,8 @@ std::string history_page(const HistoryView &view)
             "{} ({}, {}), {} entries; points are each entry's value with its interval, the orange lines the "
             "segments' levels, dashed lines the change points.",
             series.series.unit, series.series.counted ? "counted" : "wall-clock",
-            series.series.larger_is_better ? "larger is better" : "smaller is better", series.series.points.size()));
+            series.series.larger_is_better ? "larger is better" : "smaller is better",
+            series.series.points.size()));
         body += plot_figure(trend_svg(view, series, title), caption);
     }
     body += "<footer>Written by spritebench-sweep history report.</footer>";

@@ -206,8 +206,7 @@ void HistoryStore::check_schema(bool may_create)
             throw Error(path_ + ": not a history store (an SQLite database of something else)");
         } else if (version != history_schema_version) {
             throw Error(path_ + ": a history store of schema version " + std::to_string(version) +
-                        ", where this spritebench-sweep reads version " +
-                        std::to_string(history_schema_version));
+                        ", where this spritebench-sweep reads version " + std::to_string(history_schema_version));
         }
         execute("COMMIT");
     } catch (...) {

@@ -156,7 +156,9 @@ INSTANTIATE_TEST_SUITE_P(Table, CountedChangePoints,
                          ::testing::Values(CountedCase{"flat", flat, {}},
                                            CountedCase{"steps_of_0_2_and_1_percent", two_steps, {19, 24}},
                                            CountedCase{"one_entry_off_and_back", one_outlier, {12, 13}}),
-                         [](const ::testing::TestParamInfo<CountedCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CountedCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // A drift of 0.004 % an entry stays under the band from one entry to the
 // next, but not from the segment's level.
@@ -178,8 +180,8 @@ TEST(WallClockChangePoints, ATenPercentStepIsFoundWithinOneEntry)
 {
     for (std::uint64_t seed = 1; seed <= 10; ++seed) {
         SCOPED_TRACE(seed);
-        Series series =
-            series_of(wall_clock_values(seed, ten_percent_slower_from_20, 0.02, false), false, true, 0.02);
+        Series series = series_of(wall_clock_values(seed, ten_percent_slower_from_20, 0.02, false), false, true,
+                                  0.02);
         Detection detection = detect_change_points(series, DetectionSettings());
         ASSERT_EQ(detection.change_points.size(), 1u);
         const ChangePoint &change = detection.change_points[0];
@@ -196,8 +198,9 @@ TEST(WallClockChangePoints, NoneInSameBuildSeries)
 {
     for (std::uint64_t seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE(seed);
-        EXPECT_TRUE(detect_change_points(series_of(wall_clock_values(seed, flat), false, true), DetectionSettings())
-                        .change_points.empty());
+        EXPECT_TRUE(
+            detect_change_points(series_of(wall_clock_values(seed, flat), false, true), DetectionSettings())
+                .change_points.empty());
     }
 }
 
@@ -269,14 +272,15 @@ TEST_P(Gate, NewestAgainstTheSegmentBeforeIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Gate,
-    ::testing::Values(GateCase{"counted_one_percent_costlier", true, repeated(2e6, 24, {2.02e6}), 0.9, gate_slower},
-                      GateCase{"counted_within_the_threshold", true, repeated(2e6, 24, {2.004e6}), 1.0, gate_passed},
-                      GateCase{"counted_cheaper", true, repeated(2e6, 24, {1.9e6}), 0.0, gate_passed},
-                      GateCase{"counted_after_an_earlier_step", true, repeated(2e6, 20, {2.02e6, 2.02e6, 2.02e6}),
-                               0.5, gate_passed},
-                      GateCase{"counted_single_entry", true, {2e6}, 1.0, gate_too_little},
-                      GateCase{"wall_clock_ten_percent_slower", false, wobbling(2400, 12, {2160}), 1.0, gate_slower},
-                      GateCase{"wall_clock_within_the_drift", false, wobbling(2400, 12, {2330}), 1.0, gate_passed},
-                      GateCase{"wall_clock_faster", false, wobbling(2400, 12, {2900}), 1.0, gate_passed},
-                      GateCase{"wall_clock_too_few_before", false, {2400, 2410, 2100}, 1.0, gate_too_little}),
+    ::testing::Values(
+        GateCase{"counted_one_percent_costlier", true, repeated(2e6, 24, {2.02e6}), 0.9, gate_slower},
+        GateCase{"counted_within_the_threshold", true, repeated(2e6, 24, {2.004e6}), 1.0, gate_passed},
+        GateCase{"counted_cheaper", true, repeated(2e6, 24, {1.9e6}), 0.0, gate_passed},
+        GateCase{"counted_after_an_earlier_step", true, repeated(2e6, 20, {2.02e6, 2.02e6, 2.02e6}), 0.5,
+                 gate_passed},
+        GateCase{"counted_single_entry", true, {2e6}, 1.0, gate_too_little},
+        GateCase{"wall_clock_ten_percent_slower", false, wobbling(2400, 12, {2160}), 1.0, gate_slower},
+        GateCase{"wall_clock_within_the_drift", false, wobbling(2400, 12, {2330}), 1.0, gate_passed},
+        GateCase{"wall_clock_faster", false, wobbling(2400, 12, {2900}), 1.0, gate_passed},
+        GateCase{"wall_clock_too_few_before", false, {2400, 2410, 2100}, 1.0, gate_too_little}),
     [](const ::testing::TestParamInfo<GateCase> &info) { return std::string(info.param.name); });

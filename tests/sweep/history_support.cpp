@@ -6,8 +6,8 @@
 #include "sweep/outputs/json_summary.h"
 #include "sweep/results/results.h"
 
-std::string write_test_summary(const TempDir &dir, const std::string &name, const std::vector<SummaryCellSpec> &cells,
-                               const std::string &started)
+std::string write_test_summary(const TempDir &dir, const std::string &name,
+                               const std::vector<SummaryCellSpec> &cells, const std::string &started)
 {
     sweep::SweepResults results;
     results.context = {{"started", started}, {"hostname", "testhost"}, {"cpu_model", "Test CPU"}};

@@ -16,8 +16,8 @@ struct SummaryCellSpec {
 
 // Writes DIR/NAME/summary.json through the sweep's writer; `started` is the
 // context's start time. Returns the sweep directory.
-std::string write_test_summary(const TempDir &dir, const std::string &name, const std::vector<SummaryCellSpec> &cells,
-                               const std::string &started);
+std::string write_test_summary(const TempDir &dir, const std::string &name,
+                               const std::vector<SummaryCellSpec> &cells, const std::string &started);
 
 // Nine runs around a median of `rate`, spread by 1 %.
 std::vector<double> runs_around(double rate);

@@ -44,9 +44,11 @@ void sql_run(const std::string &store, const std::string &sql)
     sqlite3_close(db);
 }
 
-std::string git(const std::string &repo, const std::vector<std::string> &arguments, const Environment &environment = {})
+std::string git(const std::string &repo, const std::vector<std::string> &arguments,
+                const Environment &environment = {})
 {
-    std::vector<std::string> argv = {"/usr/bin/env", "git", "-C", repo, "-c", "user.name=t", "-c", "user.email=t@t"};
+    std::vector<std::string> argv = {"/usr/bin/env", "git",         "-C", repo,
+                                     "-c",           "user.name=t", "-c", "user.email=t@t"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     ProgramRun run = run_process(argv, environment, repo);
     EXPECT_EQ(run.exit_status, 0) << run.err;
@@ -114,7 +116,8 @@ TEST(HistoryAdd, TheSameSummaryTwiceIsANoOpThatSaysSo)
     ProgramRun first = run_history(dir, {"add", sweep_dir, "--store", "h.sqlite"});
     ASSERT_EQ(first.exit_status, 0) << first.err;
     EXPECT_NE(first.out.find("as entry 1"), std::string::npos) << first.out;
-    ProgramRun again = run_history(dir, {"add", sweep_dir + "/summary.json", "--store", "h.sqlite", "--label", "x"});
+    ProgramRun again = run_history(dir,
+                                   {"add", sweep_dir + "/summary.json", "--store", "h.sqlite", "--label", "x"});
     EXPECT_EQ(again.exit_status, 0) << again.err;
     EXPECT_NE(again.out.find("already, as entry 1: not added again"), std::string::npos) << again.out;
     EXPECT_EQ(sql_value(dir.file("h.sqlite"), "SELECT count(*) || ' ' || max(label) FROM entries"), "1 ");
@@ -147,10 +150,12 @@ TEST(HistoryAdd, TakesTheCommitFromGitAndOrdersByCommitDate)
     EXPECT_EQ(ordered[0].commit.id, older);
     EXPECT_EQ(ordered[1].commit.id, newer);
 
-    ProgramRun unknown = run_history(dir, {"add", a, "--store", dir.file("other.sqlite"), "--commit", "nosuch"}, repo);
+    ProgramRun unknown = run_history(dir, {"add", a, "--store", dir.file("other.sqlite"), "--commit", "nosuch"},
+                                     repo);
     EXPECT_EQ(unknown.exit_status, 2);
     EXPECT_EQ(lines_of(unknown.err).size(), 1u) << unknown.err;
-    EXPECT_NE(unknown.err.find("--commit nosuch: git finds no such commit here"), std::string::npos) << unknown.err;
+    EXPECT_NE(unknown.err.find("--commit nosuch: git finds no such commit here"), std::string::npos)
+        << unknown.err;
     EXPECT_FALSE(fs::exists(dir.file("other.sqlite")));
 
     // Outside a work tree the name is kept as it is, with no date.
@@ -199,9 +204,9 @@ TEST_P(HistoryRefusesStore, InOneLineAndLeavesItAsItWas)
     make_refused(GetParam().name, store, dir);
     std::string before = fs::is_regular_file(store) ? sweep::read_file(store) : "";
     std::string sweep_dir = write_test_summary(dir, "new", {{10, runs_around(9000)}}, "2026-02-02T03:04:05Z");
-    for (const std::vector<std::string> &arguments :
-         {std::vector<std::string>{"add", sweep_dir, "--store", store}, {"show", "--store", store},
-          {"check", "--store", store}}) {
+    for (const std::vector<std::string> &arguments : {std::vector<std::string>{"add", sweep_dir, "--store", store},
+                                                      {"show", "--store", store},
+                                                      {"check", "--store", store}}) {
         ProgramRun run = run_history(dir, arguments);
         SCOPED_TRACE(arguments[0]);
         EXPECT_EQ(run.exit_status, 2);
@@ -291,7 +296,8 @@ TEST_P(HistoryKilledAdd, LeavesTheStoreAsItWas)
     for (int sprites = 1; sprites <= 60; ++sprites)
         many.push_back({sprites, runs_around(10000.0 / sprites)});
     std::string second = write_test_summary(dir, "second", many, "2026-01-02T00:00:00Z");
-    std::string dump_before = sql_value(store, "SELECT group_concat(id || cell || measure || value) FROM measures");
+    std::string dump_before = sql_value(store,
+                                        "SELECT group_concat(id || cell || measure || value) FROM measures");
 
     // How many writes the add makes to that file, counted on a copy.
     std::string copy = dir.file("copy.sqlite");
@@ -306,11 +312,11 @@ TEST_P(HistoryKilledAdd, LeavesTheStoreAsItWas)
     ASSERT_GT(writes, 2);
     int kill_at = 1 + static_cast<int>(GetParam().share * (writes - 1));
 
-    ProgramRun killed = run_process(
-        {SWEEP_EXECUTABLE, "history", "add", second, "--store", store},
-        {{"LD_PRELOAD", KILL_AT_WRITE}, {"KILL_AT_WRITE_PATH", store + GetParam().file_suffix},
-         {"KILL_AT_WRITE_COUNT", std::to_string(kill_at)}},
-        dir.path);
+    ProgramRun killed = run_process({SWEEP_EXECUTABLE, "history", "add", second, "--store", store},
+                                    {{"LD_PRELOAD", KILL_AT_WRITE},
+                                     {"KILL_AT_WRITE_PATH", store + GetParam().file_suffix},
+                                     {"KILL_AT_WRITE_COUNT", std::to_string(kill_at)}},
+                                    dir.path);
     ASSERT_EQ(killed.signal, SIGKILL) << describe(killed) << killed.err;
 
     ProgramRun show = run_history(dir, {"show", "--store", store});
@@ -329,4 +335,6 @@ INSTANTIATE_TEST_SUITE_P(Table, HistoryKilledAdd,
                                            KillPoint{"first_write_to_the_store", "", 0.0},
                                            KillPoint{"halfway_through_the_store", "", 0.5},
                                            KillPoint{"last_write_to_the_store", "", 1.0}),
-                         [](const ::testing::TestParamInfo<KillPoint> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<KillPoint> &info) {
+                             return std::string(info.param.name);
+                         });
