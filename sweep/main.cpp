@@ -13,7 +13,7 @@
 #include "sweep/history/history.h"
 #include "sweep/sweep.h"
 #include "sweep/text.h"
-#include "sweep/validate.h"
+#include "sweep/validate/validate.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "sweep/outputs/html_report.h"
 #include "sweep/outputs/json_summary.h"
 #include "sweep/outputs/markdown_output.h"
+#include "sweep/outputs/output_dir.h"
 #include "sweep/outputs/plot_output.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/plan/schedule.h"
@@ -25,13 +26,16 @@
 #include "sweep/run/context.h"
 #include "sweep/run/cpus.h"
 #include "sweep/run/frame_log.h"
+#include "sweep/run/interrupts.h"
 #include "sweep/run/machine_watch.h"
 #include "sweep/run/progress.h"
 #include "sweep/run/retry.h"
+#include "sweep/run/run_request.h"
 #include "sweep/run/runner.h"
 #include "sweep/run/runtimes.h"
+#include "sweep/run/setup.h"
 #include "sweep/run/xvfb.h"
-#include "sweep/setup.h"
+#include "sweep/run/xvfb_screen.h"
 
 namespace sweep {
 
@@ -260,18 +264,14 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
     XvfbServer xvfb = start_xvfb_for(options, &setup->drivers);
     results->context = sweep_context(options, *setup, xvfb);
     std::vector<std::string> warnings;
-    try {
-        // Pinned after Xvfb has started, so that it keeps cores of its own.
-        MachineWatch watch = start_machine_watch(options.cpus);
-        if (watch.pinned)
-            std::fprintf(stderr, "spritebench-sweep: runs on cores %s%s\n", cpu_list_text(watch.cpus).c_str(),
-                         options.cpus == "auto" ? " (the fewest device interrupts and least busy)" : "");
-        run_schedule(options, *setup, results);
-        results->context["cpus"] = finish_machine_watch(watch, &warnings);
-    } catch (...) {
-        stop_xvfb(&xvfb);
-        throw;
-    }
+    // Pinned after Xvfb has started, so that it keeps cores of its own.
+    MachineWatch watch = start_machine_watch(options.cpus);
+    if (watch.pinned)
+        std::fprintf(stderr, "spritebench-sweep: runs on cores %s%s\n", cpu_list_text(watch.cpus).c_str(),
+                     options.cpus == "auto" ? " (the fewest device interrupts and least busy)" : "");
+    run_schedule(options, *setup, results);
+    results->context["cpus"] = finish_machine_watch(watch, &warnings);
+    // The runs are over; every other way out stops the server in its destructor.
     stop_xvfb(&xvfb);
     results->context["warnings"] = warnings;
     for (const std::string &warning : warnings)

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "sweep/results/comparison_statistics.h"
+#include "sweep/compare/comparison_statistics.h"
 
 namespace sweep {
 

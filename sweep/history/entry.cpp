@@ -7,7 +7,7 @@
 
 #include "sweep/error.h"
 #include "sweep/files.h"
-#include "sweep/outputs/json_summary.h"
+#include "sweep/compare/summary_reader.h"
 #include "sweep/results/measures.h"
 #include "sweep/results/statistics.h"
 #include "sweep/run/digest.h"

@@ -157,4 +157,4 @@ INSTANTIATE_TEST_SUITE_P(
                     CompletionCase{"compare_options_after_its_files",
                                    {"spritebench-sweep", "compare", "a.json", "--f"},
                                    {"--fail-if-slower"}}),
-    [](const testing::TestParamInfo<CompletionCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CompletionCase> &test) { return std::string(test.param.name); });

@@ -215,6 +215,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "deep.json: not a spritebench-sweep summary",
                      {}},
         BadInputCase{"history_add_fifo", {"history", "add", "@DIR/fifo", "--store", "@DIR/out"}, "is a FIFO", {}}),
-    [](const ::testing::TestParamInfo<BadInputCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadInputCase> &test) { return std::string(test.param.name); });
 
 } // namespace

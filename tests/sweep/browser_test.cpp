@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "sweep/compare/html_compare.h"
 #include "sweep/files.h"
-#include "sweep/outputs/html_compare.h"
 #include "sweep/outputs/html_report.h"
 #include "tests/sweep/history_support.h"
 #include "tests/sweep/sweep_support.h"
@@ -125,7 +125,7 @@ size_t cells_with_runs(const nlohmann::json &summary)
 {
     size_t count = 0;
     for (const nlohmann::json &cell : summary.at("cells"))
-        count += cell.at("runs").empty() ? 0 : 1;
+        count += cell.at("runs").empty() ? 0u : 1u;
     return count;
 }
 

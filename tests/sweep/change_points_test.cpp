@@ -156,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CountedChangePoints,
                          ::testing::Values(CountedCase{"flat", flat, {}},
                                            CountedCase{"steps_of_0_2_and_1_percent", two_steps, {19, 24}},
                                            CountedCase{"one_entry_off_and_back", one_outlier, {12, 13}}),
-                         [](const ::testing::TestParamInfo<CountedCase> &info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<CountedCase> &test) {
+                             return std::string(test.param.name);
                          });
 
 // A drift of 0.004 % an entry stays under the band from one entry to the
@@ -283,4 +283,4 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"wall_clock_within_the_drift", false, wobbling(2400, 12, {2330}), 1.0, gate_passed},
         GateCase{"wall_clock_faster", false, wobbling(2400, 12, {2900}), 1.0, gate_passed},
         GateCase{"wall_clock_too_few_before", false, {2400, 2410, 2100}, 1.0, gate_too_little}),
-    [](const ::testing::TestParamInfo<GateCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GateCase> &test) { return std::string(test.param.name); });

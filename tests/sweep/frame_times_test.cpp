@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1000.0 * 2 / 17},
         // A single frame is its own slowest share.
         LowCase{"OneFrame", milliseconds({2.5}), 400.0, 400.0}),
-    [](const testing::TestParamInfo<LowCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LowCase> &test) { return std::string(test.param.name); });
 
 TEST(FrameTimeSummary, StuttersAreFramesOverTwiceTheMedian)
 {
@@ -192,4 +192,4 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenFile{"TooLong", frame_file(2, 1, "\xff\xff\xff\xff\x1f"),
                                "an interval longer than 32 bits"},
                     BrokenFile{"Trailing", frame_file(2, 1, "\x05\x05"), "bytes after"}),
-    [](const testing::TestParamInfo<BrokenFile> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BrokenFile> &test) { return std::string(test.param.name); });

@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedStore{"other_version", "a history store of schema version 2, where this "
                                                     "spritebench-sweep reads version 1"},
                       RefusedStore{"directory", "not a history store (it is a directory)"}),
-    [](const ::testing::TestParamInfo<RefusedStore> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RefusedStore> &test) { return std::string(test.param.name); });
 
 TEST(HistoryShow, AStoreThatIsNotThereIsNotMade)
 {
@@ -335,6 +335,6 @@ INSTANTIATE_TEST_SUITE_P(Table, HistoryKilledAdd,
                                            KillPoint{"first_write_to_the_store", "", 0.0},
                                            KillPoint{"halfway_through_the_store", "", 0.5},
                                            KillPoint{"last_write_to_the_store", "", 1.0}),
-                         [](const ::testing::TestParamInfo<KillPoint> &info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<KillPoint> &test) {
+                             return std::string(test.param.name);
                          });
