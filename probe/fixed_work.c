@@ -9,7 +9,7 @@
 
 #include <SDL.h>
 
-#include "probe/frame_log_format.h"
+#include "probe/probe_names.h"
 
 static uint64_t frames_wanted;
 static uint64_t warmup_frames;

@@ -8,7 +8,8 @@
 #include "sweep/plan/matrix.h"
 #include "sweep/plan/schedule.h"
 #include "sweep/results/results.h"
-#include "sweep/setup.h"
+#include "sweep/run/run_request.h"
+#include "sweep/run/setup.h"
 
 namespace sweep {
 

@@ -18,6 +18,7 @@
 #include "sweep/outputs/html_report.h"
 #include "sweep/outputs/json_summary.h"
 #include "sweep/outputs/markdown_output.h"
+#include "sweep/outputs/output_dir.h"
 #include "sweep/outputs/plot_output.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/plan/schedule.h"
@@ -28,13 +29,17 @@
 #include "sweep/run/counted.h"
 #include "sweep/run/cpus.h"
 #include "sweep/run/frame_log.h"
+#include "sweep/run/interrupts.h"
 #include "sweep/run/machine_watch.h"
 #include "sweep/run/parallel.h"
 #include "sweep/run/progress.h"
+#include "sweep/run/retry.h"
+#include "sweep/run/run_request.h"
 #include "sweep/run/runner.h"
 #include "sweep/run/runtimes.h"
+#include "sweep/run/setup.h"
 #include "sweep/run/xvfb.h"
-#include "sweep/setup.h"
+#include "sweep/run/xvfb_screen.h"
 
 namespace sweep {
 
@@ -85,6 +90,8 @@ void add_options_context(nlohmann::json *context, const SweepOptions &options)
     out["runs"] = options.runs;
     out["timeout_seconds"] = options.timeout_seconds;
     out["frame_times"] = options.frame_times;
+    out["trace"] = trace_choice_text(options.trace);
+    out["stutter_ms"] = options.stutter_ms;
     out["placement_seed"] = options.placement_seed ? nlohmann::json(*options.placement_seed) : nlohmann::json();
     out["frames"] = options.frames > 0 ? nlohmann::json(options.frames) : nlohmann::json();
     out["shard"] = {{"index", options.shard.index}, {"count", options.shard.count}};
@@ -145,14 +152,13 @@ std::string frame_log_path(const SweepSetup &setup, int order)
  * times were asked for, and a cell without them would say less than it
  * seems to.
  */
-void take_frame_times(const std::string &path, RunRecord *record)
+void take_frame_times(const std::string &path, double stutter_ms, RunRecord *record)
 {
     if (record->result.outcome != RunOutcome::ok)
         return;
     try {
-        FrameLog log = read_frame_log(path);
-        record->frame_times_ns = std::move(log.intervals_ns);
-        record->frame_summary = summarize_frame_times(record->frame_times_ns);
+        record->frame_times_ns = counted_intervals(read_frame_log(path).intervals_ns);
+        record->frame_summary = summarize_frame_times(record->frame_times_ns, stutter_ms);
         record->has_frame_times = true;
     } catch (const Error &error) {
         record->result.outcome = RunOutcome::failed;
@@ -163,7 +169,8 @@ void take_frame_times(const std::string &path, RunRecord *record)
 /*
  * Runs the schedule until it ends or an interrupt comes, rewriting runs.csv
  * after every run so that a sweep cut short still leaves what it measured.
- * A cell that failed once is not run again: its failure is its result.
+ * A cell stops at a failure as cell_stops says; its failure is then its
+ * result, beside the runs it completed.
  */
 void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepResults *results)
 {
@@ -173,6 +180,7 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
     Progress progress = start_progress(isatty(2) != 0, static_cast<int>(schedule.size()),
                                        static_cast<int>(results->cells.size()), options.warmups, options.runs);
     std::vector<bool> cell_failed(results->cells.size(), false);
+    std::vector<int> completed(results->cells.size(), 0), failures(results->cells.size(), 0);
     std::vector<RunRecord> records(schedule.size());
     int started = 0;
     ParallelTasks tasks;
@@ -200,19 +208,22 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
             run_counted(options, setup, request, cell, scheduled, &record);
             return;
         }
-        record.result = run_benchmark(request);
+        record.result = run_with_retry(request);
         if (options.frame_times)
-            take_frame_times(frame_log_path(setup, record.order), &record);
+            take_frame_times(frame_log_path(setup, record.order), options.stutter_ms, &record);
     };
     tasks.finished = [&](size_t i) {
         const ScheduledRun &scheduled = schedule[i];
-        const Cell &cell = results->cells[static_cast<size_t>(scheduled.cell)];
+        size_t cell_index = static_cast<size_t>(scheduled.cell);
+        const Cell &cell = results->cells[cell_index];
         if (!options.frame_times)
             records[i].order = static_cast<int>(results->runs.size());
         results->runs.push_back(std::move(records[i]));
         const RunResult &result = results->runs.back().result;
-        if (result.outcome == RunOutcome::failed && !cell_failed[static_cast<size_t>(scheduled.cell)]) {
-            cell_failed[static_cast<size_t>(scheduled.cell)] = true;
+        completed[cell_index] += result.outcome == RunOutcome::ok ? 1 : 0;
+        failures[cell_index] += result.outcome == RunOutcome::failed ? 1 : 0;
+        if (!cell_failed[cell_index] && cell_stops(completed[cell_index], failures[cell_index])) {
+            cell_failed[cell_index] = true;
             progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
         }
         report_progress(&progress, scheduled, cell, result);
@@ -272,6 +283,8 @@ SweepResults planned_results(const SweepOptions &options, const SweepSetup &setu
     results.benchmarks = setup.benchmarks;
     results.frame_times = options.frame_times;
     results.placement_seed = options.placement_seed;
+    results.trace = options.trace;
+    results.stutter_ms = options.stutter_ms;
     results.images = setup.images;
     results.counted = options.counted.enabled;
     results.output_dir = fs::absolute(setup.output_dir).lexically_normal().string();
@@ -303,18 +316,14 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
     XvfbServer xvfb = start_xvfb_for(options, &setup->drivers);
     results->context = sweep_context(options, *setup, xvfb);
     std::vector<std::string> warnings;
-    try {
-        // Pinned after Xvfb has started, so that it keeps cores of its own.
-        MachineWatch watch = start_machine_watch(options.cpus);
-        if (watch.pinned)
-            std::fprintf(stderr, "spritebench-sweep: runs on cores %s%s\n", cpu_list_text(watch.cpus).c_str(),
-                         options.cpus == "auto" ? " (the fewest device interrupts and least busy)" : "");
-        run_schedule(options, *setup, results);
-        results->context["cpus"] = finish_machine_watch(watch, &warnings);
-    } catch (...) {
-        stop_xvfb(&xvfb);
-        throw;
-    }
+    // Pinned after Xvfb has started, so that it keeps cores of its own.
+    MachineWatch watch = start_machine_watch(options.cpus);
+    if (watch.pinned)
+        std::fprintf(stderr, "spritebench-sweep: runs on cores %s%s\n", cpu_list_text(watch.cpus).c_str(),
+                     options.cpus == "auto" ? " (the fewest device interrupts and least busy)" : "");
+    run_schedule(options, *setup, results);
+    results->context["cpus"] = finish_machine_watch(watch, &warnings);
+    // The runs are over; every other way out stops the server in its destructor.
     stop_xvfb(&xvfb);
     results->context["warnings"] = warnings;
     for (const std::string &warning : warnings)

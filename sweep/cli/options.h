@@ -68,12 +68,20 @@ struct Shard {
     int count = 1;
 };
 
+// Which run of a cell the frame-time trace shows.
+enum class TraceKind { slowest, median, run };
+struct TraceChoice {
+    TraceKind kind = TraceKind::slowest;
+    int run = 0; // for TraceKind::run: the cell's run, counted from 1
+};
+
 struct SweepOptions {
     MatrixAxes axes;
     double run_seconds = 2.0;
     int warmups = 1;
     int runs = 9;
     double timeout_seconds = 5.0;
+    double startup_seconds = 30.0; // for the benchmark to reach its frame loop
     std::uint64_t seed = 0;
     bool sequential = false;
     bool force = false;     // an output directory that is not empty is cleared of the sweep's files
@@ -83,6 +91,10 @@ struct SweepOptions {
     std::string probe;                           // "" for libspritebench-probe.so beside this executable
     bool frame_times = false;                    // every run's frame times, through the probe
     std::optional<std::uint32_t> placement_seed; // the sprites' seed in every run, through the probe
+    TraceChoice trace;
+    // A stutter is a frame longer than this many milliseconds; 0: longer
+    // than twice its run's median frame time.
+    double stutter_ms = 0.0;
     // Fixed work: every run ends after this many frames (0: after run_seconds).
     std::uint64_t frames = 0;
     CountedOptions counted;
@@ -97,6 +109,12 @@ struct ValidateOptions {
     SweepOptions sweep; // axes, run time, timeout, paths; runs and order unused
     std::vector<std::uint64_t> frames = {1, 2, 100};
     std::uint32_t placement_seed = 1;
+};
+
+// The frames subcommand: a frame-time file as CSV.
+struct FramesOptions {
+    std::string file;
+    std::string output; // "" for the standard output
 };
 
 struct CompareOptions {
@@ -116,9 +134,28 @@ struct CompareOptions {
     int functions = 5;   // counted: the functions whose cost changed most, per compared cell
 };
 
+// The history subcommand: history add|show|export|report|check.
+enum class HistoryAction { add, show, export_files, report, check };
+
+struct HistoryOptions {
+    HistoryAction action = HistoryAction::show;
+    std::string store = "spritebench-history.sqlite";
+    std::vector<std::string> sources; // add: summaries or sweep directories
+    std::string commit;               // add: "" for HEAD where in a git work tree
+    std::string label;
+    bool check = false;       // add: then check, as history check does
+    std::string cell_pattern; // shell pattern over cell keys, "" for all
+    std::string measure;      // "" for all (check: the one compare takes by default)
+    std::string json_path;    // export
+    std::string csv_path;
+    std::string output_dir; // report
+    double fail_if_slower_percent = 0.0;
+    bool drift_given = false;
+    double drift_percent = 0.0;
+};
+
 // The shortest run time the sweep accepts, in seconds. The benchmark
-// counts millisecond ticks, so this keeps the rounding under 2 %; and in a
-// shorter run it may not yet have set SDL up to take SIGTERM as a quit.
+// counts millisecond ticks, so this keeps the rounding under 2 %.
 constexpr double minimum_run_seconds = 0.05;
 
 } // namespace sweep

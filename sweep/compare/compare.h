@@ -11,8 +11,8 @@
 
 #include "sweep/cli/options.h"
 #include "sweep/compare/counted_compare.h"
+#include "sweep/compare/summary_reader.h"
 #include "sweep/compare/verdict.h"
-#include "sweep/outputs/json_summary.h"
 
 namespace sweep {
 
@@ -27,6 +27,9 @@ struct ComparedCell {
     CellState state = CellState::compared;
     std::string side; // "baseline" or "candidate": which one failed, is incomplete or missing
     std::string reason;
+    // Compared on what both sides completed despite failed runs: what was
+    // left out, one line; "" otherwise.
+    std::string left_out;
     bool has_ratio = false; // both sides have runs and the baseline's median is above 0
     double ratio = 0.0;     // of the medians, candidate / baseline
     double estimate = 0.0;  // Hodges-Lehmann, as a ratio
@@ -34,6 +37,9 @@ struct ComparedCell {
     double confidence = 0.0;
     double p_value = 1.0;
     Verdict verdict = Verdict::inconclusive;
+    int baseline_stalls = 0; // runs at 0 fps
+    int candidate_stalls = 0;
+    bool slower_by_stalls = false; // the candidate ran at 0 fps in significantly more runs
     double baseline_median = 0.0;
     double candidate_median = 0.0;
     int baseline_runs = 0;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sweep/compare/verdict.h"
-#include "sweep/outputs/json_summary.h"
+#include "sweep/compare/summary_reader.h"
 
 namespace sweep {
 

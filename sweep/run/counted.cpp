@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <map>
 
-#include "probe/frame_log_format.h"
+#include "probe/probe_names.h"
 #include "sweep/error.h"
 #include "sweep/run/callgrind_file.h"
 
