@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, ProbeFixedWork,
                                          FixedWorkCase{"five_after_three", "5", "3", 8},
                                          FixedWorkCase{"bad_warmups_count_none", "4", "x", 4},
                                          FixedWorkCase{"one_is_two", "1", nullptr, 2}),
-                         [](const testing::TestParamInfo<FixedWorkCase> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<FixedWorkCase> &param) { return param.param.name; });
 
 // A count that is not one leaves the run to end as before, by SIGTERM.
 TEST(ProbeFixedWork, NoCountNoBound)

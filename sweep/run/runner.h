@@ -25,6 +25,10 @@ struct RunRequest {
     double timeout_seconds = 5.0;
     // How long the benchmark may take to reach its frame loop.
     double startup_seconds = 30.0;
+    // When set, the run ends as soon as this file exists (a capture of the
+    // probe's, renamed into place whole), run_seconds being the most it
+    // may take to appear.
+    std::string end_when_exists;
     // Fixed work: the run ends by itself (after its frames); run_seconds is
     // then how long it may take before it is ended and failed.
     bool ends_by_itself = false;

@@ -112,6 +112,6 @@ INSTANTIATE_TEST_SUITE_P(
                     MalformedCase{"too_many_costs", "events: Ir\nfn=main\n3 4 5\n", "one per event"},
                     MalformedCase{"unknown_name", "events: Ir\nfn=(7)\n3 4\n", "before it is defined"},
                     MalformedCase{"garbage", "events: Ir\nhello world\n", "neither"}),
-    [](const testing::TestParamInfo<MalformedCase> &info) { return info.param.name; });
+    [](const testing::TestParamInfo<MalformedCase> &param) { return param.param.name; });
 
 } // namespace

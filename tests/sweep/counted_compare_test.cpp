@@ -78,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                               1000.0 / 1005,
                               1010.0 / 1005,
                               sweep::Verdict::inconclusive}),
-    [](const testing::TestParamInfo<RatioCase> &info) {
-        std::string name = info.param.name;
+    [](const testing::TestParamInfo<RatioCase> &param) {
+        std::string name = param.param.name;
         for (char &ch : name)
             if (ch == '.')
                 ch = '_';

@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"shard_beyond_plan",
                     {"-d", "8", "-n", "1", "-r", "system", "--shard", "2/2"},
                     "holds no cell"}),
-    [](const testing::TestParamInfo<RefusalCase> &info) { return info.param.name; });
+    [](const testing::TestParamInfo<RefusalCase> &param) { return param.param.name; });
 
 // Without valgrind a counted sweep stops before any run, naming the package.
 TEST(CountedSweep, WithoutValgrindNamesThePackage)
