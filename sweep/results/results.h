@@ -77,8 +77,8 @@ struct SweepResults {
     bool interrupted = false;
     bool frame_times = false; // recorded through the probe
     std::optional<std::uint32_t> placement_seed;
-    TraceChoice trace;       // the run each cell's frame-time trace shows
-    double stutter_ms = 0.0; // 0: a stutter is twice its run's median
+    TraceChoice trace;          // the run each cell's frame-time trace shows
+    double stutter_ms = 0.0;    // 0: a stutter is twice its run's median
     std::string output_dir;     // absolute; the kept files are named relative to it
     bool counted = false;       // every run under callgrind
     std::uint64_t frames = 0;   // fixed work per run (counted: after the warm-up frames), 0 for none

@@ -29,7 +29,8 @@ void add_probe_environment(const SweepOptions &options, const SweepSetup &setup,
         {SPRITEBENCH_PROBE_SEED_VARIABLE, options.placement_seed ? std::to_string(*options.placement_seed) : ""});
     environment.push_back({SPRITEBENCH_PROBE_CAPTURE_VARIABLE, probe.capture_frames});
     environment.push_back({SPRITEBENCH_PROBE_CAPTURE_DIR_VARIABLE, probe.capture_dir});
-    environment.push_back({SPRITEBENCH_PROBE_FRAMES_VARIABLE, options.frames ? std::to_string(options.frames) : ""});
+    environment.push_back(
+        {SPRITEBENCH_PROBE_FRAMES_VARIABLE, options.frames ? std::to_string(options.frames) : ""});
     environment.push_back({SPRITEBENCH_PROBE_WARMUP_FRAMES_VARIABLE,
                            options.counted.enabled ? std::to_string(options.counted.warmup_frames) : ""});
 }
