@@ -14,6 +14,7 @@ sweep::SummaryCell counted_cell(const std::vector<double> &cycles, std::vector<s
     sweep::SummaryCell cell;
     cell.status = "ok";
     cell.counted = true;
+    cell.runs.assign(cycles.size(), 40.0); // the frame rates under callgrind, unused
     cell.counted_runs["estimated_cycles"] = cycles;
     std::vector<double> instructions;
     for (double value : cycles)
