@@ -86,6 +86,8 @@ void add_options_context(nlohmann::json *context, const SweepOptions &options)
     out["runs"] = options.runs;
     out["timeout_seconds"] = options.timeout_seconds;
     out["frame_times"] = options.frame_times;
+    out["trace"] = trace_choice_text(options.trace);
+    out["stutter_ms"] = options.stutter_ms;
     out["placement_seed"] = options.placement_seed ? nlohmann::json(*options.placement_seed) : nlohmann::json();
 }
 
@@ -128,14 +130,13 @@ std::string frame_log_path(const SweepSetup &setup, int order)
  * times were asked for, and a cell without them would say less than it
  * seems to.
  */
-void take_frame_times(const std::string &path, RunRecord *record)
+void take_frame_times(const std::string &path, double stutter_ms, RunRecord *record)
 {
     if (record->result.outcome != RunOutcome::ok)
         return;
     try {
-        FrameLog log = read_frame_log(path);
-        record->frame_times_ns = std::move(log.intervals_ns);
-        record->frame_summary = summarize_frame_times(record->frame_times_ns);
+        record->frame_times_ns = counted_intervals(read_frame_log(path).intervals_ns);
+        record->frame_summary = summarize_frame_times(record->frame_times_ns, stutter_ms);
         record->has_frame_times = true;
     } catch (const Error &error) {
         record->result.outcome = RunOutcome::failed;
@@ -175,7 +176,7 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
             probe.frame_log = frame_log_path(setup, order);
         record.result = run_with_retry(request_for(options, setup, cell, probe));
         if (options.frame_times)
-            take_frame_times(frame_log_path(setup, order), &record);
+            take_frame_times(frame_log_path(setup, order), options.stutter_ms, &record);
         results->runs.push_back(std::move(record));
         const RunResult &result = results->runs.back().result;
         completed[cell_index] += result.outcome == RunOutcome::ok ? 1 : 0;
@@ -240,6 +241,8 @@ SweepResults planned_results(const SweepOptions &options, const SweepSetup &setu
     results.benchmarks = setup.benchmarks;
     results.frame_times = options.frame_times;
     results.placement_seed = options.placement_seed;
+    results.trace = options.trace;
+    results.stutter_ms = options.stutter_ms;
     results.images = setup.images;
     MatrixAxes axes = options.axes;
     axes.of(AxisId::benchmark).clear();

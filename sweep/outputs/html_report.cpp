@@ -344,7 +344,12 @@ std::string frame_times_section(const nlohmann::json &cells)
             for (const nlohmann::json &value : trace_ms)
                 values.push_back(value.is_number() ? value.get<double>() : 0.0);
             std::string run = field_text(trace, "run");
-            std::string title = "Cell " + number_text + (run.empty() ? "" : ", run " + run) + ": frame time";
+            std::string chosen = field_text(trace, "chosen");
+            const nlohmann::json &fps = field(trace, "fps");
+            std::string which = chosen.rfind("run ", 0) == 0 || chosen.empty() ? "" : chosen + ", ";
+            std::string rate = fps.is_number() ? format_significant(fps.get<double>(), 4) + " fps" : "";
+            std::string title = "Cell " + number_text + (run.empty() ? "" : ", run " + run) +
+                                (which.empty() && rate.empty() ? "" : " (" + which + rate + ")") + ": frame time";
             std::string list;
             for (double value : values)
                 list += (list.empty() ? "" : " ") + format_significant(value, 3);

@@ -39,7 +39,7 @@ nlohmann::json failure_json(const RunResult &failure)
     };
 }
 
-void add_frame_times(nlohmann::json *entry, const CellOutcome &outcome)
+void add_frame_times(nlohmann::json *entry, const CellOutcome &outcome, const std::string &chosen)
 {
     nlohmann::json times = nlohmann::json::object();
     for (const Measure *measure : measures_in(MeasureGroup::frame_times)) {
@@ -48,7 +48,13 @@ void add_frame_times(nlohmann::json *entry, const CellOutcome &outcome)
                                                           : nlohmann::json(value);
     }
     (*entry)["frame_times"] = times;
-    (*entry)["frame_time_trace"] = {{"run", outcome.trace_run}, {"ms", outcome.frame_time_trace}};
+    // The run the trace shows, counted from 1 as runs.csv counts; null
+    // when the run asked for did not complete.
+    (*entry)["frame_time_trace"] = {{"run",
+                                     outcome.trace_run > 0 ? nlohmann::json(outcome.trace_run) : nlohmann::json()},
+                                    {"chosen", chosen},
+                                    {"fps", outcome.trace_rate},
+                                    {"ms", outcome.frame_time_trace}};
     nlohmann::json curve = nlohmann::json::array();
     for (const auto &point : outcome.frame_time_curve)
         curve.push_back({point.first, point.second});
@@ -85,7 +91,7 @@ void add_usage(nlohmann::json *entry, const CellOutcome &outcome)
 }
 
 nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcome,
-                         const std::vector<std::string> &only)
+                         const std::vector<std::string> &only, const std::string &trace)
 {
     const RunSummary &summary = outcome.summary;
     nlohmann::json outliers = nlohmann::json::array();
@@ -118,7 +124,7 @@ nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcom
                                                     : 0.0;
     }
     if (outcome.has_frame_times)
-        add_frame_times(&entry, outcome);
+        add_frame_times(&entry, outcome, trace);
     add_usage(&entry, outcome);
     return entry;
 }
@@ -134,7 +140,8 @@ nlohmann::json summary_json(const SweepResults &results, const std::vector<CellO
     if (!results.images.empty())
         only[static_cast<size_t>(AxisId::image)] = results.images.front().name;
     for (size_t i = 0; i < results.cells.size(); ++i)
-        cells.push_back(cell_json(static_cast<int>(i) + 1, results.cells[i], outcomes[i], only));
+        cells.push_back(cell_json(static_cast<int>(i) + 1, results.cells[i], outcomes[i], only,
+                                  trace_choice_text(results.trace)));
     auto files = [](const std::vector<Benchmark> &list) {
         nlohmann::json out = nlohmann::json::array();
         for (const Benchmark &file : list)
