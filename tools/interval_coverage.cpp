@@ -47,8 +47,9 @@ int main(int argc, char **argv)
             promised_paired = paired.confidence;
         }
         for (int kind = 0; kind < 2; ++kind) {
-            double coverage = static_cast<double>(kind ? held_paired : held_separate) / replications;
-            double error = std::sqrt(coverage * (1.0 - coverage) / replications);
+            double coverage = static_cast<double>(kind ? held_paired : held_separate) /
+                              static_cast<double>(replications);
+            double error = std::sqrt(coverage * (1.0 - coverage) / static_cast<double>(replications));
             std::printf("%4d x %-4d %-9s %8.2f%% %7.2f%% %9.2f%%\n", n, n, kind ? "paired" : "separate",
                         100.0 * coverage, 100.0 * error, 100.0 * (kind ? promised_paired : promised_separate));
         }
