@@ -202,7 +202,7 @@ struct WideCount {
         for (size_t i = 0; i < limbs.size(); ++i) {
             uint64_t sum = limbs[i] + other.limbs[i];
             uint64_t carried = sum + carry;
-            carry = (sum < limbs[i] ? 1u : 0u) + (carried < sum ? 1u : 0u);
+            carry = static_cast<uint64_t>(sum < limbs[i]) + static_cast<uint64_t>(carried < sum);
             limbs[i] = carried;
         }
     }
@@ -212,7 +212,7 @@ struct WideCount {
         for (size_t i = 0; i < limbs.size(); ++i) {
             uint64_t difference = limbs[i] - other.limbs[i];
             uint64_t borrowed = difference - borrow;
-            borrow = (limbs[i] < other.limbs[i] ? 1u : 0u) + (difference < borrow ? 1u : 0u);
+            borrow = static_cast<uint64_t>(limbs[i] < other.limbs[i]) + static_cast<uint64_t>(difference < borrow);
             limbs[i] = borrowed;
         }
     }
