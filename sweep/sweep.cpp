@@ -39,49 +39,32 @@ namespace fs = std::filesystem;
 namespace {
 
 // The runtimes and video drivers as they were found and started.
-void add_setup_context(nlohmann::json *context, const std::vector<Runtime> &runtimes,
+void add_setup_context(SweepContext *context, const std::vector<Runtime> &runtimes,
                        const std::vector<DriverSetting> &drivers, const XvfbServer &xvfb)
 {
-    nlohmann::json runtime_list = nlohmann::json::array();
     for (const Runtime &runtime : runtimes)
-        runtime_list.push_back({{"name", runtime.name},
-                                {"dir", runtime.library_dir},
-                                {"library", runtime.library_path},
-                                {"version", runtime.version}});
-    (*context)["runtimes"] = runtime_list;
-    nlohmann::json driver_list = nlohmann::json::array();
-    for (const DriverSetting &driver : drivers) {
-        nlohmann::json entry = {{"name", driver.name},
-                                {"sdl_driver", driver.sdl_driver},
-                                {"display", driver.display}};
-        if (driver.name == "xvfb")
-            entry["xvfb_screen"] = xvfb.screen;
-        driver_list.push_back(entry);
-    }
-    (*context)["video_drivers"] = driver_list;
+        context->runtimes.push_back({runtime.name, runtime.library_dir, runtime.library_path, runtime.version});
+    for (const DriverSetting &driver : drivers)
+        context->video_drivers.push_back(
+            {driver.name, driver.sdl_driver, driver.display, driver.name == "xvfb" ? xvfb.screen : ""});
 }
 
 // The axes and settings as the command line gave them.
-void add_options_context(nlohmann::json *context, const SweepOptions &options)
+void add_options_context(SweepContext *context, const SweepOptions &options)
 {
-    nlohmann::json &out = *context;
     for (const Axis &row : axes()) {
-        if (!row.context_key)
-            continue;
-        nlohmann::json values = nlohmann::json::array();
-        for (const std::string &value : options.axes.of(row.id))
-            values.push_back(row.numeric ? nlohmann::json(std::stoi(value)) : nlohmann::json(value));
-        out[row.context_key] = values;
+        if (row.context_key)
+            context->axis_values.push_back({row.context_key, options.axes.of(row.id)});
     }
-    out["command_line"] = options.command_line;
-    out["seed"] = options.seed;
-    out["sequential"] = options.sequential;
-    out["run_seconds"] = options.run_seconds;
-    out["warmups"] = options.warmups;
-    out["runs"] = options.runs;
-    out["timeout_seconds"] = options.timeout_seconds;
-    out["frame_times"] = options.frame_times;
-    out["placement_seed"] = options.placement_seed ? nlohmann::json(*options.placement_seed) : nlohmann::json();
+    context->command_line = options.command_line;
+    context->seed = options.seed;
+    context->sequential = options.sequential;
+    context->run_seconds = options.run_seconds;
+    context->warmups = options.warmups;
+    context->runs = options.runs;
+    context->timeout_seconds = options.timeout_seconds;
+    context->frame_times = options.frame_times;
+    context->placement_seed = options.placement_seed;
 }
 
 int remaining_runs_of(const std::vector<ScheduledRun> &schedule, size_t after, int cell)
@@ -188,37 +171,35 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
 
 // Writes the summary, the Markdown, the plot and the report page; prints
 // the table.
-bool write_outputs(const std::string &output_dir, const SweepResults &results,
-                   const std::vector<CellOutcome> &outcomes)
+bool write_outputs(const std::string &output_dir, const SweepSummary &summary)
 {
-    nlohmann::json summary = summary_json(results, outcomes);
-    write_summary_json(output_dir + "/summary.json", summary);
-    write_file_atomically(output_dir + "/summary.md", markdown_document(results, outcomes));
+    write_file_atomically(output_dir + "/summary.json", summary_text(summary));
+    write_file_atomically(output_dir + "/summary.md", markdown_document(summary));
     PlotResult plot = write_plot(output_dir, summary);
     if (!plot.drawn)
         std::fprintf(stderr, "spritebench-sweep: no plot: %s\n", plot.note.c_str());
-    if (results.frame_times) {
+    if (summary.context.frame_times) {
         PlotResult frame_plot = write_frame_time_plot(output_dir, summary);
         if (!frame_plot.drawn)
             std::fprintf(stderr, "spritebench-sweep: no frame-time plot: %s\n", frame_plot.note.c_str());
     }
     write_file_atomically(output_dir + "/report.html", report_page(summary));
-    std::printf("%s\n", markdown_table(results, outcomes).c_str());
+    std::printf("%s\n", markdown_table(summary).c_str());
     return plot.drawn;
 }
 
-nlohmann::json sweep_context(const SweepOptions &options, const SweepSetup &setup, const XvfbServer &xvfb)
+SweepContext sweep_context(const SweepOptions &options, const SweepSetup &setup, const XvfbServer &xvfb)
 {
-    nlohmann::json context = machine_context();
-    context["tool"] = "spritebench-sweep";
+    SweepContext context;
+    context.machine = machine_facts();
     add_setup_context(&context, setup.runtimes, setup.drivers, xvfb);
     add_options_context(&context, options);
-    context["benchmark"] = setup.benchmarks.front().path;
-    context["image"] = setup.images.front().path;
-    context["probe"] = setup.probe;
+    context.benchmark = setup.benchmarks.front().path;
+    context.image = setup.images.front().path;
+    context.probe = setup.probe;
     const char *inherited = std::getenv("LD_LIBRARY_PATH");
-    context["inherited_ld_library_path"] = inherited ? inherited : "";
-    context["started"] = utc_timestamp();
+    context.inherited_ld_library_path = inherited ? inherited : "";
+    context.started = utc_timestamp();
     return context;
 }
 
@@ -262,18 +243,18 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
             std::fprintf(stderr, "spritebench-sweep: runs on cores %s%s\n", cpu_list_text(watch.cpus).c_str(),
                          options.cpus == "auto" ? " (the fewest device interrupts and least busy)" : "");
         run_schedule(options, *setup, results);
-        results->context["cpus"] = finish_machine_watch(watch, &warnings);
+        results->context.cpus = finish_machine_watch(watch, &warnings);
     } catch (...) {
         stop_xvfb(&xvfb);
         throw;
     }
     stop_xvfb(&xvfb);
-    results->context["warnings"] = warnings;
+    results->context.warnings = warnings;
     for (const std::string &warning : warnings)
         std::fprintf(stderr, "spritebench-sweep: warning: %s\n", warning.c_str());
     results->interrupted = interrupt_requested();
-    results->context["finished"] = utc_timestamp();
-    results->context["interrupted"] = results->interrupted;
+    results->context.finished = utc_timestamp();
+    results->context.interrupted = results->interrupted;
 }
 
 } // namespace
@@ -289,10 +270,10 @@ int run_sweep(const SweepOptions &options)
         throw Error("cannot create \"" + setup.output_dir + "/" + frame_times_dir + "\": " + error.message());
     measure(options, &setup, &results);
 
-    std::vector<CellOutcome> outcomes = summarize_cells(results);
-    bool plotted = write_outputs(setup.output_dir, results, outcomes);
+    SweepSummary summary = summarize(results);
+    bool plotted = write_outputs(setup.output_dir, summary);
     bool all_ok = true;
-    for (const CellOutcome &outcome : outcomes)
+    for (const CellOutcome &outcome : summary.cells)
         all_ok = all_ok && outcome.status == CellStatus::ok;
     if (results.interrupted)
         std::fprintf(stderr, "spritebench-sweep: interrupted; wrote what was measured into %s\n",

@@ -1,10 +1,10 @@
-// The sweep's summary.json: context block, schema version and per-cell
-// statistics with every measured run; written by the sweep, read by compare.
+// The sweep's summary.json: the typed model of a sweep (SweepSummary) as
+// JSON, written by the sweep and read back, strictly, by compare and
+// anything that redraws from a summary.
 #ifndef SPRITEBENCH_SWEEP_JSON_SUMMARY_H
 #define SPRITEBENCH_SWEEP_JSON_SUMMARY_H
 
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -15,26 +15,11 @@ namespace sweep {
 extern const char *const summary_schema;
 extern const int summary_schema_version;
 
-nlohmann::json summary_json(const SweepResults &results, const std::vector<CellOutcome> &outcomes);
+std::string summary_text(const SweepSummary &summary);
 
-// Throws Error when the file cannot be written.
-void write_summary_json(const std::string &path, const nlohmann::json &summary);
-
-struct SummaryCell {
-    Cell cell;       // its benchmark named only where the summary has several
-    std::string key; // cell_key of its configuration
-    std::string status;
-    std::string failure; // the failed run's reason
-    std::vector<double> runs;
-    std::vector<int> rounds; // one per run, each once; empty in summaries of version 1
-};
-
-struct SummaryFile {
+// A summary as read from a file: its model and where it came from.
+struct SummaryFile : SweepSummary {
     std::string path;
-    int version = 0;
-    nlohmann::json context;
-    std::vector<Benchmark> benchmarks; // empty in summaries of version 1
-    std::vector<SummaryCell> cells;
 };
 
 /*
@@ -53,9 +38,14 @@ constexpr std::size_t largest_summary_bytes = 64u << 20;
  * when a key read is missing or of another type, a whole number is out of
  * range or fractional, a word is not a known one, two cells have one
  * configuration, a cell repeats a round, or cells name benchmarks or
- * images the summary does not list.
+ * images the summary does not list. Summaries before version 3 may lack
+ * what their versions did not always write (the context, the frame times,
+ * the surfaces); version 3 must hold everything the sweep writes.
  */
 SummaryFile read_summary(const std::string &path);
+
+// The same from text, with path naming it in messages.
+SummaryFile summary_from_text(const std::string &path, const std::string &text);
 
 } // namespace sweep
 

@@ -1,5 +1,7 @@
-// What a sweep measured: its cells, every run in the order it ran, and the
-// per-cell summaries that the output writers share.
+// What a sweep measured: its cells, every run in the order it ran; and the
+// typed model every output takes, built once from them or read back from a
+// summary: the context, the benchmarks and images, and per cell its
+// outcome.
 #ifndef SPRITEBENCH_SWEEP_RESULTS_H
 #define SPRITEBENCH_SWEEP_RESULTS_H
 
@@ -10,10 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "sweep/plan/matrix.h"
 #include "sweep/run/benchmarks.h"
+#include "sweep/run/context.h"
 #include "sweep/run/report.h"
 #include "sweep/run/runner.h"
 #include "sweep/results/frame_times.h"
@@ -34,7 +35,17 @@ struct RunRecord {
 
 enum class CellStatus { ok, failed, incomplete };
 
+// Why a cell's first failed run failed.
+struct RunFailure {
+    std::string reason;
+    int exit_status = -1; // -1 when it did not exit by itself
+    int signal = 0;
+    bool timed_out = false;
+    std::string stderr_line;
+};
+
 struct CellOutcome {
+    Cell cell{};
     CellStatus status = CellStatus::incomplete;
     int planned_runs = 0;
     std::vector<double> rates; // measured runs that completed, in the order they ran
@@ -43,7 +54,7 @@ struct CellOutcome {
     // values of those runs that have one, in the same order.
     std::map<std::string, std::vector<double>> measures;
     RunSummary summary;
-    const RunResult *failure = nullptr; // the first failed run, warm-up or measured
+    std::optional<RunFailure> failure; // of the first failed run, warm-up or measured
     bool has_surface = false;
     SurfaceReport surface; // from the cell's first report
     bool surface_varied = false;
@@ -58,7 +69,7 @@ struct CellOutcome {
 };
 
 struct SweepResults {
-    nlohmann::json context;
+    SweepContext context;
     std::uint64_t seed = 0;
     std::vector<Benchmark> benchmarks;
     std::vector<SpriteImage> images;
@@ -72,8 +83,20 @@ struct SweepResults {
 
 // A cell is failed when one of its runs failed, incomplete when it has
 // fewer measured runs than planned (an interrupt), ok otherwise. Interrupted
-// runs count for nothing. The outcomes point into results.runs.
+// runs count for nothing.
 std::vector<CellOutcome> summarize_cells(const SweepResults &results);
+
+// The model of a sweep that every output, plot and page takes.
+struct SweepSummary {
+    int schema_version = 0; // of the file it was read from; 0 when built
+    std::string version;    // of spritebench-sweep that made it
+    SweepContext context;
+    std::vector<Benchmark> benchmarks;
+    std::vector<SpriteImage> images;
+    std::vector<CellOutcome> cells;
+};
+
+SweepSummary summarize(const SweepResults &results);
 
 const char *status_name(CellStatus status);
 
