@@ -25,12 +25,14 @@ _spritebench_sweep_values()
 _spritebench_sweep()
 {
     local sweep_options="-h --help --version -d --depths -n --counts -f --flags -s --sizes
-        --drivers -r --runtimes -t --time --runs --warmups --timeout --seed --sequential
-        -o --output --force --benchmark --image --cpus --probe --frame-times --placement-seed"
+        --drivers -r --runtimes -t --time --runs --warmups --timeout --startup-timeout --seed --sequential
+        -o --output --force --benchmark --image --cpus --probe --frame-times --placement-seed --trace
+        --stutter-ms"
     local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower"
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
-        -t --time --timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
-    local subcommands="compare validate"
+        -t --time --timeout --startup-timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
+    local frames_options="-h --help -o --output"
+    local subcommands="compare validate frames"
 
     local cword=$COMP_CWORD
     local current=${COMP_WORDS[cword]}
@@ -45,7 +47,7 @@ _spritebench_sweep()
 
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
-        if [[ ${COMP_WORDS[i]} == compare || ${COMP_WORDS[i]} == validate ]]; then
+        if [[ ${COMP_WORDS[i]} == compare || ${COMP_WORDS[i]} == validate || ${COMP_WORDS[i]} == frames ]]; then
             subcommand=${COMP_WORDS[i]}
             break
         fi
@@ -65,6 +67,16 @@ _spritebench_sweep()
             COMPREPLY=($(compgen -W "$compare_options" -- "$current"))
         else
             COMPREPLY=($(compgen -f -X '!*.json' -- "$current") $(compgen -d -- "$current"))
+            compopt -o filenames 2>/dev/null
+        fi
+        return
+    fi
+
+    if [[ $subcommand == frames ]]; then
+        if [[ $current == -* ]]; then
+            COMPREPLY=($(compgen -W "$frames_options" -- "$current"))
+        else
+            COMPREPLY=($(compgen -f -X '!*.sbf' -- "$current") $(compgen -d -- "$current"))
             compopt -o filenames 2>/dev/null
         fi
         return
@@ -91,8 +103,13 @@ _spritebench_sweep()
             return ;;
         --drivers) _spritebench_sweep_values "$current" "dummy x11 xvfb" ","; return ;;
         -r | --runtimes)
-            # "system", or a directory holding libSDL-1.2.so.0.
-            COMPREPLY=($(compgen -W "system" -- "$current") $(compgen -d -- "$current"))
+            # "system", Debian's sdl12-compat where installed, or a directory
+            # holding libSDL-1.2.so.0.
+            local runtimes="system" compat
+            for compat in /usr/lib/*/sdl12-compat; do
+                [[ -e $compat/libSDL-1.2.so.0 ]] && runtimes="$runtimes sdl12-compat=$compat"
+            done
+            COMPREPLY=($(compgen -W "$runtimes" -- "$current") $(compgen -d -- "$current"))
             compopt -o filenames 2>/dev/null
             return ;;
         -o | --output)
@@ -115,7 +132,9 @@ _spritebench_sweep()
             compopt -o filenames 2>/dev/null
             return ;;
         --frames) _spritebench_sweep_values "$current" "1 2 10 100 1000" ","; return ;;
-        -t | --time | --runs | --warmups | --timeout | --seed | --placement-seed) return ;;
+        --trace) COMPREPLY=($(compgen -W "slowest median 1" -- "$current")); return ;;
+        --stutter-ms) COMPREPLY=($(compgen -W "5 10 20 33" -- "$current")); return ;;
+        -t | --time | --runs | --warmups | --timeout | --startup-timeout | --seed | --placement-seed) return ;;
     esac
 
     if [[ $subcommand == validate ]]; then

@@ -17,6 +17,7 @@
 #include "sweep/outputs/html_report.h"
 #include "sweep/outputs/json_summary.h"
 #include "sweep/outputs/markdown_output.h"
+#include "sweep/outputs/output_dir.h"
 #include "sweep/outputs/plot_output.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/plan/schedule.h"
@@ -25,12 +26,16 @@
 #include "sweep/run/context.h"
 #include "sweep/run/cpus.h"
 #include "sweep/run/frame_log.h"
+#include "sweep/run/interrupts.h"
 #include "sweep/run/machine_watch.h"
 #include "sweep/run/progress.h"
+#include "sweep/run/retry.h"
+#include "sweep/run/run_request.h"
 #include "sweep/run/runner.h"
 #include "sweep/run/runtimes.h"
+#include "sweep/run/setup.h"
 #include "sweep/run/xvfb.h"
-#include "sweep/setup.h"
+#include "sweep/run/xvfb_screen.h"
 
 namespace sweep {
 
@@ -64,6 +69,8 @@ void add_options_context(SweepContext *context, const SweepOptions &options)
     context->runs = options.runs;
     context->timeout_seconds = options.timeout_seconds;
     context->frame_times = options.frame_times;
+    context->trace = trace_choice_text(options.trace);
+    context->stutter_ms = options.stutter_ms;
     context->placement_seed = options.placement_seed;
 }
 
@@ -106,14 +113,13 @@ std::string frame_log_path(const SweepSetup &setup, int order)
  * times were asked for, and a cell without them would say less than it
  * seems to.
  */
-void take_frame_times(const std::string &path, RunRecord *record)
+void take_frame_times(const std::string &path, double stutter_ms, RunRecord *record)
 {
     if (record->result.outcome != RunOutcome::ok)
         return;
     try {
-        FrameLog log = read_frame_log(path);
-        record->frame_times_ns = std::move(log.intervals_ns);
-        record->frame_summary = summarize_frame_times(record->frame_times_ns);
+        record->frame_times_ns = counted_intervals(read_frame_log(path).intervals_ns);
+        record->frame_summary = summarize_frame_times(record->frame_times_ns, stutter_ms);
         record->has_frame_times = true;
     } catch (const Error &error) {
         record->result.outcome = RunOutcome::failed;
@@ -124,7 +130,8 @@ void take_frame_times(const std::string &path, RunRecord *record)
 /*
  * Runs the schedule until it ends or an interrupt comes, rewriting runs.csv
  * after every run so that a sweep cut short still leaves what it measured.
- * A cell that failed once is not run again: its failure is its result.
+ * A cell stops at a failure as cell_stops says; its failure is then its
+ * result, beside the runs it completed.
  */
 void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepResults *results)
 {
@@ -134,6 +141,7 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
     Progress progress = start_progress(isatty(2) != 0, static_cast<int>(schedule.size()),
                                        static_cast<int>(results->cells.size()), options.warmups, options.runs);
     std::vector<bool> cell_failed(results->cells.size(), false);
+    std::vector<int> completed(results->cells.size(), 0), failures(results->cells.size(), 0);
     for (size_t i = 0; i < schedule.size() && !interrupt_requested(); ++i) {
         const ScheduledRun &scheduled = schedule[i];
         size_t cell_index = static_cast<size_t>(scheduled.cell);
@@ -149,12 +157,14 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
         ProbeRequest probe;
         if (options.frame_times)
             probe.frame_log = frame_log_path(setup, order);
-        record.result = run_benchmark(request_for(options, setup, cell, probe));
+        record.result = run_with_retry(request_for(options, setup, cell, probe));
         if (options.frame_times)
-            take_frame_times(frame_log_path(setup, order), &record);
+            take_frame_times(frame_log_path(setup, order), options.stutter_ms, &record);
         results->runs.push_back(std::move(record));
         const RunResult &result = results->runs.back().result;
-        if (result.outcome == RunOutcome::failed) {
+        completed[cell_index] += result.outcome == RunOutcome::ok ? 1 : 0;
+        failures[cell_index] += result.outcome == RunOutcome::failed ? 1 : 0;
+        if (cell_stops(completed[cell_index], failures[cell_index])) {
             cell_failed[cell_index] = true;
             progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
         }
@@ -212,6 +222,8 @@ SweepResults planned_results(const SweepOptions &options, const SweepSetup &setu
     results.benchmarks = setup.benchmarks;
     results.frame_times = options.frame_times;
     results.placement_seed = options.placement_seed;
+    results.trace = options.trace;
+    results.stutter_ms = options.stutter_ms;
     results.images = setup.images;
     MatrixAxes axes = options.axes;
     axes.of(AxisId::benchmark).clear();
@@ -236,18 +248,14 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
     XvfbServer xvfb = start_xvfb_for(options, &setup->drivers);
     results->context = sweep_context(options, *setup, xvfb);
     std::vector<std::string> warnings;
-    try {
-        // Pinned after Xvfb has started, so that it keeps cores of its own.
-        MachineWatch watch = start_machine_watch(options.cpus);
-        if (watch.pinned)
-            std::fprintf(stderr, "spritebench-sweep: runs on cores %s%s\n", cpu_list_text(watch.cpus).c_str(),
-                         options.cpus == "auto" ? " (the fewest device interrupts and least busy)" : "");
-        run_schedule(options, *setup, results);
-        results->context.cpus = finish_machine_watch(watch, &warnings);
-    } catch (...) {
-        stop_xvfb(&xvfb);
-        throw;
-    }
+    // Pinned after Xvfb has started, so that it keeps cores of its own.
+    MachineWatch watch = start_machine_watch(options.cpus);
+    if (watch.pinned)
+        std::fprintf(stderr, "spritebench-sweep: runs on cores %s%s\n", cpu_list_text(watch.cpus).c_str(),
+                     options.cpus == "auto" ? " (the fewest device interrupts and least busy)" : "");
+    run_schedule(options, *setup, results);
+    results->context.cpus = finish_machine_watch(watch, &warnings);
+    // The runs are over; every other way out stops the server in its destructor.
     stop_xvfb(&xvfb);
     results->context.warnings = warnings;
     for (const std::string &warning : warnings)

@@ -25,6 +25,7 @@ struct Texts {
     std::string seed;
     std::string placement_seed;
     std::vector<std::string> frames = {"1", "2", "100"};
+    std::string trace = "slowest";
 
     Texts()
     {
@@ -134,6 +135,10 @@ void add_matrix_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
     app.add_option("--timeout", sweep.timeout_seconds, "Seconds to wait after SIGTERM before killing a run")
         ->type_name("SECONDS")
         ->capture_default_str();
+    app.add_option("--startup-timeout", sweep.startup_seconds,
+                   "Seconds a run may take to reach its frame loop; its time counts from there")
+        ->type_name("SECONDS")
+        ->capture_default_str();
     app.add_option("-o,--output", sweep.output_dir,
                    "Output directory (default: sweep-DATE-TIME, validate-DATE-TIME)")
         ->type_name("DIR");
@@ -156,6 +161,15 @@ void add_sweep_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
     app.add_option("--placement-seed", texts.placement_seed,
                    "Start the sprites of every run from this seed, through the frame probe")
         ->type_name("UINT");
+    app.add_option("--trace", texts.trace,
+                   "With --frame-times: the run whose frame times each cell's trace shows: slowest, median, or "
+                   "the cell's run N (from 1)")
+        ->type_name("slowest|median|N")
+        ->capture_default_str();
+    app.add_option("--stutter-ms", sweep.stutter_ms,
+                   "With --frame-times: a stutter is a frame longer than MS milliseconds (default: longer than "
+                   "twice its run's median)")
+        ->type_name("MS");
     app.add_option("--cpus", sweep.cpus,
                    "Run every run on these cores (such as 2-3,6), or auto: the cores that took the fewest "
                    "device interrupts over a short sample")
@@ -191,6 +205,18 @@ void check_validate(const Texts &texts, ValidateOptions &validate)
     if (std::optional<std::uint32_t> seed = placement_seed_from(texts.placement_seed))
         validate.placement_seed = *seed;
     validate.sweep.placement_seed = validate.placement_seed;
+}
+
+CLI::App *add_frames_command(CLI::App &app, FramesOptions &frames)
+{
+    CLI::App *command = app.add_subcommand(
+        "frames", "Writes a run's frame times (a .sbf file of --frame-times) as CSV: frame, end, interval");
+    command->add_option("file", frames.file, "The frame-time file, such as frame-times/run-0001.sbf")
+        ->required()
+        ->type_name("FILE.sbf");
+    command->add_option("-o,--output", frames.output, "Write the CSV here (default: the standard output)")
+        ->type_name("FILE");
+    return command;
 }
 
 CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
@@ -233,6 +259,26 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
     return command;
 }
 
+// "slowest", "median" or a run number from 1.
+TraceChoice trace_from(const std::string &text)
+{
+    TraceChoice choice;
+    if (text == "slowest")
+        return choice;
+    if (text == "median") {
+        choice.kind = TraceKind::median;
+        return choice;
+    }
+    char *end = nullptr;
+    errno = 0;
+    long run = text.empty() || text[0] < '0' || text[0] > '9' ? 0 : std::strtol(text.c_str(), &end, 10);
+    if (run < 1 || run > 1000000 || errno != 0 || !end || *end != '\0')
+        throw Error("--trace \"" + text + "\" is not slowest, median or a run number from 1");
+    choice.kind = TraceKind::run;
+    choice.run = static_cast<int>(run);
+    return choice;
+}
+
 void check_percent(double percent, const char *what)
 {
     if (!(percent >= 0.0 && percent < 100.0))
@@ -263,12 +309,16 @@ void check_sweep(const Texts &texts, SweepOptions &sweep)
     sweep.axes = checked_axes(texts);
     check_seconds(sweep.run_seconds, minimum_run_seconds, "--time");
     check_seconds(sweep.timeout_seconds, 0.0, "--timeout");
+    check_seconds(sweep.startup_seconds, 0.0, "--startup-timeout");
     if (sweep.runs < 1)
         throw Error("--runs must be at least 1");
     if (sweep.warmups < 0)
         throw Error("--warmups must be 0 or more");
     sweep.seed = seed_from(texts.seed);
     sweep.placement_seed = placement_seed_from(texts.placement_seed);
+    sweep.trace = trace_from(texts.trace);
+    if (!(sweep.stutter_ms >= 0.0 && sweep.stutter_ms <= 4294.0))
+        throw Error("--stutter-ms takes milliseconds from 0 to 4294 (0: twice the run's median)");
 }
 
 } // namespace
@@ -291,12 +341,14 @@ CommandLine read_command_line(int argc, char **argv)
     CLI::App *compare_command = add_compare_command(app, line.compare);
     Texts validate_texts;
     CLI::App *validate_command = add_validate_command(app, line.validate, validate_texts);
+    CLI::App *frames_command = add_frames_command(app, line.frames);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
         line.help = compare_command->parsed()    ? compare_command->help()
                     : validate_command->parsed() ? validate_command->help()
+                    : frames_command->parsed()   ? frames_command->help()
                                                  : app.help();
         return line;
     } catch (const CLI::CallForVersion &version) {
@@ -309,6 +361,8 @@ CommandLine read_command_line(int argc, char **argv)
     if (compare_command->parsed()) {
         line.command = Command::compare;
         check_compare(*compare_command, line.compare);
+    } else if (frames_command->parsed()) {
+        line.command = Command::frames;
     } else if (validate_command->parsed()) {
         line.command = Command::validate;
         check_sweep(validate_texts, line.validate.sweep);

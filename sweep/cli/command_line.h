@@ -9,13 +9,14 @@
 
 namespace sweep {
 
-enum class Command { sweep, compare, validate, help };
+enum class Command { sweep, compare, validate, frames, help };
 
 struct CommandLine {
     Command command = Command::help;
     SweepOptions sweep;
     CompareOptions compare;
     ValidateOptions validate;
+    FramesOptions frames;
     std::string help; // the text to print for Command::help
 };
 

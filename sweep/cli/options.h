@@ -34,12 +34,20 @@ struct MatrixAxes {
     const std::vector<std::string> &of(AxisId id) const { return values[static_cast<std::size_t>(id)]; }
 };
 
+// Which run of a cell the frame-time trace shows.
+enum class TraceKind { slowest, median, run };
+struct TraceChoice {
+    TraceKind kind = TraceKind::slowest;
+    int run = 0; // for TraceKind::run: the cell's run, counted from 1
+};
+
 struct SweepOptions {
     MatrixAxes axes;
     double run_seconds = 2.0;
     int warmups = 1;
     int runs = 9;
     double timeout_seconds = 5.0;
+    double startup_seconds = 30.0; // for the benchmark to reach its frame loop
     std::uint64_t seed = 0;
     bool sequential = false;
     bool force = false;     // an output directory that is not empty is cleared of the sweep's files
@@ -49,6 +57,10 @@ struct SweepOptions {
     std::string probe;                           // "" for libspritebench-probe.so beside this executable
     bool frame_times = false;                    // every run's frame times, through the probe
     std::optional<std::uint32_t> placement_seed; // the sprites' seed in every run, through the probe
+    TraceChoice trace;
+    // A stutter is a frame longer than this many milliseconds; 0: longer
+    // than twice its run's median frame time.
+    double stutter_ms = 0.0;
     std::vector<std::string> command_line;
 };
 
@@ -58,6 +70,12 @@ struct ValidateOptions {
     SweepOptions sweep; // axes, run time, timeout, paths; runs and order unused
     std::vector<std::uint64_t> frames = {1, 2, 100};
     std::uint32_t placement_seed = 1;
+};
+
+// The frames subcommand: a frame-time file as CSV.
+struct FramesOptions {
+    std::string file;
+    std::string output; // "" for the standard output
 };
 
 struct CompareOptions {
@@ -76,8 +94,7 @@ struct CompareOptions {
 };
 
 // The shortest run time the sweep accepts, in seconds. The benchmark
-// counts millisecond ticks, so this keeps the rounding under 2 %; and in a
-// shorter run it may not yet have set SDL up to take SIGTERM as a quit.
+// counts millisecond ticks, so this keeps the rounding under 2 %.
 constexpr double minimum_run_seconds = 0.05;
 
 } // namespace sweep

@@ -317,8 +317,12 @@ std::string frame_times_section(const std::vector<CellOutcome> &cells)
         }
         const std::vector<double> &values = cell.frame_time_trace;
         if (!values.empty()) {
-            std::string run = cell.trace_run >= 0 ? std::to_string(cell.trace_run) : "";
-            std::string title = "Cell " + number_text + (run.empty() ? "" : ", run " + run) + ": frame time";
+            std::string run = cell.trace_run > 0 ? std::to_string(cell.trace_run) : "";
+            const std::string &chosen = cell.trace_chosen;
+            std::string which = chosen.rfind("run ", 0) == 0 || chosen.empty() ? "" : chosen + ", ";
+            std::string rate = cell.trace_rate > 0.0 ? format_significant(cell.trace_rate, 4) + " fps" : "";
+            std::string title = "Cell " + number_text + (run.empty() ? "" : ", run " + run) +
+                                (which.empty() && rate.empty() ? "" : " (" + which + rate + ")") + ": frame time";
             std::string list;
             for (double value : values)
                 list += (list.empty() ? "" : " ") + format_significant(value, 3);
@@ -358,9 +362,9 @@ std::string lede(const SweepSummary &summary)
 {
     size_t ok = 0, failed = 0, incomplete = 0;
     for (const CellOutcome &cell : summary.cells) {
-        ok += cell.status == CellStatus::ok ? 1 : 0;
-        failed += cell.status == CellStatus::failed ? 1 : 0;
-        incomplete += cell.status == CellStatus::incomplete ? 1 : 0;
+        ok += cell.status == CellStatus::ok ? 1u : 0u;
+        failed += cell.status == CellStatus::failed ? 1u : 0u;
+        incomplete += cell.status == CellStatus::incomplete ? 1u : 0u;
     }
     size_t count = summary.cells.size();
     std::string text = fmt::format("{} cell{}: {} ok", count, count == 1 ? "" : "s", ok);

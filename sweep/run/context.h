@@ -63,6 +63,8 @@ struct SweepContext {
     int runs = 0;
     double timeout_seconds = 0.0;
     bool frame_times = false;
+    std::string trace;       // which run each cell's trace shows: "slowest", "median", "run N"
+    double stutter_ms = 0.0; // 0: a stutter is twice its run's median
     std::optional<std::uint32_t> placement_seed;
     std::string benchmark; // the first benchmark's path
     std::string image;     // the first image's path

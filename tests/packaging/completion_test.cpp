@@ -146,4 +146,17 @@ INSTANTIATE_TEST_SUITE_P(
                     CompletionCase{"compare_options_after_its_files",
                                    {"spritebench-sweep", "compare", "a.json", "--f"},
                                    {"--fail-if-slower"}}),
-    [](const testing::TestParamInfo<CompletionCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CompletionCase> &test) { return std::string(test.param.name); });
+
+// Debian's sdl12-compat, where it is installed, is offered for -r by the
+// NAME=DIR the sweep itself would use for it.
+TEST(Completion, OffersInstalledSdl12CompatForRuntimes)
+{
+    std::string dir = "/usr/lib/" SPRITEBENCH_LIBRARY_ARCHITECTURE "/sdl12-compat";
+    if (!file_exists(dir + "/libSDL-1.2.so.0"))
+        GTEST_SKIP() << "no sdl12-compat in " << dir;
+    EXPECT_EQ(joined(completion_set({"spritebench-sweep", "-r", "sdl12"})),
+              joined(std::set<std::string>{"sdl12-compat=" + dir}));
+    EXPECT_EQ(joined(completion_set({"spritebench-sweep", "validate", "--runtimes", "sy"})),
+              joined(std::set<std::string>{"system"}));
+}

@@ -141,6 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--placement-seed", "4294967296"},
                      "--placement-seed \"4294967296\" is not a whole number",
                      {}},
+        BadInputCase{
+            "trace_not_a_run", {"--trace", "fastest"}, "--trace \"fastest\" is not slowest, median or a run", {}},
+        BadInputCase{"trace_run_zero", {"--trace", "0"}, "--trace \"0\" is not slowest, median or a run", {}},
+        BadInputCase{"trace_run_with_junk", {"--trace", "2x"}, "--trace \"2x\" is not", {}},
+        BadInputCase{"stutter_ms_negative", {"--stutter-ms", "-1"}, "--stutter-ms takes milliseconds", {}},
+        BadInputCase{
+            "startup_timeout_zero", {"--startup-timeout", "0"}, "--startup-timeout must be more than 0", {}},
         BadInputCase{"probe_missing",
                      {"--frame-times", "--probe", "/nonexistent/probe.so"},
                      "frame probe \"/nonexistent/probe.so\" does not exist",
@@ -197,6 +204,6 @@ INSTANTIATE_TEST_SUITE_P(
                      {"compare", "@FIXTURES/baseline.json", "@FIXTURES/other.json", "--fail-if-slower", "150"},
                      "--fail-if-slower",
                      {}}),
-    [](const ::testing::TestParamInfo<BadInputCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadInputCase> &test) { return std::string(test.param.name); });
 
 } // namespace

@@ -8,9 +8,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "sweep/compare/html_compare.h"
 #include "sweep/files.h"
-#include "sweep/outputs/html_compare.h"
 #include "sweep/outputs/html_report.h"
+#include "sweep/compare/summary_reader.h"
 #include "sweep/outputs/json_summary.h"
 #include "tests/sweep/sweep_support.h"
 
@@ -125,7 +126,7 @@ size_t cells_with_runs(const nlohmann::json &summary)
 {
     size_t count = 0;
     for (const nlohmann::json &cell : summary.at("cells"))
-        count += cell.at("runs").empty() ? 0 : 1;
+        count += cell.at("runs").empty() ? 0u : 1u;
     return count;
 }
 
@@ -168,6 +169,7 @@ case " $* " in
     printf '%s\n' "<script>document.documentElement.setAttribute('data-injected','1')</script><img src=x onerror=\"document.documentElement.setAttribute('data-injected','1')\">" > stderr.txt
     exit 2 ;;
 esac
+echo 'Screen is at 8 bits per pixel' > stdout.txt
 while :; do sleep 0.02; done
 )sh");
     Sweep sweep = run_sweep(dir, {"--benchmark", bench, "-d", "8,16", "-n", "10", "-r", "system", "-t", "0.2",

@@ -1,6 +1,7 @@
 // Models of sweeps written and read back by the summary's own code.
 #include "tests/sweep/summary_support.h"
 
+#include "sweep/compare/summary_reader.h"
 #include "sweep/outputs/json_summary.h"
 #include "sweep/results/statistics.h"
 
