@@ -32,7 +32,8 @@ _spritebench_sweep()
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
         -t --time --timeout --startup-timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
     local frames_options="-h --help -o --output"
-    local subcommands="compare validate frames"
+    local subcommands="compare validate frames history"
+    local history_actions="add show export report check"
 
     local cword=$COMP_CWORD
     local current=${COMP_WORDS[cword]}
@@ -47,11 +48,51 @@ _spritebench_sweep()
 
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
-        if [[ ${COMP_WORDS[i]} == compare || ${COMP_WORDS[i]} == validate || ${COMP_WORDS[i]} == frames ]]; then
+        if [[ ${COMP_WORDS[i]} == compare || ${COMP_WORDS[i]} == validate || ${COMP_WORDS[i]} == frames ||
+              ${COMP_WORDS[i]} == history ]]; then
             subcommand=${COMP_WORDS[i]}
             break
         fi
     done
+
+    if [[ $subcommand == history ]]; then
+        local action="" j
+        for ((j = i + 1; j < cword; j++)); do
+            if [[ " $history_actions " == *" ${COMP_WORDS[j]} "* ]]; then
+                action=${COMP_WORDS[j]}
+                break
+            fi
+        done
+        case $previous in
+            --store | --json | --csv)
+                COMPREPLY=($(compgen -f -- "$current"))
+                compopt -o filenames 2>/dev/null
+                return ;;
+            -o | --output)
+                COMPREPLY=($(compgen -d -- "$current"))
+                compopt -o filenames 2>/dev/null
+                return ;;
+            --fail-if-slower) COMPREPLY=($(compgen -W "0 1 2 5 10" -- "$current")); return ;;
+            --commit | --label | --cell | --measure | --drift) return ;;
+        esac
+        local options="-h --help"
+        case $action in
+            add) options="-h --help --store --commit --label --check --fail-if-slower --drift" ;;
+            show) options="-h --help --store --cell --measure" ;;
+            export) options="-h --help --store --cell --measure --json --csv" ;;
+            report) options="-h --help --store --cell --measure -o --output" ;;
+            check) options="-h --help --store --cell --measure --fail-if-slower --drift" ;;
+        esac
+        if [[ $current == -* ]]; then
+            COMPREPLY=($(compgen -W "$options" -- "$current"))
+        elif [[ -z $action ]]; then
+            COMPREPLY=($(compgen -W "$history_actions" -- "$current"))
+        elif [[ $action == add ]]; then
+            COMPREPLY=($(compgen -f -X '!*.json' -- "$current") $(compgen -d -- "$current"))
+            compopt -o filenames 2>/dev/null
+        fi
+        return
+    fi
 
     if [[ $subcommand == compare ]]; then
         case $previous in

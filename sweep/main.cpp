@@ -1,5 +1,5 @@
 // The spritebench-sweep executable: the sweep, or the compare, validate or
-// frames subcommand.
+// frames or history subcommand.
 // Every stage reports what stops it as a sweep::Error, caught here once and
 // printed with bytes that are not UTF-8 and control characters as \xHH.
 #include <cerrno>
@@ -11,6 +11,7 @@
 #include "sweep/compare/compare.h"
 #include "sweep/error.h"
 #include "sweep/outputs/frame_csv.h"
+#include "sweep/history/history.h"
 #include "sweep/sweep.h"
 #include "sweep/text.h"
 #include "sweep/validate/validate.h"
@@ -28,6 +29,8 @@ int run(const sweep::CommandLine &line)
         return sweep::run_compare(line.compare, std::cout, std::cerr);
     case sweep::Command::frames:
         return sweep::run_frames(line.frames, std::cout);
+    case sweep::Command::history:
+        return sweep::run_history(line.history, std::cout);
     case sweep::Command::help:
         break;
     }

@@ -9,7 +9,7 @@
 
 namespace sweep {
 
-enum class Command { sweep, compare, validate, frames, help };
+enum class Command { sweep, compare, validate, frames, history, help };
 
 struct CommandLine {
     Command command = Command::help;
@@ -17,6 +17,7 @@ struct CommandLine {
     CompareOptions compare;
     ValidateOptions validate;
     FramesOptions frames;
+    HistoryOptions history;
     std::string help; // the text to print for Command::help
 };
 

@@ -93,6 +93,26 @@ struct CompareOptions {
     double fail_if_slower_percent = 0.0;
 };
 
+// The history subcommand: history add|show|export|report|check.
+enum class HistoryAction { add, show, export_files, report, check };
+
+struct HistoryOptions {
+    HistoryAction action = HistoryAction::show;
+    std::string store = "spritebench-history.sqlite";
+    std::vector<std::string> sources; // add: summaries or sweep directories
+    std::string commit;               // add: "" for HEAD where in a git work tree
+    std::string label;
+    bool check = false;       // add: then check, as history check does
+    std::string cell_pattern; // shell pattern over cell keys, "" for all
+    std::string measure;      // "" for all (check: the one compare takes by default)
+    std::string json_path;    // export
+    std::string csv_path;
+    std::string output_dir; // report
+    double fail_if_slower_percent = 0.0;
+    bool drift_given = false;
+    double drift_percent = 0.0;
+};
+
 // The shortest run time the sweep accepts, in seconds. The benchmark
 // counts millisecond ticks, so this keeps the rounding under 2 %.
 constexpr double minimum_run_seconds = 0.05;

@@ -82,12 +82,23 @@ TEST(Completion, OffersExactlyTheSubcommands)
     EXPECT_EQ(joined(completion_set({"spritebench-sweep", ""})), joined(subcommands)) << completion_hint;
 }
 
+// Subcommands of subcommands (history add, ...) too.
 TEST(Completion, OffersExactlyEachSubcommandsOptions)
 {
     for (const std::string &subcommand : help_subcommands(sweep_help({}))) {
-        EXPECT_EQ(joined(completion_set({"spritebench-sweep", subcommand, "-"})),
-                  joined(help_options(sweep_help({subcommand}))))
+        std::string help = sweep_help({subcommand});
+        EXPECT_EQ(joined(completion_set({"spritebench-sweep", subcommand, "-"})), joined(help_options(help)))
             << subcommand << ": " << completion_hint;
+        std::set<std::string> nested = help_subcommands(help);
+        if (nested.empty())
+            continue;
+        EXPECT_EQ(joined(completion_set({"spritebench-sweep", subcommand, ""})), joined(nested))
+            << subcommand << ": " << completion_hint;
+        for (const std::string &action : nested) {
+            EXPECT_EQ(joined(completion_set({"spritebench-sweep", subcommand, action, "-"})),
+                      joined(help_options(sweep_help({subcommand, action}))))
+                << subcommand << " " << action << ": " << completion_hint;
+        }
     }
 }
 
