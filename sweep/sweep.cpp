@@ -13,12 +13,9 @@
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/outputs/csv_output.h"
-#include "sweep/outputs/frame_time_plot.h"
-#include "sweep/outputs/html_report.h"
-#include "sweep/outputs/json_summary.h"
 #include "sweep/outputs/markdown_output.h"
 #include "sweep/outputs/output_dir.h"
-#include "sweep/outputs/plot_output.h"
+#include "sweep/outputs/outputs.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/plan/schedule.h"
 #include "sweep/results/results.h"
@@ -36,6 +33,7 @@
 #include "sweep/run/setup.h"
 #include "sweep/run/xvfb.h"
 #include "sweep/run/xvfb_screen.h"
+#include "sweep/text.h"
 
 namespace sweep {
 
@@ -80,27 +78,6 @@ int remaining_runs_of(const std::vector<ScheduledRun> &schedule, size_t after, i
     for (size_t i = after + 1; i < schedule.size(); ++i)
         count += schedule[i].cell == cell ? 1 : 0;
     return count;
-}
-
-// The directory of the probe's frame-time files, one per run.
-const char *const frame_times_dir = "frame-times";
-
-// The files a sweep leaves in its output directory, and the temporary
-// ".NAME.*" files of a sweep that was killed while writing NAME.
-bool is_sweep_file(const std::string &name)
-{
-    std::vector<std::string> own = {"runs.csv", "summary.json", "summary.md", "report.html"};
-    for (const char *const *plot = plot_files; *plot; ++plot)
-        own.push_back(*plot);
-    for (const char *const *plot = frame_time_plot_files; *plot; ++plot)
-        own.push_back(*plot);
-    if (name == frame_times_dir)
-        return true;
-    for (const std::string &file : own) {
-        if (name == file || name.rfind("." + file + ".", 0) == 0)
-            return true;
-    }
-    return false;
 }
 
 std::string frame_log_path(const SweepSetup &setup, int order)
@@ -179,25 +156,6 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
     finish_progress(progress);
 }
 
-// Writes the summary, the Markdown, the plot and the report page; prints
-// the table.
-bool write_outputs(const std::string &output_dir, const SweepSummary &summary)
-{
-    write_file_atomically(output_dir + "/summary.json", summary_text(summary));
-    write_file_atomically(output_dir + "/summary.md", markdown_document(summary));
-    PlotResult plot = write_plot(output_dir, summary);
-    if (!plot.drawn)
-        std::fprintf(stderr, "spritebench-sweep: no plot: %s\n", plot.note.c_str());
-    if (summary.context.frame_times) {
-        PlotResult frame_plot = write_frame_time_plot(output_dir, summary);
-        if (!frame_plot.drawn)
-            std::fprintf(stderr, "spritebench-sweep: no frame-time plot: %s\n", frame_plot.note.c_str());
-    }
-    write_file_atomically(output_dir + "/report.html", report_page(summary));
-    std::printf("%s\n", markdown_table(summary).c_str());
-    return plot.drawn;
-}
-
 SweepContext sweep_context(const SweepOptions &options, const SweepSetup &setup, const XvfbServer &xvfb)
 {
     SweepContext context;
@@ -270,7 +228,7 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
 int run_sweep(const SweepOptions &options)
 {
     SweepSetup setup = check_setup(options);
-    prepare_output_dir(setup.output_dir, options.force, "sweep", is_sweep_file);
+    prepare_output_dir(setup.output_dir, options.force, "sweep", is_sweep_output);
     SweepResults results = planned_results(options, setup);
     write_runs_csv(setup.output_dir + "/runs.csv", results);
     std::error_code error;
@@ -279,15 +237,32 @@ int run_sweep(const SweepOptions &options)
     measure(options, &setup, &results);
 
     SweepSummary summary = summarize(results);
-    bool plotted = write_outputs(setup.output_dir, summary);
+    std::vector<std::string> written;
+    for (const OutputEntry &output : sweep_outputs()) {
+        OutputWritten wrote = output.write(setup.output_dir, results, summary);
+        if (!wrote.note.empty())
+            std::fprintf(stderr, "spritebench-sweep: no %s: %s\n", output.name, wrote.note.c_str());
+        written.insert(written.end(), wrote.files.begin(), wrote.files.end());
+    }
+    std::printf("%s\n", markdown_table(summary).c_str());
     bool all_ok = true;
     for (const CellOutcome &outcome : summary.cells)
         all_ok = all_ok && outcome.status == CellStatus::ok;
+    // Each failed cell's reason stays on the terminal, below the table.
+    for (size_t i = 0; i < summary.cells.size(); ++i)
+        if (summary.cells[i].failure)
+            std::fprintf(stderr, "spritebench-sweep: cell %zu (%s) failed: %s\n", i + 1,
+                         escape_unprintable(cell_key(summary.cells[i].cell)).c_str(),
+                         escape_unprintable(
+                             failure_text(summary.cells[i].failure->reason, summary.cells[i].failure->stderr_line))
+                             .c_str());
     if (results.interrupted)
         std::fprintf(stderr, "spritebench-sweep: interrupted; wrote what was measured into %s\n",
                      setup.output_dir.c_str());
-    std::printf("Output: %s (runs.csv, summary.json, summary.md, report.html%s)\n", setup.output_dir.c_str(),
-                plotted ? ", plot.svg, plot.png" : "");
+    std::string files;
+    for (const std::string &file : written)
+        files += (files.empty() ? "" : ", ") + file;
+    std::printf("Output: %s (%s)\n", setup.output_dir.c_str(), files.c_str());
     return all_ok && !results.interrupted ? 0 : 1;
 }
 
