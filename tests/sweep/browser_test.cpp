@@ -171,10 +171,10 @@ case " $* " in
     exit 2 ;;
 esac
 echo 'Screen is at 8 bits per pixel' > stdout.txt
-while :; do sleep 0.02; done
+while :; do sleep 1 & wait $!; done
 )sh");
-    Sweep sweep = run_sweep(dir, {"--benchmark", bench, "-d", "8,16", "-n", "10", "-r", "system", "-t", "0.2",
-                                  "--runs", "2", "--warmups", "0"});
+    Sweep sweep = run_sweep(dir, {"--benchmark", bench, "-d", "8,16", "-n", "10", "-r", "system", "-t",
+                                  shortest_run, "--runs", "2", "--warmups", "0"});
     ASSERT_TRUE(sweep.summary.is_object());
     std::string page = dir.file("out/report.html");
 

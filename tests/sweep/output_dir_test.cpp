@@ -30,7 +30,7 @@ std::vector<std::string> sweep_arguments(const TempDir &dir, const std::string &
                                           "-r",
                                           "system",
                                           "-t",
-                                          "0.2",
+                                          shortest_run,
                                           "--runs",
                                           "1",
                                           "--warmups",
