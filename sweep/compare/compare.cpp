@@ -162,8 +162,8 @@ void measure(const CellOutcome &baseline, const CellOutcome &candidate, const Co
         compared->verdict = Verdict::inconclusive;
         compared->reason =
             comparison.paired
-                ? fmt::format("too few runs for a 95 % interval: {} pairs with a difference, {} are the fewest",
-                              shift.count, minimum_pairs)
+                ? fmt::format("too few runs for a 95 % interval: {} {} with a difference, {} are the fewest",
+                              shift.count, shift.count == 1 ? "pair" : "pairs", minimum_pairs)
                 : fmt::format("too few runs for a 95 % interval: {} against {}, {} a side are the fewest",
                               compared->baseline_runs, compared->candidate_runs, minimum_runs_a_side);
         return;
@@ -603,7 +603,8 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
     for (const std::string &failure : failures)
         err << "spritebench-sweep: " << escape_unprintable(failure) << "\n";
     if (!anything_compared(comparison)) {
-        err << "spritebench-sweep: nothing could be compared: no cell has runs on both sides\n";
+        err << "spritebench-sweep: nothing could be compared: no cell has a ratio of runs on both sides (each "
+               "cell's reason says why)\n";
         return failures.empty() ? 2 : 1;
     }
     return failures.empty() ? 0 : 1;
