@@ -6,13 +6,12 @@
 #include <filesystem>
 
 #include "sweep/error.h"
+#include "sweep/outputs/outputs.h"
 #include "sweep/run/counted.h"
 
 namespace sweep {
 
 namespace fs = std::filesystem;
-
-const char *const callgrind_dir_name = "callgrind";
 
 std::string cell_slug(const Cell &cell)
 {
@@ -62,6 +61,9 @@ void run_counted(const SweepOptions &options, const SweepSetup &setup, const Run
     try {
         record->counted = take_counted_run(dump_dir.string(), (cell_dir / ("callgrind.out." + run_name)).string(),
                                            options.frames);
+        // Named relative to the output directory, as the summary keeps it.
+        record->counted.file =
+            (fs::path(callgrind_dir_name) / cell_slug(cell) / ("callgrind.out." + run_name)).string();
         record->has_counts = true;
     } catch (const Error &failure) {
         fs::remove_all(dump_dir, error);

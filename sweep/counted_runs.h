@@ -13,9 +13,6 @@
 
 namespace sweep {
 
-// The directory of the kept callgrind files in a sweep's output.
-extern const char *const callgrind_dir_name;
-
 // The cell's directory name under callgrind/: its key with every byte but
 // letters, digits, '.', '_' and '-' made '-'.
 std::string cell_slug(const Cell &cell);

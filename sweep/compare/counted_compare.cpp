@@ -16,10 +16,7 @@ const double default_counted_noise_percent = 0.01;
 
 bool is_counted(const SummaryFile &summary)
 {
-    if (!summary.context.is_object())
-        return false;
-    auto counted = summary.context.find("counted");
-    return counted != summary.context.end() && counted->is_object();
+    return summary.context.counted.has_value();
 }
 
 void check_one_kind(const std::vector<std::pair<std::string, const SummaryFile *>> &files)
@@ -55,12 +52,12 @@ std::string compared_measure(const std::string &given, bool counted)
     throw Error("--measure " + name + ": compare takes fps on wall-clock summaries");
 }
 
-CountedRatio counted_ratio(const SummaryCell &baseline, const SummaryCell &candidate, const std::string &measure)
+CountedRatio counted_ratio(const CellOutcome &baseline, const CellOutcome &candidate, const std::string &measure)
 {
     CountedRatio out;
-    auto runs_of = [&](const SummaryCell &cell) {
-        auto found = cell.counted_runs.find(measure);
-        return found == cell.counted_runs.end() ? std::vector<double>{} : found->second;
+    auto runs_of = [&](const CellOutcome &cell) {
+        auto found = cell.measures.find(measure);
+        return found == cell.measures.end() ? std::vector<double>{} : found->second;
     };
     std::vector<double> base = runs_of(baseline), cand = runs_of(candidate);
     out.baseline_runs = static_cast<int>(base.size());
@@ -82,16 +79,16 @@ CountedRatio counted_ratio(const SummaryCell &baseline, const SummaryCell &candi
     return out;
 }
 
-std::vector<FunctionChange> function_changes(const SummaryCell &baseline, const SummaryCell &candidate, int count)
+std::vector<FunctionChange> function_changes(const CellOutcome &baseline, const CellOutcome &candidate, int count)
 {
     std::map<std::pair<std::string, std::string>, FunctionChange> changes;
-    for (const FunctionCost &function : baseline.profile) {
+    for (const FunctionCost &function : baseline.counted.profile) {
         FunctionChange &change = changes[{function.function, function.library}];
         change.function = function.function;
         change.library = function.library;
         change.baseline = function.self;
     }
-    for (const FunctionCost &function : candidate.profile) {
+    for (const FunctionCost &function : candidate.counted.profile) {
         FunctionChange &change = changes[{function.function, function.library}];
         change.function = function.function;
         change.library = function.library;

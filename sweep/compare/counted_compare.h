@@ -47,7 +47,7 @@ struct CountedRatio {
     int candidate_runs = 0;
 };
 
-CountedRatio counted_ratio(const SummaryCell &baseline, const SummaryCell &candidate, const std::string &measure);
+CountedRatio counted_ratio(const CellOutcome &baseline, const CellOutcome &candidate, const std::string &measure);
 
 struct FunctionChange {
     std::string function;
@@ -62,7 +62,7 @@ struct FunctionChange {
  * side's top functions), so a function beyond one side's top counts as 0
  * there.
  */
-std::vector<FunctionChange> function_changes(const SummaryCell &baseline, const SummaryCell &candidate, int count);
+std::vector<FunctionChange> function_changes(const CellOutcome &baseline, const CellOutcome &candidate, int count);
 
 } // namespace sweep
 

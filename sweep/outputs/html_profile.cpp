@@ -10,6 +10,7 @@
 
 #include "sweep/outputs/html_page.h"
 #include "sweep/outputs/html_text.h"
+#include "sweep/cli/axes.h"
 #include "sweep/outputs/plot_layout.h"
 #include "sweep/results/counted_cell.h"
 
@@ -46,26 +47,24 @@ const char *const library_colours[] = {"#3b6fb6", "#d9822b", "#3a9a5b", "#c23b3b
  * the libraries' shares in a colour each (the same library the same colour
  * on every bar of the page), with the shares also in words below it.
  */
-std::string library_bar(const nlohmann::json &libraries, std::map<std::string, size_t> *colours,
+std::string library_bar(const std::vector<LibraryCost> &libraries, std::map<std::string, size_t> *colours,
                         const std::string &title)
 {
     double total = 0.0;
-    for (const nlohmann::json &library : libraries)
-        total += std::max(0.0, field_number(library, "self"));
+    for (const LibraryCost &library : libraries)
+        total += std::max(0.0, library.self);
     if (!(total > 0.0))
         return "";
     const double width = 560.0, height = 22.0;
-    std::string svg =
-        fmt::format("<svg class=\"plot\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 {} {}\" width=\"{}\" "
-                    "height=\"{}\" role=\"img\"><title>{}</title>",
-                    svg_coordinate(width), svg_coordinate(height), svg_coordinate(width), svg_coordinate(height),
-                    html_escape(title));
+    std::string svg = fmt::format("<svg class=\"plot\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 {} {}\" "
+                                  "width=\"{}\" height=\"{}\" role=\"img\"><title>{}</title>",
+                                  svg_coordinate(width), svg_coordinate(height), svg_coordinate(width),
+                                  svg_coordinate(height), html_escape(title));
     std::string words;
     double x = 0.0;
-    for (const nlohmann::json &library : libraries) {
-        double self = std::max(0.0, field_number(library, "self"));
-        std::string name = field_text(library, "library");
-        auto found = colours->emplace(name, colours->size()).first;
+    for (const LibraryCost &library : libraries) {
+        double self = std::max(0.0, library.self);
+        auto found = colours->emplace(library.library, colours->size()).first;
         const char *colour = library_colours[found->second % (sizeof library_colours / sizeof *library_colours)];
         double share = self / total;
         double w = share * width;
@@ -73,17 +72,17 @@ std::string library_bar(const nlohmann::json &libraries, std::map<std::string, s
             svg += fmt::format("<rect x=\"{}\" y=\"0\" width=\"{}\" height=\"{}\" fill=\"{}\"><title>{}: {} %"
                                "</title></rect>",
                                svg_coordinate(x), svg_coordinate(w), svg_coordinate(height), colour,
-                               html_escape(name), format_fixed(100.0 * share, 1));
+                               html_escape(library.library), format_fixed(100.0 * share, 1));
         x += w;
         if (share >= 0.001)
             words += std::string(words.empty() ? "" : "; ") +
-                     "<span class=\"lib-swatch\" style=\"background:" + colour + "\"></span>" + html_escape(name) +
-                     " " + format_fixed(100.0 * share, 1) + " %";
+                     "<span class=\"lib-swatch\" style=\"background:" + colour + "\"></span>" +
+                     html_escape(library.library) + " " + format_fixed(100.0 * share, 1) + " %";
     }
     return plot_figure(svg + "</svg>", words);
 }
 
-std::string measures_table(const nlohmann::json &cells, const VaryingAxes &varying)
+std::string measures_table(const std::vector<CellOutcome> &cells, const std::vector<bool> &varying)
 {
     HtmlTable table{"counted-table", {"Cell", "Configuration"}, {true, false}, {}};
     for (const CountedMeasureRow &row : counted_measure_rows()) {
@@ -95,66 +94,60 @@ std::string measures_table(const nlohmann::json &cells, const VaryingAxes &varyi
         table.numeric.push_back(std::string(header) != "Runs agree");
     }
     for (size_t i = 0; i < cells.size(); ++i) {
-        const nlohmann::json &counted = field(cells[i], "counted");
-        if (!counted.is_object())
+        if (!cells[i].has_counted)
             continue;
-        std::string number = field_text(cells[i], "cell");
-        std::string row = "<tr data-cell=\"" + html_escape(number) + "\">" + td(number, true) +
-                          td(cell_label(cells[i], varying));
+        const CountedCell &counted = cells[i].counted;
+        std::string number = std::to_string(i + 1);
+        std::string row = "<tr data-cell=\"" + number + "\">" + td(number, true) +
+                          td(cell_label(cells[i].cell, varying));
         for (const CountedMeasureRow &measure : counted_measure_rows())
-            row += td(format_count(field_number(counted, measure.name)), true);
-        row += td(field_text(counted, "frames"), true) + td(std::to_string(field(counted, "runs").size()), true) +
-               td(format_significant(field_number(counted, "spread_percent"), 2), true);
-        bool flagged = field(counted, "flagged").is_boolean() && field(counted, "flagged").get<bool>();
-        row += flagged ? "<td class=\"flag\">no: beyond 0.01 %</td>" : "<td>yes</td>";
+            row += td(format_count(counted.median.*measure.field), true);
+        row += td(std::to_string(counted.frames), true) + td(std::to_string(counted.runs), true) +
+               td(format_significant(counted.spread_percent, 2), true);
+        row += counted.flagged ? "<td class=\"flag\">no: beyond 0.01 %</td>" : "<td>yes</td>";
         table.rows.push_back(row + "</tr>");
     }
     return table_html(table);
 }
 
-std::string profile_card(const nlohmann::json &cell, std::map<std::string, size_t> *colours)
+std::string profile_card(const CellOutcome &cell, size_t index, std::map<std::string, size_t> *colours)
 {
-    const nlohmann::json &profile = field(cell, "profile");
-    std::string number = field_text(cell, "cell");
-    std::string label = cell_label(cell);
-    double frame = field_number(field(cell, "counted"), "estimated_cycles");
+    const CountedCell &counted = cell.counted;
+    std::string number = std::to_string(index + 1);
+    double frame = counted.median.estimated_cycles;
     HtmlTable table{"profile-" + number,
                     {"Function", "Library", "Self / frame", "Self %", "Inclusive / frame"},
                     {false, false, true, true, true},
                     {}};
-    if (profile.is_array())
-        for (const nlohmann::json &function : profile) {
-            double self = field_number(function, "self");
-            table.rows.push_back("<tr>" + td(field_text(function, "function")) +
-                                 td(field_text(function, "library")) + td(format_count(self), true) +
-                                 td(frame > 0.0 ? format_fixed(100.0 * self / frame, 1) : std::string("–"), true) +
-                                 td(format_count(field_number(function, "inclusive")), true) + "</tr>");
-        }
-    std::string files = value_text(field(field(cell, "counted"), "files"));
-    return "<div class=\"profile\">\n<h3>Cell " + html_escape(number) + ": " + html_escape(label) + "</h3>\n" +
-           library_bar(field(cell, "profile_libraries"), colours,
-                       "Cell " + number + ": estimated cycles by library") +
+    for (const FunctionCost &function : counted.profile)
+        table.rows.push_back(
+            "<tr>" + td(function.function) + td(function.library) + td(format_count(function.self), true) +
+            td(frame > 0.0 ? format_fixed(100.0 * function.self / frame, 1) : std::string("–"), true) +
+            td(format_count(function.inclusive), true) + "</tr>");
+    std::string files;
+    for (const std::string &file : counted.files)
+        files += (files.empty() ? "" : " ") + file;
+    return "<div class=\"profile\">\n<h3>Cell " + number + ": " + html_escape(cell_label(cell.cell)) + "</h3>\n" +
+           library_bar(counted.libraries, colours, "Cell " + number + ": estimated cycles by library") +
            table_html(table) +
            (files.empty() ? "" : "<p class=\"note\">Callgrind files: " + html_escape(files) + "</p>") + "</div>\n";
 }
 
 } // namespace
 
-std::string counted_section(const nlohmann::json &cells)
+std::string counted_section(const std::vector<CellOutcome> &cells)
 {
-    if (!cells.is_array())
-        return "";
     bool any = false;
-    for (const nlohmann::json &cell : cells)
-        any = any || field(cell, "counted").is_object();
+    for (const CellOutcome &cell : cells)
+        any = any || cell.has_counted;
     if (!any)
         return "";
-    VaryingAxes varying = varying_axes(cells);
+    std::vector<bool> varying = varying_axes(cells_of(cells));
     std::map<std::string, size_t> colours;
     std::string cards;
-    for (const nlohmann::json &cell : cells)
-        if (field(cell, "counted").is_object())
-            cards += profile_card(cell, &colours);
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].has_counted)
+            cards += profile_card(cells[i], i, &colours);
     return "<section id=\"counted\">\n<h2>Counted work per frame</h2>\n"
            "<p>Counted under callgrind with a fixed simulated cache, over the frames after the warm-up; each "
            "figure is the median of the cell's runs. Estimated cycles are L1 hits + 5 &times; last-level hits "

@@ -5,13 +5,14 @@
 #define SPRITEBENCH_SWEEP_HTML_PROFILE_H
 
 #include <string>
+#include <vector>
 
-#include <nlohmann/json.hpp>
+#include "sweep/results/results.h"
 
 namespace sweep {
 
 // "" when no cell was counted.
-std::string counted_section(const nlohmann::json &cells);
+std::string counted_section(const std::vector<CellOutcome> &cells);
 
 } // namespace sweep
 

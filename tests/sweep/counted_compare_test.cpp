@@ -9,26 +9,26 @@
 
 namespace {
 
-sweep::SummaryCell counted_cell(const std::vector<double> &cycles, std::vector<sweep::FunctionCost> profile = {})
+sweep::CellOutcome counted_cell(const std::vector<double> &cycles, std::vector<sweep::FunctionCost> profile = {})
 {
-    sweep::SummaryCell cell;
-    cell.status = "ok";
-    cell.counted = true;
-    cell.runs.assign(cycles.size(), 40.0); // the frame rates under callgrind, unused
-    cell.counted_runs["estimated_cycles"] = cycles;
+    sweep::CellOutcome cell;
+    cell.status = sweep::CellStatus::ok;
+    cell.has_counted = true;
+    cell.rates.assign(cycles.size(), 40.0); // the frame rates under callgrind, unused
+    cell.measures["estimated_cycles"] = cycles;
     std::vector<double> instructions;
     for (double value : cycles)
         instructions.push_back(value / 2.0);
-    cell.counted_runs["instructions"] = instructions;
-    cell.profile = std::move(profile);
+    cell.measures["instructions"] = instructions;
+    cell.counted.profile = std::move(profile);
     return cell;
 }
 
 sweep::SummaryFile file_of(bool counted)
 {
     sweep::SummaryFile file;
-    file.context = nlohmann::json::object();
-    file.context["counted"] = counted ? nlohmann::json{{"frames", 10}} : nlohmann::json();
+    if (counted)
+        file.context.counted = sweep::CountedFacts{2, 10, 1, "32768,8,64", "32768,8,64", "8388608,16,64"};
     return file;
 }
 
@@ -129,10 +129,10 @@ TEST(CountedCompare, MixingCountedAndWallClockIsRefused)
 // only on one side counts 0 on the other.
 TEST(CountedCompare, FunctionsWhoseCostChangedMost)
 {
-    sweep::SummaryCell baseline = counted_cell({100}, {{"blit", "libSDL-1.2.so.0", 500, 600},
+    sweep::CellOutcome baseline = counted_cell({100}, {{"blit", "libSDL-1.2.so.0", 500, 600},
                                                        {"fill", "libSDL-1.2.so.0", 300, 300},
                                                        {"same", "spritebench", 10, 10}});
-    sweep::SummaryCell candidate = counted_cell({100}, {{"convert", "libSDL2-2.0.so.0", 900, 900},
+    sweep::CellOutcome candidate = counted_cell({100}, {{"convert", "libSDL2-2.0.so.0", 900, 900},
                                                         {"blit", "libSDL-1.2.so.0", 520, 620},
                                                         {"same", "spritebench", 10, 10}});
     std::vector<sweep::FunctionChange> changes = sweep::function_changes(baseline, candidate, 3);
@@ -151,8 +151,8 @@ TEST(CountedCompare, FunctionsWhoseCostChangedMost)
 TEST(CountedCompare, SeparateSummariesUseTheCountedBandAndGate)
 {
     sweep::LabelledSummary a{"a", file_of(true)}, b{"b", file_of(true)};
-    sweep::SummaryCell slow = counted_cell({1002, 1002}), base = counted_cell({1000, 1000});
-    slow.key = base.key = "system dummy 640x480 16bpp none 1000";
+    sweep::CellOutcome slow = counted_cell({1002, 1002}), base = counted_cell({1000, 1000});
+    slow.cell = base.cell = sweep::Cell{"system", "dummy", 640, 480, 16, 0, 1000};
     a.summary.cells = {base};
     b.summary.cells = {slow};
     sweep::CompareOptions options;
