@@ -34,7 +34,8 @@ _spritebench_sweep()
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
         -t --time --timeout --startup-timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
     local frames_options="-h --help -o --output"
-    local subcommands="compare validate frames history"
+    local merge_options="-h --help -o --output --force"
+    local subcommands="compare validate frames history merge"
     local history_actions="add show export report check"
 
     local cword=$COMP_CWORD
@@ -51,11 +52,21 @@ _spritebench_sweep()
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
         if [[ ${COMP_WORDS[i]} == compare || ${COMP_WORDS[i]} == validate || ${COMP_WORDS[i]} == frames ||
-              ${COMP_WORDS[i]} == history ]]; then
+              ${COMP_WORDS[i]} == history || ${COMP_WORDS[i]} == merge ]]; then
             subcommand=${COMP_WORDS[i]}
             break
         fi
     done
+
+    if [[ $subcommand == merge ]]; then
+        if [[ $current == -* ]]; then
+            COMPREPLY=($(compgen -W "$merge_options" -- "$current"))
+        else
+            COMPREPLY=($(compgen -d -- "$current"))
+            compopt -o filenames 2>/dev/null
+        fi
+        return
+    fi
 
     if [[ $subcommand == history ]]; then
         local action="" j

@@ -244,6 +244,20 @@ void check_validate(const Texts &texts, ValidateOptions &validate)
     validate.sweep.placement_seed = validate.placement_seed;
 }
 
+CLI::App *add_merge_command(CLI::App &app, MergeOptions &merge)
+{
+    CLI::App *command = app.add_subcommand(
+        "merge", "Joins the output directories of the shards of one sweep (--shard) into one sweep with all its "
+                 "outputs");
+    command->add_option("inputs", merge.inputs, "The shards' output directories")->required()->type_name("DIR");
+    command->add_option("-o,--output", merge.output_dir, "Output directory of the joined sweep")
+        ->required()
+        ->type_name("DIR");
+    command->add_flag("--force", merge.force,
+                      "Use an output directory that is not empty, removing the files of an earlier sweep there");
+    return command;
+}
+
 CLI::App *add_frames_command(CLI::App &app, FramesOptions &frames)
 {
     CLI::App *command = app.add_subcommand(
@@ -599,6 +613,7 @@ CommandLine read_command_line(int argc, char **argv)
     CLI::App *validate_command = add_validate_command(app, line.validate, validate_texts);
     CLI::App *frames_command = add_frames_command(app, line.frames);
     HistoryCommands history_commands = add_history_command(app, line.history);
+    CLI::App *merge_command = add_merge_command(app, line.merge);
 
     try {
         app.parse(argc, argv);
@@ -606,6 +621,7 @@ CommandLine read_command_line(int argc, char **argv)
         line.help = compare_command->parsed()    ? compare_command->help()
                     : validate_command->parsed() ? validate_command->help()
                     : frames_command->parsed()   ? frames_command->help()
+                    : merge_command->parsed()    ? merge_command->help()
                                                  : app.help();
         for (const auto &action : history_commands.actions) {
             if (action.first->parsed())
@@ -626,6 +642,8 @@ CommandLine read_command_line(int argc, char **argv)
         check_compare(*compare_command, line.compare);
     } else if (frames_command->parsed()) {
         line.command = Command::frames;
+    } else if (merge_command->parsed()) {
+        line.command = Command::merge;
     } else if (history_commands.history->parsed()) {
         line.command = Command::history;
         check_history(history_commands, line.history);

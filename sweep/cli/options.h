@@ -103,6 +103,13 @@ struct SweepOptions {
     std::vector<std::string> command_line;
 };
 
+// Joining the output directories of a sharded sweep into one.
+struct MergeOptions {
+    std::vector<std::string> inputs;
+    std::string output_dir;
+    bool force = false;
+};
+
 // A validation: every configuration once on every runtime, the screen
 // captured at the same frames from the same sprite placement.
 struct ValidateOptions {

@@ -89,8 +89,9 @@ std::string function_changes_text(const Comparison &comparison)
         if (cell.function_changes.empty())
             continue;
         // Names come from the summaries: control bytes are written as \xHH.
-        text += escape_unprintable(
-                    fmt::format("\n{} -> {}: {}", cell.baseline, cell.candidate, cell.configuration)) +
+        text += "\n" +
+                escape_unprintable(
+                    fmt::format("{} -> {}: {}", cell.baseline, cell.candidate, cell.configuration)) +
                 "\n";
         for (const FunctionChange &change : cell.function_changes)
             text += fmt::format("  {:>+14.1f}  {:>14.1f} -> {:<14.1f} ", change.candidate - change.baseline,
