@@ -21,6 +21,7 @@ set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: $0 wall-clock|paired|counted|replay BUILD OUT" >&2; exit 2; }
 mode=$1
 out=$(readlink -f -m "$3")
+tools=$(cd "$(dirname "$0")" && pwd)
 entries=30
 # A copy of the build, so that rebuilding meanwhile changes nothing here.
 mkdir -p "$out/bin"
@@ -101,11 +102,28 @@ add_entry() {
     echo "$entry,$status" >>"$out/$series/checks.csv"
 }
 
+# What a reader meets on the page at a desktop's and a phone's width, as the
+# tests' check page finds it (page-check.json), and screenshots of both.
+check_page() {
+    local page=$1 dir=$2 profile
+    command -v chromium >/dev/null || { echo "chromium is missing: page not checked"; return 0; }
+    profile=$(mktemp -d)
+    chromium --headless --no-sandbox --disable-gpu --disable-dev-shm-usage --no-first-run \
+        --disable-quic --disable-background-networking --disable-component-update --disable-sync \
+        --user-data-dir="$profile" --allow-file-access-from-files --dump-dom \
+        "file://$tools/../tests/sweep/browser/page_check.html?table=change-points&page=file://$page" 2>/dev/null |
+        sed -n 's/.*<pre id="result">\(.*\)<\/pre>.*/\1/p' | sed 's/&quot;/"/g' >"$dir/page-check.json"
+    rm -rf "$profile"
+    "$tools/page-screenshot.sh" "$page" "$dir/history-1280.png" 1280 2000 >/dev/null
+    "$tools/page-screenshot.sh" "$page" "$dir/history-375.png" 375 2000 >/dev/null
+}
+
 finish() {
     local series=$1 store="$out/$1/store.sqlite"
     "$sweep" history show --store "$store" >"$out/$series/show.txt"
     "$sweep" history export --store "$store" --json "$out/$series/series.json" --csv "$out/$series/series.csv"
     "$sweep" history report --store "$store" -o "$out/$series" >/dev/null
+    check_page "$out/$series/history.html" "$out/$series"
     echo "== $series: checks after each entry (entry,status)"
     tr '\n' ' ' <"$out/$series/checks.csv"
     echo
