@@ -24,8 +24,11 @@ std::string percent_text(double fraction, bool counted)
 
 std::string value_text_of(double value, bool counted)
 {
-    // Counts per frame keep a decimal: they are means over frames.
-    return counted ? fmt::format("{:.1f}", value) : format_rate(value);
+    // Counts per frame keep a decimal: they are means over frames. Ratios
+    // (below 100) get four places, rates the report's one or none.
+    if (counted)
+        return fmt::format("{:.1f}", value);
+    return std::fabs(value) < 100.0 ? fmt::format("{:.4f}", value) : format_rate(value);
 }
 
 namespace {
