@@ -9,6 +9,7 @@
 #                                                  # benchmark as "ref", added with --reference ref
 #   tools/history-series.sh counted BUILD OUT      # the same, counted under callgrind
 #   tools/history-series.sh replay BUILD OUT       # the stores made again from OUT's sweeps
+#   tools/history-series.sh store BUILD OUT        # concurrent and killed adds of OUT's sweeps
 #
 # A/B: wall-clock, 10 % more sprites from entry 20 on (1000 -> 1100);
 # counted, 0.2 % from entry 20 (1000 -> 1002) and 1 % from entry 25
@@ -18,7 +19,8 @@
 # `history add --check --fail-if-slower 1` as each entry was added),
 # show.txt, series.json, series.csv and history.html.
 set -euo pipefail
-[ $# -eq 3 ] || { echo "usage: $0 wall-clock|paired|counted|replay BUILD OUT" >&2; exit 2; }
+[ $# -eq 3 ] || { echo "usage: $0 wall-clock|paired|counted|replay|store BUILD OUT" >&2; exit 2; }
+kill_at_write=$(readlink -f "$2/tests/sweep/libkill_at_write.so" || true)
 mode=$1
 out=$(readlink -f -m "$3")
 tools=$(cd "$(dirname "$0")" && pwd)
@@ -130,7 +132,39 @@ finish() {
     grep -E "change at|no change points" "$out/$series/show.txt" || true
 }
 
+# Two adders started together on a new store both land; an add killed
+# (SIGKILL) after its second write to the store leaves it as it was.
+store_checks() {
+    local dir="$out/store-checks" series=aa
+    rm -rf "$dir" && mkdir -p "$dir"
+    local first="$out/$series/sweeps/01" second="$out/$series/sweeps/02"
+    "$sweep" history add "$first" --store "$dir/together.sqlite" >"$dir/first.log" 2>&1 &
+    local one=$!
+    "$sweep" history add "$second" --store "$dir/together.sqlite" >"$dir/second.log" 2>&1 &
+    local two=$! status_one=0 status_two=0
+    wait "$one" || status_one=$?
+    wait "$two" || status_two=$?
+    "$sweep" history export --store "$dir/together.sqlite" --csv "$dir/together.csv"
+    echo "== two adders together: exit $status_one and $status_two, $(($(wc -l <"$dir/together.csv") - 1)) rows in its export (a row per entry and series)"
+
+    local rest=()
+    for entry in $(seq 3 $entries); do rest+=("$out/$series/sweeps/$(printf %02d "$entry")"); done
+    "$sweep" history add "${rest[@]}" --store "$dir/together.sqlite" >/dev/null
+    "$sweep" history export --store "$dir/together.sqlite" --csv "$dir/before.csv"
+    local status=0
+    KILL_AT_WRITE_PATH="$dir/together.sqlite" KILL_AT_WRITE_COUNT=2 LD_PRELOAD="$kill_at_write" \
+        "$sweep" history add "$out/ab/sweeps/01" "$out/ab/sweeps/02" --store "$dir/together.sqlite" \
+        >/dev/null 2>&1 || status=$?
+    "$sweep" history export --store "$dir/together.sqlite" --csv "$dir/after.csv"
+    if cmp -s "$dir/before.csv" "$dir/after.csv"; then same="the store as it was"; else same="THE STORE CHANGED"; fi
+    echo "== add killed at its second write to the store: exit $status, $same ($(($(wc -l <"$dir/after.csv") - 1)) rows)"
+}
+
 uptime
+if [ "$mode" = store ]; then
+    store_checks
+    exit 0
+fi
 if [ "$mode" = replay ]; then
     for series in aa ab; do
         rm -f "$out/$series/store.sqlite" "$out/$series/add.log"
