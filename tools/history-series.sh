@@ -7,6 +7,7 @@
 #   tools/history-series.sh wall-clock BUILD OUT   # 30 A/A and 30 A/B sweeps, interleaved
 #   tools/history-series.sh paired BUILD OUT       # the same, each sweep also running the real
 #                                                  # benchmark as "ref", added with --reference ref
+#                                                  # (RUNS=N measured runs per cell, default 9)
 #   tools/history-series.sh counted BUILD OUT      # the same, counted under callgrind
 #   tools/history-series.sh replay BUILD OUT       # the stores made again from OUT's sweeps
 #   tools/history-series.sh store BUILD OUT        # concurrent and killed adds of OUT's sweeps
@@ -16,7 +17,8 @@
 # (1000 -> 1010). A/A: 1000 sprites in every commit.
 # Wall-clock sweeps run on cores 12-14 under the shared measuring lock.
 # OUT/<series>/ gets the store, checks.csv (entry, exit status of
-# `history add --check --fail-if-slower 1` as each entry was added),
+# `history add --check --fail-if-slower 1` as each entry was added, and of
+# `history check --fail-if-slower 0.5` then),
 # show.txt, series.json, series.csv and history.html.
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: $0 wall-clock|paired|counted|replay|store BUILD OUT" >&2; exit 2; }
@@ -25,6 +27,7 @@ mode=$1
 out=$(readlink -f -m "$3")
 tools=$(cd "$(dirname "$0")" && pwd)
 entries=30
+runs=${RUNS:-9} # measured runs per cell of a paired sweep
 # A copy of the build, so that rebuilding meanwhile changes nothing here.
 mkdir -p "$out/bin"
 cp "$2/spritebench-sweep" "$2/spritebench" "$2/icon.bmp" "$2/libspritebench-probe.so" "$out/bin/"
@@ -66,7 +69,7 @@ SCRIPT
             git -C "$repo" -c user.name=series -c user.email=series@localhost commit -q -m "entry $entry"
     done
     git -C "$repo" rev-list --reverse HEAD >"$out/$series/commits.txt"
-    echo "entry,status" >"$out/$series/checks.csv"
+    echo "entry,status_at_1_pct,status_at_0.5_pct" >"$out/$series/checks.csv"
     [ "$mode" = paired ] && touch "$out/$series/paired"
     return 0
 }
@@ -81,11 +84,11 @@ run_entry() {
             -o "$dir" >"$dir.log" 2>&1
     elif [ "$mode" = paired ]; then
         # The real benchmark beside the commit's, back to back in every round.
-        flock /tmp/spritebench-measure.lock taskset -c 12-14 "$sweep" -r system -d 8 -n 1000 -t 0.3 --runs 9 \
+        flock /tmp/spritebench-measure.lock taskset -c 12-14 "$sweep" -r system -d 8 -n 1000 -t 0.3 --runs "$runs" \
             --warmups 1 --cpus 12-14 --seed "$entry" --benchmark "ref=$real" --benchmark "bench=$repo/bench.sh" \
             --image "$build/icon.bmp" -o "$dir" >"$dir.log" 2>&1
     else
-        "$sweep" --counted -r system -d 8 -n 1000 --runs 2 --warmups 0 --seed "$entry" \
+        taskset -c 0-11 "$sweep" --counted -r system -d 8 -n 1000 --seed "$entry" \
             --benchmark "bench=$repo/bench.sh" --image "$build/icon.bmp" -o "$dir" >"$dir.log" 2>&1
     fi
     add_entry "$series" "$entry"
@@ -98,10 +101,12 @@ add_entry() {
     local reference=()
     [ -f "$out/$series/paired" ] && reference=(--reference ref)
     git -C "$repo" checkout -q "$(sed -n "${entry}p" "$out/$series/commits.txt")"
-    local status=0
+    local status=0 half=0
     (cd "$repo" && "$sweep" history add "$dir" --store "$out/$series/store.sqlite" --label "entry $entry" \
         "${reference[@]}" --check --fail-if-slower 1) >>"$out/$series/add.log" 2>&1 || status=$?
-    echo "$entry,$status" >>"$out/$series/checks.csv"
+    "$sweep" history check --store "$out/$series/store.sqlite" --fail-if-slower 0.5 >>"$out/$series/add.log" 2>&1 ||
+        half=$?
+    echo "$entry,$status,$half" >>"$out/$series/checks.csv"
 }
 
 # What a reader meets on the page at a desktop's and a phone's width, as the
@@ -160,6 +165,9 @@ store_checks() {
     echo "== add killed at its second write to the store: exit $status, $same ($(($(wc -l <"$dir/after.csv") - 1)) rows)"
 }
 
+# The whole script is read before any of it runs, so that editing it
+# meanwhile cannot change a run under way.
+main() {
 uptime
 if [ "$mode" = store ]; then
     store_checks
@@ -168,7 +176,7 @@ fi
 if [ "$mode" = replay ]; then
     for series in aa ab; do
         rm -f "$out/$series/store.sqlite" "$out/$series/add.log"
-        echo "entry,status" >"$out/$series/checks.csv"
+        echo "entry,status_at_1_pct,status_at_0.5_pct" >"$out/$series/checks.csv"
         for entry in $(seq 1 $entries); do add_entry "$series" "$entry"; done
         finish "$series"
     done
@@ -181,3 +189,7 @@ for entry in $(seq 1 $entries); do
 done
 for series in aa ab; do finish "$series"; done
 uptime
+}
+
+main
+exit
