@@ -21,7 +21,7 @@ struct DetectionSettings {
     // at least min_segment entries, and the levels either side differ by
     // more than min_step_percent (the drift between separate sweeps, which
     // no number of entries tells apart from a change of the program).
-    double max_p = 0.005;
+    double max_p = 0.002;
     int permutations = 999;
     std::size_t min_segment = 4;
     double min_step_percent = 3.0;
