@@ -86,7 +86,8 @@ std::string history_text(const HistoryView &view)
     std::string out = fmt::format("History in {}: {} entries.\n", view.store, view.entries.size());
     for (const AnalysedSeries &analysed : view.series) {
         const Series &series = analysed.series;
-        out += fmt::format("\n{} / {} ({}, {}, {} is better)\n", series.cell, series.measure, series.unit,
+        out += fmt::format("\n{} / {} ({}, {}, {} is better)\n", series.cell, series.measure,
+                           series.unit.empty() ? "count" : series.unit,
                            series.counted  ? "counted"
                            : series.paired ? "paired wall-clock"
                                            : "wall-clock",
