@@ -225,46 +225,44 @@ TEST(BrowserPage, ComparisonReadsAtDesktopAndPhoneWidths)
 {
     REQUIRE_CHROMIUM();
     TempDir dir;
-    nlohmann::json comparison = {
-        {"noise_pct", 3.0},
-        {"mode", "paired"},
-        {"by", "benchmark"},
-        {"files",
-         {{{"label", "old"}, {"path", "old/summary.json"}}, {{"label", "new <b>"}, {"path", "new.json"}}}},
-        {"warnings", {"<script>document.documentElement.setAttribute('data-injected','1')</script>"}},
-        {"cells",
-         {{{"configuration", "system, dummy, 640x480, 8 bpp, flags none, 100 sprites"},
-           {"baseline", "old"},
-           {"candidate", "new"},
-           {"ratio", 0.82},
-           {"ci_low", 0.79},
-           {"ci_high", 0.85},
-           {"p", 0.0001},
-           {"verdict", "slower"},
-           {"state", "compared"},
-           {"reason", ""},
-           {"baseline_median", 1000.0},
-           {"candidate_median", 820.0},
-           {"runs", {9, 9}}},
-          {{"configuration", "system, dummy, 640x480, 16 bpp, flags none, 100 sprites"},
-           {"baseline", "old"},
-           {"candidate", "new"},
-           {"ratio", 1.01},
-           {"ci_low", 0.97},
-           {"ci_high", 1.04},
-           {"p", 0.6},
-           {"verdict", "same"},
-           {"state", "compared"},
-           {"reason", ""},
-           {"baseline_median", 900.0},
-           {"candidate_median", 909.0},
-           {"runs", {9, 9}}},
-          {{"configuration", "system, dummy, 640x480, 32 bpp, flags none, 100 sprites"},
-           {"baseline", "old"},
-           {"candidate", "new"},
-           {"state", "failed"},
-           {"reason", "the candidate's runs failed: exit status 2"},
-           {"runs", {9, 0}}}}}};
+    auto compared = [](const char *configuration, double ratio, double low, double high, double p,
+                       sweep::Verdict verdict, double baseline) {
+        sweep::ComparedCell cell;
+        cell.configuration = configuration;
+        cell.baseline = "old";
+        cell.candidate = "new";
+        cell.has_ratio = true;
+        cell.ratio = ratio;
+        cell.estimate = ratio;
+        cell.interval = {low, high, true};
+        cell.p_value = p;
+        cell.verdict = verdict;
+        cell.baseline_median = baseline;
+        cell.candidate_median = baseline * ratio;
+        cell.baseline_runs = 9;
+        cell.candidate_runs = 9;
+        return cell;
+    };
+    sweep::ComparedCell failed;
+    failed.configuration = "system, dummy, 640x480, 32 bpp, flags none, 100 sprites";
+    failed.baseline = "old";
+    failed.candidate = "new";
+    failed.state = sweep::CellState::failed;
+    failed.side = "candidate";
+    failed.reason = "the candidate's runs failed: exit status 2";
+    failed.baseline_runs = 9;
+    sweep::Comparison comparison;
+    comparison.noise_percent = 3.0;
+    comparison.paired = true;
+    comparison.within_one_sweep = true;
+    comparison.by = "benchmark";
+    comparison.files = {{"old", "old/summary.json"}, {"new <b>", "new.json"}};
+    comparison.warnings = {"<script>document.documentElement.setAttribute('data-injected','1')</script>"};
+    comparison.cells = {compared("system, dummy, 640x480, 8 bpp, flags none, 100 sprites", 0.82, 0.79, 0.85,
+                                 0.0001, sweep::Verdict::slower, 1000.0),
+                        compared("system, dummy, 640x480, 16 bpp, flags none, 100 sprites", 1.01, 0.97, 1.04, 0.6,
+                                 sweep::Verdict::same, 900.0),
+                        failed};
     std::string page = dir.file("comparison.html");
     write_file(page, sweep::comparison_page(comparison));
     BrowserView view = view_in_browser(dir, page, "comparison-table");
@@ -273,8 +271,9 @@ TEST(BrowserPage, ComparisonReadsAtDesktopAndPhoneWidths)
     EXPECT_EQ(screenshot(dir, page, 1280, "comparison-1280.png"), 1280);
 }
 
-// The history page of a store of sixteen sweeps, one cell with a step and
-// one without: the table of change points and a trend plot per series, drawn.
+// The history page of a store of sixteen sweeps, one cell whose frame rate
+// steps and one without: the table of change points and a trend plot per
+// series, drawn.
 TEST(BrowserPage, HistoryReadsAtDesktopAndPhoneWidths)
 {
     REQUIRE_CHROMIUM();
@@ -292,7 +291,8 @@ TEST(BrowserPage, HistoryReadsAtDesktopAndPhoneWidths)
     ASSERT_EQ(report.exit_status, 0) << report.err;
     std::string page = dir.file("page/history.html");
     BrowserView view = view_in_browser(dir, page, "change-points");
-    expect_readable(view, 1, 2);
+    // A plot per cell and measure: the frame rate and the five of resource usage.
+    expect_readable(view, 1, 2 * 6);
     std::string text = view.widths["1280"]["body_text"].get<std::string>();
     EXPECT_NE(text.find("-20.0 %"), std::string::npos) << text;
     EXPECT_EQ(screenshot(dir, page, 1280, "history-1280.png"), 1280);
