@@ -55,29 +55,46 @@ std::string library_bar(const std::vector<LibraryCost> &libraries, std::map<std:
         total += std::max(0.0, library.self);
     if (!(total > 0.0))
         return "";
-    const double width = 560.0, height = 22.0;
+    // A title, the bar, and a scale of 0 to 100 % under it.
+    const double width = 560.0, height = 120.0, left = 10.0, right = 550.0, top = 30.0, bar = 60.0;
+    const double span = right - left;
     std::string svg = fmt::format("<svg class=\"plot\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 {} {}\" "
-                                  "width=\"{}\" height=\"{}\" role=\"img\"><title>{}</title>",
+                                  "width=\"{}\" height=\"{}\" role=\"img\"><title>{}</title>"
+                                  "<text class=\"plot-title\" x=\"{}\" y=\"16\">{}</text>",
                                   svg_coordinate(width), svg_coordinate(height), svg_coordinate(width),
-                                  svg_coordinate(height), html_escape(title));
+                                  svg_coordinate(height), html_escape(title), svg_coordinate(left),
+                                  html_escape(title));
     std::string words;
-    double x = 0.0;
+    double x = left;
     for (const LibraryCost &library : libraries) {
         double self = std::max(0.0, library.self);
         auto found = colours->emplace(library.library, colours->size()).first;
         const char *colour = library_colours[found->second % (sizeof library_colours / sizeof *library_colours)];
         double share = self / total;
-        double w = share * width;
+        double w = share * span;
         if (w >= 0.5)
-            svg += fmt::format("<rect x=\"{}\" y=\"0\" width=\"{}\" height=\"{}\" fill=\"{}\"><title>{}: {} %"
+            svg += fmt::format("<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"{}\"><title>{}: {} %"
                                "</title></rect>",
-                               svg_coordinate(x), svg_coordinate(w), svg_coordinate(height), colour,
-                               html_escape(library.library), format_fixed(100.0 * share, 1));
+                               svg_coordinate(x), svg_coordinate(top), svg_coordinate(w), svg_coordinate(bar),
+                               colour, html_escape(library.library), format_fixed(100.0 * share, 1));
         x += w;
         if (share >= 0.001)
             words += std::string(words.empty() ? "" : "; ") +
                      "<span class=\"lib-swatch\" style=\"background:" + colour + "\"></span>" +
                      html_escape(library.library) + " " + format_fixed(100.0 * share, 1) + " %";
+    }
+    svg += fmt::format("<rect class=\"frame\" x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\"/>",
+                       svg_coordinate(left), svg_coordinate(top), svg_coordinate(span), svg_coordinate(bar));
+    for (int percent = 0; percent <= 100; percent += 25) {
+        double tick = left + span * percent / 100.0;
+        svg += fmt::format("<line class=\"grid\" x1=\"{0}\" y1=\"{1}\" x2=\"{0}\" y2=\"{2}\"/>"
+                           "<text class=\"tick\" x=\"{0}\" y=\"{3}\" text-anchor=\"{4}\">{5} %</text>",
+                           svg_coordinate(tick), svg_coordinate(top + bar), svg_coordinate(top + bar + 5),
+                           svg_coordinate(top + bar + 18),
+                           percent == 0     ? "start"
+                           : percent == 100 ? "end"
+                                            : "middle",
+                           percent);
     }
     return plot_figure(svg + "</svg>", words);
 }
@@ -128,7 +145,7 @@ std::string profile_card(const CellOutcome &cell, size_t index, std::map<std::st
     for (const std::string &file : counted.files)
         files += (files.empty() ? "" : " ") + file;
     return "<div class=\"profile\">\n<h3>Cell " + number + ": " + html_escape(cell_label(cell.cell)) + "</h3>\n" +
-           library_bar(counted.libraries, colours, "Cell " + number + ": estimated cycles by library") +
+           library_bar(counted.libraries, colours, "Cell " + number + ": estimated cycles of a frame by library") +
            table_html(table) +
            (files.empty() ? "" : "<p class=\"note\">Callgrind files: " + html_escape(files) + "</p>") + "</div>\n";
 }
