@@ -3,13 +3,17 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include "sweep/cli/axes.h"
 #include "sweep/cli/values.h"
+#include "sweep/compare/verdict.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/outputs/csv_output.h"
@@ -21,6 +25,7 @@
 #include "sweep/outputs/plot_output.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/plan/schedule.h"
+#include "sweep/results/noise.h"
 #include "sweep/results/results.h"
 #include "sweep/run/benchmarks.h"
 #include "sweep/run/context.h"
@@ -37,6 +42,7 @@
 #include "sweep/run/xvfb.h"
 #include "sweep/run/xvfb_screen.h"
 #include "sweep/text.h"
+#include "sweep/until.h"
 
 namespace sweep {
 
@@ -89,6 +95,8 @@ void add_options_context(nlohmann::json *context, const SweepOptions &options)
     out["frame_times"] = options.frame_times;
     out["trace"] = trace_choice_text(options.trace);
     out["stutter_ms"] = options.stutter_ms;
+    out["until_percent"] = options.until_percent > 0.0 ? nlohmann::json(options.until_percent) : nlohmann::json();
+    out["max_time_seconds"] = options.until_percent > 0.0 ? nlohmann::json(options.max_seconds) : nlohmann::json();
     out["placement_seed"] = options.placement_seed ? nlohmann::json(*options.placement_seed) : nlohmann::json();
 }
 
@@ -98,6 +106,66 @@ int remaining_runs_of(const std::vector<ScheduledRun> &schedule, size_t after, i
     for (size_t i = after + 1; i < schedule.size(); ++i)
         count += schedule[i].cell == cell ? 1 : 0;
     return count;
+}
+
+/*
+ * The lines that say the machine was noisy, with what to do: cells whose
+ * runs fall in two clusters, and cells spread wider than an unpaired
+ * comparison of them could resolve at its default threshold.
+ */
+std::vector<std::string> noise_lines(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+{
+    std::vector<std::string> clustered, spread;
+    double widest = 0.0;
+    std::string widest_text;
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        const CellOutcome &outcome = outcomes[i];
+        std::string name = fmt::format("cell {} ({})", i + 1, escape_unprintable(cell_key(results.cells[i])));
+        Clusters clusters = find_clusters(outcome.rates);
+        if (clusters.found)
+            clustered.push_back(name + ": " + clusters_text(clusters));
+        double resolves = resolvable_percent(outcome.summary.median, outcome.summary.median_absolute_deviation,
+                                             outcome.summary.count);
+        if (!clusters.found && resolves > default_unpaired_noise_percent) {
+            spread.push_back(name);
+            if (resolves > widest) {
+                widest = resolves;
+                widest_text = fmt::format("{}: MAD {:.1f} % over {} runs resolves {:.1f} %", name,
+                                          100.0 * outcome.summary.median_absolute_deviation /
+                                              outcome.summary.median,
+                                          outcome.summary.count, resolves);
+            }
+        }
+    }
+    std::vector<std::string> lines;
+    if (!clustered.empty())
+        lines.push_back(
+            fmt::format("noisy machine: {} cell(s) ran at two speeds, {}{}; {}", clustered.size(),
+                        fmt::join(clustered.begin(),
+                                  clustered.begin() +
+                                      std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(clustered.size())),
+                                  "; "),
+                        clustered.size() > 3 ? "; ..." : "", noisy_machine_remedy));
+    if (!spread.empty())
+        lines.push_back(fmt::format("noisy machine: {} cell(s) spread wider than comparisons can resolve at {} %, "
+                                    "the widest {}; {}",
+                                    spread.size(), default_unpaired_noise_percent, widest_text,
+                                    noisy_machine_remedy));
+    return lines;
+}
+
+// Whether a paired axis has two values among the cells, so that compare
+// --by has something to set side by side.
+bool compares_anything(const std::vector<Cell> &cells)
+{
+    for (const Axis &row : axes()) {
+        if (!row.paired)
+            continue;
+        for (const Cell &cell : cells)
+            if (row.text(cell) != row.text(cells.front()))
+                return true;
+    }
+    return false;
 }
 
 // The directory of the probe's frame-time files, one per run.
@@ -145,25 +213,27 @@ void take_frame_times(const std::string &path, double stutter_ms, RunRecord *rec
     }
 }
 
+// What the runs so far say about each cell, for the next run.
+struct RunState {
+    Progress progress;
+    std::vector<bool> cell_stopped;
+    std::vector<int> completed, failures;
+};
+
 /*
- * Runs the schedule until it ends or an interrupt comes, rewriting runs.csv
+ * Runs a schedule until it ends or an interrupt comes, rewriting runs.csv
  * after every run so that a sweep cut short still leaves what it measured.
  * A cell stops at a failure as cell_stops says; its failure is then its
  * result, beside the runs it completed.
  */
-void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepResults *results)
+void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &options, const SweepSetup &setup,
+              SweepResults *results, RunState *state)
 {
     std::string csv_path = setup.output_dir + "/runs.csv";
-    std::vector<ScheduledRun> schedule = make_schedule(pairing_groups(results->cells), options.warmups,
-                                                       options.runs, options.sequential, options.seed);
-    Progress progress = start_progress(isatty(2) != 0, static_cast<int>(schedule.size()),
-                                       static_cast<int>(results->cells.size()), options.warmups, options.runs);
-    std::vector<bool> cell_failed(results->cells.size(), false);
-    std::vector<int> completed(results->cells.size(), 0), failures(results->cells.size(), 0);
     for (size_t i = 0; i < schedule.size() && !interrupt_requested(); ++i) {
         const ScheduledRun &scheduled = schedule[i];
         size_t cell_index = static_cast<size_t>(scheduled.cell);
-        if (cell_failed[cell_index])
+        if (state->cell_stopped[cell_index])
             continue;
         const Cell &cell = results->cells[cell_index];
         int order = static_cast<int>(results->runs.size());
@@ -180,21 +250,67 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
             take_frame_times(frame_log_path(setup, order), options.stutter_ms, &record);
         results->runs.push_back(std::move(record));
         const RunResult &result = results->runs.back().result;
-        completed[cell_index] += result.outcome == RunOutcome::ok ? 1 : 0;
-        failures[cell_index] += result.outcome == RunOutcome::failed ? 1 : 0;
-        if (cell_stops(completed[cell_index], failures[cell_index])) {
-            cell_failed[cell_index] = true;
-            progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
+        state->completed[cell_index] += result.outcome == RunOutcome::ok ? 1 : 0;
+        state->failures[cell_index] += result.outcome == RunOutcome::failed ? 1 : 0;
+        if (cell_stops(state->completed[cell_index], state->failures[cell_index])) {
+            state->cell_stopped[cell_index] = true;
+            state->progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
         }
-        report_progress(&progress, scheduled, cell, result);
+        report_progress(&state->progress, scheduled, cell, result);
         try {
             write_runs_csv(csv_path, *results);
         } catch (const Error &) {
-            finish_progress(progress); // the message goes on a line of its own
+            finish_progress(state->progress); // the message goes on a line of its own
             throw;
         }
     }
-    finish_progress(progress);
+}
+
+/*
+ * The planned schedule, then with --until one more round at a time while
+ * the sweep's own comparisons need it (sweep/until.h). An added round holds
+ * every cell once, its pairs back to back, in an order of its own seed.
+ */
+void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepResults *results)
+{
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::vector<int> groups = pairing_groups(results->cells);
+    std::vector<ScheduledRun> schedule = make_schedule(groups, options.warmups, options.runs, options.sequential,
+                                                       options.seed);
+    size_t cells = results->cells.size();
+    RunState state{start_progress(isatty(2) != 0, static_cast<int>(schedule.size()), static_cast<int>(cells),
+                                  options.warmups, options.runs),
+                   std::vector<bool>(cells, false), std::vector<int>(cells, 0), std::vector<int>(cells, 0)};
+    run_runs(schedule, options, setup, results, &state);
+    if (options.until_percent > 0.0 && !interrupt_requested()) {
+        int round = options.runs;
+        auto write_summary = [&] {
+            write_summary_json(setup.output_dir + "/summary.json",
+                               summary_json(*results, summarize_cells(*results)));
+        };
+        auto run_round = [&] {
+            std::vector<ScheduledRun> more = make_schedule(groups, 0, 1, false,
+                                                           options.seed + static_cast<std::uint64_t>(round));
+            for (ScheduledRun &run : more)
+                run.index = round;
+            state.progress.total_runs += static_cast<int>(more.size());
+            ++state.progress.runs;
+            run_runs(more, options, setup, results, &state);
+            ++round;
+            return !interrupt_requested();
+        };
+        double so_far = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        finish_progress(state.progress);
+        state.progress.line_open = false;
+        std::string line = measure_until(options.until_percent, options.max_seconds, so_far, options.runs,
+                                         setup.output_dir + "/summary.json", write_summary, run_round);
+        finish_progress(state.progress);
+        state.progress.line_open = false;
+        results->until = line;
+        std::fprintf(stderr, "spritebench-sweep: %s\n", line.c_str());
+        return;
+    }
+    finish_progress(state.progress);
 }
 
 // Writes the summary, the Markdown, the plots and the report page; prints
@@ -289,6 +405,8 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
     results->interrupted = interrupt_requested();
     results->context["finished"] = utc_timestamp();
     results->context["interrupted"] = results->interrupted;
+    if (!results->until.empty())
+        results->context["until"] = results->until;
 }
 
 } // namespace
@@ -296,8 +414,11 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
 int run_sweep(const SweepOptions &options)
 {
     SweepSetup setup = check_setup(options);
-    prepare_output_dir(setup.output_dir, options.force, "sweep", is_sweep_file);
     SweepResults results = planned_results(options, setup);
+    if (options.until_percent > 0.0 && !compares_anything(results.cells))
+        throw Error("--until adds rounds until the sweep's comparisons are decided, and this matrix compares "
+                    "nothing: give two benchmarks, images or runtimes");
+    prepare_output_dir(setup.output_dir, options.force, "sweep", is_sweep_file);
     write_runs_csv(setup.output_dir + "/runs.csv", results);
     std::error_code error;
     if (options.frame_times && !fs::create_directories(setup.output_dir + "/" + frame_times_dir, error) && error)
@@ -305,6 +426,10 @@ int run_sweep(const SweepOptions &options)
     measure(options, &setup, &results);
 
     std::vector<CellOutcome> outcomes = summarize_cells(results);
+    for (const std::string &line : noise_lines(results, outcomes)) {
+        results.context["warnings"].push_back(line);
+        std::fprintf(stderr, "spritebench-sweep: %s\n", line.c_str());
+    }
     std::vector<std::string> written = write_outputs(setup.output_dir, results, outcomes);
     bool all_ok = true;
     for (const CellOutcome &outcome : outcomes)

@@ -73,6 +73,7 @@ struct SweepResults {
     std::optional<std::uint32_t> placement_seed;
     TraceChoice trace;       // the run each cell's frame-time trace shows
     double stutter_ms = 0.0; // 0: a stutter is twice its run's median
+    std::string until;       // with --until: how the added rounds ended, one line
 };
 
 // A cell is failed when one of its runs failed, incomplete when it has
