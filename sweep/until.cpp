@@ -33,7 +33,7 @@ UntilStatus until_status(const std::string &summary_path, double percent)
         if (!row.paired)
             continue;
         std::vector<std::string> values;
-        for (const SummaryCell &cell : file.summary.cells)
+        for (const CellOutcome &cell : file.summary.cells)
             if (std::find(values.begin(), values.end(), row.text(cell.cell)) == values.end())
                 values.push_back(row.text(cell.cell));
         if (values.size() < 2)
@@ -55,7 +55,7 @@ UntilStatus until_status(const std::string &summary_path, double percent)
     return status;
 }
 
-std::string measure_until(double percent, double max_seconds, double seconds_so_far, int rounds_so_far,
+UntilEnd measure_until(double percent, double max_seconds, double seconds_so_far, int rounds_so_far,
                           const std::string &summary_path, const std::function<void()> &write_summary,
                           const std::function<bool()> &run_round)
 {
@@ -68,8 +68,9 @@ std::string measure_until(double percent, double max_seconds, double seconds_so_
         UntilStatus status = until_status(summary_path, percent);
         int rounds = rounds_so_far + added;
         if (status.done())
-            return fmt::format("--until {}: every compared cell is decided or narrower than {} % after {} rounds",
-                               percent, percent, rounds);
+            return {true, fmt::format("--until {}: every compared cell is decided or narrower than {} % after {} "
+                                      "rounds",
+                                      percent, percent, rounds)};
         double elapsed = seconds_so_far + std::chrono::duration<double>(Clock::now() - start).count();
         if (elapsed + longest_round > max_seconds) {
             std::string open = fmt::format(
@@ -77,14 +78,14 @@ std::string measure_until(double percent, double max_seconds, double seconds_so_
                                 status.open.begin() +
                                     std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(status.open.size())),
                                 "; "));
-            return fmt::format("--until {}: ran out of time (--max-time {}) after {} rounds, with {} cell(s) "
-                               "still open: {}{}",
-                               percent, max_seconds, rounds, status.open.size(), open,
-                               status.open.size() > 3 ? "; ..." : "");
+            return {false, fmt::format("--until {}: ran out of time (--max-time {}) after {} rounds, with {} "
+                                       "cell(s) still open: {}{}",
+                                       percent, max_seconds, rounds, status.open.size(), open,
+                                       status.open.size() > 3 ? "; ..." : "")};
         }
         Clock::time_point round_start = Clock::now();
         if (!run_round())
-            return fmt::format("--until {}: interrupted after {} rounds", percent, rounds);
+            return {false, fmt::format("--until {}: interrupted after {} rounds", percent, rounds)};
         ++added;
         longest_round = std::max(longest_round, std::chrono::duration<double>(Clock::now() - round_start).count());
     }

@@ -32,15 +32,19 @@ bool settled(const ComparedCell &cell, double percent);
  */
 UntilStatus until_status(const std::string &summary_path, double percent);
 
+struct UntilEnd {
+    bool done = false; // every compared cell settled
+    std::string line;  // how it ended
+};
+
 /*
  * After the planned rounds: writes the summary through write_summary, and
  * while until_status is not done, another round's likely time (the longest
  * so far) fits before max_seconds since the sweep began, and run_round
- * says it ran (false: interrupted), runs one more. Returns the line that
- * says how it ended: done after how many rounds, or out of time with the
- * cells still open.
+ * says it ran (false: interrupted), runs one more. Returns how it ended:
+ * done after how many rounds, or out of time with the cells still open.
  */
-std::string measure_until(double percent, double max_seconds, double seconds_so_far, int rounds_so_far,
+UntilEnd measure_until(double percent, double max_seconds, double seconds_so_far, int rounds_so_far,
                           const std::string &summary_path, const std::function<void()> &write_summary,
                           const std::function<bool()> &run_round);
 

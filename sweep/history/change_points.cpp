@@ -85,6 +85,10 @@ void divide(const std::vector<double> &logs, size_t begin, size_t end, const Det
     if (split.at == 0)
         return;
     double p = permutation_p_value(stretch, split.q, settings.min_segment, settings.permutations, settings.seed);
+    // Near the threshold the first permutations' p is too coarse to decide
+    // by (its error is about sqrt(p / n)): ten times as many settle it.
+    if (p > settings.max_p && p <= 3.0 * settings.max_p)
+        p = permutation_p_value(stretch, split.q, settings.min_segment, 10 * settings.permutations, settings.seed);
     if (p > settings.max_p)
         return;
     found->push_back({begin + split.at, p});
@@ -177,7 +181,8 @@ Detection detect_change_points(const Series &series, const DetectionSettings &se
         std::sort(starts.begin(), starts.end());
         // Steps within the drift between sweeps are merged away, the
         // smallest first, until every step left is larger.
-        double floor = std::log(1.0 + settings.min_step_percent / 100.0);
+        double floor = std::log(
+            1.0 + (series.paired ? settings.paired_min_step_percent : settings.min_step_percent) / 100.0);
         for (;;) {
             std::vector<Segment> segments = segments_from(series, starts, count);
             size_t smallest = 0;

@@ -16,7 +16,8 @@ struct DetectionSettings {
     // starts a new segment.
     double counted_noise_percent = 0.01;
     // Wall-clock measures: E-divisive means on the log values; a split is
-    // kept when its permutation p-value is at most max_p, both sides hold
+    // kept when its permutation p-value (ten times the permutations when
+    // the first leave it within three times max_p) is at most max_p, both sides hold
     // at least min_segment entries, and the levels either side differ by
     // more than min_step_percent (the drift between separate sweeps, which
     // no number of entries tells apart from a change of the program).
@@ -24,6 +25,9 @@ struct DetectionSettings {
     int permutations = 999;
     std::size_t min_segment = 4;
     double min_step_percent = 3.0;
+    // The same for ratios to a reference run in the same sweep, which do
+    // not drift with the machine: compare's noise within one sweep.
+    double paired_min_step_percent = 0.5;
     std::uint64_t seed = 20261225; // of the permutations: one store, one answer
 };
 

@@ -7,12 +7,22 @@
 
 #include "sweep/error.h"
 #include "sweep/files.h"
+#include "sweep/cli/axes.h"
+#include "sweep/compare/compare.h"
 #include "sweep/compare/summary_reader.h"
+#include "sweep/plan/matrix.h"
 #include "sweep/results/measures.h"
 #include "sweep/results/statistics.h"
 #include "sweep/run/digest.h"
 
 namespace sweep {
+
+const char *const ratio_measure = "fps_ratio";
+
+const char *measure_kind(const MeasureValue &measure)
+{
+    return measure.counted ? "counted" : measure.paired ? "paired" : "wall-clock";
+}
 
 std::string summary_path_of(const std::string &argument)
 {
@@ -47,48 +57,98 @@ void median_interval(const std::vector<double> &runs, double *low, double *high)
 
 namespace {
 
-std::string context_text(const nlohmann::json &context, const char *key)
+const std::vector<double> none;
+
+// Every measure of the table that the cell has: its cell value, and the
+// interval of the median of the runs' values where the cell keeps them
+// (pooled frame-time figures have no runs of their own: their interval is
+// the value alone).
+void add_measures(const CellOutcome &cell, CellValues *values)
 {
-    auto found = context.find(key);
-    return found != context.end() && found->is_string() ? found->get<std::string>() : "";
+    for (const Measure &measure : measures()) {
+        std::optional<double> value = cell_value(measure, cell);
+        if (!value)
+            continue;
+        MeasureValue entry;
+        entry.name = measure.name;
+        entry.unit = measure.unit;
+        entry.larger_is_better = measure.larger_is_better;
+        entry.value = *value;
+        auto runs = cell.measures.find(measure.name);
+        const std::vector<double> &of_runs = runs != cell.measures.end()          ? runs->second
+                                             : std::string(measure.name) == "fps" ? cell.rates
+                                                                                  : none;
+        if (measure.summary == CellSummaryKind::median_of_runs && !of_runs.empty()) {
+            median_interval(of_runs, &entry.low, &entry.high);
+            entry.runs = static_cast<int>(of_runs.size());
+        } else {
+            entry.low = entry.high = *value;
+            entry.runs = static_cast<int>(cell.rates.size());
+        }
+        values->measures.push_back(entry);
+    }
 }
 
-MeasureValue frame_rate_of(const SummaryCell &cell)
+// Each other benchmark's cells against the reference's, paired by round.
+void add_ratios(const std::string &path, const SummaryFile &summary, const std::string &reference,
+                SweepEntry *entry)
 {
-    const Measure &fps = *find_measure("fps");
-    MeasureValue measure;
-    measure.name = fps.name;
-    measure.unit = fps.unit;
-    measure.larger_is_better = fps.larger_is_better;
-    measure.value = summarize_runs(cell.runs).median;
-    median_interval(cell.runs, &measure.low, &measure.high);
-    measure.runs = static_cast<int>(cell.runs.size());
-    return measure;
+    bool listed = false;
+    for (const Benchmark &benchmark : summary.benchmarks)
+        listed = listed || benchmark.name == reference;
+    if (!listed || summary.benchmarks.size() < 2)
+        throw Error(path + ": --reference " + reference + " names no benchmark of this sweep beside others");
+    CompareOptions options;
+    options.by = "benchmark";
+    options.baseline = reference;
+    Comparison comparison = compare_within({path, summary}, options);
+    unsigned without_benchmark = axis_bit(AxisId::benchmark);
+    for (const ComparedCell &compared : comparison.cells) {
+        if (compared.state != CellState::compared || !compared.has_ratio)
+            continue;
+        for (size_t i = 0; i < summary.cells.size(); ++i) {
+            const Cell &cell = summary.cells[i].cell;
+            if (cell.benchmark != compared.candidate ||
+                configuration_key(cell, without_benchmark) != compared.configuration)
+                continue;
+            MeasureValue ratio;
+            ratio.name = ratio_measure;
+            ratio.unit = "ratio to " + reference;
+            ratio.larger_is_better = true;
+            ratio.paired = true;
+            ratio.value = compared.estimate;
+            ratio.low = compared.interval.low;
+            ratio.high = compared.interval.high;
+            ratio.runs = compared.pairs;
+            entry->cells[i].measures.push_back(ratio);
+        }
+    }
 }
 
 } // namespace
 
-SweepEntry entry_from_summary(const std::string &path)
+SweepEntry entry_from_summary(const std::string &path, const std::string &reference)
 {
     SweepEntry entry;
     entry.source = path;
     entry.summary_text = read_file(path, largest_summary_bytes);
-    SummaryFile summary = read_summary(path);
+    SummaryFile summary = summary_from_text(path, entry.summary_text);
     entry.summary_sha256 = sha256_hex(entry.summary_text);
-    entry.started = context_text(summary.context, "started");
-    std::string host = context_text(summary.context, "hostname");
-    std::string cpu = context_text(summary.context, "cpu_model");
+    entry.started = summary.context.started;
+    const std::string &host = summary.context.machine.hostname;
+    const std::string &cpu = summary.context.machine.cpu_model;
     entry.machine = host.empty() || cpu.empty() ? host + cpu : host + " (" + cpu + ")";
     entry.mode = "wall-clock";
     entry.benchmarks = summary.benchmarks;
-    for (const SummaryCell &cell : summary.cells) {
+    for (const CellOutcome &cell : summary.cells) {
         CellValues values;
-        values.cell = cell.key;
-        values.status = cell.status;
-        if (!cell.runs.empty())
-            values.measures.push_back(frame_rate_of(cell));
+        values.cell = cell_key(cell.cell);
+        values.status = status_name(cell.status);
+        add_measures(cell, &values);
         entry.cells.push_back(values);
     }
+    if (!reference.empty())
+        add_ratios(path, summary, reference, &entry);
     return entry;
 }
 

@@ -36,8 +36,10 @@ struct Measure {
     // The run's value; nothing when the run has none (no frame times, or
     // no benchmark was reaped).
     std::optional<double> (*of_run)(const RunRecord &run);
-    // The cell's value from its pooled frame times (pooled_frames only).
+    // The cell's value from its pooled frame times, and back (pooled_frames
+    // only).
     double (*of_frames)(const FrameTimeSummary &times);
+    void (*into_frames)(FrameTimeSummary *times, double value);
 };
 
 const std::vector<Measure> &measures();

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "sweep/files.h"
 #include "sweep/outputs/json_summary.h"
 #include "sweep/results/results.h"
 
@@ -10,12 +11,32 @@ std::string write_test_summary(const TempDir &dir, const std::string &name,
                                const std::vector<SummaryCellSpec> &cells, const std::string &started)
 {
     sweep::SweepResults results;
-    results.context = {{"started", started}, {"hostname", "testhost"}, {"cpu_model", "Test CPU"}};
-    results.benchmarks = {{"spritebench", "/usr/bin/spritebench", std::string(64, 'a')}};
+    results.context.started = started;
+    results.context.machine.hostname = "testhost";
+    results.context.machine.cpu_model = "Test CPU";
+    results.images = {{"icon.bmp", "/usr/share/spritebench/icon.bmp", std::string(64, 'b')}};
+    for (const SummaryCellSpec &cell : cells) {
+        bool listed = false;
+        for (const sweep::Benchmark &benchmark : results.benchmarks)
+            listed = listed || benchmark.name == cell.benchmark;
+        if (!cell.benchmark.empty() && !listed)
+            results.benchmarks.push_back({cell.benchmark, "/usr/bin/" + cell.benchmark, std::string(64, 'b')});
+    }
+    if (results.benchmarks.empty())
+        results.benchmarks = {{"spritebench", "/usr/bin/spritebench", std::string(64, 'a')}};
     size_t runs = cells.empty() ? 0 : cells.front().rates.size();
     results.planned_runs_per_cell = static_cast<int>(runs);
     for (size_t c = 0; c < cells.size(); ++c) {
-        results.cells.push_back(sweep::Cell{"system", "dummy", 640, 480, 8, 0, cells[c].sprites});
+        sweep::Cell cell;
+        cell.runtime = "system";
+        cell.driver = "dummy";
+        cell.width = 640;
+        cell.height = 480;
+        cell.depth = 8;
+        cell.flags = 0;
+        cell.sprites = cells[c].sprites;
+        cell.benchmark = cells[c].benchmark;
+        results.cells.push_back(cell);
         for (size_t r = 0; r < cells[c].rates.size(); ++r) {
             sweep::RunRecord run;
             run.cell = static_cast<int>(c);
@@ -24,13 +45,15 @@ std::string write_test_summary(const TempDir &dir, const std::string &name,
             run.result.exit_status = 0;
             run.result.report.has_frame_rate = true;
             run.result.report.frame_rate = cells[c].rates[r];
+            run.result.has_usage = true;
+            run.result.usage.user_seconds = 0.5 + 0.01 * static_cast<double>(r);
+            run.result.usage.max_rss_kib = 20000;
             results.runs.push_back(run);
         }
     }
     std::string sweep_dir = dir.file(name);
     std::filesystem::create_directories(sweep_dir);
-    sweep::write_summary_json(sweep_dir + "/summary.json",
-                              sweep::summary_json(results, sweep::summarize_cells(results)));
+    sweep::write_file_atomically(sweep_dir + "/summary.json", sweep::summary_text(sweep::summarize(results)));
     return sweep_dir;
 }
 
