@@ -246,8 +246,8 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
         std::string summary_path = setup.output_dir + "/summary.json";
         auto write_summary = [&] { write_file_atomically(summary_path, summary_text(summarize(*results))); };
         auto run_round = [&] {
-            std::vector<ScheduledRun> more =
-                make_schedule(groups, 0, 1, false, options.seed + static_cast<std::uint64_t>(round));
+            std::vector<ScheduledRun> more = make_schedule(groups, 0, 1, false,
+                                                           options.seed + static_cast<std::uint64_t>(round));
             for (ScheduledRun &run : more)
                 run.index = round;
             state.progress.total_runs += static_cast<int>(more.size());

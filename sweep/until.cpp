@@ -56,8 +56,8 @@ UntilStatus until_status(const std::string &summary_path, double percent)
 }
 
 UntilEnd measure_until(double percent, double max_seconds, double seconds_so_far, int rounds_so_far,
-                          const std::string &summary_path, const std::function<void()> &write_summary,
-                          const std::function<bool()> &run_round)
+                       const std::string &summary_path, const std::function<void()> &write_summary,
+                       const std::function<bool()> &run_round)
 {
     using Clock = std::chrono::steady_clock;
     Clock::time_point start = Clock::now();

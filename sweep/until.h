@@ -45,8 +45,8 @@ struct UntilEnd {
  * done after how many rounds, or out of time with the cells still open.
  */
 UntilEnd measure_until(double percent, double max_seconds, double seconds_so_far, int rounds_so_far,
-                          const std::string &summary_path, const std::function<void()> &write_summary,
-                          const std::function<bool()> &run_round);
+                       const std::string &summary_path, const std::function<void()> &write_summary,
+                       const std::function<bool()> &run_round);
 
 } // namespace sweep
 

@@ -317,7 +317,8 @@ TEST(SweepUntil, AddsRoundsUntilDecidedOrOutOfTime)
         << decided.process.err;
     EXPECT_EQ(decided.rows.size(), 12u);
     EXPECT_EQ(cell_named(decided.summary, "alt dummy 640x480 8bpp none 10").at("runs").size(), 6u);
-    EXPECT_EQ(decided.summary.at("context").at("until_percent"), 5.0);
+    for (const nlohmann::json &warning : decided.summary.at("context").at("warnings"))
+        EXPECT_NE(warning.get<std::string>().rfind("--until", 0), 0u) << warning;
 
     TempDir short_dir;
     base[1] = varying_fake(short_dir);
@@ -332,4 +333,7 @@ TEST(SweepUntil, AddsRoundsUntilDecidedOrOutOfTime)
               std::string::npos)
         << out_of_time.process.err;
     EXPECT_EQ(out_of_time.rows.size(), 4u);
+    const nlohmann::json &warnings = out_of_time.summary.at("context").at("warnings");
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back().get<std::string>().rfind("--until 5: ran out of time", 0), 0u) << warnings;
 }
