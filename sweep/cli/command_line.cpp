@@ -13,6 +13,7 @@
 #include <fmt/ranges.h>
 
 #include "sweep/cli/axes.h"
+#include "sweep/cli/values.h"
 #include "sweep/error.h"
 
 namespace sweep {
@@ -35,16 +36,6 @@ struct Texts {
             axes.push_back(row.defaults);
     }
 };
-
-long whole_number(const std::string &text, const char *what)
-{
-    char *end = nullptr;
-    errno = 0;
-    long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX)
-        throw Error(std::string(what) + " \"" + text + "\" is not a whole number");
-    return value;
-}
 
 // Each value as the keys write it; the values of axes that set-up
 // resolves (files, runtime directories) as given.

@@ -628,6 +628,17 @@ bool anything_compared(const Comparison &comparison)
     return false;
 }
 
+const std::vector<CompareOutput> &compare_outputs()
+{
+    static const std::vector<CompareOutput> list = {
+        {"--json", &CompareOptions::json_path,
+         [](const Comparison &comparison) { return json_text(comparison_json(comparison)); }},
+        {"--markdown", &CompareOptions::markdown_path, comparison_markdown},
+        {"--html", &CompareOptions::html_path, comparison_page},
+    };
+    return list;
+}
+
 int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &err)
 {
     std::vector<LabelledSummary> files;
@@ -639,12 +650,11 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
     out << comparison_table(comparison);
     for (const std::string &warning : comparison.warnings)
         err << "spritebench-sweep: warning: " << escape_unprintable(warning) << "\n";
-    if (!options.json_path.empty())
-        write_file_atomically(options.json_path, json_text(comparison_json(comparison)));
-    if (!options.markdown_path.empty())
-        write_file_atomically(options.markdown_path, comparison_markdown(comparison));
-    if (!options.html_path.empty())
-        write_file_atomically(options.html_path, comparison_page(comparison_json(comparison)));
+    for (const CompareOutput &output : compare_outputs()) {
+        const std::string &path = options.*output.path;
+        if (!path.empty())
+            write_file_atomically(path, output.text(comparison));
+    }
 
     // A candidate that broke fails the gate even when its breakage leaves
     // nothing to compare: only what no candidate caused is status 2.

@@ -96,8 +96,17 @@ std::vector<std::string> gate_failures(const Comparison &comparison, double perc
 // Whether any cell has a ratio on both sides.
 bool anything_compared(const Comparison &comparison);
 
+// compare's outputs as one list: the option naming each file and the text
+// it holds, from the comparison itself.
+struct CompareOutput {
+    const char *option;
+    std::string CompareOptions::*path;
+    std::string (*text)(const Comparison &comparison);
+};
+const std::vector<CompareOutput> &compare_outputs();
+
 /*
- * Prints the table and writes --json, --markdown and --html; returns 2 when
+ * Prints the table and writes the outputs of compare_outputs(); returns 2 when
  * nothing could be compared, 1 when the gate fails, 0 otherwise; throws
  * Error when a file cannot be read or written.
  */
