@@ -92,6 +92,7 @@ struct SweepResults {
     std::optional<std::uint32_t> placement_seed;
     TraceChoice trace;          // the run each cell's frame-time trace shows
     double stutter_ms = 0.0;    // 0: a stutter is twice its run's median
+    std::string until_warning;  // with --until: why the added rounds ended short of it, or ""
     bool counted = false;       // every run under callgrind
     std::uint64_t frames = 0;   // fixed work per run (counted: after the warm-up frames), 0 for none
     int profile_functions = 10; // top functions kept per counted cell

@@ -163,8 +163,8 @@ TEST(CountedCompare, SeparateSummariesUseTheCountedBandAndGate)
     EXPECT_EQ(comparison.drift_percent, 0.0);
     ASSERT_EQ(comparison.cells.size(), 1u);
     EXPECT_EQ(comparison.cells[0].verdict, sweep::Verdict::slower);
-    EXPECT_EQ(sweep::gate_failures(comparison, 0.1).size(), 1u);
-    EXPECT_EQ(sweep::gate_failures(comparison, 0.5).size(), 0u);
+    EXPECT_EQ(sweep::gate_failures(comparison, 0.1, false).size(), 1u);
+    EXPECT_EQ(sweep::gate_failures(comparison, 0.5, false).size(), 0u);
 
     options.measure = "instructions";
     b.summary.cells = {base};

@@ -148,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"jobs_wall_clock", {"--jobs", "4"}, "--jobs is for counted sweeps"},
         RefusalCase{"one_run", {"--counted", "--runs", "1"}, "at least twice"},
         RefusalCase{"frame_times", {"--counted", "--frame-times"}, "do not go together"},
+        RefusalCase{"until", {"--counted", "--until", "2"}, "more rounds"},
         RefusalCase{"time_and_frames", {"-t", "1", "--frames", "10"}, "give one"},
         RefusalCase{"counted_time", {"--counted", "-t", "1"}, "does not apply to counted runs"},
         RefusalCase{"zero_frames", {"--frames", "0"}, "--frames \"0\""},
