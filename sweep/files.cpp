@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
@@ -121,7 +122,58 @@ std::string read_file_or_empty(const std::string &path)
     }
 }
 
-void write_file_atomically(const std::string &path, const std::string &content)
+namespace {
+
+// Writes through a character device or a FIFO, opened without blocking so
+// that a FIFO nobody reads is refused instead of waited on.
+void write_through(const std::string &path, const std::string &content)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot write", path, errno == ENXIO ? "is a FIFO that nobody reads" : std::strerror(errno));
+    try {
+        struct stat status;
+        if (fstat(fd, &status) != 0)
+            throw std::system_error(errno, std::generic_category());
+        if (!S_ISCHR(status.st_mode) && !S_ISFIFO(status.st_mode))
+            throw std::runtime_error(std::string(kind_of(status.st_mode)) + ", changed while it was opened");
+        int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            throw std::system_error(errno, std::generic_category());
+        write_all(fd, content);
+        int closed = close(fd);
+        fd = -1;
+        if (closed != 0 && errno != EINTR)
+            throw std::system_error(errno, std::generic_category());
+    } catch (const std::system_error &error) {
+        if (fd >= 0)
+            close(fd);
+        fail("cannot write", path, std::strerror(error.code().value()));
+    } catch (const std::runtime_error &error) {
+        close(fd);
+        fail("cannot write", path, error.what());
+    }
+}
+
+// The regular file that path leads to, links followed; path itself when it
+// does not exist. Throws for anything that must not be replaced.
+std::string file_to_replace(const std::string &path)
+{
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0)
+        return path;
+    if (!S_ISLNK(status.st_mode))
+        return path;
+    char *resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        fail("cannot write", path,
+             errno == ENOENT ? "is a symbolic link that leads nowhere" : std::strerror(errno));
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
+void replace_file(const std::string &path, const std::string &content)
 {
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
@@ -146,6 +198,47 @@ void write_file_atomically(const std::string &path, const std::string &content)
         unlink(temporary.c_str());
         fail("cannot write", path, std::strerror(error.code().value()));
     }
+}
+
+} // namespace
+
+void write_file_atomically(const std::string &path, const std::string &content)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        if (!S_ISCHR(status.st_mode) && !S_ISFIFO(status.st_mode))
+            fail("cannot write", path, kind_of(status.st_mode));
+        write_through(path, content);
+        return;
+    }
+    std::string target = file_to_replace(path);
+    if (target == path) {
+        replace_file(path, content);
+        return;
+    }
+    try {
+        replace_file(target, content);
+    } catch (const Error &error) {
+        throw Error(std::string(error.what()) + " (where the link " + path + " leads)");
+    }
+}
+
+bool same_file(const std::string &a, const std::string &b)
+{
+    struct stat first, second;
+    bool a_exists = stat(a.c_str(), &first) == 0;
+    bool b_exists = stat(b.c_str(), &second) == 0;
+    if (a_exists && b_exists)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    if (a_exists || b_exists)
+        return false;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path left = fs::weakly_canonical(fs::absolute(a, error), error);
+    if (error)
+        return a == b;
+    fs::path right = fs::weakly_canonical(fs::absolute(b, error), error);
+    return error ? a == b : left == right;
 }
 
 bool on_path(const std::string &program)
