@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -61,8 +62,9 @@ void write_all(int fd, const std::string &content)
 }
 
 // Reading to the end, checked first to be a regular file of at most
-// max_bytes; throws runtime_error with the reason.
-std::string read_regular(int fd, std::size_t max_bytes)
+// max_bytes; or, when only_start, its first max_bytes whatever its size.
+// Throws runtime_error with the reason.
+std::string read_regular(int fd, std::size_t max_bytes, bool only_start = false)
 {
     struct stat status;
     if (fstat(fd, &status) != 0)
@@ -70,12 +72,15 @@ std::string read_regular(int fd, std::size_t max_bytes)
     if (!S_ISREG(status.st_mode))
         throw std::runtime_error(kind_of(status.st_mode));
     std::string too_large = "larger than " + std::to_string(max_bytes >> 20) + " MiB";
-    if (static_cast<unsigned long long>(status.st_size) > max_bytes)
+    if (!only_start && static_cast<unsigned long long>(status.st_size) > max_bytes)
         throw std::runtime_error(too_large);
     std::string text;
     char buffer[65536];
     for (;;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
+        size_t wanted = only_start ? std::min(sizeof buffer, max_bytes - text.size()) : sizeof buffer;
+        if (wanted == 0)
+            return text;
+        ssize_t got = read(fd, buffer, wanted);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -98,18 +103,36 @@ std::string file_problem(const std::string &path)
     return S_ISREG(status.st_mode) ? "" : kind_of(status.st_mode);
 }
 
-std::string read_file(const std::string &path, std::size_t max_bytes)
+namespace {
+
+std::string read_checked(const std::string &path, std::size_t max_bytes, bool only_start)
 {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         fail("cannot read", path, std::strerror(errno));
     try {
-        std::string text = read_regular(fd, max_bytes);
+        std::string text = read_regular(fd, max_bytes, only_start);
         close(fd);
         return text;
     } catch (const std::runtime_error &error) {
         close(fd);
         fail("cannot read", path, error.what());
+    }
+}
+
+} // namespace
+
+std::string read_file(const std::string &path, std::size_t max_bytes)
+{
+    return read_checked(path, max_bytes, false);
+}
+
+std::string read_file_start(const std::string &path, std::size_t max_bytes)
+{
+    try {
+        return read_checked(path, max_bytes, true);
+    } catch (const Error &) {
+        return "";
     }
 }
 

@@ -31,6 +31,11 @@ std::string read_file(const std::string &path, std::size_t max_bytes = default_r
 // what /proc shows of a process gone meanwhile).
 std::string read_file_or_empty(const std::string &path);
 
+// The first max_bytes of a regular file, or "" where read_file_or_empty
+// gives "": for a file of which only its start is kept, however large it
+// grew (a benchmark's error output).
+std::string read_file_start(const std::string &path, std::size_t max_bytes);
+
 /*
  * Writes content to path without ever replacing what is not a regular
  * file. A new name or a regular file is written into a temporary file in

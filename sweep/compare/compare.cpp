@@ -236,8 +236,9 @@ Comparison start_comparison(const CompareOptions &options, bool paired)
 void check_outputs(const CompareOptions &options, const std::vector<LabelledSummary> &files)
 {
     std::vector<std::pair<const char *, std::string>> outputs;
-    for (auto [name, path] : {std::pair{"--json", &options.json_path}, std::pair{"--markdown", &options.markdown_path},
-                              std::pair{"--html", &options.html_path}})
+    for (auto [name, path] :
+         {std::pair{"--json", &options.json_path}, std::pair{"--markdown", &options.markdown_path},
+          std::pair{"--html", &options.html_path}})
         if (!path->empty())
             outputs.push_back({name, *path});
     for (size_t i = 0; i < outputs.size(); ++i) {
