@@ -54,7 +54,7 @@ _spritebench_sweep()
     if [[ $subcommand == compare ]]; then
         case $previous in
             --fail-if-slower) COMPREPLY=($(compgen -W "1 2 5 10" -- "$current")); return ;;
-            --by) COMPREPLY=($(compgen -W "benchmark runtime" -- "$current")); return ;;
+            --by) COMPREPLY=($(compgen -W "benchmark image runtime driver size depth flags sprites" -- "$current")); return ;;
             --baseline | --noise | --drift) return ;;
             --json | --markdown | --html)
                 COMPREPLY=($(compgen -f -- "$current"))
@@ -106,6 +106,7 @@ _spritebench_sweep()
             compopt -o filenames 2>/dev/null
             return ;;
         --image)
+            # PATH, or NAME=PATH.
             COMPREPLY=($(compgen -f -X '!*.[bB][mM][pP]' -- "$current") $(compgen -d -- "$current"))
             compopt -o filenames 2>/dev/null
             return ;;

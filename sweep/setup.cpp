@@ -66,18 +66,6 @@ std::string default_probe()
     return beside;
 }
 
-void check_image(const std::string &image, const std::string &benchmark, bool image_given)
-{
-    std::string problem = file_problem(image);
-    if (problem.empty())
-        return;
-    // A wrapper script as the benchmark has no icon.bmp beside it.
-    if (!image_given)
-        problem += ": the image is looked for beside the benchmark \"" + benchmark +
-                   "\" and in its ../share/spritebench; give it with --image";
-    throw Error("sprite image \"" + image + "\" " + problem);
-}
-
 std::vector<Runtime> resolve_runtimes(const std::vector<std::string> &given)
 {
     std::vector<std::string> choices = given.empty() ? default_runtime_choices() : given;
@@ -141,16 +129,17 @@ void add_probe_environment(const SweepOptions &options, const SweepSetup &setup,
 SweepSetup check_setup(const SweepOptions &options)
 {
     SweepSetup setup;
-    setup.benchmarks = resolve_benchmarks(options.benchmarks.empty()
-                                              ? std::vector<std::string>{beside_this_program("spritebench")}
-                                              : options.benchmarks);
+    const std::vector<std::string> &benchmarks = options.axes.of(AxisId::benchmark);
+    setup.benchmarks = resolve_benchmarks(
+        benchmarks.empty() ? std::vector<std::string>{beside_this_program("spritebench")} : benchmarks);
+    // A wrapper script as the benchmark has no icon.bmp beside it.
     const std::string &first = setup.benchmarks.front().path;
-    setup.image = options.image.empty() ? default_image(first) : options.image;
-    check_image(setup.image, first, !options.image.empty());
+    setup.images = resolve_images(options.axes.of(AxisId::image), default_image(first),
+                                  ": the image is looked for beside the benchmark \"" + first +
+                                      "\" and in its ../share/spritebench; give it with --image");
     check_cpu_request(options.cpus);
-    setup.runtimes = resolve_runtimes(options.axes.runtimes);
-    setup.drivers = resolve_drivers(options.axes.drivers);
-    setup.image = fs::absolute(setup.image).string();
+    setup.runtimes = resolve_runtimes(options.axes.of(AxisId::runtime));
+    setup.drivers = resolve_drivers(options.axes.of(AxisId::driver));
     setup.output_dir = options.output_dir.empty() ? default_output_dir("sweep") : options.output_dir;
     if (options.frame_times || options.placement_seed) {
         setup.probe = options.probe.empty() ? default_probe() : options.probe;
@@ -183,10 +172,14 @@ RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, con
     for (const Benchmark &candidate : setup.benchmarks)
         if (candidate.name == cell.benchmark)
             benchmark = &candidate;
+    const SpriteImage *image = &setup.images.front();
+    for (const SpriteImage &candidate : setup.images)
+        if (candidate.name == cell.image)
+            image = &candidate;
 
     RunRequest request;
     request.benchmark = benchmark->path;
-    request.image = setup.image;
+    request.image = image->path;
     request.arguments = benchmark_arguments(cell);
     request.environment = {
         {"SDL_VIDEODRIVER", driver->sdl_driver},
@@ -224,9 +217,11 @@ XvfbServer start_xvfb_for(const SweepOptions &options, std::vector<DriverSetting
         if (xvfb.display.empty()) {
             int width = 1024;
             int height = 768;
-            for (const ScreenSize &size : options.axes.sizes) {
-                width = std::max(width, size.width);
-                height = std::max(height, size.height);
+            for (const std::string &text : options.axes.of(AxisId::size)) {
+                Cell scratch{};
+                axis(AxisId::size).set(&scratch, text);
+                width = std::max(width, scratch.width);
+                height = std::max(height, scratch.height);
             }
             xvfb = start_xvfb(width, height);
         }

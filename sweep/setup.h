@@ -26,7 +26,7 @@ struct DriverSetting {
 // Everything a sweep's runs need, checked before the first one.
 struct SweepSetup {
     std::vector<Benchmark> benchmarks;
-    std::string image;
+    std::vector<SpriteImage> images; // at least one
     std::vector<Runtime> runtimes;
     std::vector<DriverSetting> drivers;
     std::string output_dir;

@@ -65,16 +65,14 @@ void add_setup_context(nlohmann::json *context, const std::vector<Runtime> &runt
 void add_options_context(nlohmann::json *context, const SweepOptions &options)
 {
     nlohmann::json &out = *context;
-    nlohmann::json sizes = nlohmann::json::array();
-    for (const ScreenSize &size : options.axes.sizes)
-        sizes.push_back(fmt::format("{}x{}", size.width, size.height));
-    out["screen_sizes"] = sizes;
-    out["depths"] = options.axes.depths;
-    nlohmann::json flag_sets = nlohmann::json::array();
-    for (unsigned flags : options.axes.flag_sets)
-        flag_sets.push_back(flag_set_name(flags));
-    out["flag_sets"] = flag_sets;
-    out["sprite_counts"] = options.axes.sprite_counts;
+    for (const Axis &row : axes()) {
+        if (!row.context_key)
+            continue;
+        nlohmann::json values = nlohmann::json::array();
+        for (const std::string &value : options.axes.of(row.id))
+            values.push_back(row.numeric ? nlohmann::json(std::stoi(value)) : nlohmann::json(value));
+        out[row.context_key] = values;
+    }
     out["command_line"] = options.command_line;
     out["seed"] = options.seed;
     out["sequential"] = options.sequential;
@@ -216,7 +214,7 @@ nlohmann::json sweep_context(const SweepOptions &options, const SweepSetup &setu
     add_setup_context(&context, setup.runtimes, setup.drivers, xvfb);
     add_options_context(&context, options);
     context["benchmark"] = setup.benchmarks.front().path;
-    context["image"] = setup.image;
+    context["image"] = setup.images.front().path;
     context["probe"] = setup.probe;
     const char *inherited = std::getenv("LD_LIBRARY_PATH");
     context["inherited_ld_library_path"] = inherited ? inherited : "";
@@ -233,12 +231,17 @@ SweepResults planned_results(const SweepOptions &options, const SweepSetup &setu
     results.benchmarks = setup.benchmarks;
     results.frame_times = options.frame_times;
     results.placement_seed = options.placement_seed;
+    results.images = setup.images;
     MatrixAxes axes = options.axes;
+    axes.of(AxisId::benchmark).clear();
     for (const Benchmark &benchmark : setup.benchmarks)
-        axes.benchmarks.push_back(benchmark.name);
-    axes.runtimes.clear();
+        axes.of(AxisId::benchmark).push_back(benchmark.name);
+    axes.of(AxisId::image).clear();
+    for (const SpriteImage &image : setup.images)
+        axes.of(AxisId::image).push_back(image.name);
+    axes.of(AxisId::runtime).clear();
     for (const Runtime &runtime : setup.runtimes)
-        axes.runtimes.push_back(runtime.name);
+        axes.of(AxisId::runtime).push_back(runtime.name);
     results.cells = build_cells(axes);
     return results;
 }

@@ -12,6 +12,7 @@
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/outputs/validation_output.h"
+#include "sweep/plan/matrix.h"
 #include "sweep/results/images.h"
 #include "sweep/results/validation.h"
 #include "sweep/run/runner.h"
@@ -24,15 +25,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The configuration of a cell without its runtime, and a directory name for it.
-std::string configuration_key(Cell cell)
+// The configuration of a cell without its runtime.
+std::string configuration_of(const Cell &cell)
 {
-    cell.runtime.clear();
-    std::string key = cell_key(cell);
-    key.erase(0, key.find_first_not_of(' '));
-    return key;
+    return configuration_key(cell, axis_bit(AxisId::runtime));
 }
 
+// A directory name for a configuration.
 std::string file_name_for(const std::string &text)
 {
     std::string name;
@@ -117,19 +116,21 @@ int run_validation(const ValidateOptions &options)
         throw Error("validate compares runtimes and needs two or more (see --runtimes)");
     if (setup.benchmarks.size() > 1)
         throw Error("validate runs one benchmark on every runtime: give --benchmark once");
+    if (setup.images.size() > 1)
+        throw Error("validate runs one sprite image on every runtime: give --image once");
     if (options.sweep.output_dir.empty())
         setup.output_dir = default_output_dir("validate");
 
     MatrixAxes axes = options.sweep.axes;
-    axes.runtimes.clear();
+    axes.of(AxisId::runtime).clear();
     for (const Runtime &runtime : setup.runtimes)
-        axes.runtimes.push_back(runtime.name);
+        axes.of(AxisId::runtime).push_back(runtime.name);
     // Cells come runtime outermost: the first block holds every configuration.
     std::vector<Cell> cells = build_cells(axes);
     size_t configurations = cells.size() / setup.runtimes.size();
     std::vector<std::string> directories;
     for (size_t i = 0; i < configurations; ++i)
-        directories.push_back(file_name_for(configuration_key(cells[i])));
+        directories.push_back(file_name_for(configuration_of(cells[i])));
     // With --force an earlier validation's files and configuration
     // directories go; anything else stays.
     prepare_output_dir(setup.output_dir, options.sweep.force, "validation", [&](const std::string &name) {
@@ -143,10 +144,10 @@ int run_validation(const ValidateOptions &options)
     ValidationResults results;
     results.placement_seed = options.placement_seed;
     results.frames = options.frames;
-    results.runtimes = axes.runtimes;
+    results.runtimes = axes.of(AxisId::runtime);
     try {
         for (size_t i = 0; i < configurations && !interrupt_requested(); ++i) {
-            std::string configuration = configuration_key(cells[i]);
+            std::string configuration = configuration_of(cells[i]);
             std::string dir = setup.output_dir + "/" + directories[i];
             std::vector<std::string> notes;
             for (size_t r = 0; r < setup.runtimes.size(); ++r) {
@@ -157,8 +158,9 @@ int run_validation(const ValidateOptions &options)
             }
             for (std::uint64_t frame : options.frames)
                 for (size_t r = 1; r < setup.runtimes.size(); ++r)
-                    results.comparisons.push_back(compare_capture(configuration, dir, frame, axes.runtimes[0],
-                                                                  notes[0], axes.runtimes[r], notes[r]));
+                    results.comparisons.push_back(compare_capture(configuration, dir, frame,
+                                                                  axes.of(AxisId::runtime)[0], notes[0],
+                                                                  axes.of(AxisId::runtime)[r], notes[r]));
         }
     } catch (...) {
         stop_xvfb(&xvfb);

@@ -10,8 +10,9 @@
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
-#include "sweep/cli/values.h"
+#include "sweep/cli/axes.h"
 #include "sweep/error.h"
 
 namespace sweep {
@@ -20,15 +21,16 @@ namespace {
 
 // The axes and the seed as typed, checked once CLI11 has split them.
 struct Texts {
-    std::vector<std::string> depths = {"8", "16", "32"};
-    std::vector<std::string> counts = {"100", "1000", "10000"};
-    std::vector<std::string> flag_sets = {"none"};
-    std::vector<std::string> sizes = {"640x480"};
-    std::vector<std::string> drivers = {"dummy"};
-    std::vector<std::string> runtimes;
+    std::vector<std::vector<std::string>> axes;
     std::string seed;
     std::string placement_seed;
     std::vector<std::string> frames = {"1", "2", "100"};
+
+    Texts()
+    {
+        for (const Axis &row : sweep::axes())
+            axes.push_back(row.defaults);
+    }
 };
 
 long whole_number(const std::string &text, const char *what)
@@ -41,61 +43,24 @@ long whole_number(const std::string &text, const char *what)
     return value;
 }
 
-std::vector<int> depths_from(const std::vector<std::string> &texts)
+// Each value as the keys write it; the values of axes that set-up
+// resolves (files, runtime directories) as given.
+MatrixAxes checked_axes(const Texts &texts)
 {
-    std::vector<int> depths;
-    for (const std::string &text : texts) {
-        long depth = whole_number(text, "depth");
-        if (depth < 1 || depth > 255)
-            throw Error("depth " + text + " is impossible: depths run from 1 to 255 bits per pixel");
-        depths.push_back(static_cast<int>(depth));
+    MatrixAxes checked;
+    for (const Axis &row : axes()) {
+        std::vector<std::string> &values = checked.of(row.id);
+        for (const std::string &text : texts.axes[static_cast<size_t>(row.id)]) {
+            if (row.reaches != Reaches::arguments && row.reaches != Reaches::video_driver) {
+                values.push_back(text);
+                continue;
+            }
+            Cell scratch{};
+            row.set(&scratch, text);
+            values.push_back(row.text(scratch));
+        }
     }
-    return depths;
-}
-
-std::vector<int> counts_from(const std::vector<std::string> &texts)
-{
-    std::vector<int> counts;
-    for (const std::string &text : texts) {
-        long count = whole_number(text, "sprite count");
-        if (count < 0)
-            throw Error("sprite count " + text + " is impossible: counts are 0 or more");
-        counts.push_back(static_cast<int>(count));
-    }
-    return counts;
-}
-
-std::vector<unsigned> flag_sets_from(const std::vector<std::string> &texts)
-{
-    std::vector<unsigned> sets;
-    for (const std::string &text : texts) {
-        std::optional<unsigned> flags = parse_flag_set(text);
-        if (!flags)
-            throw Error("flag set \"" + text + "\" is not none or a '+' list of hw, flip, fast, fullscreen");
-        sets.push_back(*flags);
-    }
-    return sets;
-}
-
-std::vector<ScreenSize> sizes_from(const std::vector<std::string> &texts)
-{
-    std::vector<ScreenSize> sizes;
-    for (const std::string &text : texts) {
-        std::optional<ScreenSize> size = parse_screen_size(text);
-        if (!size)
-            throw Error("screen size \"" + text + "\" is not WIDTHxHEIGHT with sides from 1 to 16384");
-        sizes.push_back(*size);
-    }
-    return sizes;
-}
-
-std::vector<std::string> checked_drivers(const std::vector<std::string> &drivers)
-{
-    for (const std::string &driver : drivers) {
-        if (driver != "dummy" && driver != "x11" && driver != "xvfb")
-            throw Error("video driver \"" + driver + "\" is not dummy, x11 or xvfb");
-    }
-    return drivers;
+    return checked;
 }
 
 void check_seconds(double seconds, double minimum, const char *what)
@@ -145,31 +110,26 @@ std::string one_line(std::string text)
     return text;
 }
 
-CLI::Option *add_list(CLI::App &app, const char *names, std::vector<std::string> &values, const char *help,
-                      const char *type)
+// The matrix options, one per row of the table of axes.
+void add_axis_options(CLI::App &app, Texts &texts)
 {
-    return app.add_option(names, values, help)->delimiter(',')->type_name(type);
+    for (const Axis &row : axes()) {
+        std::vector<std::string> &values = texts.axes[static_cast<size_t>(row.id)];
+        CLI::Option *option = app.add_option(row.option, values, row.help)->type_name(row.type_name);
+        if (row.list)
+            option->delimiter(',');
+        else
+            option->allow_extra_args(false);
+        if (!row.defaults.empty())
+            option->capture_default_str();
+    }
 }
 
 // The options a sweep and a validation share: the matrix, the run time and
 // the files.
 void add_matrix_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
 {
-    add_list(app, "-d,--depths", texts.depths, "Depths in bits per pixel, comma-separated", "BPP,...")
-        ->capture_default_str();
-    add_list(app, "-n,--counts", texts.counts, "Sprite counts, comma-separated", "N,...")->capture_default_str();
-    add_list(app, "-f,--flags", texts.flag_sets, "Flag sets: none, or hw, flip, fast, fullscreen joined by '+'",
-             "SET,...")
-        ->capture_default_str();
-    add_list(app, "-s,--sizes", texts.sizes, "Screen sizes", "WxH,...")->capture_default_str();
-    add_list(app, "--drivers", texts.drivers,
-             "Video drivers: dummy, x11 (the display in DISPLAY), xvfb (an Xvfb started for the sweep)",
-             "DRIVER,...")
-        ->capture_default_str();
-    add_list(app, "-r,--runtimes", texts.runtimes,
-             "SDL runtimes: system, DIR or NAME=DIR holding libSDL-1.2.so.0 "
-             "(default: system, and sdl12-compat where installed)",
-             "RUNTIME,...");
+    add_axis_options(app, texts);
     app.add_option("-t,--time", sweep.run_seconds, "Seconds per run")->type_name("SECONDS")->capture_default_str();
     app.add_option("--timeout", sweep.timeout_seconds, "Seconds to wait after SIGTERM before killing a run")
         ->type_name("SECONDS")
@@ -179,15 +139,6 @@ void add_matrix_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
         ->type_name("DIR");
     app.add_flag("--force", sweep.force,
                  "Use an output directory that is not empty, removing the files of an earlier sweep there");
-    app.add_option("--benchmark", sweep.benchmarks,
-                   "A benchmark executable, PATH or NAME=PATH; give it again for more, each an axis value "
-                   "(default: the spritebench beside this)")
-        ->type_name("[NAME=]PATH")
-        ->allow_extra_args(false);
-    app.add_option("--image", sweep.image,
-                   "The sprite image (default: icon.bmp beside the first benchmark, or its "
-                   "../share/spritebench/icon.bmp)")
-        ->type_name("PATH");
     app.add_option("--probe", sweep.probe,
                    "The frame probe library (default: libspritebench-probe.so beside this)")
         ->type_name("PATH");
@@ -217,7 +168,9 @@ CLI::App *add_validate_command(CLI::App &app, ValidateOptions &validate, Texts &
         "validate", "Runs every configuration once on every runtime from one sprite placement and compares the "
                     "screens they drew at chosen frames, pixel by pixel");
     add_matrix_options(*command, validate.sweep, texts);
-    add_list(*command, "--frames", texts.frames, "Frames to capture and compare, counted from 1", "N,...")
+    command->add_option("--frames", texts.frames, "Frames to capture and compare, counted from 1")
+        ->delimiter(',')
+        ->type_name("N,...")
         ->capture_default_str();
     command->add_option("--placement-seed", texts.placement_seed, "Seed the sprites start from (default: 1)")
         ->type_name("UINT");
@@ -248,9 +201,15 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
     command->add_option("files", compare.files, "Summaries (summary.json) as FILE or LABEL=FILE, baseline first")
         ->required()
         ->type_name("JSON");
-    command->add_option("--by", compare.by, "Within one summary: compare the values of this axis, paired by round")
-        ->check(CLI::IsMember({"benchmark", "runtime"}))
-        ->type_name("benchmark|runtime");
+    std::vector<std::string> names;
+    for (const Axis &row : axes())
+        names.push_back(row.name);
+    command
+        ->add_option("--by", compare.by,
+                     "Within one summary: compare the values of this axis, paired by round where the sweep "
+                     "ran them back to back (benchmark, image, runtime), unpaired otherwise")
+        ->check(CLI::IsMember(names))
+        ->type_name(fmt::format("{}", fmt::join(names, "|")));
     command->add_option("--baseline", compare.baseline, "With --by: the baseline value (default: the first)")
         ->type_name("NAME");
     command
@@ -301,12 +260,7 @@ void check_compare(const CLI::App &command, CompareOptions &compare)
 
 void check_sweep(const Texts &texts, SweepOptions &sweep)
 {
-    sweep.axes.depths = depths_from(texts.depths);
-    sweep.axes.sprite_counts = counts_from(texts.counts);
-    sweep.axes.flag_sets = flag_sets_from(texts.flag_sets);
-    sweep.axes.sizes = sizes_from(texts.sizes);
-    sweep.axes.drivers = checked_drivers(texts.drivers);
-    sweep.axes.runtimes = texts.runtimes;
+    sweep.axes = checked_axes(texts);
     check_seconds(sweep.run_seconds, minimum_run_seconds, "--time");
     check_seconds(sweep.timeout_seconds, 0.0, "--timeout");
     if (sweep.runs < 1)

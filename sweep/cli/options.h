@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sweep/cli/axes.h"
+
 namespace sweep {
 
 // Benchmark flags, as bits so that a set has one canonical order.
@@ -23,14 +25,13 @@ struct ScreenSize {
     int height;
 };
 
+// The values of every axis, by AxisId: as given for the benchmarks and
+// images ([NAME=]PATH) and the runtimes, whose set-up names them; checked
+// and written as keys write them for the others.
 struct MatrixAxes {
-    std::vector<std::string> benchmarks; // names; a sweep of one benchmark leaves its name out of the keys
-    std::vector<std::string> runtimes;   // as given: "system", "DIR", "NAME=DIR"
-    std::vector<std::string> drivers;    // "dummy", "x11", "xvfb"
-    std::vector<ScreenSize> sizes;
-    std::vector<int> depths;
-    std::vector<unsigned> flag_sets;
-    std::vector<int> sprite_counts;
+    std::vector<std::vector<std::string>> values = std::vector<std::vector<std::string>>(axis_count);
+    std::vector<std::string> &of(AxisId id) { return values[static_cast<std::size_t>(id)]; }
+    const std::vector<std::string> &of(AxisId id) const { return values[static_cast<std::size_t>(id)]; }
 };
 
 struct SweepOptions {
@@ -43,11 +44,7 @@ struct SweepOptions {
     bool sequential = false;
     bool force = false;     // an output directory that is not empty is cleared of the sweep's files
     std::string output_dir; // "" for sweep-DATE-TIME in the working directory
-    // As given: "PATH" or "NAME=PATH"; none for the spritebench beside this
-    // executable.
-    std::vector<std::string> benchmarks;
-    std::string image; // "" for icon.bmp beside the first benchmark
-    std::string cpus;  // "" for any core, "auto", or a list such as "2-3"
+    std::string cpus;       // "" for any core, "auto", or a list such as "2-3"
 
     std::string probe;                           // "" for libspritebench-probe.so beside this executable
     bool frame_times = false;                    // every run's frame times, through the probe
@@ -65,7 +62,7 @@ struct ValidateOptions {
 
 struct CompareOptions {
     std::vector<std::string> files; // "FILE" or "LABEL=FILE", the baseline first
-    std::string by;                 // "", "benchmark" or "runtime": compare within one file
+    std::string by;                 // "" or an axis's name: compare within one file
     std::string baseline;           // with by: the baseline value, "" for the first
     bool noise_given = false;
     double noise_percent = 0.0; // when given; otherwise the mode's default

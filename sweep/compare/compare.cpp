@@ -320,11 +320,20 @@ Comparison compare_separate(const std::vector<LabelledSummary> &files, const Com
 
 Comparison compare_within(const LabelledSummary &file, const CompareOptions &options)
 {
-    Comparison comparison = start_comparison(options, true);
+    const Axis *row = find_axis(options.by);
+    if (!row)
+        throw Error("--by " + options.by + ": no such axis (the axes are " + axis_names() + ")");
+    // The sweep runs the values of a paired axis back to back in each
+    // round; the others' values ran at separate moments of one sweep, so
+    // they compare unpaired, though without drift between sweeps.
+    Comparison comparison = start_comparison(options, row->paired);
+    comparison.within_one_sweep = true;
+    if (!row->paired && !options.drift_given)
+        comparison.drift_percent = 0.0;
     comparison.files.push_back({file.label, file.summary.path});
     comparison.descriptions.push_back(describe(file));
-    unsigned axis = options.by == "benchmark" ? axis_benchmark : axis_runtime;
-    auto value_of = [&](const Cell &cell) { return axis == axis_benchmark ? cell.benchmark : cell.runtime; };
+    unsigned axis = axis_bit(row->id);
+    auto value_of = [&](const Cell &cell) { return row->text(cell); };
 
     std::vector<std::string> values;
     std::vector<std::string> configurations;

@@ -42,7 +42,8 @@ struct ComparedCell {
 
 struct Comparison {
     bool paired = false;
-    std::string by; // the axis, when within one summary
+    bool within_one_sweep = false; // by an axis; paired or not by its row
+    std::string by;                // the axis, when within one summary
     double noise_percent = 0.0;
     bool noise_default = true;
     double drift_percent = 0.0;                             // separate only
@@ -69,8 +70,9 @@ Comparison compare_separate(const std::vector<LabelledSummary> &files, const Com
 
 /*
  * One summary, options.by naming the axis: each value against the
- * baseline value, cell by cell on the rest of the configuration, paired by
- * round. Throws Error when the axis has one value or no such baseline.
+ * baseline value, cell by cell on the rest of the configuration; paired by
+ * round where the table of axes says its values run back to back, unpaired
+ * otherwise. Throws Error when the axis has one value or no such baseline.
  */
 Comparison compare_within(const LabelledSummary &file, const CompareOptions &options);
 

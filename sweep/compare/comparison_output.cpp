@@ -66,8 +66,9 @@ std::string noise_line(const Comparison &comparison)
                        "lies beyond it, the same when the whole interval lies within it.",
                        comparison.noise_percent,
                        comparison.noise_default
-                           ? (comparison.paired ? "the default for paired comparisons within one sweep"
-                                                : "the default for separate sweeps")
+                           ? (comparison.paired             ? "the default for paired comparisons within one sweep"
+                              : comparison.within_one_sweep ? "the default for unpaired comparisons"
+                                                            : "the default for separate sweeps")
                            : "given with --noise");
 }
 
@@ -77,6 +78,15 @@ std::string method_line(const Comparison &comparison)
         return fmt::format("Within one sweep by {}, paired by round: ratio of medians, and the Hodges-Lehmann "
                            "estimate, 95 % interval and signed-rank p of the per-round ratios.",
                            comparison.by);
+    if (comparison.within_one_sweep)
+        return fmt::format("Within one sweep by {}, unpaired: the sweep does not run the values of {} back to "
+                           "back, so their runs are compared as separate samples: ratio of medians, the "
+                           "Hodges-Lehmann estimate, 95 % interval and rank-sum p of the runs' ratios{}.",
+                           comparison.by, comparison.by,
+                           comparison.drift_percent > 0.0
+                               ? fmt::format(", the interval widened by {} % on each side",
+                                             comparison.drift_percent)
+                               : "");
     return fmt::format(
         "Separate sweeps: ratio of medians, the Hodges-Lehmann estimate, 95 % interval and rank-sum "
         "p of the runs' ratios, the interval widened by {} % on each side for the drift between "
@@ -171,7 +181,9 @@ nlohmann::json comparison_json(const Comparison &comparison)
     return {
         {"noise_pct", comparison.noise_percent},
         {"drift_pct", comparison.drift_percent},
-        {"mode", comparison.paired ? "paired" : "separate"},
+        {"mode", comparison.paired             ? "paired"
+                 : comparison.within_one_sweep ? "unpaired"
+                                               : "separate"},
         {"by", comparison.by.empty() ? nlohmann::json() : nlohmann::json(comparison.by)},
         {"files", files},
         {"warnings", comparison.warnings},

@@ -101,11 +101,12 @@ std::string files_section(const nlohmann::json &comparison)
     double drift = field_number(comparison, "drift_pct");
     out += facts_list({
         {"Runs", mode == "paired"     ? "paired by round within one sweep"
+                 : mode == "unpaired" ? "unpaired within one sweep (its values did not run back to back)"
                  : mode == "separate" ? "separate sweeps"
                                       : mode},
         {"Compared along", by},
         {"Noise threshold", std::isfinite(noise) ? "±" + format_fixed(noise, 1) + "%" : ""},
-        {"Drift between sweeps", mode != "paired" && std::isfinite(drift)
+        {"Drift between sweeps", mode == "separate" && std::isfinite(drift)
                                      ? "±" + format_fixed(drift, 1) + "%, added to each interval"
                                      : ""},
     });

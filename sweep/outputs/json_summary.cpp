@@ -1,10 +1,16 @@
 // Writing and reading the JSON summary of a sweep.
 #include "sweep/outputs/json_summary.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
-#include <stdexcept>
+#include <iterator>
+#include <map>
+#include <set>
 
-#include "sweep/cli/values.h"
+#include <fmt/format.h>
+
+#include "sweep/cli/axes.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/text.h"
@@ -61,7 +67,23 @@ void add_frame_times(nlohmann::json *entry, const CellOutcome &outcome)
     (*entry)["frame_time_curve"] = curve;
 }
 
-nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcome, const std::string &benchmark)
+// The cell's axes under their keys; an axis named only when several is
+// written with its one value (only) where the cell leaves it out.
+void add_axes(nlohmann::json *entry, const Cell &cell, const std::vector<std::string> &only)
+{
+    for (const Axis &row : axes()) {
+        std::string text = row.text(cell);
+        if (row.named_when_several && text.empty())
+            text = only[static_cast<size_t>(row.id)];
+        std::vector<std::string> parts = field_texts(row, text);
+        for (size_t i = 0; i < row.fields.size(); ++i)
+            (*entry)[row.fields[i].key] = row.fields[i].whole_number ? nlohmann::json(std::stoi(parts[i]))
+                                                                     : nlohmann::json(parts[i]);
+    }
+}
+
+nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcome,
+                         const std::vector<std::string> &only)
 {
     const RunSummary &summary = outcome.summary;
     nlohmann::json outliers = nlohmann::json::array();
@@ -72,14 +94,6 @@ nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcom
     nlohmann::json entry = {
         {"cell", number},
         {"key", cell_key(cell)},
-        {"benchmark", benchmark},
-        {"runtime", cell.runtime},
-        {"driver", cell.driver},
-        {"width", cell.width},
-        {"height", cell.height},
-        {"depth", cell.depth},
-        {"flags", flag_set_name(cell.flags)},
-        {"sprites", cell.sprites},
         {"status", status_name(outcome.status)},
         {"planned_runs", outcome.planned_runs},
         {"runs", outcome.rates},
@@ -89,6 +103,7 @@ nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcom
         {"surface_varied", outcome.surface_varied},
         {"failure", outcome.failure ? failure_json(*outcome.failure) : nlohmann::json()},
     };
+    add_axes(&entry, cell, only);
     if (summary.count > 0) {
         entry["median"] = summary.median;
         entry["min"] = summary.minimum;
@@ -105,65 +120,32 @@ nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcom
     return entry;
 }
 
-void require(bool condition, const std::string &what)
-{
-    if (!condition)
-        throw std::runtime_error(what);
-}
-
-SummaryCell read_cell(const nlohmann::json &entry, bool several_benchmarks)
-{
-    require(entry.is_object(), "a cell is not an object");
-    Cell cell;
-    if (several_benchmarks)
-        cell.benchmark = entry.at("benchmark").get<std::string>();
-    cell.runtime = entry.at("runtime").get<std::string>();
-    cell.driver = entry.at("driver").get<std::string>();
-    cell.width = entry.at("width").get<int>();
-    cell.height = entry.at("height").get<int>();
-    cell.depth = entry.at("depth").get<int>();
-    std::optional<unsigned> flags = parse_flag_set(entry.at("flags").get<std::string>());
-    require(flags.has_value(), "a cell has unknown flags");
-    cell.flags = *flags;
-    cell.sprites = entry.at("sprites").get<int>();
-
-    SummaryCell read;
-    read.cell = cell;
-    read.key = cell_key(cell);
-    read.status = entry.at("status").get<std::string>();
-    read.runs = entry.at("runs").get<std::vector<double>>();
-    for (double run : read.runs)
-        require(std::isfinite(run) && run >= 0.0, "a run's frame rate is not a number of 0 or more");
-    if (entry.contains("rounds")) {
-        read.rounds = entry.at("rounds").get<std::vector<int>>();
-        require(read.rounds.size() == read.runs.size(), "a cell's rounds do not match its runs");
-    }
-    const nlohmann::json &failure = entry.value("failure", nlohmann::json());
-    if (failure.is_object())
-        read.failure = failure.value("reason", "");
-    if (entry.contains("median") && !entry["median"].is_null())
-        read.median = entry["median"].get<double>();
-    return read;
-}
-
 } // namespace
 
 nlohmann::json summary_json(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
 {
     nlohmann::json cells = nlohmann::json::array();
-    std::string only_benchmark = results.benchmarks.empty() ? "" : results.benchmarks.front().name;
-    for (size_t i = 0; i < results.cells.size(); ++i) {
-        const Cell &cell = results.cells[i];
-        cells.push_back(cell_json(static_cast<int>(i) + 1, cell, outcomes[i],
-                                  cell.benchmark.empty() ? only_benchmark : cell.benchmark));
-    }
-    nlohmann::json benchmarks = nlohmann::json::array();
-    for (const Benchmark &benchmark : results.benchmarks)
-        benchmarks.push_back({{"name", benchmark.name}, {"path", benchmark.path}, {"sha256", benchmark.sha256}});
+    std::vector<std::string> only(axis_count);
+    if (!results.benchmarks.empty())
+        only[static_cast<size_t>(AxisId::benchmark)] = results.benchmarks.front().name;
+    if (!results.images.empty())
+        only[static_cast<size_t>(AxisId::image)] = results.images.front().name;
+    for (size_t i = 0; i < results.cells.size(); ++i)
+        cells.push_back(cell_json(static_cast<int>(i) + 1, results.cells[i], outcomes[i], only));
+    auto files = [](const std::vector<Benchmark> &list) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const Benchmark &file : list)
+            out.push_back({{"name", file.name}, {"path", file.path}, {"sha256", file.sha256}});
+        return out;
+    };
     return {
-        {"schema", summary_schema},   {"schema_version", summary_schema_version},
-        {"benchmarks", benchmarks},   {"version", SPRITEBENCH_VERSION},
-        {"context", results.context}, {"cells", cells},
+        {"schema", summary_schema},
+        {"schema_version", summary_schema_version},
+        {"benchmarks", files(results.benchmarks)},
+        {"images", files(results.images)},
+        {"version", SPRITEBENCH_VERSION},
+        {"context", results.context},
+        {"cells", cells},
     };
 }
 
@@ -201,25 +183,211 @@ void check_nesting(const std::string &path, const std::string &text)
     }
 }
 
+/*
+ * Strict reading: every key read must be there with its type, whole numbers
+ * in range, words among the known ones. A fault throws Malformed with the
+ * key's path ("cells[3].width"); read_summary adds the file's name.
+ */
+struct Malformed {
+    std::string text;
+};
+
+std::string number_text(const nlohmann::json &value)
+{
+    std::string text = value.dump();
+    return text.size() > 40 ? text.substr(0, 40) + "..." : text;
+}
+
+const nlohmann::json &member(const nlohmann::json &object, const std::string &where, const char *key)
+{
+    auto found = object.find(key);
+    if (found == object.end())
+        throw Malformed{where + (where.empty() ? "" : ".") + key + " is missing"};
+    return *found;
+}
+
+std::string at(const std::string &where, const char *key)
+{
+    return where + (where.empty() ? "" : ".") + key;
+}
+
+long long whole_in(const nlohmann::json &value, const std::string &where, long long low, long long high)
+{
+    bool whole = value.is_number_integer() || value.is_number_unsigned();
+    if (!whole ||
+        (value.is_number_unsigned() && value.get<unsigned long long>() > static_cast<unsigned long long>(high)) ||
+        value.get<long long>() < low || value.get<long long>() > high)
+        throw Malformed{
+            fmt::format("{}: {} is not a whole number from {} to {}", where, number_text(value), low, high)};
+    return value.get<long long>();
+}
+
+long long whole_member(const nlohmann::json &object, const std::string &where, const char *key, long long low,
+                       long long high)
+{
+    return whole_in(member(object, where, key), at(where, key), low, high);
+}
+
+std::string text_member(const nlohmann::json &object, const std::string &where, const char *key)
+{
+    const nlohmann::json &value = member(object, where, key);
+    if (!value.is_string())
+        throw Malformed{fmt::format("{}: {} is not a string", at(where, key), number_text(value))};
+    return value.get<std::string>();
+}
+
+const nlohmann::json &array_member(const nlohmann::json &object, const std::string &where, const char *key)
+{
+    const nlohmann::json &value = member(object, where, key);
+    if (!value.is_array())
+        throw Malformed{at(where, key) + " is not an array"};
+    return value;
+}
+
+// The summary's statuses of a cell.
+const char *const cell_statuses[] = {"ok", "failed", "incomplete"};
+
+// The cell's axes through the table: each read by its type and checked by
+// the axis's own parser, as its option would be.
+Cell read_axes(const nlohmann::json &entry, const std::string &where, int version)
+{
+    Cell cell{};
+    for (const Axis &row : axes()) {
+        // Before version 3 a summary has no image, and need not name the
+        // benchmark (version 1 did not): one of each.
+        bool absent_before = row.named_when_several && version < 3;
+        if (absent_before && !entry.contains(row.fields.front().key))
+            continue;
+        std::vector<std::string> parts;
+        for (const SummaryField &field : row.fields)
+            parts.push_back(field.whole_number
+                                ? std::to_string(whole_member(entry, where, field.key, INT_MIN, INT_MAX))
+                                : text_member(entry, where, field.key));
+        try {
+            row.set(&cell, joined_fields(row, parts));
+        } catch (const Error &error) {
+            throw Malformed{at(where, row.fields.front().key) + ": " + error.what()};
+        }
+        if (row.text(cell).empty() && !row.named_when_several)
+            throw Malformed{at(where, row.fields.front().key) + " is empty"};
+    }
+    return cell;
+}
+
+SummaryCell read_cell(const nlohmann::json &entry, const std::string &where, int version)
+{
+    if (!entry.is_object())
+        throw Malformed{where + " is not an object"};
+    SummaryCell read;
+    read.cell = read_axes(entry, where, version);
+    read.status = text_member(entry, where, "status");
+    if (std::find(std::begin(cell_statuses), std::end(cell_statuses), read.status) == std::end(cell_statuses))
+        throw Malformed{fmt::format("{}: \"{}\" is not ok, failed or incomplete", at(where, "status"),
+                                    escape_unprintable(read.status))};
+    const nlohmann::json &runs = array_member(entry, where, "runs");
+    for (size_t i = 0; i < runs.size(); ++i) {
+        std::string run_at = fmt::format("{}[{}]", at(where, "runs"), i);
+        if (!runs[i].is_number() || !std::isfinite(runs[i].get<double>()) || runs[i].get<double>() < 0.0)
+            throw Malformed{run_at + ": " + number_text(runs[i]) + " is not a frame rate of 0 or more"};
+        read.runs.push_back(runs[i].get<double>());
+    }
+    if (version >= 3 || entry.contains("rounds")) {
+        const nlohmann::json &rounds = array_member(entry, where, "rounds");
+        if (rounds.size() != read.runs.size())
+            throw Malformed{at(where, "rounds") + " has " + std::to_string(rounds.size()) + " rounds for " +
+                            std::to_string(read.runs.size()) + " runs"};
+        std::set<long long> seen;
+        for (size_t i = 0; i < rounds.size(); ++i) {
+            std::string round_at = fmt::format("{}[{}]", at(where, "rounds"), i);
+            long long round = whole_in(rounds[i], round_at, 0, INT_MAX);
+            if (!seen.insert(round).second)
+                throw Malformed{round_at + ": round " + std::to_string(round) + " appears twice"};
+            read.rounds.push_back(static_cast<int>(round));
+        }
+    }
+    auto failure = entry.find("failure");
+    if (failure != entry.end() && !failure->is_null()) {
+        if (!failure->is_object())
+            throw Malformed{at(where, "failure") + " is not an object"};
+        read.failure = text_member(*failure, at(where, "failure"), "reason");
+    }
+    return read;
+}
+
+std::vector<Benchmark> read_files(const nlohmann::json &document, const char *key)
+{
+    std::vector<Benchmark> files;
+    if (!document.contains(key))
+        return files;
+    const nlohmann::json &list = array_member(document, "", key);
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string where = fmt::format("{}[{}]", key, i);
+        if (!list[i].is_object())
+            throw Malformed{where + " is not an object"};
+        Benchmark file;
+        file.name = text_member(list[i], where, "name");
+        file.path = list[i].contains("path") ? text_member(list[i], where, "path") : "";
+        file.sha256 = list[i].contains("sha256") ? text_member(list[i], where, "sha256") : "";
+        files.push_back(file);
+    }
+    return files;
+}
+
+/*
+ * A file-given axis (benchmark, image) whose cells share one value was a
+ * sweep of one: its cells leave it out of their keys. Where the cells name
+ * several, each must be one the summary lists.
+ */
+void settle_named_axis(SummaryFile *summary, AxisId id, const std::vector<Benchmark> &listed, const char *list)
+{
+    const Axis &row = axis(id);
+    std::set<std::string> values;
+    for (const SummaryCell &cell : summary->cells)
+        values.insert(row.text(cell.cell));
+    if (values.size() < 2) {
+        for (SummaryCell &cell : summary->cells)
+            row.set(&cell.cell, "");
+        return;
+    }
+    for (size_t i = 0; i < summary->cells.size(); ++i) {
+        std::string value = row.text(summary->cells[i].cell);
+        bool known = std::any_of(listed.begin(), listed.end(),
+                                 [&](const Benchmark &file) { return file.name == value; });
+        if (!known)
+            throw Malformed{fmt::format("cells[{}].{}: \"{}\" is not among the {} the summary lists", i,
+                                        row.fields.front().key, escape_unprintable(value), list)};
+    }
+}
+
 SummaryFile summary_from(const std::string &path, const nlohmann::json &document)
 {
     SummaryFile summary;
-    int version = document.at("schema_version").get<int>();
-    require(version >= 1 && version <= summary_schema_version, "schema version " + std::to_string(version) +
-                                                                   " is not one read here (1 to " +
-                                                                   std::to_string(summary_schema_version) + ")");
+    int version = static_cast<int>(whole_member(document, "", "schema_version", INT_MIN, INT_MAX));
+    if (version < 1 || version > summary_schema_version)
+        throw Malformed{"schema version " + std::to_string(version) + " is not one read here (1 to " +
+                        std::to_string(summary_schema_version) + ")"};
     summary.path = path;
     summary.version = version;
-    summary.context = document.value("context", nlohmann::json::object());
-    require(summary.context.is_object(), "context is not an object");
-    for (const nlohmann::json &entry : document.value("benchmarks", nlohmann::json::array())) {
-        require(entry.is_object(), "a benchmark is not an object");
-        summary.benchmarks.push_back(
-            {entry.at("name").get<std::string>(), entry.value("path", ""), entry.value("sha256", "")});
+    auto context = document.find("context");
+    summary.context = context == document.end() ? nlohmann::json::object() : *context;
+    if (!summary.context.is_object())
+        throw Malformed{"context is not an object"};
+    summary.benchmarks = read_files(document, "benchmarks");
+    std::vector<Benchmark> images = read_files(document, "images");
+    const nlohmann::json &cells = array_member(document, "", "cells");
+    for (size_t i = 0; i < cells.size(); ++i)
+        summary.cells.push_back(read_cell(cells[i], fmt::format("cells[{}]", i), version));
+    settle_named_axis(&summary, AxisId::benchmark, summary.benchmarks, "benchmarks");
+    settle_named_axis(&summary, AxisId::image, images, "images");
+    std::map<std::string, size_t> first_of;
+    for (size_t i = 0; i < summary.cells.size(); ++i) {
+        SummaryCell &cell = summary.cells[i];
+        cell.key = cell_key(cell.cell);
+        auto found = first_of.emplace(cell.key, i);
+        if (!found.second)
+            throw Malformed{fmt::format("cells[{}] has the configuration of cells[{}] ({})", i,
+                                        found.first->second, escape_unprintable(cell.key))};
     }
-    require(document.at("cells").is_array(), "cells is not an array");
-    for (const nlohmann::json &entry : document.at("cells"))
-        summary.cells.push_back(read_cell(entry, summary.benchmarks.size() > 1));
     return summary;
 }
 
@@ -235,14 +403,16 @@ SummaryFile read_summary(const std::string &path)
     } catch (const nlohmann::json::parse_error &failure) {
         throw Error(path + ": not JSON (error at byte " + std::to_string(failure.byte) + ")");
     }
-    if (!document.is_object() || document.value("schema", nlohmann::json()) != summary_schema)
+    auto schema = document.is_object() ? document.find("schema") : document.end();
+    if (!document.is_object() || schema == document.end() || *schema != summary_schema)
         throw Error(path + ": not a spritebench-sweep summary");
     try {
         return summary_from(path, document);
-    } catch (const nlohmann::json::exception &failure) {
-        throw Error(path + ": malformed summary: " + failure.what());
-    } catch (const std::runtime_error &failure) {
-        throw Error(path + ": malformed summary: " + failure.what());
+    } catch (const Malformed &failure) {
+        throw Error(path + ": malformed summary: " + failure.text);
+    } catch (const nlohmann::json::exception &) {
+        // Not reached when the checks above hold; never the library's text.
+        throw Error(path + ": malformed summary");
     }
 }
 

@@ -26,8 +26,7 @@ struct SummaryCell {
     std::string status;
     std::string failure; // the failed run's reason
     std::vector<double> runs;
-    std::vector<int> rounds; // one per run; empty in summaries of version 1
-    double median = 0.0;
+    std::vector<int> rounds; // one per run, each once; empty in summaries of version 1
 };
 
 struct SummaryFile {
@@ -46,10 +45,16 @@ struct SummaryFile {
  */
 constexpr std::size_t largest_summary_bytes = 64u << 20;
 
-// Throws Error, one line naming the file, when it cannot be read (missing,
-// not a regular file, larger than largest_summary_bytes), is not JSON,
-// nests deeper than a summary can, or is not a summary of a schema version
-// read here (1 and 2).
+/*
+ * Throws Error, one line naming the file, when it cannot be read (missing,
+ * not a regular file, larger than largest_summary_bytes), is not JSON,
+ * nests deeper than a summary can, or is not a summary of a schema version
+ * read here (1 to summary_schema_version); and, naming the key as well,
+ * when a key read is missing or of another type, a whole number is out of
+ * range or fractional, a word is not a known one, two cells have one
+ * configuration, a cell repeats a round, or cells name benchmarks or
+ * images the summary does not list.
+ */
 SummaryFile read_summary(const std::string &path);
 
 } // namespace sweep

@@ -12,28 +12,6 @@ namespace sweep {
 
 namespace {
 
-struct Varying {
-    bool benchmark; // cells name their benchmark only when there are several
-    bool driver;
-    bool size;
-    bool flags;
-};
-
-Varying varying_axes(const std::vector<Cell> &cells)
-{
-    std::set<std::string> drivers;
-    std::set<std::pair<int, int>> sizes;
-    std::set<unsigned> flags;
-    bool benchmark = false;
-    for (const Cell &cell : cells) {
-        benchmark = benchmark || !cell.benchmark.empty();
-        drivers.insert(cell.driver);
-        sizes.insert({cell.width, cell.height});
-        flags.insert(cell.flags);
-    }
-    return {benchmark, drivers.size() > 1, sizes.size() > 1, flags.size() > 1};
-}
-
 // For Markdown text: a backquote would open a code span. In a table cell
 // '|' would end the cell, also inside a code span, so there it is escaped.
 std::string escaped(const std::string &raw, bool in_table = true)
@@ -56,23 +34,29 @@ std::string status_text(const CellOutcome &outcome)
     return "failed: " + escaped(outcome.failure->reason);
 }
 
-// The header and the rule under it, with a column for each axis that varied.
-std::string table_head(const Varying &varying)
+// The axes a table shows: those that vary, and those always shown.
+std::vector<const Axis *> shown_axes(const std::vector<Cell> &cells)
 {
-    std::string header = varying.benchmark ? "| Benchmark | Runtime |" : "| Runtime |";
-    std::string rule = varying.benchmark ? "| --- | --- |" : "| --- |";
-    auto column = [&](bool shown, const char *name, const char *alignment) {
-        if (!shown)
-            return;
-        header += std::string(" ") + name + " |";
-        rule += std::string(" ") + alignment + " |";
-    };
-    column(varying.driver, "Driver", "---");
-    column(varying.size, "Size", "---");
-    column(true, "Depth", "---:");
-    column(varying.flags, "Flags", "---");
-    header += " Sprites | Median fps | Min | Max | MAD % | IQR | Runs | Outliers | Surface granted | Status |";
-    rule += " ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- | --- |";
+    std::vector<bool> varying = varying_axes(cells);
+    std::vector<const Axis *> shown;
+    for (const Axis &row : axes()) {
+        if (varying[static_cast<size_t>(row.id)] || row.always_shown)
+            shown.push_back(&row);
+    }
+    return shown;
+}
+
+// The header and the rule under it, with a column for each axis shown.
+std::string table_head(const std::vector<const Axis *> &shown)
+{
+    std::string header = "|";
+    std::string rule = "|";
+    for (const Axis *row : shown) {
+        header += std::string(" ") + row->header + " |";
+        rule += row->numeric ? " ---: |" : " --- |";
+    }
+    header += " Median fps | Min | Max | MAD % | IQR | Runs | Outliers | Surface granted | Status |";
+    rule += " ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- | --- |";
     return header + "\n" + rule + "\n";
 }
 
@@ -88,18 +72,12 @@ std::string figures(const RunSummary &summary)
                        summary.maximum, mad_percent, summary.interquartile_range, summary.count, outliers);
 }
 
-std::string table_row(const Cell &cell, const CellOutcome &outcome, const Varying &varying)
+std::string table_row(const Cell &cell, const CellOutcome &outcome, const std::vector<const Axis *> &shown)
 {
-    std::string row = varying.benchmark ? "| " + escaped(cell.benchmark) + " |" : "|";
-    row += " " + escaped(cell.runtime) + " |";
-    if (varying.driver)
-        row += " " + escaped(cell.driver) + " |";
-    if (varying.size)
-        row += fmt::format(" {}x{} |", cell.width, cell.height);
-    row += fmt::format(" {} |", cell.depth);
-    if (varying.flags)
-        row += " " + flag_set_name(cell.flags) + " |";
-    row += fmt::format(" {} |", cell.sprites) + figures(outcome.summary);
+    std::string row = "|";
+    for (const Axis *axis : shown)
+        row += " " + escaped(axis->text(cell)) + " |";
+    row += figures(outcome.summary);
     std::string surface = outcome.has_surface ? describe_surface(outcome.surface) : "–";
     if (outcome.surface_varied)
         surface += " (varied)";
@@ -115,10 +93,10 @@ std::string markdown_escaped(const std::string &raw)
 
 std::string markdown_table(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
 {
-    Varying varying = varying_axes(results.cells);
-    std::string table = table_head(varying);
+    std::vector<const Axis *> shown = shown_axes(results.cells);
+    std::string table = table_head(shown);
     for (size_t i = 0; i < results.cells.size(); ++i)
-        table += table_row(results.cells[i], outcomes[i], varying);
+        table += table_row(results.cells[i], outcomes[i], shown);
     return table;
 }
 

@@ -1,53 +1,47 @@
-// Building the cells of a sweep and naming them.
+// Building the cells of a sweep and naming them, from the table of axes.
 #include "sweep/plan/matrix.h"
 
 #include <algorithm>
 #include <map>
 
-#include <fmt/format.h>
-
-#include "sweep/cli/values.h"
-
 namespace sweep {
 
 namespace {
 
-template <typename T> std::vector<T> unique_in_order(const std::vector<T> &values)
+// An axis's values as keys write them, each once, in the order given.
+std::vector<std::string> distinct_values(const Axis &row, const std::vector<std::string> &given)
 {
-    std::vector<T> kept;
-    for (const T &value : values) {
+    std::vector<std::string> kept;
+    for (const std::string &text : given) {
+        Cell scratch{};
+        row.set(&scratch, text);
+        std::string value = row.text(scratch);
         if (std::find(kept.begin(), kept.end(), value) == kept.end())
             kept.push_back(value);
     }
+    if (row.named_when_several && kept.size() < 2)
+        kept = {""};
     return kept;
 }
 
 } // namespace
 
-std::vector<Cell> build_cells(const MatrixAxes &axes)
+std::vector<Cell> build_cells(const MatrixAxes &axes_given)
 {
-    std::vector<ScreenSize> sizes;
-    for (const ScreenSize &size : axes.sizes) {
-        bool seen = std::any_of(sizes.begin(), sizes.end(), [&](const ScreenSize &other) {
-            return other.width == size.width && other.height == size.height;
-        });
-        if (!seen)
-            sizes.push_back(size);
+    std::vector<Cell> cells = {Cell{}};
+    for (const Axis &row : axes()) {
+        std::vector<std::string> values = distinct_values(row, axes_given.of(row.id));
+        std::vector<Cell> multiplied;
+        for (const Cell &cell : cells) {
+            for (const std::string &value : values) {
+                Cell next = cell;
+                if (!value.empty() || !row.named_when_several)
+                    row.set(&next, value);
+                multiplied.push_back(next);
+            }
+        }
+        cells = std::move(multiplied);
     }
-
-    std::vector<std::string> benchmarks = unique_in_order(axes.benchmarks);
-    if (benchmarks.size() < 2)
-        benchmarks = {""};
-    std::vector<Cell> cells;
-    for (const std::string &benchmark : benchmarks)
-        for (const std::string &runtime : unique_in_order(axes.runtimes))
-            for (const std::string &driver : unique_in_order(axes.drivers))
-                for (const ScreenSize &size : sizes)
-                    for (int depth : unique_in_order(axes.depths))
-                        for (unsigned flags : unique_in_order(axes.flag_sets))
-                            for (int sprites : unique_in_order(axes.sprite_counts))
-                                cells.push_back(
-                                    {runtime, driver, size.width, size.height, depth, flags, sprites, benchmark});
     return cells;
 }
 
@@ -59,12 +53,22 @@ std::string cell_key(const Cell &cell)
 std::string configuration_key(const Cell &cell, unsigned left_out)
 {
     std::string key;
-    if (!cell.benchmark.empty() && !(left_out & axis_benchmark))
-        key = cell.benchmark + " ";
-    if (!(left_out & axis_runtime))
-        key += cell.runtime + " ";
-    return key + fmt::format("{} {}x{} {}bpp {} {}", cell.driver, cell.width, cell.height, cell.depth,
-                             flag_set_name(cell.flags), cell.sprites);
+    for (const Axis &row : axes()) {
+        if (left_out & axis_bit(row.id))
+            continue;
+        if (row.named_when_several && row.text(cell).empty())
+            continue;
+        key += (key.empty() ? "" : " ") + axis_key_text(row, cell);
+    }
+    return key;
+}
+
+unsigned paired_axes()
+{
+    unsigned mask = 0;
+    for (const Axis &row : axes())
+        mask |= row.paired ? axis_bit(row.id) : 0;
+    return mask;
 }
 
 std::vector<int> pairing_groups(const std::vector<Cell> &cells)
@@ -72,8 +76,7 @@ std::vector<int> pairing_groups(const std::vector<Cell> &cells)
     std::map<std::string, int> numbers;
     std::vector<int> groups;
     for (const Cell &cell : cells) {
-        auto found = numbers.emplace(configuration_key(cell, axis_benchmark | axis_runtime),
-                                     static_cast<int>(numbers.size()));
+        auto found = numbers.emplace(configuration_key(cell, paired_axes()), static_cast<int>(numbers.size()));
         groups.push_back(found.first->second);
     }
     return groups;
@@ -81,19 +84,21 @@ std::vector<int> pairing_groups(const std::vector<Cell> &cells)
 
 /*
  * The benchmark reads its arguments from the last to the first, and "-fast"
- * looks at the size and depth already read: they therefore come after the
- * flags.
+ * looks at the size and depth already read: the rows' ranks put the flags
+ * before them and the count last.
  */
 std::vector<std::string> benchmark_arguments(const Cell &cell)
 {
-    std::vector<std::string> arguments;
-    for (const FlagWord &word : flag_words()) {
-        if (cell.flags & word.bit)
-            arguments.push_back(std::string("-") + word.name);
+    std::vector<const Axis *> rows;
+    for (const Axis &row : axes()) {
+        if (row.reaches == Reaches::arguments)
+            rows.push_back(&row);
     }
-    arguments.insert(arguments.end(), {"-width", std::to_string(cell.width), "-height",
-                                       std::to_string(cell.height), "-bpp", std::to_string(cell.depth)});
-    arguments.push_back(std::to_string(cell.sprites));
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Axis *a, const Axis *b) { return a->argument_rank < b->argument_rank; });
+    std::vector<std::string> arguments;
+    for (const Axis *row : rows)
+        row->arguments(cell, &arguments);
     return arguments;
 }
 

@@ -57,6 +57,7 @@ struct SweepResults {
     nlohmann::json context;
     std::uint64_t seed = 0;
     std::vector<Benchmark> benchmarks;
+    std::vector<SpriteImage> images;
     std::vector<Cell> cells;
     std::vector<RunRecord> runs;
     int planned_runs_per_cell = 0;

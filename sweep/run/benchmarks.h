@@ -1,5 +1,5 @@
-// The benchmark executables a sweep runs: named, checked and identified by
-// the SHA-256 of their contents.
+// The benchmark executables a sweep runs and the sprite images it gives
+// them: named, checked and identified by the SHA-256 of their contents.
 #ifndef SPRITEBENCH_SWEEP_BENCHMARKS_H
 #define SPRITEBENCH_SWEEP_BENCHMARKS_H
 
@@ -20,6 +20,17 @@ struct Benchmark {
  * are refused. Throws Error naming the benchmark and what is wrong.
  */
 std::vector<Benchmark> resolve_benchmarks(const std::vector<std::string> &given);
+
+// A sprite image, named and hashed the same way.
+using SpriteImage = Benchmark;
+
+/*
+ * The same for sprite images: regular files that can be read. default_path
+ * is the image when none is given; a problem with it adds where it was
+ * looked for.
+ */
+std::vector<SpriteImage> resolve_images(const std::vector<std::string> &given, const std::string &default_path,
+                                        const std::string &looked_for);
 
 } // namespace sweep
 

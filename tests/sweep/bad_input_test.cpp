@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "within one summary",
                      {}},
         BadInputCase{
-            "compare_by_unknown_axis", {"compare", "@FIXTURES/baseline.json", "--by", "depth"}, "--by", {}},
+            "compare_by_unknown_axis", {"compare", "@FIXTURES/baseline.json", "--by", "colour"}, "--by", {}},
         BadInputCase{"compare_by_one_value",
                      {"compare", "@FIXTURES/baseline.json", "--by", "benchmark"},
                      "holds one benchmark",

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sweep/compare/comparison_output.h"
 #include "sweep/error.h"
 #include "tests/support/fixtures.h"
 
@@ -383,4 +384,139 @@ TEST(ReadSummary, RejectsMalformedAndForeignFiles)
             EXPECT_EQ(error.status(), 2);
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Hostile summaries: each is refused in one line that names the file and
+// the key, and no library's own error text reaches the user.
+
+namespace {
+
+const std::string sound_summary =
+    R"({"schema": "spritebench-sweep-summary", "schema_version": 2, "context": {},
+ "benchmarks": [{"name": "a"}, {"name": "b"}],
+ "cells": [
+  {"benchmark": "a", "runtime": "system", "driver": "dummy", "width": 640, "height": 480, "depth": 16,
+   "flags": "none", "sprites": 100, "status": "ok", "runs": [100, 101, 99], "rounds": [0, 1, 2]},
+  {"benchmark": "b", "runtime": "system", "driver": "dummy", "width": 640, "height": 480, "depth": 16,
+   "flags": "none", "sprites": 100, "status": "ok", "runs": [90, 91, 92], "rounds": [0, 1, 2],
+   "failure": null}]})";
+
+std::string with(const std::string &from, const std::string &to, int occurrence = 1)
+{
+    std::string text = sound_summary;
+    size_t at = std::string::npos;
+    for (int i = 0; i < occurrence; ++i)
+        at = text.find(from, at == std::string::npos ? 0 : at + 1);
+    if (at == std::string::npos)
+        throw std::runtime_error("no " + from + " in the summary");
+    return text.replace(at, from.size(), to);
+}
+
+} // namespace
+
+TEST(ReadSummary, SoundSummaryOfTwoBenchmarksKeepsThemApart)
+{
+    TempDir dir;
+    write_file(dir.file("sound.json"), sound_summary);
+    SummaryFile summary = read_summary(dir.file("sound.json"));
+    ASSERT_EQ(summary.cells.size(), 2u);
+    EXPECT_EQ(summary.cells[0].key, "a system dummy 640x480 16bpp none 100");
+    EXPECT_EQ(summary.cells[1].rounds, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(ReadSummary, RefusesHostileSummariesNamingTheFileAndTheKey)
+{
+    struct Case {
+        const char *what;
+        std::string text;
+        const char *message;
+    };
+    const Case cases[] = {
+        // Duplicated cells, rounds, and benchmarks the summary does not list.
+        {"a cell twice", with("\"b\", \"runtime\"", "\"a\", \"runtime\""),
+         "cells[1] has the configuration of cells[0]"},
+        {"one benchmark listed", with(", {\"name\": \"b\"}", ""), "cells[1].benchmark: \"b\" is not among"},
+        {"a round twice", with("[0, 1, 2]", "[0, 1, 1]"), "cells[0].rounds[2]: round 1 appears twice"},
+        {"rounds short", with("[0, 1, 2]", "[0, 1]"), "cells[0].rounds has 2 rounds for 3 runs"},
+        // Loose types: only whole numbers in range and known words.
+        {"version past 32 bits", with("\"schema_version\": 2", "\"schema_version\": 4294967298"),
+         "schema_version: 4294967298 is not a whole number"},
+        {"version as a float", with("\"schema_version\": 2", "\"schema_version\": 1e20"),
+         "schema_version: 1e+20 is not a whole number"},
+        {"version as a boolean", with("\"schema_version\": 2", "\"schema_version\": true"),
+         "schema_version: true is not a whole number"},
+        {"version missing", with("\"schema_version\": 2,", ""), "schema_version is missing"},
+        {"huge width", with("\"width\": 640", "\"width\": 1e300"), "cells[0].width: 1e+300 is not a whole number"},
+        {"fractional width", with("\"width\": 640", "\"width\": 640.9"),
+         "cells[0].width: 640.9 is not a whole number"},
+        {"width out of range", with("\"width\": 640", "\"width\": 0"), "cells[0].width: screen size \"0x480\""},
+        {"depth past 32 bits", with("\"depth\": 16", "\"depth\": 4294967312"),
+         "cells[0].depth: 4294967312 is not"},
+        {"unknown status", with("\"status\": \"ok\"", "\"status\": \"exploded\""),
+         "cells[0].status: \"exploded\" is not ok, failed or incomplete"},
+        {"unknown flags", with("\"flags\": \"none\"", "\"flags\": \"turbo\""),
+         "cells[0].flags: flag set \"turbo\""},
+        {"unknown driver", with("\"driver\": \"dummy\"", "\"driver\": \"vga\""), "cells[0].driver: video driver"},
+        {"runtime a number", with("\"runtime\": \"system\"", "\"runtime\": 5"),
+         "cells[0].runtime: 5 is not a string"},
+        {"empty runtime", with("\"runtime\": \"system\"", "\"runtime\": \"\""), "cells[0].runtime is empty"},
+        {"sprites missing", with("\"sprites\": 100, ", ""), "cells[0].sprites is missing"},
+        {"a run not a number", with("[100, 101, 99]", "[100, \"x\", 99]"), "cells[0].runs[1]: \"x\" is not"},
+        {"a negative run", with("[100, 101, 99]", "[100, -1, 99]"), "cells[0].runs[1]: -1 is not"},
+        {"cells not a list", with("\"cells\": [", "\"cells\": 5, \"other\": ["), "cells is not an array"},
+        {"failure reason a number", with("\"failure\": null", "\"failure\": {\"reason\": 3}"),
+         "cells[1].failure.reason: 3 is not a string"},
+        {"benchmark name a number", with("{\"name\": \"a\"}", "{\"name\": 1}"), "benchmarks[0].name: 1 is not"},
+    };
+    TempDir dir;
+    for (const Case &c : cases) {
+        std::string path = dir.file("hostile.json");
+        write_file(path, c.text);
+        try {
+            read_summary(path);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const Error &error) {
+            std::string message = error.what();
+            EXPECT_EQ(message.rfind(path + ": malformed summary: ", 0), 0u) << c.what << ": " << message;
+            EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+            EXPECT_EQ(message.find("json.exception"), std::string::npos) << c.what << ": " << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << c.what << ": " << message;
+            EXPECT_EQ(error.status(), 2);
+        }
+    }
+}
+
+// Every axis compares within one summary: the paired ones by round, the
+// others as separate samples, and the output says which.
+TEST(CompareWithin, AxesNotRunBackToBackCompareUnpaired)
+{
+    LabelledSummary file;
+    file.label = "one";
+    file.summary.path = "one/summary.json";
+    file.summary.version = 2;
+    std::vector<double> runs, slower;
+    std::vector<int> rounds;
+    for (int round = 0; round < 12; ++round) {
+        runs.push_back(1000.0 + round);
+        slower.push_back(500.0 + round);
+        rounds.push_back(round);
+    }
+    SummaryCell deep = summary_cell("", "system", 100, slower, rounds);
+    deep.cell.depth = 32;
+    deep.key = cell_key(deep.cell);
+    file.summary.cells = {summary_cell("", "system", 100, runs, rounds), deep};
+    CompareOptions options = options_with(2.0);
+    options.by = "depth";
+    Comparison comparison = compare_within(file, options);
+    EXPECT_FALSE(comparison.paired);
+    EXPECT_TRUE(comparison.within_one_sweep);
+    ASSERT_EQ(comparison.cells.size(), 1u);
+    EXPECT_EQ(comparison.cells[0].configuration, "system dummy 640x480 none 100");
+    EXPECT_EQ(comparison.cells[0].baseline, "16");
+    EXPECT_EQ(comparison.cells[0].candidate, "32");
+    EXPECT_EQ(comparison.cells[0].pairs, 0);
+    EXPECT_EQ(comparison.cells[0].verdict, Verdict::slower);
+    EXPECT_NE(comparison_table(comparison).find("unpaired"), std::string::npos);
+    EXPECT_EQ(comparison_json(comparison)["mode"], "unpaired");
 }

@@ -16,12 +16,12 @@ using namespace sweep;
 TEST(BuildCells, EveryCombinationOnceWithRepeatsIgnored)
 {
     MatrixAxes axes;
-    axes.runtimes = {"system", "compat"};
-    axes.drivers = {"dummy"};
-    axes.sizes = {{640, 480}, {640, 480}, {800, 600}};
-    axes.depths = {8, 16, 8};
-    axes.flag_sets = {0, flag_hw | flag_flip};
-    axes.sprite_counts = {10, 100};
+    axes.of(AxisId::runtime) = {"system", "compat"};
+    axes.of(AxisId::driver) = {"dummy"};
+    axes.of(AxisId::size) = {"640x480", "640x480", "800x600"};
+    axes.of(AxisId::depth) = {"8", "16", "8"};
+    axes.of(AxisId::flags) = {"none", "flip+hw"};
+    axes.of(AxisId::sprites) = {"10", "100"};
     std::vector<Cell> cells = build_cells(axes);
     ASSERT_EQ(cells.size(), 2u * 2u * 2u * 2u * 2u);
     std::set<std::string> keys;
@@ -128,23 +128,48 @@ TEST(Schedule, SequentialRunsCellAfterCell)
 TEST(BenchmarkAxis, NamesLeadTheKeysOnlyWhenThereAreSeveral)
 {
     MatrixAxes axes;
-    axes.runtimes = {"system", "compat"};
-    axes.drivers = {"dummy"};
-    axes.sizes = {{640, 480}};
-    axes.depths = {8};
-    axes.flag_sets = {0};
-    axes.sprite_counts = {10, 100};
-    axes.benchmarks = {"only"};
+    axes.of(AxisId::runtime) = {"system", "compat"};
+    axes.of(AxisId::driver) = {"dummy"};
+    axes.of(AxisId::size) = {"640x480"};
+    axes.of(AxisId::depth) = {"8"};
+    axes.of(AxisId::flags) = {"none"};
+    axes.of(AxisId::sprites) = {"10", "100"};
+    axes.of(AxisId::benchmark) = {"only"};
     EXPECT_EQ(cell_key(build_cells(axes).front()), "system dummy 640x480 8bpp none 10");
 
-    axes.benchmarks = {"old", "new"};
+    axes.of(AxisId::benchmark) = {"old", "new"};
     std::vector<Cell> cells = build_cells(axes);
     ASSERT_EQ(cells.size(), 8u);
     EXPECT_EQ(cell_key(cells.front()), "old system dummy 640x480 8bpp none 10");
     EXPECT_EQ(cell_key(cells.back()), "new compat dummy 640x480 8bpp none 100");
-    EXPECT_EQ(configuration_key(cells.back(), axis_benchmark), "compat dummy 640x480 8bpp none 100");
-    EXPECT_EQ(configuration_key(cells.back(), axis_runtime), "new dummy 640x480 8bpp none 100");
+    EXPECT_EQ(configuration_key(cells.back(), axis_bit(AxisId::benchmark)), "compat dummy 640x480 8bpp none 100");
+    EXPECT_EQ(configuration_key(cells.back(), axis_bit(AxisId::runtime)), "new dummy 640x480 8bpp none 100");
     // Cells differing only in benchmark or runtime share a group.
+    EXPECT_EQ(pairing_groups(cells), (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1}));
+}
+
+// Several images are an axis like several benchmarks: named in the keys
+// after the benchmark, and paired, so their cells run back to back.
+TEST(ImageAxis, NamedAfterTheBenchmarkOnlyWhenThereAreSeveralAndPaired)
+{
+    MatrixAxes axes;
+    axes.of(AxisId::runtime) = {"system"};
+    axes.of(AxisId::driver) = {"dummy"};
+    axes.of(AxisId::size) = {"640x480"};
+    axes.of(AxisId::depth) = {"8", "16"};
+    axes.of(AxisId::flags) = {"none"};
+    axes.of(AxisId::sprites) = {"10"};
+    axes.of(AxisId::image) = {"ball-32"};
+    EXPECT_EQ(cell_key(build_cells(axes).back()), "system dummy 640x480 16bpp none 10");
+
+    axes.of(AxisId::image) = {"ball-32", "ball-128"};
+    axes.of(AxisId::benchmark) = {"old", "new"};
+    std::vector<Cell> cells = build_cells(axes);
+    ASSERT_EQ(cells.size(), 8u);
+    EXPECT_EQ(cell_key(cells.front()), "old ball-32 system dummy 640x480 8bpp none 10");
+    EXPECT_EQ(cell_key(cells.back()), "new ball-128 system dummy 640x480 16bpp none 10");
+    EXPECT_EQ(configuration_key(cells.back(), axis_bit(AxisId::image)), "new system dummy 640x480 16bpp none 10");
+    // Depths split the groups; benchmarks and images do not.
     EXPECT_EQ(pairing_groups(cells), (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1}));
 }
 
