@@ -129,6 +129,8 @@ void take_frame_times(const std::string &path, RunRecord *record)
         return;
     try {
         FrameLog log = read_frame_log(path);
+        record->frames_seen = log.frames;
+        record->frame_times_cut = is_cut(log);
         record->frame_times_ns = std::move(log.intervals_ns);
         record->frame_summary = summarize_frame_times(record->frame_times_ns);
         record->has_frame_times = true;

@@ -217,7 +217,9 @@ struct LeftAloneCase {
     const char *name;
     Environment variables;
     std::vector<std::string> files; // in the run directory afterwards
-    long file_size_limit = -1;      // bytes a file may take; < 0: unlimited
+    // Bytes a file may take (< 0: unlimited): 256 hold the report, not the
+    // 48-byte header and the 70 frames that even a slow run draws.
+    long file_size_limit = -1;
 };
 
 void PrintTo(const LeftAloneCase &c, std::ostream *os)
@@ -260,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LeftAloneCase{"log_beyond_the_file_size_limit",
                                   {{"SPRITEBENCH_PROBE_FRAME_TIMES", "frames.sbf"}},
                                   {"icon.bmp", "stdout.txt"},
-                                  4096},
+                                  256},
                     LeftAloneCase{"capture_on_full_disk",
                                   {{"SPRITEBENCH_PROBE_CAPTURE", "1"},
                                    {"SPRITEBENCH_PROBE_CAPTURE_DIR", "/dev/full"}},

@@ -29,11 +29,11 @@ namespace {
 std::string frame_time_fields(const RunRecord &run)
 {
     if (!run.has_frame_times)
-        return ",,,,,,,,";
+        return ",,,,,,,,,,";
     const FrameTimeSummary &times = run.frame_summary;
-    return fmt::format("{},{:.4f},{:.4f},{:.4f},{:.4f},{:.4f},{:.2f},{:.2f},{}", times.frames, times.p50_ms,
+    return fmt::format("{},{:.4f},{:.4f},{:.4f},{:.4f},{:.4f},{:.2f},{:.2f},{},{},{}", times.frames, times.p50_ms,
                        times.p90_ms, times.p99_ms, times.p999_ms, times.max_ms, times.low_1pct_fps,
-                       times.low_01pct_fps, times.stutters);
+                       times.low_01pct_fps, times.stutters, run.frames_seen, run.frame_times_cut ? 1 : 0);
 }
 
 } // namespace
@@ -43,7 +43,7 @@ std::string runs_csv(const SweepResults &results)
     std::string text =
         "cell,runtime,driver,width,height,depth,flags,sprites,phase,run,order,seed,fps,status,"
         "exit_status,signal,timed_out,started,elapsed_s,reason,stderr,benchmark,placement_seed,frames,"
-        "p50_ms,p90_ms,p99_ms,p999_ms,max_ms,low_1pct_fps,low_01pct_fps,stutters\n";
+        "p50_ms,p90_ms,p99_ms,p999_ms,max_ms,low_1pct_fps,low_01pct_fps,stutters,frames_seen,frame_times_cut\n";
     std::string only_benchmark = results.benchmarks.empty() ? "" : results.benchmarks.front().name;
     std::string placement_seed = results.placement_seed ? std::to_string(*results.placement_seed) : "";
     for (const RunRecord &run : results.runs) {

@@ -291,6 +291,7 @@ std::string frame_times_section(const nlohmann::json &cells)
     HtmlTable curve_table{"frame-time-curve-table", {"Cell"}, {true}, {}};
     std::vector<CurveSeries> curves;
     std::string traces;
+    std::string cut_notes;
     bool curve_header = false;
     for (size_t i = 0; i < cells.size(); ++i) {
         const nlohmann::json &cell = cells[i];
@@ -311,6 +312,12 @@ std::string frame_times_section(const nlohmann::json &cells)
                       true);
         }
         numbers.rows.push_back(row + "</tr>");
+        if (field_number(times, "cut_runs") > 0)
+            cut_notes += "<li>Cell " + html_escape(number_text) + ": the probe's log of " +
+                         html_escape(field_text(times, "cut_runs")) +
+                         " run(s) was cut, full before the run ended; the figures cover " +
+                         html_escape(field_text(times, "frames")) + " frame times of the " +
+                         html_escape(field_text(times, "frames_seen")) + " frames counted.</li>\n";
 
         const nlohmann::json &curve = field(cell, "frame_time_curve");
         if (curve.is_array() && !curve.empty()) {
@@ -352,6 +359,8 @@ std::string frame_times_section(const nlohmann::json &cells)
     if (numbers.rows.empty())
         return "";
     std::string out = "<section id=\"frame-times\">\n<h2>Frame times</h2>\n" + table_html(numbers);
+    if (!cut_notes.empty())
+        out += "<ul class=\"cut-logs\">\n" + cut_notes + "</ul>\n";
     if (!curves.empty()) {
         std::string legend = "<ul class=\"legend\">";
         for (const CurveSeries &series : curves)

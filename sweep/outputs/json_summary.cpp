@@ -59,6 +59,8 @@ void add_frame_times(nlohmann::json *entry, const CellOutcome &outcome)
         {"low_1pct_fps", times.low_1pct_fps},
         {"low_01pct_fps", times.low_01pct_fps},
         {"stutters", times.stutters},
+        {"frames_seen", outcome.frames_seen},
+        {"cut_runs", outcome.cut_runs},
     };
     (*entry)["frame_time_trace"] = {{"run", outcome.trace_run}, {"ms", outcome.frame_time_trace}};
     nlohmann::json curve = nlohmann::json::array();

@@ -102,6 +102,22 @@ std::string markdown_table(const SweepResults &results, const std::vector<CellOu
 
 namespace {
 
+// A line per cell whose runs drew more frames than the probe's log holds:
+// its figures cover only the start of those runs.
+std::string cut_log_notes(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+{
+    std::string notes;
+    for (size_t i = 0; i < results.cells.size(); ++i) {
+        const CellOutcome &outcome = outcomes[i];
+        if (outcome.has_frame_times && outcome.cut_runs > 0)
+            notes += fmt::format("- {}: the probe's log of {} run(s) was cut, full before the run ended; the "
+                                 "figures cover {} frame times of the {} frames counted.\n",
+                                 escaped(cell_key(results.cells[i]), false), outcome.cut_runs,
+                                 outcome.frame_times.frames, outcome.frames_seen);
+    }
+    return notes.empty() ? "" : "\n" + notes;
+}
+
 /*
  * The frame-time table: one row per cell with frame times, named by its
  * key, the figures over all its measured runs.
@@ -122,7 +138,7 @@ std::string frame_time_table(const SweepResults &results, const std::vector<Cell
                              times.p99_ms, times.p999_ms, times.max_ms, times.low_1pct_fps, times.low_01pct_fps,
                              times.stutters);
     }
-    return any ? table : "";
+    return any ? table + cut_log_notes(results, outcomes) : "";
 }
 
 // What ran where and how: a list from the summary's context.

@@ -23,6 +23,10 @@ void summarize_frame_times_of(CellOutcome *outcome, const std::vector<TimedRun> 
         frames.push_back(&timed.run->frame_times_ns);
     outcome->has_frame_times = true;
     outcome->frame_times = summarize_cell_frame_times(frames);
+    for (const TimedRun &timed : runs) {
+        outcome->frames_seen += timed.run->frames_seen;
+        outcome->cut_runs += timed.run->frame_times_cut ? 1 : 0;
+    }
     outcome->frame_time_curve = frame_time_curve(frames);
 
     double median = outcome->summary.median;

@@ -29,6 +29,8 @@ struct RunRecord {
     bool has_frame_times = false;
     std::vector<std::uint32_t> frame_times_ns; // between consecutive frame ends
     FrameTimeSummary frame_summary;            // of frame_times_ns
+    std::uint64_t frames_seen = 0;             // frame ends the probe counted, kept in its log or not
+    bool frame_times_cut = false;              // the log filled up: frame_times_ns cover the run's start
 };
 
 enum class CellStatus { ok, failed, incomplete };
@@ -48,6 +50,8 @@ struct CellOutcome {
     // frame rate is nearest the cell's median (trace_run indexes rates).
     bool has_frame_times = false;
     FrameTimeSummary frame_times;
+    std::uint64_t frames_seen = 0; // over those runs, as the probe counted them
+    int cut_runs = 0;              // of those runs, how many logs were cut
     std::vector<std::pair<double, double>> frame_time_curve;
     int trace_run = -1;
     std::vector<double> frame_time_trace;
