@@ -25,11 +25,11 @@ _spritebench_sweep_values()
 _spritebench_sweep()
 {
     local sweep_options="-h --help --version -d --depths -n --counts -f --flags -s --sizes
-        --drivers -r --runtimes -t --time --runs --warmups --timeout --seed --sequential
+        --drivers -r --runtimes -t --time --runs --warmups --timeout --startup-timeout --seed --sequential
         -o --output --force --benchmark --image --cpus --probe --frame-times --placement-seed"
     local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower"
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
-        -t --time --timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
+        -t --time --timeout --startup-timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
     local subcommands="compare validate"
 
     local cword=$COMP_CWORD
@@ -115,7 +115,7 @@ _spritebench_sweep()
             compopt -o filenames 2>/dev/null
             return ;;
         --frames) _spritebench_sweep_values "$current" "1 2 10 100 1000" ","; return ;;
-        -t | --time | --runs | --warmups | --timeout | --seed | --placement-seed) return ;;
+        -t | --time | --runs | --warmups | --timeout | --startup-timeout | --seed | --placement-seed) return ;;
     esac
 
     if [[ $subcommand == validate ]]; then

@@ -194,6 +194,7 @@ RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, con
     add_probe_environment(options, setup, probe, &request);
     request.run_seconds = options.run_seconds;
     request.timeout_seconds = options.timeout_seconds;
+    request.startup_seconds = options.startup_seconds;
     request.interrupted = &interrupt_flag;
     return request;
 }

@@ -27,6 +27,7 @@
 #include "sweep/run/frame_log.h"
 #include "sweep/run/machine_watch.h"
 #include "sweep/run/progress.h"
+#include "sweep/run/retry.h"
 #include "sweep/run/runner.h"
 #include "sweep/run/runtimes.h"
 #include "sweep/run/xvfb.h"
@@ -129,10 +130,10 @@ void take_frame_times(const std::string &path, RunRecord *record)
         return;
     try {
         FrameLog log = read_frame_log(path);
-        record->frames_seen = log.frames;
-        record->frame_times_cut = is_cut(log);
         record->frame_times_ns = std::move(log.intervals_ns);
         record->frame_summary = summarize_frame_times(record->frame_times_ns);
+        record->frame_summary.frames_seen = log.frames;
+        record->frame_summary.cut_logs = is_cut(log) ? 1 : 0;
         record->has_frame_times = true;
     } catch (const Error &error) {
         record->result.outcome = RunOutcome::failed;
@@ -143,7 +144,8 @@ void take_frame_times(const std::string &path, RunRecord *record)
 /*
  * Runs the schedule until it ends or an interrupt comes, rewriting runs.csv
  * after every run so that a sweep cut short still leaves what it measured.
- * A cell that failed once is not run again: its failure is its result.
+ * A cell stops at a failure as cell_stops says; its failure is then its
+ * result, beside the runs it completed.
  */
 void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepResults *results)
 {
@@ -153,6 +155,7 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
     Progress progress = start_progress(isatty(2) != 0, static_cast<int>(schedule.size()),
                                        static_cast<int>(results->cells.size()), options.warmups, options.runs);
     std::vector<bool> cell_failed(results->cells.size(), false);
+    std::vector<int> completed(results->cells.size(), 0), failures(results->cells.size(), 0);
     for (size_t i = 0; i < schedule.size() && !interrupt_requested(); ++i) {
         const ScheduledRun &scheduled = schedule[i];
         size_t cell_index = static_cast<size_t>(scheduled.cell);
@@ -168,12 +171,14 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
         ProbeRequest probe;
         if (options.frame_times)
             probe.frame_log = frame_log_path(setup, order);
-        record.result = run_benchmark(request_for(options, setup, cell, probe));
+        record.result = run_with_retry(request_for(options, setup, cell, probe));
         if (options.frame_times)
             take_frame_times(frame_log_path(setup, order), &record);
         results->runs.push_back(std::move(record));
         const RunResult &result = results->runs.back().result;
-        if (result.outcome == RunOutcome::failed) {
+        completed[cell_index] += result.outcome == RunOutcome::ok ? 1 : 0;
+        failures[cell_index] += result.outcome == RunOutcome::failed ? 1 : 0;
+        if (cell_stops(completed[cell_index], failures[cell_index])) {
             cell_failed[cell_index] = true;
             progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
         }

@@ -140,6 +140,10 @@ void add_matrix_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
     app.add_option("--timeout", sweep.timeout_seconds, "Seconds to wait after SIGTERM before killing a run")
         ->type_name("SECONDS")
         ->capture_default_str();
+    app.add_option("--startup-timeout", sweep.startup_seconds,
+                   "Seconds a run may take to reach its frame loop; its time counts from there")
+        ->type_name("SECONDS")
+        ->capture_default_str();
     app.add_option("-o,--output", sweep.output_dir,
                    "Output directory (default: sweep-DATE-TIME, validate-DATE-TIME)")
         ->type_name("DIR")
@@ -277,6 +281,7 @@ void check_sweep(const Texts &texts, SweepOptions &sweep)
     sweep.axes = checked_axes(texts);
     check_seconds(sweep.run_seconds, minimum_run_seconds, "--time");
     check_seconds(sweep.timeout_seconds, 0.0, "--timeout");
+    check_seconds(sweep.startup_seconds, 0.0, "--startup-timeout");
     if (sweep.runs < 1)
         throw Error("--runs must be at least 1");
     if (sweep.warmups < 0)

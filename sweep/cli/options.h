@@ -40,6 +40,7 @@ struct SweepOptions {
     int warmups = 1;
     int runs = 9;
     double timeout_seconds = 5.0;
+    double startup_seconds = 30.0; // for the benchmark to reach its frame loop
     std::uint64_t seed = 0;
     bool sequential = false;
     bool force = false;     // an output directory that is not empty is cleared of the sweep's files
@@ -76,8 +77,7 @@ struct CompareOptions {
 };
 
 // The shortest run time the sweep accepts, in seconds. The benchmark
-// counts millisecond ticks, so this keeps the rounding under 2 %; and in a
-// shorter run it may not yet have set SDL up to take SIGTERM as a quit.
+// counts millisecond ticks, so this keeps the rounding under 2 %.
 constexpr double minimum_run_seconds = 0.05;
 
 } // namespace sweep

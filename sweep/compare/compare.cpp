@@ -5,6 +5,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -85,6 +86,51 @@ void measure(const SummaryCell &baseline, const SummaryCell &candidate, const Co
     compared->verdict = verdict_for(compared->interval, comparison.noise_percent);
 }
 
+std::string round_list(const std::vector<int> &rounds)
+{
+    std::vector<std::string> numbers;
+    for (int round : rounds)
+        numbers.push_back(std::to_string(round + 1));
+    return fmt::format("{} {}", rounds.size() == 1 ? "round" : "rounds", fmt::join(numbers, ", "));
+}
+
+// The rounds of each side that the other has no completed run of, 0-based.
+std::vector<int> rounds_missing_from(const SummaryCell &cell, const SummaryCell &other)
+{
+    std::set<int> present;
+    for (size_t i = 0; i < cell.runs.size(); ++i)
+        present.insert(cell.rounds.empty() ? static_cast<int>(i) : cell.rounds[i]);
+    std::vector<int> missing;
+    for (size_t i = 0; i < other.runs.size(); ++i) {
+        int round = other.rounds.empty() ? static_cast<int>(i) : other.rounds[i];
+        if (!present.count(round))
+            missing.push_back(round);
+    }
+    return missing;
+}
+
+/*
+ * What a comparison of cells with failed runs left out: paired, the rounds
+ * one side did not complete; separate, the failed runs themselves. Each side
+ * that failed with its first failure's reason.
+ */
+std::string left_out_text(const SummaryCell &baseline, const SummaryCell &candidate, bool paired)
+{
+    std::vector<std::string> parts;
+    for (auto [cell, other, side] :
+         {std::tuple{&baseline, &candidate, "baseline"}, std::tuple{&candidate, &baseline, "candidate"}}) {
+        if (cell->status != "failed")
+            continue;
+        std::vector<int> missing = rounds_missing_from(*cell, *other);
+        std::string reason = cell->failure.empty() ? "" : " (" + cell->failure + ")";
+        if (paired && !missing.empty())
+            parts.push_back(fmt::format("{} of the {}'s, which failed{}", round_list(missing), side, reason));
+        else
+            parts.push_back(fmt::format("the {}'s failed run{}", side, reason));
+    }
+    return parts.empty() ? "" : "left out " + fmt::format("{}", fmt::join(parts, "; "));
+}
+
 void mark(ComparedCell *compared, CellState state, const char *side, const std::string &reason)
 {
     compared->state = state;
@@ -109,6 +155,12 @@ ComparedCell compare_cells(const SummaryCell *baseline, const SummaryCell *candi
     }
     measure(*baseline, *candidate, comparison, &compared);
     for (auto [cell, side] : {std::pair{candidate, "candidate"}, std::pair{baseline, "baseline"}}) {
+        // A failed run costs its round only: what both sides completed is
+        // compared, and what was left out is named.
+        if (cell->status == "failed" && compared.has_ratio && (!comparison.paired || compared.pairs > 0)) {
+            compared.left_out = left_out_text(*baseline, *candidate, comparison.paired);
+            continue;
+        }
         if (cell->status == "failed") {
             mark(&compared, CellState::failed, side,
                  std::string(side) + " failed" + (cell->failure.empty() ? "" : ": " + cell->failure));
@@ -188,6 +240,10 @@ void warn_about_differences(const std::vector<LabelledSummary> &files, Compariso
 
 void warn_about_runs(Comparison *comparison)
 {
+    for (const ComparedCell &cell : comparison->cells)
+        if (!cell.left_out.empty())
+            comparison->warnings.push_back(
+                fmt::format("{}: {}: {}", cell.candidate, cell.configuration, cell.left_out));
     int too_few = 0;
     int few = 0;
     for (const ComparedCell &cell : comparison->cells) {

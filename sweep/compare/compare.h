@@ -26,6 +26,9 @@ struct ComparedCell {
     CellState state = CellState::compared;
     std::string side; // "baseline" or "candidate": which one failed, is incomplete or missing
     std::string reason;
+    // Compared on what both sides completed despite failed runs: what was
+    // left out, one line; "" otherwise.
+    std::string left_out;
     bool has_ratio = false; // both sides have runs and the baseline's median is above 0
     double ratio = 0.0;     // of the medians, candidate / baseline
     double estimate = 0.0;  // Hodges-Lehmann, as a ratio

@@ -1,9 +1,13 @@
 // Writing every run of a sweep as a CSV row.
 #include "sweep/outputs/csv_output.h"
 
+#include <functional>
+#include <optional>
+
 #include <fmt/format.h>
 
-#include "sweep/cli/values.h"
+#include "sweep/cli/axes.h"
+#include "sweep/results/measures.h"
 #include "sweep/files.h"
 #include "sweep/text.h"
 
@@ -25,41 +29,112 @@ std::string csv_field(const std::string &raw)
 
 namespace {
 
-// The run's frame-time columns, empty when it has no frame times.
-std::string frame_time_fields(const RunRecord &run)
+// One column: its header and a run's field, already CSV text.
+struct Column {
+    std::string header;
+    std::function<std::string(const RunRecord &, const Cell &)> field;
+};
+
+std::string measure_field(const Measure &measure, const RunRecord &run)
 {
-    if (!run.has_frame_times)
-        return ",,,,,,,,,,";
-    const FrameTimeSummary &times = run.frame_summary;
-    return fmt::format("{},{:.4f},{:.4f},{:.4f},{:.4f},{:.4f},{:.2f},{:.2f},{},{},{}", times.frames, times.p50_ms,
-                       times.p90_ms, times.p99_ms, times.p999_ms, times.max_ms, times.low_1pct_fps,
-                       times.low_01pct_fps, times.stutters, run.frames_seen, run.frame_times_cut ? 1 : 0);
+    std::optional<double> value = measure.of_run(run);
+    return value ? measure_text(*value, measure.csv_decimals) : "";
+}
+
+std::string axis_field(const Axis &row, const Cell &cell, size_t part, const std::string &only)
+{
+    std::string text = row.text(cell);
+    if (row.named_when_several && text.empty())
+        text = only;
+    return csv_field(field_texts(row, text)[part]);
+}
+
+/*
+ * The columns, in the order the first sweeps wrote them (the axes of every
+ * cell, the run, the benchmark, the frame times), then every later measure
+ * of the table and every later axis.
+ */
+std::vector<Column> columns_of(const SweepResults &results)
+{
+    std::vector<std::string> only(axis_count);
+    if (!results.benchmarks.empty())
+        only[static_cast<size_t>(AxisId::benchmark)] = results.benchmarks.front().name;
+    if (!results.images.empty())
+        only[static_cast<size_t>(AxisId::image)] = results.images.front().name;
+    std::vector<Column> columns;
+    columns.push_back({"cell", [](const RunRecord &run, const Cell &) { return std::to_string(run.cell + 1); }});
+    auto add_axis = [&](const Axis &row) {
+        for (size_t part = 0; part < row.fields.size(); ++part)
+            columns.push_back(
+                {row.fields[part].key,
+                 [&row, part, value = only[static_cast<size_t>(row.id)]](const RunRecord &, const Cell &cell) {
+                     return axis_field(row, cell, part, value);
+                 }});
+    };
+    for (const Axis &row : axes()) {
+        if (!row.named_when_several)
+            add_axis(row);
+    }
+    std::string seed = std::to_string(results.seed);
+    columns.insert(columns.end(),
+                   {
+                       {"phase",
+                        [](const RunRecord &run, const Cell &) { return run.warmup ? "warmup" : "measured"; }},
+                       {"run", [](const RunRecord &run, const Cell &) { return std::to_string(run.index + 1); }},
+                       {"order", [](const RunRecord &run, const Cell &) { return std::to_string(run.order + 1); }},
+                       {"seed", [seed](const RunRecord &, const Cell &) { return seed; }},
+                   });
+    for (const Measure *measure : measures_in(MeasureGroup::frame_rate))
+        columns.push_back({measure->name, [measure](const RunRecord &run, const Cell &) {
+                               return measure_field(*measure, run);
+                           }});
+    columns.insert(
+        columns.end(),
+        {
+            {"status", [](const RunRecord &run, const Cell &) { return outcome_name(run.result.outcome); }},
+            {"exit_status",
+             [](const RunRecord &run, const Cell &) {
+                 return run.result.exit_status >= 0 ? std::to_string(run.result.exit_status) : "";
+             }},
+            {"signal", [](const RunRecord &run, const Cell &) { return std::to_string(run.result.signal); }},
+            {"timed_out", [](const RunRecord &run, const Cell &) { return run.result.timed_out ? "1" : "0"; }},
+            {"started", [](const RunRecord &run, const Cell &) { return run.result.started_at; }},
+            {"elapsed_s",
+             [](const RunRecord &run, const Cell &) { return fmt::format("{:.3f}", run.result.elapsed_seconds); }},
+            {"reason", [](const RunRecord &run, const Cell &) { return csv_field(run.result.reason); }},
+            {"stderr", [](const RunRecord &run, const Cell &) { return csv_field(run.result.stderr_line); }},
+        });
+    add_axis(axis(AxisId::benchmark));
+    std::string placement_seed = results.placement_seed ? std::to_string(*results.placement_seed) : "";
+    columns.push_back(
+        {"placement_seed", [placement_seed](const RunRecord &, const Cell &) { return placement_seed; }});
+    for (const Measure &measure : measures()) {
+        if (measure.group != MeasureGroup::frame_rate)
+            columns.push_back({measure.name, [&measure](const RunRecord &run, const Cell &) {
+                                   return measure_field(measure, run);
+                               }});
+    }
+    for (const Axis &row : axes()) {
+        if (row.named_when_several && row.id != AxisId::benchmark)
+            add_axis(row);
+    }
+    return columns;
 }
 
 } // namespace
 
 std::string runs_csv(const SweepResults &results)
 {
-    std::string text =
-        "cell,runtime,driver,width,height,depth,flags,sprites,phase,run,order,seed,fps,status,"
-        "exit_status,signal,timed_out,started,elapsed_s,reason,stderr,benchmark,placement_seed,frames,"
-        "p50_ms,p90_ms,p99_ms,p999_ms,max_ms,low_1pct_fps,low_01pct_fps,stutters,frames_seen,frame_times_cut\n";
-    std::string only_benchmark = results.benchmarks.empty() ? "" : results.benchmarks.front().name;
-    std::string placement_seed = results.placement_seed ? std::to_string(*results.placement_seed) : "";
+    std::vector<Column> columns = columns_of(results);
+    std::string text;
+    for (size_t i = 0; i < columns.size(); ++i)
+        text += (i ? "," : "") + columns[i].header;
+    text += "\n";
     for (const RunRecord &run : results.runs) {
         const Cell &cell = results.cells[static_cast<size_t>(run.cell)];
-        const RunResult &result = run.result;
-        std::string rate = result.report.has_frame_rate ? fmt::format("{:.2f}", result.report.frame_rate) : "";
-        std::string exit_status = result.exit_status >= 0 ? std::to_string(result.exit_status) : "";
-        text += fmt::format("{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{:.3f},{},{},{},{},{}\n",
-                            run.cell + 1, csv_field(cell.runtime), csv_field(cell.driver), cell.width, cell.height,
-                            cell.depth, flag_set_name(cell.flags), cell.sprites,
-                            run.warmup ? "warmup" : "measured", run.index + 1, run.order + 1, results.seed, rate,
-                            outcome_name(result.outcome), exit_status, result.signal, result.timed_out ? 1 : 0,
-                            result.started_at, result.elapsed_seconds, csv_field(result.reason),
-                            csv_field(result.stderr_line),
-                            csv_field(cell.benchmark.empty() ? only_benchmark : cell.benchmark), placement_seed,
-                            frame_time_fields(run));
+        for (size_t i = 0; i < columns.size(); ++i)
+            text += (i ? "," : "") + columns[i].field(run, cell);
+        text += "\n";
     }
     return text;
 }

@@ -9,10 +9,24 @@
 #include "sweep/outputs/html_text.h"
 #include "sweep/outputs/plot_layout.h"
 #include "sweep/outputs/svg_plot.h"
+#include "sweep/results/measures.h"
 
 namespace sweep {
 
 namespace {
+
+// A cell's value of a measure as the page shows it, by its unit.
+std::string measure_cell_text(const Measure &measure, double value)
+{
+    if (!std::isfinite(value))
+        return "–";
+    std::string unit = measure.unit;
+    if (unit == "fps")
+        return format_rate(value);
+    if (unit == "ms")
+        return format_significant(value, 3);
+    return format_fixed(value, measure.table_decimals);
+}
 
 const nlohmann::json &cells_of(const nlohmann::json &summary)
 {
@@ -281,13 +295,11 @@ std::string failures_section(const nlohmann::json &cells)
 std::string frame_times_section(const nlohmann::json &cells)
 {
     VaryingAxes varying = varying_axes(cells);
-    static const char *const keys[] = {"p50_ms", "p90_ms",       "p99_ms",        "p999_ms",
-                                       "max_ms", "low_1pct_fps", "low_01pct_fps", "stutters"};
-    HtmlTable numbers{"frame-times-table",
-                      {"Cell", "Configuration", "p50 ms", "p90 ms", "p99 ms", "p99.9 ms", "Max ms", "1% low fps",
-                       "0.1% low fps", "Stutters"},
-                      {true, false, true, true, true, true, true, true, true, true},
-                      {}};
+    HtmlTable numbers{"frame-times-table", {"Cell", "Configuration"}, {true, false}, {}};
+    for (const Measure *measure : measures_in(MeasureGroup::frame_times)) {
+        numbers.header.push_back(measure->column);
+        numbers.numeric.push_back(true);
+    }
     HtmlTable curve_table{"frame-time-curve-table", {"Cell"}, {true}, {}};
     std::vector<CurveSeries> curves;
     std::string traces;
@@ -302,19 +314,12 @@ std::string frame_times_section(const nlohmann::json &cells)
         std::string label = cell_label(cell);
         std::string row = "<tr data-cell=\"" + html_escape(number_text) + "\">" + td(number_text, true) +
                           td(cell_label(cell, varying));
-        for (const char *key : keys) {
-            double value = field_number(times, key);
-            std::string name = key;
-            row += td(!std::isfinite(value)                          ? "–"
-                      : name == "stutters"                           ? field_text(times, key)
-                      : name.compare(name.size() - 3, 3, "fps") == 0 ? format_rate(value)
-                                                                     : format_significant(value, 3),
-                      true);
-        }
+        for (const Measure *measure : measures_in(MeasureGroup::frame_times))
+            row += td(measure_cell_text(*measure, field_number(times, measure->name)), true);
         numbers.rows.push_back(row + "</tr>");
-        if (field_number(times, "cut_runs") > 0)
+        if (field_number(times, "cut_logs") > 0)
             cut_notes += "<li>Cell " + html_escape(number_text) + ": the probe's log of " +
-                         html_escape(field_text(times, "cut_runs")) +
+                         html_escape(field_text(times, "cut_logs")) +
                          " run(s) was cut, full before the run ended; the figures cover " +
                          html_escape(field_text(times, "frames")) + " frame times of the " +
                          html_escape(field_text(times, "frames_seen")) + " frames counted.</li>\n";
@@ -373,6 +378,42 @@ std::string frame_times_section(const nlohmann::json &cells)
     return out + "</section>\n";
 }
 
+// ---------------------------------------------------------------------------
+// Resource usage
+// ---------------------------------------------------------------------------
+
+std::string usage_section(const nlohmann::json &cells)
+{
+    VaryingAxes varying = varying_axes(cells);
+    HtmlTable table{"usage-table", {"Cell", "Configuration"}, {true, false}, {}};
+    for (const Measure *measure : measures_in(MeasureGroup::usage)) {
+        table.header.push_back(measure->column);
+        table.numeric.push_back(true);
+    }
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const nlohmann::json &usage = field(cells[i], "usage");
+        if (!usage.is_object())
+            continue;
+        std::string number_text = cell_number(cells[i], i);
+        std::string row = "<tr data-cell=\"" + html_escape(number_text) + "\">" + td(number_text, true) +
+                          td(cell_label(cells[i], varying));
+        bool any = false;
+        for (const Measure *measure : measures_in(MeasureGroup::usage)) {
+            double value = field_number(field(usage, measure->name), "median");
+            any = any || std::isfinite(value);
+            row += td(measure_cell_text(*measure, value), true);
+        }
+        if (any)
+            table.rows.push_back(row + "</tr>");
+    }
+    if (table.rows.empty())
+        return "";
+    return "<section id=\"usage\">\n<h2>Resource usage</h2>\n" + table_html(table) +
+           "<p>Of each run's benchmark process, as <code>wait4</code> reports it: CPU seconds in user space and "
+           "in the kernel, the largest resident set, and the context switches it made and suffered; the median "
+           "over the cell's measured runs.</p>\n</section>\n";
+}
+
 std::string lede(const nlohmann::json &summary, const nlohmann::json &cells)
 {
     size_t ok = 0, failed = 0, incomplete = 0;
@@ -408,6 +449,7 @@ std::string report_page(const nlohmann::json &summary)
     body += distributions_section(cells, plot);
     body += failures_section(cells);
     body += frame_times_section(cells);
+    body += usage_section(cells);
     std::string version = field_text(summary, "version");
     body += "<footer>Written by spritebench-sweep" + (version.empty() ? "" : " " + html_escape(version)) +
             " from summary.json in the same directory.</footer>";

@@ -13,13 +13,16 @@
 #include "sweep/cli/axes.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
+#include "sweep/results/measures.h"
 #include "sweep/text.h"
 
 namespace sweep {
 
 const char *const summary_schema = "spritebench-sweep-summary";
-// 2 added the frame times of cells and the placement seed; 1 is read too.
-const int summary_schema_version = 2;
+// 3 added images as an axis (each cell's image, the list of images) and the
+// resource usage of each run; 2 the frame times of cells and the placement
+// seed. 1 and 2 are read too.
+const int summary_schema_version = 3;
 
 namespace {
 
@@ -48,20 +51,13 @@ nlohmann::json failure_json(const RunResult &failure)
 
 void add_frame_times(nlohmann::json *entry, const CellOutcome &outcome)
 {
-    const FrameTimeSummary &times = outcome.frame_times;
-    (*entry)["frame_times"] = {
-        {"frames", times.frames},
-        {"p50_ms", times.p50_ms},
-        {"p90_ms", times.p90_ms},
-        {"p99_ms", times.p99_ms},
-        {"p999_ms", times.p999_ms},
-        {"max_ms", times.max_ms},
-        {"low_1pct_fps", times.low_1pct_fps},
-        {"low_01pct_fps", times.low_01pct_fps},
-        {"stutters", times.stutters},
-        {"frames_seen", outcome.frames_seen},
-        {"cut_runs", outcome.cut_runs},
-    };
+    nlohmann::json times = nlohmann::json::object();
+    for (const Measure *measure : measures_in(MeasureGroup::frame_times)) {
+        double value = *cell_value(*measure, outcome);
+        times[measure->name] = measure->csv_decimals == 0 ? nlohmann::json(static_cast<std::uint64_t>(value))
+                                                          : nlohmann::json(value);
+    }
+    (*entry)["frame_times"] = times;
     (*entry)["frame_time_trace"] = {{"run", outcome.trace_run}, {"ms", outcome.frame_time_trace}};
     nlohmann::json curve = nlohmann::json::array();
     for (const auto &point : outcome.frame_time_curve)
@@ -82,6 +78,20 @@ void add_axes(nlohmann::json *entry, const Cell &cell, const std::vector<std::st
             (*entry)[row.fields[i].key] = row.fields[i].whole_number ? nlohmann::json(std::stoi(parts[i]))
                                                                      : nlohmann::json(parts[i]);
     }
+}
+
+// Each resource-usage measure's per-run values (in the order of runs) and
+// their median.
+void add_usage(nlohmann::json *entry, const CellOutcome &outcome)
+{
+    nlohmann::json usage = nlohmann::json::object();
+    for (const Measure *measure : measures_in(MeasureGroup::usage)) {
+        auto found = outcome.measures.find(measure->name);
+        std::vector<double> runs = found == outcome.measures.end() ? std::vector<double>{} : found->second;
+        std::optional<double> median = cell_value(*measure, outcome);
+        usage[measure->name] = {{"runs", runs}, {"median", median ? nlohmann::json(*median) : nlohmann::json()}};
+    }
+    (*entry)["usage"] = usage;
 }
 
 nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcome,
@@ -119,6 +129,7 @@ nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcom
     }
     if (outcome.has_frame_times)
         add_frame_times(&entry, outcome);
+    add_usage(&entry, outcome);
     return entry;
 }
 

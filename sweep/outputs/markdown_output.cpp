@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "sweep/cli/values.h"
+#include "sweep/results/measures.h"
 #include "sweep/text.h"
 
 namespace sweep {
@@ -109,34 +110,42 @@ std::string cut_log_notes(const SweepResults &results, const std::vector<CellOut
     std::string notes;
     for (size_t i = 0; i < results.cells.size(); ++i) {
         const CellOutcome &outcome = outcomes[i];
-        if (outcome.has_frame_times && outcome.cut_runs > 0)
+        if (outcome.has_frame_times && outcome.frame_times.cut_logs > 0)
             notes += fmt::format("- {}: the probe's log of {} run(s) was cut, full before the run ended; the "
                                  "figures cover {} frame times of the {} frames counted.\n",
-                                 escaped(cell_key(results.cells[i]), false), outcome.cut_runs,
-                                 outcome.frame_times.frames, outcome.frames_seen);
+                                 escaped(cell_key(results.cells[i]), false), outcome.frame_times.cut_logs,
+                                 outcome.frame_times.frames, outcome.frame_times.frames_seen);
     }
     return notes.empty() ? "" : "\n" + notes;
 }
 
 /*
- * The frame-time table: one row per cell with frame times, named by its
- * key, the figures over all its measured runs.
+ * A table of one group of measures: one row per cell that has them, named
+ * by its key, each the cell's summary of the measure.
  */
-std::string frame_time_table(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+std::string measure_table(const SweepResults &results, const std::vector<CellOutcome> &outcomes,
+                          MeasureGroup group)
 {
-    std::string table = "| Cell | Frames | p50 ms | p90 ms | p99 ms | p99.9 ms | Max ms | 1 % low fps | "
-                        "0.1 % low fps | Stutters |\n"
-                        "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n";
+    std::vector<const Measure *> columns = measures_in(group);
+    std::string table = "| Cell |";
+    std::string rule = "| --- |";
+    for (const Measure *measure : columns) {
+        table += std::string(" ") + measure->column + " |";
+        rule += " ---: |";
+    }
+    table += "\n" + rule + "\n";
     bool any = false;
     for (size_t i = 0; i < results.cells.size(); ++i) {
-        if (!outcomes[i].has_frame_times)
-            continue;
-        any = true;
-        const FrameTimeSummary &times = outcomes[i].frame_times;
-        table += fmt::format("| {} | {} | {:.3f} | {:.3f} | {:.3f} | {:.3f} | {:.3f} | {:.1f} | {:.1f} | {} |\n",
-                             escaped(cell_key(results.cells[i])), times.frames, times.p50_ms, times.p90_ms,
-                             times.p99_ms, times.p999_ms, times.max_ms, times.low_1pct_fps, times.low_01pct_fps,
-                             times.stutters);
+        std::string row = "| " + escaped(cell_key(results.cells[i])) + " |";
+        bool has = false;
+        for (const Measure *measure : columns) {
+            std::optional<double> value = cell_value(*measure, outcomes[i]);
+            has = has || value.has_value();
+            row += " " + (value ? measure_text(*value, measure->table_decimals) : "–") + " |";
+        }
+        if (has)
+            table += row + "\n";
+        any = any || has;
     }
     return any ? table + cut_log_notes(results, outcomes) : "";
 }
@@ -177,7 +186,7 @@ std::string probe_sections(const SweepResults &results, const std::vector<CellOu
     if (results.placement_seed)
         sections += fmt::format("\nEvery run started its sprites from placement seed {}.\n",
                                 *results.placement_seed);
-    std::string frame_times = frame_time_table(results, outcomes);
+    std::string frame_times = measure_table(results, outcomes, MeasureGroup::frame_times);
     if (!frame_times.empty())
         sections += "\n## Frame times\n\n"
                     "Over all measured runs of a cell, pooled. Percentiles interpolate between frames; the "
@@ -185,6 +194,12 @@ std::string probe_sections(const SweepResults &results, const std::vector<CellOu
                     "time, as CapFrameX reports it), the 0.1 % low likewise; a stutter is a frame longer than "
                     "twice its own run's median, counted over all runs.\n\n" +
                     frame_times;
+    std::string usage = measure_table(results, outcomes, MeasureGroup::usage);
+    if (!usage.empty())
+        sections += "\n## Resource usage\n\n"
+                    "Of each run's benchmark process, as wait4 reports it; the median over a cell's measured "
+                    "runs.\n\n" +
+                    usage;
     return sections;
 }
 

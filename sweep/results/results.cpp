@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "sweep/results/measures.h"
+
 namespace sweep {
 
 namespace {
@@ -24,8 +26,8 @@ void summarize_frame_times_of(CellOutcome *outcome, const std::vector<TimedRun> 
     outcome->has_frame_times = true;
     outcome->frame_times = summarize_cell_frame_times(frames);
     for (const TimedRun &timed : runs) {
-        outcome->frames_seen += timed.run->frames_seen;
-        outcome->cut_runs += timed.run->frame_times_cut ? 1 : 0;
+        outcome->frame_times.frames_seen += timed.run->frame_summary.frames_seen;
+        outcome->frame_times.cut_logs += timed.run->frame_summary.cut_logs;
     }
     outcome->frame_time_curve = frame_time_curve(frames);
 
@@ -68,6 +70,12 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
                 timed[static_cast<size_t>(run.cell)].push_back({&run, static_cast<int>(outcome.rates.size())});
             outcome.rates.push_back(result.report.frame_rate);
             outcome.rounds.push_back(run.index);
+            for (const Measure &measure : measures()) {
+                if (measure.summary != CellSummaryKind::median_of_runs)
+                    continue;
+                if (std::optional<double> value = measure.of_run(run))
+                    outcome.measures[measure.name].push_back(*value);
+            }
         }
     }
 

@@ -4,6 +4,7 @@
 #define SPRITEBENCH_SWEEP_RESULTS_H
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,8 +30,6 @@ struct RunRecord {
     bool has_frame_times = false;
     std::vector<std::uint32_t> frame_times_ns; // between consecutive frame ends
     FrameTimeSummary frame_summary;            // of frame_times_ns
-    std::uint64_t frames_seen = 0;             // frame ends the probe counted, kept in its log or not
-    bool frame_times_cut = false;              // the log filled up: frame_times_ns cover the run's start
 };
 
 enum class CellStatus { ok, failed, incomplete };
@@ -40,6 +39,9 @@ struct CellOutcome {
     int planned_runs = 0;
     std::vector<double> rates; // measured runs that completed, in the order they ran
     std::vector<int> rounds;   // the round of each of those, for pairing across cells
+    // Per measure summarised by its median (sweep/results/measures.h), the
+    // values of those runs that have one, in the same order.
+    std::map<std::string, std::vector<double>> measures;
     RunSummary summary;
     const RunResult *failure = nullptr; // the first failed run, warm-up or measured
     bool has_surface = false;
@@ -50,8 +52,6 @@ struct CellOutcome {
     // frame rate is nearest the cell's median (trace_run indexes rates).
     bool has_frame_times = false;
     FrameTimeSummary frame_times;
-    std::uint64_t frames_seen = 0; // over those runs, as the probe counted them
-    int cut_runs = 0;              // of those runs, how many logs were cut
     std::vector<std::pair<double, double>> frame_time_curve;
     int trace_run = -1;
     std::vector<double> frame_time_trace;

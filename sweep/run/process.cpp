@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -362,8 +363,16 @@ ProcessEnd Process::reap(bool killed)
         return end;
     kill(-pid_, SIGKILL);
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    struct rusage usage = {};
+    while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    end.usage.user_seconds = static_cast<double>(usage.ru_utime.tv_sec) +
+                             1e-6 * static_cast<double>(usage.ru_utime.tv_usec);
+    end.usage.system_seconds = static_cast<double>(usage.ru_stime.tv_sec) +
+                               1e-6 * static_cast<double>(usage.ru_stime.tv_usec);
+    end.usage.max_rss_kib = usage.ru_maxrss;
+    end.usage.voluntary_switches = usage.ru_nvcsw;
+    end.usage.involuntary_switches = usage.ru_nivcsw;
     owned_children().erase(pid_);
     pid_ = -1;
     read_captured();

@@ -82,6 +82,8 @@ std::string progress_text(const Progress &progress, const ScheduledRun &run, con
                                    cell_key(cell));
     if (result.outcome == RunOutcome::failed)
         tail += ": " + result.reason;
+    if (!result.retried.empty())
+        tail += " (made again: " + result.retried + ")";
     std::string line = head + escape_unprintable(tail);
     // The last column stays free: a line that fills it wraps on some terminals.
     if (width == 0 || columns(line) < width)
@@ -96,12 +98,19 @@ void report_progress(Progress *progress, const ScheduledRun &run, const Cell &ce
     ++progress->done;
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - progress->start).count();
     double left = elapsed / progress->done * (progress->total_runs - progress->done);
-    if (progress->terminal) {
+    // A failed or retried run's line stays on a terminal, whole, so that its
+    // reason is not drawn over by the next run's.
+    bool stays = result.outcome == RunOutcome::failed || !result.retried.empty();
+    if (progress->terminal && stays) {
+        std::fprintf(stderr, "\r\033[K%s\n", progress_text(*progress, run, cell, result, left).c_str());
+        progress->line_open = false;
+    } else if (progress->terminal) {
         // A line wider than the terminal would wrap and could no longer be
         // redrawn in place.
         struct winsize size;
         std::size_t width = ioctl(2, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
         std::fprintf(stderr, "\r\033[K%s", progress_text(*progress, run, cell, result, left, width).c_str());
+        progress->line_open = true;
     } else {
         std::fprintf(stderr, "%s\n", progress_text(*progress, run, cell, result, left).c_str());
     }
@@ -110,7 +119,7 @@ void report_progress(Progress *progress, const ScheduledRun &run, const Cell &ce
 
 void finish_progress(const Progress &progress)
 {
-    if (progress.terminal && progress.done > 0)
+    if (progress.terminal && progress.line_open)
         std::fprintf(stderr, "\n");
 }
 

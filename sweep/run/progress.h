@@ -20,6 +20,7 @@ struct Progress {
     int warmups = 0;
     int runs = 0;
     int done = 0;
+    bool line_open = false; // an updating line is on the terminal, without its line end
     std::chrono::steady_clock::time_point start;
 };
 

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/run/context.h"
@@ -142,15 +144,39 @@ bool interrupted(const RunRequest &request)
     return request.interrupted && *request.interrupted;
 }
 
-void classify(RunResult *result, const ProcessEnd &end, bool was_interrupted)
+/*
+ * Waits until the benchmark's report in the run directory names its screen
+ * (the line it writes, line-buffered, just before the frame loop), until it
+ * ends, an interrupt comes or the time is up; true when the loop started.
+ */
+bool wait_for_loop(const Process &benchmark, const fs::path &dir, const RunRequest &request)
+{
+    const fs::path report = dir / "stdout.txt";
+    Clock::time_point start = Clock::now();
+    for (;;) {
+        if (parse_report(read_file_or_empty(report.string())).has_surface)
+            return true;
+        if (benchmark.ended() || interrupted(request) || seconds_since(start) >= request.startup_seconds)
+            return false;
+        usleep(5000);
+    }
+}
+
+void classify(RunResult *result, const ProcessEnd &end, bool was_interrupted, double startup_limit)
 {
     result->exit_status = end.exited ? end.exit_status : -1;
     result->signal = end.signal;
     result->timed_out = end.killed;
+    result->has_usage = true;
+    result->usage = end.usage;
 
     if (was_interrupted) {
         result->outcome = RunOutcome::interrupted;
         result->reason = "interrupted";
+    } else if (result->startup_timed_out) {
+        result->outcome = RunOutcome::failed;
+        result->reason = fmt::format("no frame loop within {:g} s of the start (no surface lines in stdout.txt)",
+                                     startup_limit);
     } else if (result->timed_out) {
         result->outcome = RunOutcome::failed;
         result->reason = "did not end after SIGTERM, killed";
@@ -183,10 +209,10 @@ void prepare_for_runs()
 }
 
 /*
- * The benchmark runs for its time, or until it ends or an interrupt comes;
- * then SIGTERM, which SDL turns into a quit, and SIGKILL to its process
- * group after the timeout. What it started and left behind, setsid or not,
- * is ended before the next run.
+ * The benchmark runs for its time from the start of its frame loop, or
+ * until it ends or an interrupt comes; then SIGTERM, which SDL turns into a
+ * quit, and SIGKILL to its process group after the timeout. What it
+ * started and left behind, setsid or not, is ended before the next run.
  */
 RunResult run_benchmark(const RunRequest &request)
 {
@@ -195,24 +221,31 @@ RunResult run_benchmark(const RunRequest &request)
     try {
         RunDirectory dir;
         fs::copy_file(request.image, dir.path() / "icon.bmp");
-        Clock::time_point start = Clock::now();
         ProcessEnd end;
         bool was_interrupted = false;
+        Clock::time_point start = Clock::now();
+        Clock::time_point loop_start = start;
         {
             Process benchmark(launch_for(request, dir.path()));
-            bool ended = benchmark.wait_for(request.run_seconds, request.interrupted);
+            result.loop_started = wait_for_loop(benchmark, dir.path(), request);
+            loop_start = Clock::now();
+            result.startup_seconds = std::chrono::duration<double>(loop_start - start).count();
+            bool ended = benchmark.ended();
+            if (result.loop_started)
+                ended = benchmark.wait_for(request.run_seconds, request.interrupted);
             was_interrupted = !ended && interrupted(request);
+            result.startup_timed_out = !ended && !was_interrupted && !result.loop_started;
             end = benchmark.stop(request.timeout_seconds);
         }
         end_orphans();
-        result.elapsed_seconds = seconds_since(start);
+        result.elapsed_seconds = seconds_since(loop_start);
         // What the benchmark left: nothing, or something that cannot be its
         // output (not a regular file, beyond the reader's limit), reads as "".
         result.report = parse_report(read_file_or_empty((dir.path() / "stdout.txt").string()));
         // One byte more than is kept shows whether the first line is cut.
         result.stderr_line = cut_text(
             first_line(read_file_start((dir.path() / "stderr.txt").string(), error_text_bytes + 1)));
-        classify(&result, end, was_interrupted);
+        classify(&result, end, was_interrupted, request.startup_seconds);
         result.reason = cut_text(result.reason);
     } catch (const fs::filesystem_error &error) {
         result.reason = "cannot copy the sprite image: " + error.code().message();

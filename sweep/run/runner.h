@@ -1,7 +1,7 @@
 // One run of the benchmark as a child process: in a fresh temporary
-// directory with the sprite image, for a fixed time, ended with SIGTERM and
-// killed when it does not end within the timeout; nothing it started is
-// left when it is over.
+// directory with the sprite image, for a fixed time counted from when its
+// frame loop started, ended with SIGTERM and killed when it does not end
+// within the timeout; nothing it started is left when it is over.
 #ifndef SPRITEBENCH_SWEEP_RUNNER_H
 #define SPRITEBENCH_SWEEP_RUNNER_H
 
@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "sweep/run/process.h"
 #include "sweep/run/report.h"
 
 namespace sweep {
@@ -22,6 +23,8 @@ struct RunRequest {
     std::vector<std::pair<std::string, std::string>> environment;
     double run_seconds = 1.0;
     double timeout_seconds = 5.0;
+    // How long the benchmark may take to reach its frame loop.
+    double startup_seconds = 30.0;
     // When it becomes non-zero the run is ended early, as at its time.
     const volatile std::sig_atomic_t *interrupted = nullptr;
 };
@@ -38,6 +41,14 @@ struct RunResult {
     BenchmarkReport report;
     std::string started_at; // UTC, ISO 8601
     double elapsed_seconds = 0.0;
+    // Whether the frame loop was seen starting, and how long after launch.
+    bool loop_started = false;
+    bool startup_timed_out = false; // ended for not reaching the loop in time
+    double startup_seconds = 0.0;
+    // Why an earlier attempt of this run was made again, or "".
+    std::string retried;
+    bool has_usage = false; // the benchmark was started and reaped
+    ResourceUsage usage;
 };
 
 /*
@@ -48,8 +59,14 @@ struct RunResult {
  */
 void prepare_for_runs();
 
-// A run that cannot be made (no run directory, no image copy, no fork)
-// fails with its reason like one that went wrong.
+/*
+ * A run that cannot be made (no run directory, no image copy, no fork)
+ * fails with its reason like one that went wrong. The run's time starts
+ * when the benchmark has reported its surfaces, which it does just before
+ * its frame loop, once SDL is set up to take SIGTERM as a quit: no SIGTERM
+ * is sent before then. A benchmark that reports nothing within
+ * startup_seconds is ended and fails with that reason.
+ */
 RunResult run_benchmark(const RunRequest &request);
 
 const char *outcome_name(RunOutcome outcome);

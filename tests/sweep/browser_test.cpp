@@ -167,6 +167,7 @@ case " $* " in
     printf '%s\n' "<script>document.documentElement.setAttribute('data-injected','1')</script><img src=x onerror=\"document.documentElement.setAttribute('data-injected','1')\">" > stderr.txt
     exit 2 ;;
 esac
+echo 'Screen is at 8 bits per pixel' > stdout.txt
 while :; do sleep 0.02; done
 )sh");
     Sweep sweep = run_sweep(dir, {"--benchmark", bench, "-d", "8,16", "-n", "10", "-r", "system", "-t", "0.2",

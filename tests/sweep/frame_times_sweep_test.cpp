@@ -22,7 +22,7 @@ TEST(SweepFrameTimes, RealBenchmarkGivesFiguresPerRunAndCell)
                              "--frame-times", "--placement-seed", "4242"},
                             {{"SDL_VIDEODRIVER", "dummy"}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
-    EXPECT_EQ(sweep.summary.at("schema_version"), 2);
+    EXPECT_EQ(sweep.summary.at("schema_version"), 3);
     EXPECT_EQ(sweep.summary.at("context").at("placement_seed"), 4242);
     EXPECT_TRUE(sweep.summary.at("context").at("frame_times").get<bool>());
 
@@ -159,16 +159,16 @@ TEST(SweepFrameTimes, ACutLogIsNamedInTheRunAndTheCell)
     const nlohmann::json &cut = cell_named(sweep.summary, "system dummy 640x480 8bpp none 1").at("frame_times");
     EXPECT_EQ(cut.at("frames"), 8);
     EXPECT_EQ(cut.at("frames_seen"), 58000000);
-    EXPECT_EQ(cut.at("cut_runs"), 2);
+    EXPECT_EQ(cut.at("cut_logs"), 2);
     const nlohmann::json &whole = cell_named(sweep.summary, "system dummy 640x480 8bpp none 2").at("frame_times");
     EXPECT_EQ(whole.at("frames_seen"), 10);
-    EXPECT_EQ(whole.at("cut_runs"), 0);
+    EXPECT_EQ(whole.at("cut_logs"), 0);
     ASSERT_EQ(sweep.rows.size(), 4u);
     for (const CsvRow &row : sweep.rows) {
         bool is_cut = row.at("sprites") == "1";
         EXPECT_EQ(row.at("frames"), "4");
         EXPECT_EQ(row.at("frames_seen"), is_cut ? "29000000" : "5");
-        EXPECT_EQ(row.at("frame_times_cut"), is_cut ? "1" : "0");
+        EXPECT_EQ(row.at("cut_logs"), is_cut ? "1" : "0");
     }
     const std::string note = ": the probe's log of 2 run(s) was cut, full before the run ended; the figures "
                              "cover 8 frame times of the 58000000 frames counted.";

@@ -40,6 +40,7 @@ std::string fake_benchmark(const TempDir &dir, const std::string &body)
     write_file(dir.file("bench/icon.bmp"), "BM");
     return write_script(dir.file("bench/spritebench"),
                         std::string(report) + "stop=\ntrap 'stop=1' TERM\n" + body +
+                            "[ -n \"$stop\" ] || echo 'Screen is at 8 bits per pixel' > stdout.txt\n"
                             "while [ -z \"$stop\" ]; do sleep 0.02; done\nreport\n");
 }
 
@@ -231,12 +232,12 @@ TEST(SweepLifetime, OnlyAbandonedRunDirectoriesAreRemoved)
 // --- SIGTERM at once ---------------------------------------------------------
 
 /*
- * With a run time too short to measure, the SIGTERM that ends the run
- * reaches the benchmark while it is starting. With the sweep's SIGTERM
- * handler installed here, as in the sweep, it must still end the run at
- * once, not leave the benchmark to be killed after the timeout.
+ * With a run time of nothing, the SIGTERM that ends the run follows the
+ * benchmark's start as closely as it can. With the sweep's SIGTERM handler
+ * installed here, as in the sweep, it must still end the run at once, not
+ * leave the benchmark to be killed after the timeout.
  */
-TEST(RunBenchmark, SigtermWhileTheBenchmarkStartsEndsTheRunAtOnce)
+TEST(RunBenchmark, SigtermAtOnceEndsTheRunAtOnce)
 {
     TempDir dir;
     std::string fake = fake_benchmark(dir, "");

@@ -68,6 +68,7 @@ if [ "$bpp" -lt 8 ]; then
     echo "Couldn't set 640x480 video mode: Invalid bits per pixel (range is {8...32})" > stderr.txt
     exit 2
 fi
+printf 'Screen is at %s bits per pixel\n' "$bpp" > stdout.txt
 while :; do sleep 0.02; done
 )sh");
 }

@@ -28,7 +28,8 @@ std::vector<std::string> lines_of(const std::string &text);
 /*
  * A stand-in for the benchmark that behaves like it: it reads -bpp and the
  * sprite count, needs icon.bmp in its directory, fails with status 2 and a
- * line in stderr.txt for a depth under 8, and on SIGTERM writes a report
+ * line in stderr.txt for a depth under 8, writes its screen's line into
+ * stdout.txt as it enters its loop, and on SIGTERM writes a report
  * into stdout.txt whose frame rate is depth * 1000 + sprites, then exits 0.
  * Each start appends "directory driver library-path arguments" to the file
  * named in FAKE_LOG. FAKE_REPORT, when set, is the report instead;

@@ -288,3 +288,17 @@ TEST(ProcessLifetime, OrphansComeHereAndAreEnded)
     EXPECT_TRUE(alive(owned.pid())) << "an owned child was ended as an orphan";
     EXPECT_EQ(sweep::end_orphans(), 0);
 }
+
+// wait4's figures of the child itself: a busy loop uses CPU in user space,
+// and every process has a resident set.
+TEST(ProcessEnd, CarriesTheChildsResourceUsage)
+{
+    Launch launch;
+    launch.program = "/bin/sh";
+    launch.arguments = {"-c", "i=0; while [ $i -lt 200000 ]; do i=$((i+1)); done"};
+    Process child(launch);
+    ProcessEnd end = child.wait();
+    EXPECT_TRUE(end.exited);
+    EXPECT_GT(end.usage.user_seconds, 0.0);
+    EXPECT_GT(end.usage.max_rss_kib, 100);
+}

@@ -55,7 +55,7 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
 
     const nlohmann::json &summary = sweep.summary;
     EXPECT_EQ(summary.at("schema"), "spritebench-sweep-summary");
-    EXPECT_EQ(summary.at("schema_version"), 2);
+    EXPECT_EQ(summary.at("schema_version"), 3);
     ASSERT_EQ(summary.at("benchmarks").size(), 1u);
     EXPECT_EQ(summary.at("benchmarks")[0].at("name"), "spritebench");
     EXPECT_EQ(summary.at("benchmarks")[0].at("path"), fs::absolute(fake).string());
@@ -188,6 +188,7 @@ TEST(SweepRun, AChildThatIgnoresSigtermIsKilledAfterTheTimeout)
     write_file(dir.file("bench/icon.bmp"), "BM");
     std::string stubborn = write_script(dir.file("bench/spritebench"), R"sh(echo $$ > "$PID_FILE"
 trap '' TERM
+echo 'Screen is at 8 bits per pixel' > stdout.txt
 while :; do sleep 0.02; done
 )sh");
     Sweep sweep = run_sweep(dir,
@@ -321,4 +322,46 @@ TEST(SweepRun, SequentialRunsCellAfterCellFromStartToEnd)
         EXPECT_EQ(cell.at("runs").size(), 2u) << cell.at("key");
     EXPECT_NE(read_file(dir.file("out/summary.md")).find("after 1 warm-up(s); order sequential"),
               std::string::npos);
+}
+
+// Every run's resource usage from wait4: in runs.csv per run, in the summary
+// per run with the cell's median, and in both reports per cell. The fake
+// sleeps in a loop, so it switches voluntarily and has a resident set.
+TEST(SweepRun, ResourceUsageOfEveryRunRecordedAndShownPerCell)
+{
+    TempDir dir;
+    std::string fake = fake_with_image(dir);
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", fake, "-d", "8,16", "-n", "10", "-r", "system", "-t", "0.1", "--runs",
+                             "2", "--warmups", "0", "--seed", "3"},
+                            {{"LD_LIBRARY_PATH", ""}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    ASSERT_EQ(sweep.rows.size(), 4u);
+    std::map<std::string, std::vector<double>> rss_of_depth;
+    for (const auto &row : sweep.rows) {
+        for (const char *key : {"user_s", "system_s", "max_rss_kib", "voluntary_switches", "involuntary_switches"})
+            EXPECT_NE(row.at(key), "") << key;
+        EXPECT_GT(std::stod(row.at("max_rss_kib")), 100.0);
+        EXPECT_GT(std::stod(row.at("voluntary_switches")), 0.0);
+        rss_of_depth[row.at("depth")].push_back(std::stod(row.at("max_rss_kib")));
+    }
+    for (const nlohmann::json &cell : sweep.summary.at("cells")) {
+        const nlohmann::json &rss = cell.at("usage").at("max_rss_kib");
+        std::vector<double> runs = rss_of_depth[std::to_string(cell.at("depth").get<int>())];
+        EXPECT_EQ(rss.at("runs"), nlohmann::json(runs));
+        EXPECT_DOUBLE_EQ(rss.at("median").get<double>(), (runs[0] + runs[1]) / 2);
+        EXPECT_GT(cell.at("usage").at("voluntary_switches").at("median").get<double>(), 0.0);
+    }
+    std::string markdown = read_file(dir.file("out/summary.md"));
+    EXPECT_NE(markdown.find("## Resource usage"), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find("| system dummy 640x480 16bpp none 10 |"), std::string::npos) << markdown;
+    std::string page = read_file(dir.file("out/report.html"));
+    size_t table = page.find("id=\"usage-table\"");
+    ASSERT_NE(table, std::string::npos);
+    size_t rows = 0;
+    for (size_t at = page.find("<tr data-cell=", table);
+         at != std::string::npos && at < page.find("</table>", table); at = page.find("<tr data-cell=", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 2u);
+    EXPECT_NE(page.find("Max RSS KiB"), std::string::npos);
 }

@@ -1,0 +1,155 @@
+// The table of a sweep's measures.
+#include "sweep/results/measures.h"
+
+#include <fmt/format.h>
+
+#include "sweep/results/statistics.h"
+
+namespace sweep {
+
+namespace {
+
+std::optional<double> frames_of(const RunRecord &run, double FrameTimeSummary::*field)
+{
+    if (!run.has_frame_times)
+        return std::nullopt;
+    return run.frame_summary.*field;
+}
+
+std::optional<double> usage_of(const RunRecord &run, double value)
+{
+    if (!run.result.has_usage)
+        return std::nullopt;
+    return value;
+}
+
+std::vector<Measure> make_table()
+{
+    using G = MeasureGroup;
+    using S = CellSummaryKind;
+    auto not_pooled = [](const FrameTimeSummary &) { return 0.0; };
+    return {
+        {"fps", "fps", true, G::frame_rate, S::median_of_runs, "Median fps", 2, 1,
+         [](const RunRecord &run) -> std::optional<double> {
+             if (!run.result.report.has_frame_rate)
+                 return std::nullopt;
+             return run.result.report.frame_rate;
+         },
+         not_pooled},
+        {"frames", "", true, G::frame_times, S::pooled_frames, "Frames", 0, 0,
+         [](const RunRecord &run) -> std::optional<double> {
+             if (!run.has_frame_times)
+                 return std::nullopt;
+             return static_cast<double>(run.frame_summary.frames);
+         },
+         [](const FrameTimeSummary &times) { return static_cast<double>(times.frames); }},
+        {"p50_ms", "ms", false, G::frame_times, S::pooled_frames, "p50 ms", 4, 3,
+         [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::p50_ms); },
+         [](const FrameTimeSummary &times) { return times.p50_ms; }},
+        {"p90_ms", "ms", false, G::frame_times, S::pooled_frames, "p90 ms", 4, 3,
+         [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::p90_ms); },
+         [](const FrameTimeSummary &times) { return times.p90_ms; }},
+        {"p99_ms", "ms", false, G::frame_times, S::pooled_frames, "p99 ms", 4, 3,
+         [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::p99_ms); },
+         [](const FrameTimeSummary &times) { return times.p99_ms; }},
+        {"p999_ms", "ms", false, G::frame_times, S::pooled_frames, "p99.9 ms", 4, 3,
+         [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::p999_ms); },
+         [](const FrameTimeSummary &times) { return times.p999_ms; }},
+        {"max_ms", "ms", false, G::frame_times, S::pooled_frames, "Max ms", 4, 3,
+         [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::max_ms); },
+         [](const FrameTimeSummary &times) { return times.max_ms; }},
+        {"low_1pct_fps", "fps", true, G::frame_times, S::pooled_frames, "1 % low fps", 2, 1,
+         [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::low_1pct_fps); },
+         [](const FrameTimeSummary &times) { return times.low_1pct_fps; }},
+        {"low_01pct_fps", "fps", true, G::frame_times, S::pooled_frames, "0.1 % low fps", 2, 1,
+         [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::low_01pct_fps); },
+         [](const FrameTimeSummary &times) { return times.low_01pct_fps; }},
+        {"stutters", "", false, G::frame_times, S::pooled_frames, "Stutters", 0, 0,
+         [](const RunRecord &run) -> std::optional<double> {
+             if (!run.has_frame_times)
+                 return std::nullopt;
+             return static_cast<double>(run.frame_summary.stutters);
+         },
+         [](const FrameTimeSummary &times) { return static_cast<double>(times.stutters); }},
+        // The probe's own count, and whether its log was cut (a run) or of how
+        // many runs (a cell): the figures above cover only what it kept.
+        {"frames_seen", "", true, G::frame_times, S::pooled_frames, "Frames seen", 0, 0,
+         [](const RunRecord &run) -> std::optional<double> {
+             if (!run.has_frame_times)
+                 return std::nullopt;
+             return static_cast<double>(run.frame_summary.frames_seen);
+         },
+         [](const FrameTimeSummary &times) { return static_cast<double>(times.frames_seen); }},
+        {"cut_logs", "", false, G::frame_times, S::pooled_frames, "Cut logs", 0, 0,
+         [](const RunRecord &run) -> std::optional<double> {
+             if (!run.has_frame_times)
+                 return std::nullopt;
+             return static_cast<double>(run.frame_summary.cut_logs);
+         },
+         [](const FrameTimeSummary &times) { return static_cast<double>(times.cut_logs); }},
+        {"user_s", "s", false, G::usage, S::median_of_runs, "User CPU s", 3, 3,
+         [](const RunRecord &run) { return usage_of(run, run.result.usage.user_seconds); }, not_pooled},
+        {"system_s", "s", false, G::usage, S::median_of_runs, "System CPU s", 3, 3,
+         [](const RunRecord &run) { return usage_of(run, run.result.usage.system_seconds); }, not_pooled},
+        {"max_rss_kib", "KiB", false, G::usage, S::median_of_runs, "Max RSS KiB", 0, 0,
+         [](const RunRecord &run) { return usage_of(run, static_cast<double>(run.result.usage.max_rss_kib)); },
+         not_pooled},
+        {"voluntary_switches", "", false, G::usage, S::median_of_runs, "Voluntary switches", 0, 0,
+         [](const RunRecord &run) {
+             return usage_of(run, static_cast<double>(run.result.usage.voluntary_switches));
+         },
+         not_pooled},
+        {"involuntary_switches", "", false, G::usage, S::median_of_runs, "Involuntary switches", 0, 0,
+         [](const RunRecord &run) {
+             return usage_of(run, static_cast<double>(run.result.usage.involuntary_switches));
+         },
+         not_pooled},
+    };
+}
+
+} // namespace
+
+const std::vector<Measure> &measures()
+{
+    static const std::vector<Measure> table = make_table();
+    return table;
+}
+
+const Measure *find_measure(const std::string &name)
+{
+    for (const Measure &measure : measures()) {
+        if (name == measure.name)
+            return &measure;
+    }
+    return nullptr;
+}
+
+std::vector<const Measure *> measures_in(MeasureGroup group)
+{
+    std::vector<const Measure *> found;
+    for (const Measure &measure : measures()) {
+        if (measure.group == group)
+            found.push_back(&measure);
+    }
+    return found;
+}
+
+std::optional<double> cell_value(const Measure &measure, const CellOutcome &outcome)
+{
+    if (measure.summary == CellSummaryKind::pooled_frames) {
+        if (!outcome.has_frame_times)
+            return std::nullopt;
+        return measure.of_frames(outcome.frame_times);
+    }
+    auto found = outcome.measures.find(measure.name);
+    if (found == outcome.measures.end() || found->second.empty())
+        return std::nullopt;
+    return summarize_runs(found->second).median;
+}
+
+std::string measure_text(double value, int decimals)
+{
+    return fmt::format("{:.{}f}", value, decimals);
+}
+
+} // namespace sweep
