@@ -130,10 +130,11 @@ void take_frame_times(const std::string &path, RunRecord *record)
         return;
     try {
         FrameLog log = read_frame_log(path);
+        bool cut = is_cut(log);
         record->frame_times_ns = std::move(log.intervals_ns);
         record->frame_summary = summarize_frame_times(record->frame_times_ns);
         record->frame_summary.frames_seen = log.frames;
-        record->frame_summary.cut_logs = is_cut(log) ? 1 : 0;
+        record->frame_summary.cut_logs = cut ? 1 : 0;
         record->has_frame_times = true;
     } catch (const Error &error) {
         record->result.outcome = RunOutcome::failed;

@@ -147,8 +147,9 @@ TEST(SweepFrameTimes, ACutLogIsNamedInTheRunAndTheCell)
     // The sprite count, its last argument, picks the file it leaves.
     std::string fake = write_script(dir.file("bench/spritebench"),
                                     "for count; do :; done\n"
+                                    "printf 'Screen is at 8 bits per pixel\\n' > stdout.txt\n"
                                     "trap 'cp \"$FAKE_SBF_DIR/$count.sbf\" \"$SPRITEBENCH_PROBE_FRAME_TIMES\"; "
-                                    "printf \"10.00 frames per second\\n\" > stdout.txt; exit 0' TERM\n"
+                                    "printf \"10.00 frames per second\\n\" >> stdout.txt; exit 0' TERM\n"
                                     "while :; do sleep 0.01; done\n");
     Sweep sweep = run_sweep(dir,
                             {"--benchmark", fake, "-d", "8", "-n", "1,2", "-r", "system", "-t", "0.2", "--runs",

@@ -155,8 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "{ printf a; yes '\xc3\xa9' | head -n 1000000 | tr -d '\\n'; } > stderr.txt; exit 1\n",
                      "a\xc3\xa9\xc3\xa9\xc3\xa9"},
         HugeTextCase{"frame_rate",
+                     "printf 'Screen is at 8 bits per pixel\\n' > stdout.txt\n"
                      "trap '{ head -c 3000000 /dev/zero | tr \"\\\\0\" 9; "
-                     "echo \" frames per second\"; } > stdout.txt; exit 0' TERM\n"
+                     "echo \" frames per second\"; } >> stdout.txt; exit 0' TERM\n"
                      "while :; do sleep 0.02; done\n",
                      "frame rate \"99999999"}),
     [](const ::testing::TestParamInfo<HugeTextCase> &info) { return std::string(info.param.name); });
