@@ -28,7 +28,7 @@ static inline void move_along(Sint16 *coordinate, Sint16 *velocity, int limit)
 static void draw_flip_marker(SDL_Surface *screen)
 {
     Uint32 colour = SDL_MapRGB(screen->format, 255, 0, 0);
-    double x = ((sin(2 * marker_phase * 3.1459) + 1.0) * (screen->w - 20)) * 0.5;
+    double x = ((sin(static_cast<double>(2 * marker_phase) * 3.1459) + 1.0) * (screen->w - 20)) * 0.5;
     SDL_Rect bar;
     bar.x = static_cast<Sint16>(static_cast<int>(x));
     bar.y = 0;

@@ -31,7 +31,7 @@ static int screen_side(long long side)
 {
     if (side < 1)
         return 1;
-    return side > 1024 ? 1024 : side;
+    return side > 1024 ? 1024 : static_cast<int>(side);
 }
 
 static void draw_on(long long width, long long height, int bits_per_pixel)

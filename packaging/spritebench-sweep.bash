@@ -26,11 +26,14 @@ _spritebench_sweep()
 {
     local sweep_options="-h --help --version -d --depths -n --counts -f --flags -s --sizes
         --drivers -r --runtimes -t --time --runs --warmups --timeout --startup-timeout --seed --sequential
-        -o --output --force --benchmark --image --cpus --probe --frame-times --placement-seed"
+        -o --output --force --benchmark --image --cpus --probe --frame-times --placement-seed --trace
+        --stutter-ms"
     local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower"
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
         -t --time --timeout --startup-timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
-    local subcommands="compare validate"
+    local frames_options="-h --help -o --output"
+    local subcommands="compare validate frames history"
+    local history_actions="add show export report check"
 
     local cword=$COMP_CWORD
     local current=${COMP_WORDS[cword]}
@@ -45,11 +48,51 @@ _spritebench_sweep()
 
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
-        if [[ ${COMP_WORDS[i]} == compare || ${COMP_WORDS[i]} == validate ]]; then
+        if [[ ${COMP_WORDS[i]} == compare || ${COMP_WORDS[i]} == validate || ${COMP_WORDS[i]} == frames ||
+              ${COMP_WORDS[i]} == history ]]; then
             subcommand=${COMP_WORDS[i]}
             break
         fi
     done
+
+    if [[ $subcommand == history ]]; then
+        local action="" j
+        for ((j = i + 1; j < cword; j++)); do
+            if [[ " $history_actions " == *" ${COMP_WORDS[j]} "* ]]; then
+                action=${COMP_WORDS[j]}
+                break
+            fi
+        done
+        case $previous in
+            --store | --json | --csv)
+                COMPREPLY=($(compgen -f -- "$current"))
+                compopt -o filenames 2>/dev/null
+                return ;;
+            -o | --output)
+                COMPREPLY=($(compgen -d -- "$current"))
+                compopt -o filenames 2>/dev/null
+                return ;;
+            --fail-if-slower) COMPREPLY=($(compgen -W "0 1 2 5 10" -- "$current")); return ;;
+            --commit | --label | --cell | --measure | --drift) return ;;
+        esac
+        local options="-h --help"
+        case $action in
+            add) options="-h --help --store --commit --label --check --fail-if-slower --drift" ;;
+            show) options="-h --help --store --cell --measure" ;;
+            export) options="-h --help --store --cell --measure --json --csv" ;;
+            report) options="-h --help --store --cell --measure -o --output" ;;
+            check) options="-h --help --store --cell --measure --fail-if-slower --drift" ;;
+        esac
+        if [[ $current == -* ]]; then
+            COMPREPLY=($(compgen -W "$options" -- "$current"))
+        elif [[ -z $action ]]; then
+            COMPREPLY=($(compgen -W "$history_actions" -- "$current"))
+        elif [[ $action == add ]]; then
+            COMPREPLY=($(compgen -f -X '!*.json' -- "$current") $(compgen -d -- "$current"))
+            compopt -o filenames 2>/dev/null
+        fi
+        return
+    fi
 
     if [[ $subcommand == compare ]]; then
         case $previous in
@@ -65,6 +108,16 @@ _spritebench_sweep()
             COMPREPLY=($(compgen -W "$compare_options" -- "$current"))
         else
             COMPREPLY=($(compgen -f -X '!*.json' -- "$current") $(compgen -d -- "$current"))
+            compopt -o filenames 2>/dev/null
+        fi
+        return
+    fi
+
+    if [[ $subcommand == frames ]]; then
+        if [[ $current == -* ]]; then
+            COMPREPLY=($(compgen -W "$frames_options" -- "$current"))
+        else
+            COMPREPLY=($(compgen -f -X '!*.sbf' -- "$current") $(compgen -d -- "$current"))
             compopt -o filenames 2>/dev/null
         fi
         return
@@ -91,8 +144,13 @@ _spritebench_sweep()
             return ;;
         --drivers) _spritebench_sweep_values "$current" "dummy x11 xvfb" ","; return ;;
         -r | --runtimes)
-            # "system", or a directory holding libSDL-1.2.so.0.
-            COMPREPLY=($(compgen -W "system" -- "$current") $(compgen -d -- "$current"))
+            # "system", Debian's sdl12-compat where installed, or a directory
+            # holding libSDL-1.2.so.0.
+            local runtimes="system" compat
+            for compat in /usr/lib/*/sdl12-compat; do
+                [[ -e $compat/libSDL-1.2.so.0 ]] && runtimes="$runtimes sdl12-compat=$compat"
+            done
+            COMPREPLY=($(compgen -W "$runtimes" -- "$current") $(compgen -d -- "$current"))
             compopt -o filenames 2>/dev/null
             return ;;
         -o | --output)
@@ -115,6 +173,8 @@ _spritebench_sweep()
             compopt -o filenames 2>/dev/null
             return ;;
         --frames) _spritebench_sweep_values "$current" "1 2 10 100 1000" ","; return ;;
+        --trace) COMPREPLY=($(compgen -W "slowest median 1" -- "$current")); return ;;
+        --stutter-ms) COMPREPLY=($(compgen -W "5 10 20 33" -- "$current")); return ;;
         -t | --time | --runs | --warmups | --timeout | --startup-timeout | --seed | --placement-seed) return ;;
     esac
 

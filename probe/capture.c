@@ -18,7 +18,7 @@
 
 #include <SDL.h>
 
-#include "probe/frame_log_format.h"
+#include "probe/probe_names.h"
 
 enum { most_captures = 64 };
 

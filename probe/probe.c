@@ -9,7 +9,7 @@
 
 #include <SDL.h>
 
-#include "probe/frame_log_format.h"
+#include "probe/probe_names.h"
 
 typedef int (*FlipFunction)(SDL_Surface *);
 typedef void (*UpdateRectsFunction)(SDL_Surface *, int, SDL_Rect *);

@@ -1,5 +1,5 @@
-// The spritebench-sweep executable: the sweep, or the compare or validate
-// subcommand.
+// The spritebench-sweep executable: the sweep, or the compare, validate or
+// frames or history subcommand.
 // Every stage reports what stops it as a sweep::Error, caught here once and
 // printed with bytes that are not UTF-8 and control characters as \xHH.
 #include <cerrno>
@@ -10,9 +10,11 @@
 #include "sweep/cli/command_line.h"
 #include "sweep/compare/compare.h"
 #include "sweep/error.h"
+#include "sweep/outputs/frame_csv.h"
+#include "sweep/history/history.h"
 #include "sweep/sweep.h"
 #include "sweep/text.h"
-#include "sweep/validate.h"
+#include "sweep/validate/validate.h"
 
 namespace {
 
@@ -25,6 +27,10 @@ int run(const sweep::CommandLine &line)
         return sweep::run_validation(line.validate);
     case sweep::Command::compare:
         return sweep::run_compare(line.compare, std::cout, std::cerr);
+    case sweep::Command::frames:
+        return sweep::run_frames(line.frames, std::cout);
+    case sweep::Command::history:
+        return sweep::run_history(line.history, std::cout);
     case sweep::Command::help:
         break;
     }

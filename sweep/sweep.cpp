@@ -17,6 +17,7 @@
 #include "sweep/outputs/html_report.h"
 #include "sweep/outputs/json_summary.h"
 #include "sweep/outputs/markdown_output.h"
+#include "sweep/outputs/output_dir.h"
 #include "sweep/outputs/plot_output.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/plan/schedule.h"
@@ -25,13 +26,16 @@
 #include "sweep/run/context.h"
 #include "sweep/run/cpus.h"
 #include "sweep/run/frame_log.h"
+#include "sweep/run/interrupts.h"
 #include "sweep/run/machine_watch.h"
 #include "sweep/run/progress.h"
 #include "sweep/run/retry.h"
+#include "sweep/run/run_request.h"
 #include "sweep/run/runner.h"
 #include "sweep/run/runtimes.h"
+#include "sweep/run/setup.h"
 #include "sweep/run/xvfb.h"
-#include "sweep/setup.h"
+#include "sweep/run/xvfb_screen.h"
 
 namespace sweep {
 
@@ -82,6 +86,8 @@ void add_options_context(nlohmann::json *context, const SweepOptions &options)
     out["runs"] = options.runs;
     out["timeout_seconds"] = options.timeout_seconds;
     out["frame_times"] = options.frame_times;
+    out["trace"] = trace_choice_text(options.trace);
+    out["stutter_ms"] = options.stutter_ms;
     out["placement_seed"] = options.placement_seed ? nlohmann::json(*options.placement_seed) : nlohmann::json();
 }
 
@@ -124,15 +130,15 @@ std::string frame_log_path(const SweepSetup &setup, int order)
  * times were asked for, and a cell without them would say less than it
  * seems to.
  */
-void take_frame_times(const std::string &path, RunRecord *record)
+void take_frame_times(const std::string &path, double stutter_ms, RunRecord *record)
 {
     if (record->result.outcome != RunOutcome::ok)
         return;
     try {
         FrameLog log = read_frame_log(path);
         bool cut = is_cut(log);
-        record->frame_times_ns = std::move(log.intervals_ns);
-        record->frame_summary = summarize_frame_times(record->frame_times_ns);
+        record->frame_times_ns = counted_intervals(log.intervals_ns);
+        record->frame_summary = summarize_frame_times(record->frame_times_ns, stutter_ms);
         record->frame_summary.frames_seen = log.frames;
         record->frame_summary.cut_logs = cut ? 1 : 0;
         record->has_frame_times = true;
@@ -174,7 +180,7 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
             probe.frame_log = frame_log_path(setup, order);
         record.result = run_with_retry(request_for(options, setup, cell, probe));
         if (options.frame_times)
-            take_frame_times(frame_log_path(setup, order), &record);
+            take_frame_times(frame_log_path(setup, order), options.stutter_ms, &record);
         results->runs.push_back(std::move(record));
         const RunResult &result = results->runs.back().result;
         completed[cell_index] += result.outcome == RunOutcome::ok ? 1 : 0;
@@ -239,6 +245,8 @@ SweepResults planned_results(const SweepOptions &options, const SweepSetup &setu
     results.benchmarks = setup.benchmarks;
     results.frame_times = options.frame_times;
     results.placement_seed = options.placement_seed;
+    results.trace = options.trace;
+    results.stutter_ms = options.stutter_ms;
     results.images = setup.images;
     MatrixAxes axes = options.axes;
     axes.of(AxisId::benchmark).clear();
@@ -263,18 +271,14 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
     XvfbServer xvfb = start_xvfb_for(options, &setup->drivers);
     results->context = sweep_context(options, *setup, xvfb);
     std::vector<std::string> warnings;
-    try {
-        // Pinned after Xvfb has started, so that it keeps cores of its own.
-        MachineWatch watch = start_machine_watch(options.cpus);
-        if (watch.pinned)
-            std::fprintf(stderr, "spritebench-sweep: runs on cores %s%s\n", cpu_list_text(watch.cpus).c_str(),
-                         options.cpus == "auto" ? " (the fewest device interrupts and least busy)" : "");
-        run_schedule(options, *setup, results);
-        results->context["cpus"] = finish_machine_watch(watch, &warnings);
-    } catch (...) {
-        stop_xvfb(&xvfb);
-        throw;
-    }
+    // Pinned after Xvfb has started, so that it keeps cores of its own.
+    MachineWatch watch = start_machine_watch(options.cpus);
+    if (watch.pinned)
+        std::fprintf(stderr, "spritebench-sweep: runs on cores %s%s\n", cpu_list_text(watch.cpus).c_str(),
+                     options.cpus == "auto" ? " (the fewest device interrupts and least busy)" : "");
+    run_schedule(options, *setup, results);
+    results->context["cpus"] = finish_machine_watch(watch, &warnings);
+    // The runs are over; every other way out stops the server in its destructor.
     stop_xvfb(&xvfb);
     results->context["warnings"] = warnings;
     for (const std::string &warning : warnings)

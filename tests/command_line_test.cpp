@@ -55,17 +55,18 @@ TEST_P(SplitTable, BothPassesGiveTheArguments)
     EXPECT_EQ(std::string(text.data(), row.text.size()), row.text);
     ASSERT_EQ(counted, static_cast<int>(row.arguments.size()));
 
-    std::vector<char *> vector(counted + 1, text.data());
+    std::vector<char *> vector(static_cast<size_t>(counted) + 1, text.data());
     int filled = split_command_line(text.data(), vector.data());
     ASSERT_EQ(filled, counted);
-    for (int i = 0; i < filled; ++i)
+    size_t arguments = static_cast<size_t>(filled);
+    for (size_t i = 0; i < arguments; ++i)
         EXPECT_EQ(std::string(vector[i]), row.arguments[i]) << "argument " << i;
-    EXPECT_EQ(vector[filled], nullptr);
+    EXPECT_EQ(vector[arguments], nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, SplitTable, testing::ValuesIn(split_cases),
-                         [](const testing::TestParamInfo<SplitCase> &info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<SplitCase> &test) {
+                             return std::string(test.param.name);
                          });
 
 // Texts of quotes, the six separators, bytes from 0x80 up and ordinary bytes;
@@ -94,18 +95,20 @@ TEST(SplitProperty, PassesAgreeAndStayInsideTheText)
         int counted = split_command_line(begin, NULL);
         ASSERT_EQ(std::memcmp(begin, original.c_str(), length + 1), 0);
 
-        std::vector<char *> vector(counted + 2, begin);
-        vector[counted + 1] = begin + 1;
+        size_t slots = static_cast<size_t>(counted) + 2;
+        std::vector<char *> vector(slots, begin);
+        vector[slots - 1] = begin + 1;
         int filled = split_command_line(begin, vector.data());
         ASSERT_EQ(filled, counted);
-        EXPECT_EQ(vector[filled], nullptr);
-        EXPECT_EQ(vector[filled + 1], begin + 1);
+        size_t arguments = static_cast<size_t>(filled);
+        EXPECT_EQ(vector[arguments], nullptr);
+        EXPECT_EQ(vector[arguments + 1], begin + 1);
         EXPECT_EQ(std::string(terminator + 1, guard), std::string(guard, '#'));
         EXPECT_EQ(*terminator, '\0');
         // Each argument starts past the previous one's terminator and ends
         // at or before the text's.
         char *first_free = begin;
-        for (int i = 0; i < filled; ++i) {
+        for (size_t i = 0; i < arguments; ++i) {
             ASSERT_GE(vector[i], first_free) << "argument " << i;
             char *end = vector[i] + std::strlen(vector[i]);
             ASSERT_LE(end, terminator) << "argument " << i;

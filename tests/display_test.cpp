@@ -219,8 +219,8 @@ TEST_P(ProbeInWindow, RecordsFramesAndCapturesTheScreen)
 
 INSTANTIATE_TEST_SUITE_P(Runtimes, ProbeInWindow,
                          testing::Values("", "/usr/lib/" SPRITEBENCH_LIBRARY_ARCHITECTURE "/sdl12-compat"),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.index == 0 ? "classic" : "sdl12_compat");
+                         [](const testing::TestParamInfo<const char *> &test) {
+                             return std::string(test.index == 0 ? "classic" : "sdl12_compat");
                          });
 
 } // namespace

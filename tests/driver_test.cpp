@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DepthCase{"screen_wider_than_placeable", classic, "dummy", 8, true, 32768},
                     DepthCase{"screen_taller_than_placeable", compat, "dummy", 8, true, 640, 32768},
                     DepthCase{"height_beyond_int", classic, "x11", 8, true, 640, 2147483647}),
-    [](const testing::TestParamInfo<DepthCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DepthCase> &test) { return std::string(test.param.name); });
 
 // The running runtime, whichever it is, on its dummy driver.
 TEST(UnsafeMode, FollowsTheRunningRuntime)

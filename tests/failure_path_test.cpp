@@ -457,9 +457,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "",
                  true}),
-    [](const testing::TestParamInfo<LostCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LostCase> &test) { return std::string(test.param.name); });
 
-auto case_name = [](const testing::TestParamInfo<PathCase> &info) { return std::string(info.param.name); };
+auto case_name = [](const testing::TestParamInfo<PathCase> &test) { return std::string(test.param.name); };
 
 INSTANTIATE_TEST_SUITE_P(StartUp, FailurePath, testing::ValuesIn(start_up_cases()), case_name);
 INSTANTIATE_TEST_SUITE_P(Order, FailurePath, testing::ValuesIn(order_cases()), case_name);

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                              rect(-1, 1), rect(0, 0), rect(0, 0, 40, 40)},
                     StepCase{"sprite_larger_than_screen_stays_and_is_clipped", 32, 24, 40, rect(5, 3), rect(1, 1),
                              rect(5, 3), rect(-1, -1), rect(5, 3), rect(5, 3, 27, 21)}),
-    [](const testing::TestParamInfo<StepCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<StepCase> &test) { return std::string(test.param.name); });
 
 TEST(FrameClearing, FirstFrameIsNotClearedLaterOnesAre)
 {
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LongRunCase{"doubled_phase_beyond_int", Uint64{1} << 30, 613},
                     LongRunCase{"phase_beyond_int", Uint64{1} << 31, 431},
                     LongRunCase{"phase_of_2_to_the_40", Uint64{1} << 40, 589}),
-    [](const testing::TestParamInfo<LongRunCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LongRunCase> &test) { return std::string(test.param.name); });
 
 TEST(FlipMarker, NotDrawnOnASingleBufferedScreen)
 {

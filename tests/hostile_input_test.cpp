@@ -340,8 +340,8 @@ std::vector<HostileCase> hostile_cases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileInput, testing::ValuesIn(hostile_cases()),
-                         [](const testing::TestParamInfo<HostileCase> &info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<HostileCase> &test) {
+                             return std::string(test.param.name);
                          });
 
 } // namespace

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"huge_negative_height_saturates", {"-height", "-99999999999"}, 0, 640, INT_MIN, 8, ANY, 1000},
         OptionsCase{"huge_depth_saturates_then_cut", {"-bpp", "99999999999"}, 0, 640, 480, 255, 0, 1000},
         OptionsCase{"huge_negative_depth_cut", {"-bpp", "-99999999999"}, 0, 640, 480, 0, 0, 1000}),
-    [](const testing::TestParamInfo<OptionsCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<OptionsCase> &test) { return std::string(test.param.name); });
 
 struct FastCase {
     const char *name;
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FastCase{"hw_asked_for_no_memory", false, false, 0, HW, 640, 480, 8, FULL},
                     FastCase{"depth_counts", true, true, 350, 0, 640, 480, 16, FULL},
                     FastCase{"size_wraps_in_32_bits", true, true, 1, 0, 65536, 65536, 8, FULL | HW | FLIP}),
-    [](const testing::TestParamInfo<FastCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FastCase> &test) { return std::string(test.param.name); });
 
 TEST(FastVideoFlags, NoCapabilitiesMeansNoHardwareSurface)
 {

@@ -41,7 +41,7 @@ TEST_P(RawCommandLine, SplitsBackIntoTheArguments)
     std::vector<char *> vector(static_cast<size_t>(count) + 1);
     ASSERT_EQ(split_command_line(text.data(), vector.data()), count);
     EXPECT_EQ(std::vector<std::string>(vector.begin(), vector.begin() + count), c.split) << "line: " << line;
-    EXPECT_EQ(vector[count], nullptr);
+    EXPECT_EQ(vector[static_cast<size_t>(count)], nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"p", "say \"hi\" now"},
                       {"p", "say ", "hi\"", "now\""}},
         RoundTripCase{"leading_quote_cannot_be_carried", {"p", "\"quoted\"", "\"open"}, {"p", "quoted", "open"}}),
-    [](const testing::TestParamInfo<RoundTripCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RoundTripCase> &test) { return std::string(test.param.name); });
 
 TEST(Libraries, DirectDrawIsNotFoundAndASystemLibraryIs)
 {

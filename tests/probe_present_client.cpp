@@ -16,7 +16,9 @@ int main(int argc, char **argv)
         return 2;
     SDL_Rect whole = {0, 0, 16, 8};
     for (int i = 1; i <= flips + updates; ++i) {
-        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, i, i, i));
+        SDL_FillRect(screen, nullptr,
+                     SDL_MapRGB(screen->format, static_cast<Uint8>(i), static_cast<Uint8>(i),
+                                static_cast<Uint8>(i)));
         if (i <= flips)
             SDL_Flip(screen);
         else

@@ -92,7 +92,9 @@ Image read_ppm(const std::string &path)
     int maximum = 0;
     int offset = 0;
     if (std::sscanf(bytes.c_str(), "P6\n%d %d\n%d\n%n", &image.width, &image.height, &maximum, &offset) != 3 ||
-        maximum != 255 || bytes.size() != static_cast<size_t>(offset) + 3u * image.width * image.height)
+        maximum != 255 ||
+        bytes.size() != static_cast<size_t>(offset) +
+                            3u * static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
         return Image{};
     image.rgb = bytes.substr(static_cast<size_t>(offset));
     return image;
@@ -149,12 +151,13 @@ TEST_P(ProbeOnBenchmark, RecordsEveryFrameTheReportCounts)
     std::string reported = run.stdout_txt();
     double rate = reported_frame_rate(reported);
     ASSERT_GT(rate, 0) << reported;
-    long span_ms = std::lround((log.last_end_ns - log.first_end_ns) / 1e6);
+    long span_ms = std::lround(static_cast<double>(log.last_end_ns - log.first_end_ns) / 1e6);
     bool consistent = false;
     for (long frames = static_cast<long>(log.frames) - 2; frames <= static_cast<long>(log.frames) + 2; ++frames)
         for (long ms = span_ms - 3; ms <= span_ms + 100 && !consistent; ++ms) {
             char text[64];
-            std::snprintf(text, sizeof text, "%2.2f", frames * 1000.0 / ms);
+            std::snprintf(text, sizeof text, "%2.2f",
+                          static_cast<double>(frames) * 1000.0 / static_cast<double>(ms));
             consistent = ms > 0 && std::stod(text) == rate;
         }
     EXPECT_TRUE(consistent) << log.frames << " frames over " << span_ms << " ms, reported " << reported;
@@ -190,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigurationCase{"default", {}, 640, 480},
         ConfigurationCase{"depth_16_small", {"-bpp", "16", "-width", "320", "-height", "200", "100"}, 320, 200},
         ConfigurationCase{"depth_32_flip", {"-bpp", "32", "-flip", "10"}, 640, 480}),
-    [](const testing::TestParamInfo<ConfigurationCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ConfigurationCase> &test) { return std::string(test.param.name); });
 
 // ---- the seed ----
 
@@ -272,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"SPRITEBENCH_PROBE_SEED", "-3"},
                                    {"SPRITEBENCH_PROBE_CAPTURE", "0,x,"}},
                                   {"icon.bmp", "stdout.txt"}}),
-    [](const testing::TestParamInfo<LeftAloneCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LeftAloneCase> &test) { return std::string(test.param.name); });
 
 // A process that presents no frame writes no frame-time file: a wrapper
 // the variables also reach must not replace the benchmark's file.
@@ -422,4 +425,4 @@ INSTANTIATE_TEST_SUITE_P(
                                               0);
                                 },
                                 {"frames.sbf", "icon.bmp", "stdout.txt"}}),
-    [](const testing::TestParamInfo<PlantedCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PlantedCase> &test) { return std::string(test.param.name); });

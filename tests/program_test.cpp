@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"-hw", "-flip", "-fullscreen", "10"},
                                "Screen is at 8 bits per pixel\n"},
                     GoesOnCase{"fast", {"-fast"}, "Screen is at 8 bits per pixel\n"}),
-    [](const testing::TestParamInfo<GoesOnCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<GoesOnCase> &test) { return std::string(test.param.name); });
 
 struct FailureCase {
     const char *name;
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"missing_image", {}, false, dummy, 0, 1, "Couldn't load icon.bmp: ", true},
         FailureCase{"count_beyond_int", {"99999999999"}, true, dummy, 1ul << 31, 2, "Out of memory!\n", false},
         FailureCase{"count_beyond_memory", {"100000000"}, true, dummy, 1ul << 30, 2, "Out of memory!\n", false}),
-    [](const testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FailureCase> &test) { return std::string(test.param.name); });
 
 // Classic SDL refuses a width of 0; sdl12-compat sets the mode and runs.
 TEST(ZeroWidth, RefusedByClassicSdlRunOnCompat)

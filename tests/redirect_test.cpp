@@ -395,8 +395,8 @@ TEST_P(RedirectTable, FilesAndOriginalStreams)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, RedirectTable, testing::ValuesIn(redirect_cases),
-                         [](const testing::TestParamInfo<RedirectCase> &info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<RedirectCase> &test) {
+                             return std::string(test.param.name);
                          });
 
 } // namespace

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PopulationCase{"screen_as_wide_as_sprite", 32, 100, 32, 32, 200, 0, 67},
                     PopulationCase{"screen_narrower_than_sprite", 20, 480, 32, 32, 2000, 11, 447},
                     PopulationCase{"no_sprites", 640, 480, 32, 32, 0, 0, 0}),
-    [](const testing::TestParamInfo<PopulationCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PopulationCase> &test) { return std::string(test.param.name); });
 
 TEST(PopulationMemory, BlockThatCannotBeHadChangesNothing)
 {

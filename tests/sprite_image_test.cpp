@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageCase{"indexed_top_down", bmp_bytes(palettized_bmp(6, -5, 8, 16)), true},
                     ImageCase{"true_colour_24", bmp_bytes(true_colour_bmp(3, 3, 24)), true},
                     ImageCase{"true_colour_32", bmp_bytes(true_colour_bmp(4, 2, 32)), true}),
-    [](const testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ImageCase> &test) { return std::string(test.param.name); });
 
 std::string first_bytes(const BmpImage &image, size_t size)
 {
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         ImageCase{"os2_rows_past_end", std::string(os2_rows_past_end, sizeof os2_rows_past_end - 1), false},
         ImageCase{"last_row_missing", without_last_bytes(true_colour_bmp(5, 4, 24), 16), false}),
-    [](const testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ImageCase> &test) { return std::string(test.param.name); });
 
 struct DefectCase {
     const char *name;
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr},
         DefectCase{"width_0_left_to_sdl",
                    bmp_bytes(with(palettized_bmp(4, 4, 8, 4), [](BmpImage &i) { i.width = 0; })), nullptr}),
-    [](const testing::TestParamInfo<DefectCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DefectCase> &test) { return std::string(test.param.name); });
 
 // A FIFO would hold the run in open until a writer came; a directory or a
 // device is no image either. Neither is opened for SDL to read.

@@ -12,12 +12,15 @@ jobs="${JOBS:-2}"
 fuzz_seconds="${FUZZ_SECONDS:-60}"
 compat_dir=/usr/lib/x86_64-linux-gnu/sdl12-compat
 export SDL_VIDEODRIVER=dummy
+# SPRITEBENCH_WERROR=ON in the environment (CI sets it) makes warnings errors
+# in these builds too.
+werror=${SPRITEBENCH_WERROR:+-DSPRITEBENCH_WERROR=$SPRITEBENCH_WERROR}
 
 step() { printf '\n=== %s\n' "$*"; }
 
 step "fuzz targets, ${fuzz_seconds} s each"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPRITEBENCH_FUZZ=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $werror
 cmake --build build-fuzz -j "$jobs" --target split_command_line_fuzz read_options_fuzz sprite_image_fuzz
 mkdir -p build-fuzz/artifacts
 for pair in split_command_line_fuzz:split read_options_fuzz:options sprite_image_fuzz:sprite_image; do
@@ -36,7 +39,7 @@ for pair in split_command_line_fuzz:split read_options_fuzz:options sprite_image
 done
 
 step "test suite under ASan and UBSan"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPRITEBENCH_SANITIZE=ON
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPRITEBENCH_SANITIZE=ON $werror
 cmake --build build-asan -j "$jobs"
 # The suite asks for allocations that cannot be had; SDL's own leaks are not
 # ours; the frame probe is preloaded ahead of the sanitizer runtime.
@@ -44,7 +47,7 @@ ASAN_OPTIONS=allocator_may_return_null=1:verify_asan_link_order=0 LSAN_OPTIONS=s
     ctest --test-dir build-asan -j "$jobs" --output-on-failure
 
 step "whole program under memcheck"
-cmake -S . -B build
+cmake -S . -B build $werror
 cmake --build build -j "$jobs"
 run_dir=$(mktemp -d)
 cp build/icon.bmp "$run_dir"/

@@ -25,6 +25,7 @@ struct Texts {
     std::string seed;
     std::string placement_seed;
     std::vector<std::string> frames = {"1", "2", "100"};
+    std::string trace = "slowest";
 
     Texts()
     {
@@ -168,6 +169,15 @@ void add_sweep_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
     app.add_option("--placement-seed", texts.placement_seed,
                    "Start the sprites of every run from this seed, through the frame probe")
         ->type_name("UINT");
+    app.add_option("--trace", texts.trace,
+                   "With --frame-times: the run whose frame times each cell's trace shows: slowest, median, or "
+                   "the cell's run N (from 1)")
+        ->type_name("slowest|median|N")
+        ->capture_default_str();
+    app.add_option("--stutter-ms", sweep.stutter_ms,
+                   "With --frame-times: a stutter is a frame longer than MS milliseconds (default: longer than "
+                   "twice its run's median)")
+        ->type_name("MS");
     app.add_option("--cpus", sweep.cpus,
                    "Run every run on these cores (such as 2-3,6), or auto: the cores that took the fewest "
                    "device interrupts over a short sample")
@@ -204,6 +214,18 @@ void check_validate(const Texts &texts, ValidateOptions &validate)
     if (std::optional<std::uint32_t> seed = placement_seed_from(texts.placement_seed))
         validate.placement_seed = *seed;
     validate.sweep.placement_seed = validate.placement_seed;
+}
+
+CLI::App *add_frames_command(CLI::App &app, FramesOptions &frames)
+{
+    CLI::App *command = app.add_subcommand(
+        "frames", "Writes a run's frame times (a .sbf file of --frame-times) as CSV: frame, end, interval");
+    command->add_option("file", frames.file, "The frame-time file, such as frame-times/run-0001.sbf")
+        ->required()
+        ->type_name("FILE.sbf");
+    command->add_option("-o,--output", frames.output, "Write the CSV here (default: the standard output)")
+        ->type_name("FILE");
+    return command;
 }
 
 CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
@@ -251,6 +273,26 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
     return command;
 }
 
+// "slowest", "median" or a run number from 1.
+TraceChoice trace_from(const std::string &text)
+{
+    TraceChoice choice;
+    if (text == "slowest")
+        return choice;
+    if (text == "median") {
+        choice.kind = TraceKind::median;
+        return choice;
+    }
+    char *end = nullptr;
+    errno = 0;
+    long run = text.empty() || text[0] < '0' || text[0] > '9' ? 0 : std::strtol(text.c_str(), &end, 10);
+    if (run < 1 || run > 1000000 || errno != 0 || !end || *end != '\0')
+        throw Error("--trace \"" + text + "\" is not slowest, median or a run number from 1");
+    choice.kind = TraceKind::run;
+    choice.run = static_cast<int>(run);
+    return choice;
+}
+
 void check_percent(double percent, const char *what)
 {
     if (!(percent >= 0.0 && percent < 100.0))
@@ -276,6 +318,94 @@ void check_compare(const CLI::App &command, CompareOptions &compare)
         check_percent(compare.drift_percent, "--drift");
 }
 
+// history and its five actions, each a subcommand of its own.
+struct HistoryCommands {
+    CLI::App *history = nullptr;
+    std::vector<std::pair<CLI::App *, HistoryAction>> actions;
+};
+
+HistoryCommands add_history_command(CLI::App &app, HistoryOptions &history)
+{
+    HistoryCommands commands;
+    commands.history = app.add_subcommand(
+        "history", "Keeps sweeps in a store across commits: their series, change points, a page and a gate");
+    commands.history->require_subcommand(0, 1);
+    auto action = [&](const char *name, const char *help, HistoryAction value) {
+        CLI::App *command = commands.history->add_subcommand(name, help);
+        command->add_option("--store", history.store, "The history store, an SQLite file")
+            ->type_name("FILE")
+            ->capture_default_str();
+        if (value != HistoryAction::add) {
+            command->add_option("--cell", history.cell_pattern, "Only cells whose key matches this shell pattern")
+                ->type_name("PATTERN");
+            command->add_option("--measure", history.measure, "Only this measure")->type_name("NAME");
+        }
+        commands.actions.push_back({command, value});
+        return command;
+    };
+    auto gate = [&](CLI::App *command) {
+        command
+            ->add_option("--fail-if-slower", history.fail_if_slower_percent,
+                         "Exit 1 when the newest entry is slower than the segment before it by more than PCT "
+                         "percent in some cell")
+            ->type_name("PCT")
+            ->capture_default_str();
+        command
+            ->add_option("--drift", history.drift_percent,
+                         "Wall-clock: how far one sweep may stray from its level at the least")
+            ->type_name("PCT");
+    };
+    CLI::App *add = action("add", "Adds sweeps (their summary.json or directory) to the store",
+                           HistoryAction::add);
+    add->add_option("sources", history.sources, "Summaries or sweep directories")
+        ->required()
+        ->type_name("DIR|JSON");
+    add->add_option("--commit", history.commit, "The commit measured (default: HEAD where in a git work tree)")
+        ->type_name("REV");
+    add->add_option("--label", history.label, "A label for the entries")->type_name("TEXT");
+    add->add_flag("--check", history.check, "Then check the newest entry, as history check does");
+    gate(add);
+    action("show", "Prints each cell's series in commit order with its change points", HistoryAction::show);
+    CLI::App *export_command = action("export", "Writes the series as JSON or CSV", HistoryAction::export_files);
+    export_command->add_option("--json", history.json_path, "Write the series as JSON")->type_name("FILE");
+    export_command->add_option("--csv", history.csv_path, "Write the series as CSV")->type_name("FILE");
+    CLI::App *report = action("report", "Writes history.html: trend plots and change points",
+                              HistoryAction::report);
+    report->add_option("-o,--output", history.output_dir, "Directory for history.html")
+        ->required()
+        ->type_name("DIR");
+    gate(action("check",
+                "Exits 1 when the newest entry is slower than the segment before it, 2 when there is "
+                "too little to judge",
+                HistoryAction::check));
+    return commands;
+}
+
+void check_history(const HistoryCommands &commands, HistoryOptions &history)
+{
+    bool acted = false;
+    for (const auto &action : commands.actions)
+        acted = acted || action.first->parsed();
+    if (!acted)
+        throw Error("history takes an action: add, show, export, report or check (see history --help)");
+    for (const auto &action : commands.actions) {
+        if (!action.first->parsed())
+            continue;
+        history.action = action.second;
+        history.drift_given = action.first->get_option_no_throw("--drift") && action.first->count("--drift") > 0;
+        if (action.first->get_option_no_throw("--fail-if-slower"))
+            check_percent(history.fail_if_slower_percent, "--fail-if-slower");
+        if (history.drift_given)
+            check_percent(history.drift_percent, "--drift");
+    }
+    if (history.store.empty())
+        throw Error("--store names no file");
+    if (history.commit.rfind("-", 0) == 0)
+        throw Error("--commit \"" + history.commit + "\" is not a revision");
+    if (history.action == HistoryAction::export_files && history.json_path.empty() && history.csv_path.empty())
+        throw Error("history export writes --json FILE, --csv FILE or both; give one");
+}
+
 void check_sweep(const Texts &texts, SweepOptions &sweep)
 {
     sweep.axes = checked_axes(texts);
@@ -288,6 +418,9 @@ void check_sweep(const Texts &texts, SweepOptions &sweep)
         throw Error("--warmups must be 0 or more");
     sweep.seed = seed_from(texts.seed);
     sweep.placement_seed = placement_seed_from(texts.placement_seed);
+    sweep.trace = trace_from(texts.trace);
+    if (!(sweep.stutter_ms >= 0.0 && sweep.stutter_ms <= 4294.0))
+        throw Error("--stutter-ms takes milliseconds from 0 to 4294 (0: twice the run's median)");
 }
 
 } // namespace
@@ -310,13 +443,22 @@ CommandLine read_command_line(int argc, char **argv)
     CLI::App *compare_command = add_compare_command(app, line.compare);
     Texts validate_texts;
     CLI::App *validate_command = add_validate_command(app, line.validate, validate_texts);
+    CLI::App *frames_command = add_frames_command(app, line.frames);
+    HistoryCommands history_commands = add_history_command(app, line.history);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
         line.help = compare_command->parsed()    ? compare_command->help()
                     : validate_command->parsed() ? validate_command->help()
+                    : frames_command->parsed()   ? frames_command->help()
                                                  : app.help();
+        for (const auto &action : history_commands.actions) {
+            if (action.first->parsed())
+                line.help = action.first->help();
+        }
+        if (line.help == app.help() && history_commands.history->parsed())
+            line.help = history_commands.history->help();
         return line;
     } catch (const CLI::CallForVersion &version) {
         line.help = std::string(version.what()) + "\n";
@@ -328,6 +470,11 @@ CommandLine read_command_line(int argc, char **argv)
     if (compare_command->parsed()) {
         line.command = Command::compare;
         check_compare(*compare_command, line.compare);
+    } else if (frames_command->parsed()) {
+        line.command = Command::frames;
+    } else if (history_commands.history->parsed()) {
+        line.command = Command::history;
+        check_history(history_commands, line.history);
     } else if (validate_command->parsed()) {
         line.command = Command::validate;
         check_sweep(validate_texts, line.validate.sweep);

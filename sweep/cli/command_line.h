@@ -9,13 +9,15 @@
 
 namespace sweep {
 
-enum class Command { sweep, compare, validate, help };
+enum class Command { sweep, compare, validate, frames, history, help };
 
 struct CommandLine {
     Command command = Command::help;
     SweepOptions sweep;
     CompareOptions compare;
     ValidateOptions validate;
+    FramesOptions frames;
+    HistoryOptions history;
     std::string help; // the text to print for Command::help
 };
 

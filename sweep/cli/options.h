@@ -34,6 +34,13 @@ struct MatrixAxes {
     const std::vector<std::string> &of(AxisId id) const { return values[static_cast<std::size_t>(id)]; }
 };
 
+// Which run of a cell the frame-time trace shows.
+enum class TraceKind { slowest, median, run };
+struct TraceChoice {
+    TraceKind kind = TraceKind::slowest;
+    int run = 0; // for TraceKind::run: the cell's run, counted from 1
+};
+
 struct SweepOptions {
     MatrixAxes axes;
     double run_seconds = 2.0;
@@ -50,6 +57,10 @@ struct SweepOptions {
     std::string probe;                           // "" for libspritebench-probe.so beside this executable
     bool frame_times = false;                    // every run's frame times, through the probe
     std::optional<std::uint32_t> placement_seed; // the sprites' seed in every run, through the probe
+    TraceChoice trace;
+    // A stutter is a frame longer than this many milliseconds; 0: longer
+    // than twice its run's median frame time.
+    double stutter_ms = 0.0;
     std::vector<std::string> command_line;
 };
 
@@ -59,6 +70,12 @@ struct ValidateOptions {
     SweepOptions sweep; // axes, run time, timeout, paths; runs and order unused
     std::vector<std::uint64_t> frames = {1, 2, 100};
     std::uint32_t placement_seed = 1;
+};
+
+// The frames subcommand: a frame-time file as CSV.
+struct FramesOptions {
+    std::string file;
+    std::string output; // "" for the standard output
 };
 
 struct CompareOptions {
@@ -74,6 +91,26 @@ struct CompareOptions {
     std::string html_path; // where to write the comparison as a page, or ""
     bool gate = false;
     double fail_if_slower_percent = 0.0;
+};
+
+// The history subcommand: history add|show|export|report|check.
+enum class HistoryAction { add, show, export_files, report, check };
+
+struct HistoryOptions {
+    HistoryAction action = HistoryAction::show;
+    std::string store = "spritebench-history.sqlite";
+    std::vector<std::string> sources; // add: summaries or sweep directories
+    std::string commit;               // add: "" for HEAD where in a git work tree
+    std::string label;
+    bool check = false;       // add: then check, as history check does
+    std::string cell_pattern; // shell pattern over cell keys, "" for all
+    std::string measure;      // "" for all (check: the one compare takes by default)
+    std::string json_path;    // export
+    std::string csv_path;
+    std::string output_dir; // report
+    double fail_if_slower_percent = 0.0;
+    bool drift_given = false;
+    double drift_percent = 0.0;
 };
 
 // The shortest run time the sweep accepts, in seconds. The benchmark

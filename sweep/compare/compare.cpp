@@ -10,10 +10,10 @@
 #include <fmt/format.h>
 
 #include "sweep/compare/comparison_output.h"
+#include "sweep/compare/comparison_statistics.h"
+#include "sweep/compare/html_compare.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
-#include "sweep/outputs/html_compare.h"
-#include "sweep/results/comparison_statistics.h"
 #include "sweep/results/statistics.h"
 #include "sweep/text.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "sweep/cli/options.h"
+#include "sweep/compare/summary_reader.h"
 #include "sweep/compare/verdict.h"
-#include "sweep/outputs/json_summary.h"
 
 namespace sweep {
 

@@ -22,7 +22,7 @@ std::vector<const nlohmann::json *> timed_cells(const nlohmann::json &summary)
     return cells;
 }
 
-// Two blocks per cell: its median run's trace, then its percentile curve.
+// Two blocks per cell: its trace, then its percentile curve.
 std::string frame_time_data(const std::vector<const nlohmann::json *> &cells)
 {
     std::string data;
@@ -52,22 +52,23 @@ std::string frame_time_script(const std::vector<const nlohmann::json *> &cells)
                               "title {}",
                               separator, 2 * i + 1, i + 1, title);
     }
-    std::string body = "set multiplot layout 1,2 title \"spritebench: frame times\"\n"
-                       "set logscale y\n"
-                       "set grid xtics ytics\n"
-                       "set key top left noenhanced font \",8\"\n"
-                       "set title \"Median run of each cell, in order (slowest frame of each bucket)\"\n"
-                       "set xlabel \"frames, in up to 2000 buckets\"\n"
-                       "set ylabel \"frame time (ms)\"\n" +
-                       traces +
-                       "\n"
-                       "set title \"All measured runs of each cell: frame time at each percentile\"\n"
-                       "set xlabel \"percentile\"\n"
-                       "set xrange [0:100]\n" +
-                       curves +
-                       "\n"
-                       "unset multiplot\n"
-                       "unset xrange\n";
+    std::string body =
+        "set multiplot layout 1,2 title \"spritebench: frame times\"\n"
+        "set logscale y\n"
+        "set grid xtics ytics\n"
+        "set key top left noenhanced font \",8\"\n"
+        "set title \"One run of each cell (see the report for which), in order (slowest frame of each bucket)\"\n"
+        "set xlabel \"frames, in up to 2000 buckets\"\n"
+        "set ylabel \"frame time (ms)\"\n" +
+        traces +
+        "\n"
+        "set title \"All measured runs of each cell: frame time at each percentile\"\n"
+        "set xlabel \"percentile\"\n"
+        "set xrange [0:100]\n" +
+        curves +
+        "\n"
+        "unset multiplot\n"
+        "unset xrange\n";
     // The file names can be set from gnuplot's command line; run by hand,
     // the script draws frame-times.svg and frame-times.png.
     return "if (!exists(\"svg_file\")) svg_file = \"frame-times.svg\"\n"

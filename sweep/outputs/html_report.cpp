@@ -190,7 +190,7 @@ std::string cells_section(const nlohmann::json &cells, const MainPlot &plot)
         std::string row = "<tr data-cell=\"" + html_escape(number_text) + "\">";
         std::string swatch;
         if (i < plot.series_of_cell.size() && plot.series_of_cell[i] >= 0)
-            swatch = legend_swatch(plot.series[plot.series_of_cell[i]].style, false);
+            swatch = legend_swatch(plot.series[static_cast<size_t>(plot.series_of_cell[i])].style, false);
         row += "<td class=\"num\">" + swatch + html_escape(number_text) + "</td>";
         const std::string values[] = {field_text(cell, "benchmark"),
                                       field_text(cell, "runtime"),
@@ -246,7 +246,7 @@ std::string distributions_section(const nlohmann::json &cells, const MainPlot &p
         if (runs.empty())
             continue;
         SeriesStyle style = i < plot.series_of_cell.size() && plot.series_of_cell[i] >= 0
-                                ? plot.series[plot.series_of_cell[i]].style
+                                ? plot.series[static_cast<size_t>(plot.series_of_cell[i])].style
                                 : series_style(0);
         std::string title = "Cell " + cell_number(cells[i], i) + ": " + cell_label(cells[i], varying);
         cards += plot_figure(distribution_svg(runs, outlier_flags(cells[i], runs.size()), style, title),
@@ -351,7 +351,12 @@ std::string frame_times_section(const nlohmann::json &cells)
             for (const nlohmann::json &value : trace_ms)
                 values.push_back(value.is_number() ? value.get<double>() : 0.0);
             std::string run = field_text(trace, "run");
-            std::string title = "Cell " + number_text + (run.empty() ? "" : ", run " + run) + ": frame time";
+            std::string chosen = field_text(trace, "chosen");
+            const nlohmann::json &fps = field(trace, "fps");
+            std::string which = chosen.rfind("run ", 0) == 0 || chosen.empty() ? "" : chosen + ", ";
+            std::string rate = fps.is_number() ? format_significant(fps.get<double>(), 4) + " fps" : "";
+            std::string title = "Cell " + number_text + (run.empty() ? "" : ", run " + run) +
+                                (which.empty() && rate.empty() ? "" : " (" + which + rate + ")") + ": frame time";
             std::string list;
             for (double value : values)
                 list += (list.empty() ? "" : " ") + format_significant(value, 3);
@@ -419,9 +424,9 @@ std::string lede(const nlohmann::json &summary, const nlohmann::json &cells)
     size_t ok = 0, failed = 0, incomplete = 0;
     for (const nlohmann::json &cell : cells) {
         std::string status = field_text(cell, "status");
-        ok += status == "ok" ? 1 : 0;
-        failed += status == "failed" ? 1 : 0;
-        incomplete += status == "incomplete" ? 1 : 0;
+        ok += status == "ok" ? 1u : 0u;
+        failed += status == "failed" ? 1u : 0u;
+        incomplete += status == "incomplete" ? 1u : 0u;
     }
     std::string text = fmt::format("{} cell{}: {} ok", cells.size(), cells.size() == 1 ? "" : "s", ok);
     if (failed)

@@ -55,7 +55,7 @@ std::string tic_list(const std::vector<double> &ticks)
 // by side so that none hides another, as on the page.
 double position(const MainPlot &plot, size_t series, double sprites)
 {
-    double offset = static_cast<double>(series) - (plot.series.size() - 1) / 2.0;
+    double offset = static_cast<double>(series) - static_cast<double>(plot.series.size() - 1) / 2.0;
     if (!plot.over_counts)
         return static_cast<double>(series + 1);
     double step = std::min(0.008, 0.05 / static_cast<double>(plot.series.size()));
@@ -187,8 +187,8 @@ std::string plot_script(const MainPlot &plot, const nlohmann::json &context)
         script +=
             fmt::format("set xlabel \"{} sprites\"\nset xrange [0.4:{:.1f}]\nset xtics ({}) rotate by 30 right\n"
                         "set bmargin 10\n",
-                        tick_label(plot.counts.empty() ? 0.0 : plot.counts.front()), plot.series.size() + 0.6,
-                        tics);
+                        tick_label(plot.counts.empty() ? 0.0 : plot.counts.front()),
+                        static_cast<double>(plot.series.size()) + 0.6, tics);
     }
     script += "set terminal svg size 960,600 dynamic noenhanced font \"sans,11\" background rgb \"white\"\n"
               "set output svg_file\n"

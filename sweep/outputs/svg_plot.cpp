@@ -167,8 +167,8 @@ double upward(const Frame &frame, const Scale &scale, double value)
 double text_width(const std::string &text, double size)
 {
     size_t characters = 0;
-    for (unsigned char byte : text)
-        characters += (byte & 0xC0) != 0x80 ? 1 : 0;
+    for (char byte : text)
+        characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1u : 0u;
     return static_cast<double>(characters) * size * 0.62;
 }
 
@@ -268,10 +268,10 @@ std::string main_plot_svg(const MainPlot &plot, const std::string &title)
         frame_outline(drawing, frame);
         auto place = [&](double value) { return upward(frame, plot.value, value); };
         // Series side by side at each count, so that boxes do not hide each other.
-        double step = std::min(7.0, 48.0 / std::max<size_t>(plot.series.size(), 1));
+        double step = std::min(7.0, 48.0 / static_cast<double>(std::max<size_t>(plot.series.size(), 1)));
         for (size_t s = 0; s < plot.series.size(); ++s) {
             const PlotSeries &series = plot.series[s];
-            double offset = (static_cast<double>(s) - (plot.series.size() - 1) / 2.0) * step;
+            double offset = (static_cast<double>(s) - static_cast<double>(plot.series.size() - 1) / 2.0) * step;
             std::vector<std::pair<double, double>> medians;
             for (const PlotPoint &point : series.points)
                 medians.push_back(
@@ -290,15 +290,16 @@ std::string main_plot_svg(const MainPlot &plot, const std::string &title)
         longest = std::max(longest, text_width(series.title, label_font));
     const double width = 880, row = 30;
     double labels = std::min(380.0, std::max(80.0, longest + 14));
-    double height = title_band + 10 + row * std::max<size_t>(plot.series.size(), 1) + 50;
-    Frame frame{labels, title_band + 10, width - labels - 24, row * std::max<size_t>(plot.series.size(), 1)};
+    double height = title_band + 10 + row * static_cast<double>(std::max<size_t>(plot.series.size(), 1)) + 50;
+    Frame frame{labels, title_band + 10, width - labels - 24,
+                row * static_cast<double>(std::max<size_t>(plot.series.size(), 1))};
     SvgDrawing drawing(width, height, title);
     horizontal_axis(drawing, frame, plot.value, value_label);
     frame_outline(drawing, frame);
     auto place = [&](double value) { return across(frame, plot.value, value); };
     for (size_t s = 0; s < plot.series.size(); ++s) {
         const PlotSeries &series = plot.series[s];
-        double centre = frame.top + row * (s + 0.5);
+        double centre = frame.top + row * (static_cast<double>(s) + 0.5);
         drawing.text(frame.left - 8, centre + 4, fitted(series.title, labels - 12),
                      "class=\"row-label\" text-anchor=\"end\"");
         for (const PlotPoint &point : series.points) {
@@ -346,7 +347,7 @@ std::string trace_svg(const std::vector<double> &milliseconds, const std::string
     double highest = 0.0;
     for (double value : milliseconds)
         highest = std::max(highest, value);
-    Scale x = fit_scale(0.0, std::max<double>(1.0, milliseconds.size() - 1.0), false);
+    Scale x = fit_scale(0.0, std::max(1.0, static_cast<double>(milliseconds.size()) - 1.0), false);
     Scale y = fit_scale(0.0, highest > 0.0 ? highest : 1.0, false);
     horizontal_axis(drawing, frame, x, "bucket of frames, in order");
     vertical_axis(drawing, frame, y, "ms");
@@ -411,7 +412,7 @@ std::string forest_svg(const std::vector<ForestRow> &rows, double noise_pct, con
     const double width = 1000, row_height = 28, verdicts = 170;
     double labels = std::min(380.0, std::max(80.0, longest + 14));
     size_t count = std::max<size_t>(rows.size(), 1);
-    Frame frame{labels, title_band + 10, width - labels - verdicts, row_height * count};
+    Frame frame{labels, title_band + 10, width - labels - verdicts, row_height * static_cast<double>(count)};
     SvgDrawing drawing(width, frame.bottom() + 50, title);
     // Room on both sides, so that no point sits on the frame.
     double room = (highest - lowest) * 0.05;
@@ -425,7 +426,7 @@ std::string forest_svg(const std::vector<ForestRow> &rows, double noise_pct, con
     drawing.line(place(1.0), frame.top, place(1.0), frame.bottom(), "class=\"parity\"");
     for (size_t i = 0; i < rows.size(); ++i) {
         const ForestRow &row = rows[i];
-        double centre = frame.top + row_height * (i + 0.5);
+        double centre = frame.top + row_height * (static_cast<double>(i) + 0.5);
         std::string stroke = fmt::format("stroke=\"{}\" stroke-width=\"2.5\"", row.colour);
         drawing.text(frame.left - 8, centre + 4, fitted(row.label, labels - 12),
                      "class=\"row-label\" text-anchor=\"end\"");

@@ -39,12 +39,12 @@ double low_fps(const std::vector<double> &sorted, size_t share)
     return total_ms > 0.0 ? 1000.0 * static_cast<double>(count) / total_ms : 0.0;
 }
 
-std::uint64_t stutters_of(const std::vector<std::uint32_t> &intervals_ns)
+std::uint64_t stutters_of(const std::vector<std::uint32_t> &intervals_ns, double stutter_ms)
 {
     if (intervals_ns.empty())
         return 0;
     std::vector<double> sorted = sorted_ms({&intervals_ns});
-    double limit = 2.0 * quantile(sorted, 0.5);
+    double limit = stutter_ms > 0.0 ? stutter_ms : 2.0 * quantile(sorted, 0.5);
     return static_cast<std::uint64_t>(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), limit));
 }
 
@@ -66,17 +66,25 @@ FrameTimeSummary summary_of(const std::vector<double> &sorted)
 
 } // namespace
 
-FrameTimeSummary summarize_frame_times(const std::vector<std::uint32_t> &intervals_ns)
+FrameTimeSummary summarize_frame_times(const std::vector<std::uint32_t> &intervals_ns, double stutter_ms)
 {
-    return summarize_cell_frame_times({&intervals_ns});
+    return summarize_cell_frame_times({&intervals_ns}, stutter_ms);
 }
 
-FrameTimeSummary summarize_cell_frame_times(const std::vector<const std::vector<std::uint32_t> *> &runs)
+FrameTimeSummary summarize_cell_frame_times(const std::vector<const std::vector<std::uint32_t> *> &runs,
+                                            double stutter_ms)
 {
     FrameTimeSummary summary = summary_of(sorted_ms(runs));
     for (const std::vector<std::uint32_t> *run : runs)
-        summary.stutters += stutters_of(*run);
+        summary.stutters += stutters_of(*run, stutter_ms);
     return summary;
+}
+
+std::vector<std::uint32_t> counted_intervals(const std::vector<std::uint32_t> &intervals_ns)
+{
+    if (intervals_ns.empty())
+        return {};
+    return std::vector<std::uint32_t>(intervals_ns.begin() + 1, intervals_ns.end());
 }
 
 const std::vector<double> frame_time_curve_percents = {0, 1, 5, 10, 25, 50, 75, 90, 95, 99, 99.5, 99.9, 100};

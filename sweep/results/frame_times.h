@@ -35,14 +35,25 @@ struct FrameTimeSummary {
  * those frames over their total time, which is 1000 over their mean frame
  * time in milliseconds. The slowest 1 % is the ceil(n / 100) longest frame
  * times, so there is one as soon as there is a frame; the "0.1 % low"
- * likewise with ceil(n / 1000). A stutter is a frame longer than twice the
- * median frame time of its own run.
+ * likewise with ceil(n / 1000). A stutter is a frame longer than
+ * stutter_ms milliseconds, or with stutter_ms 0 longer than twice the
+ * median frame time of its own run. The intervals given are those the
+ * statistics count: without a run's first, its start-up (counted_intervals).
  */
-FrameTimeSummary summarize_frame_times(const std::vector<std::uint32_t> &intervals_ns);
+FrameTimeSummary summarize_frame_times(const std::vector<std::uint32_t> &intervals_ns, double stutter_ms = 0.0);
 
 // The frame times of a cell's runs pooled, except stutters, which are
 // counted in each run against that run's median and added up.
-FrameTimeSummary summarize_cell_frame_times(const std::vector<const std::vector<std::uint32_t> *> &runs);
+FrameTimeSummary summarize_cell_frame_times(const std::vector<const std::vector<std::uint32_t> *> &runs,
+                                            double stutter_ms = 0.0);
+
+/*
+ * A run's intervals as the statistics count them: all but the first, from
+ * the first frame's end to the second's, which holds the start-up (the
+ * window mapped, caches cold: 14 to 19 ms under Xvfb where the rest take
+ * well under one).
+ */
+std::vector<std::uint32_t> counted_intervals(const std::vector<std::uint32_t> &intervals_ns);
 
 // The percentiles of the curve, from the fastest frame (0) to the slowest (100).
 extern const std::vector<double> frame_time_curve_percents;

@@ -1,6 +1,7 @@
 // Per-cell outcome of a sweep from its list of runs.
 #include "sweep/results/results.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sweep/results/measures.h"
@@ -9,14 +10,32 @@ namespace sweep {
 
 namespace {
 
-// A measured run with frame times and its place in the cell's rates.
+// A measured run with frame times.
 struct TimedRun {
     const RunRecord *run;
-    int rate_index;
 };
 
+// The run whose trace the cell shows: the slowest or the median by frame
+// rate (the lower middle one of an even count), or the one of that number.
+const TimedRun *trace_run_of(const std::vector<TimedRun> &runs, const TraceChoice &choice)
+{
+    if (choice.kind == TraceKind::run) {
+        for (const TimedRun &timed : runs)
+            if (timed.run->index + 1 == choice.run)
+                return &timed;
+        return nullptr;
+    }
+    std::vector<const TimedRun *> by_rate;
+    for (const TimedRun &timed : runs)
+        by_rate.push_back(&timed);
+    std::stable_sort(by_rate.begin(), by_rate.end(), [](const TimedRun *a, const TimedRun *b) {
+        return a->run->result.report.frame_rate < b->run->result.report.frame_rate;
+    });
+    return choice.kind == TraceKind::slowest ? by_rate.front() : by_rate[(by_rate.size() - 1) / 2];
+}
+
 // The cell's frame-time figures from its measured runs with frame times.
-void summarize_frame_times_of(CellOutcome *outcome, const std::vector<TimedRun> &runs)
+void summarize_frame_times_of(CellOutcome *outcome, const std::vector<TimedRun> &runs, const SweepResults &results)
 {
     if (runs.empty())
         return;
@@ -24,23 +43,19 @@ void summarize_frame_times_of(CellOutcome *outcome, const std::vector<TimedRun> 
     for (const TimedRun &timed : runs)
         frames.push_back(&timed.run->frame_times_ns);
     outcome->has_frame_times = true;
-    outcome->frame_times = summarize_cell_frame_times(frames);
+    outcome->frame_times = summarize_cell_frame_times(frames, results.stutter_ms);
     for (const TimedRun &timed : runs) {
         outcome->frame_times.frames_seen += timed.run->frame_summary.frames_seen;
         outcome->frame_times.cut_logs += timed.run->frame_summary.cut_logs;
     }
     outcome->frame_time_curve = frame_time_curve(frames);
 
-    double median = outcome->summary.median;
-    auto distance = [median](const TimedRun &timed) {
-        return std::fabs(timed.run->result.report.frame_rate - median);
-    };
-    const TimedRun *nearest = &runs.front();
-    for (const TimedRun &timed : runs)
-        if (distance(timed) < distance(*nearest))
-            nearest = &timed;
-    outcome->trace_run = nearest->rate_index;
-    outcome->frame_time_trace = frame_time_trace(nearest->run->frame_times_ns);
+    const TimedRun *shown = trace_run_of(runs, results.trace);
+    if (!shown)
+        return;
+    outcome->trace_run = shown->run->index + 1;
+    outcome->trace_rate = shown->run->result.report.frame_rate;
+    outcome->frame_time_trace = frame_time_trace(shown->run->frame_times_ns);
 }
 
 } // namespace
@@ -67,7 +82,7 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
             outcome.failure = &result;
         if (result.outcome == RunOutcome::ok && !run.warmup) {
             if (run.has_frame_times)
-                timed[static_cast<size_t>(run.cell)].push_back({&run, static_cast<int>(outcome.rates.size())});
+                timed[static_cast<size_t>(run.cell)].push_back({&run});
             outcome.rates.push_back(result.report.frame_rate);
             outcome.rounds.push_back(run.index);
             for (const Measure &measure : measures()) {
@@ -82,7 +97,7 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
     for (size_t i = 0; i < outcomes.size(); ++i) {
         CellOutcome &outcome = outcomes[i];
         outcome.summary = summarize_runs(outcome.rates);
-        summarize_frame_times_of(&outcome, timed[i]);
+        summarize_frame_times_of(&outcome, timed[i], results);
         if (outcome.failure)
             outcome.status = CellStatus::failed;
         else if (static_cast<int>(outcome.rates.size()) < outcome.planned_runs)
@@ -91,6 +106,19 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
             outcome.status = CellStatus::ok;
     }
     return outcomes;
+}
+
+std::string trace_choice_text(const TraceChoice &choice)
+{
+    switch (choice.kind) {
+    case TraceKind::slowest:
+        return "slowest";
+    case TraceKind::median:
+        return "median";
+    case TraceKind::run:
+        break;
+    }
+    return "run " + std::to_string(choice.run);
 }
 
 const char *status_name(CellStatus status)

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sweep/cli/options.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/run/benchmarks.h"
 #include "sweep/run/report.h"
@@ -48,12 +49,14 @@ struct CellOutcome {
     SurfaceReport surface; // from the cell's first report
     bool surface_varied = false;
     // Over the measured runs that completed with frame times: their frame
-    // times pooled, the percentile curve, and the trace of the run whose
-    // frame rate is nearest the cell's median (trace_run indexes rates).
+    // times pooled, the percentile curve, and the trace of the run chosen
+    // by SweepResults::trace (trace_run: the cell's run, from 1; its frame
+    // rate in trace_rate), or none when that run did not complete.
     bool has_frame_times = false;
     FrameTimeSummary frame_times;
     std::vector<std::pair<double, double>> frame_time_curve;
-    int trace_run = -1;
+    int trace_run = 0;
+    double trace_rate = 0.0;
     std::vector<double> frame_time_trace;
 };
 
@@ -68,6 +71,8 @@ struct SweepResults {
     bool interrupted = false;
     bool frame_times = false; // recorded through the probe
     std::optional<std::uint32_t> placement_seed;
+    TraceChoice trace;       // the run each cell's frame-time trace shows
+    double stutter_ms = 0.0; // 0: a stutter is twice its run's median
 };
 
 // A cell is failed when one of its runs failed, incomplete when it has
@@ -76,6 +81,9 @@ struct SweepResults {
 std::vector<CellOutcome> summarize_cells(const SweepResults &results);
 
 const char *status_name(CellStatus status);
+
+// "slowest", "median", "run N".
+std::string trace_choice_text(const TraceChoice &choice);
 
 } // namespace sweep
 

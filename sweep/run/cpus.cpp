@@ -176,7 +176,7 @@ std::vector<int> allowed_cpus()
     if (sched_getaffinity(0, sizeof set, &set) != 0)
         return cpus;
     for (int cpu = 0; cpu < cpu_limit; ++cpu) {
-        if (CPU_ISSET(cpu, &set))
+        if (CPU_ISSET(static_cast<size_t>(cpu), &set))
             cpus.push_back(cpu);
     }
     return cpus;
@@ -187,7 +187,7 @@ void pin_to_cpus(const std::vector<int> &cpus)
     cpu_set_t set;
     CPU_ZERO(&set);
     for (int cpu : cpus)
-        CPU_SET(cpu, &set);
+        CPU_SET(static_cast<size_t>(cpu), &set);
     if (sched_setaffinity(0, sizeof set, &set) != 0)
         throw Error("cannot run on CPUs " + cpu_list_text(cpus) + ": " + std::strerror(errno));
 }

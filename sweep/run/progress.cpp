@@ -47,7 +47,7 @@ std::size_t columns(const std::string &text)
 {
     std::size_t count = 0;
     for (char c : text)
-        count += continues_a_character(c) ? 0 : 1;
+        count += continues_a_character(c) ? 0u : 1u;
     return count;
 }
 

@@ -82,12 +82,23 @@ TEST(Completion, OffersExactlyTheSubcommands)
     EXPECT_EQ(joined(completion_set({"spritebench-sweep", ""})), joined(subcommands)) << completion_hint;
 }
 
+// Subcommands of subcommands (history add, ...) too.
 TEST(Completion, OffersExactlyEachSubcommandsOptions)
 {
     for (const std::string &subcommand : help_subcommands(sweep_help({}))) {
-        EXPECT_EQ(joined(completion_set({"spritebench-sweep", subcommand, "-"})),
-                  joined(help_options(sweep_help({subcommand}))))
+        std::string help = sweep_help({subcommand});
+        EXPECT_EQ(joined(completion_set({"spritebench-sweep", subcommand, "-"})), joined(help_options(help)))
             << subcommand << ": " << completion_hint;
+        std::set<std::string> nested = help_subcommands(help);
+        if (nested.empty())
+            continue;
+        EXPECT_EQ(joined(completion_set({"spritebench-sweep", subcommand, ""})), joined(nested))
+            << subcommand << ": " << completion_hint;
+        for (const std::string &action : nested) {
+            EXPECT_EQ(joined(completion_set({"spritebench-sweep", subcommand, action, "-"})),
+                      joined(help_options(sweep_help({subcommand, action}))))
+                << subcommand << " " << action << ": " << completion_hint;
+        }
     }
 }
 
@@ -146,4 +157,17 @@ INSTANTIATE_TEST_SUITE_P(
                     CompletionCase{"compare_options_after_its_files",
                                    {"spritebench-sweep", "compare", "a.json", "--f"},
                                    {"--fail-if-slower"}}),
-    [](const testing::TestParamInfo<CompletionCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CompletionCase> &test) { return std::string(test.param.name); });
+
+// Debian's sdl12-compat, where it is installed, is offered for -r by the
+// NAME=DIR the sweep itself would use for it.
+TEST(Completion, OffersInstalledSdl12CompatForRuntimes)
+{
+    std::string dir = "/usr/lib/" SPRITEBENCH_LIBRARY_ARCHITECTURE "/sdl12-compat";
+    if (!file_exists(dir + "/libSDL-1.2.so.0"))
+        GTEST_SKIP() << "no sdl12-compat in " << dir;
+    EXPECT_EQ(joined(completion_set({"spritebench-sweep", "-r", "sdl12"})),
+              joined(std::set<std::string>{"sdl12-compat=" + dir}));
+    EXPECT_EQ(joined(completion_set({"spritebench-sweep", "validate", "--runtimes", "sy"})),
+              joined(std::set<std::string>{"system"}));
+}

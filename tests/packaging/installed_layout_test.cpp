@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SweepLayout,
                                          Layout{"installed", "bin/spritebench-sweep", "bin/spritebench",
                                                 "share/spritebench/icon.bmp",
                                                 INSTALL_LIBDIR "/spritebench/libspritebench-probe.so"}),
-                         [](const testing::TestParamInfo<Layout> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Layout> &test) { return std::string(test.param.name); });
 
 TEST(SweepLayoutWithoutImage, NamesTheImageBesideTheBenchmark)
 {

@@ -68,12 +68,19 @@ TEST(ManPage, SweepPageListsTheSweepsOptions)
         << man_hint;
 }
 
+// Subcommands of subcommands under ".SS history add" and the like.
 TEST(ManPage, SweepPageListsEachSubcommandsOptions)
 {
     std::string page = man_page("spritebench-sweep.1");
-    for (const std::string &subcommand : help_subcommands(sweep_help({})))
-        EXPECT_EQ(joined(man_options(page, subcommand)), joined(help_options(sweep_help({subcommand}))))
+    for (const std::string &subcommand : help_subcommands(sweep_help({}))) {
+        std::string help = sweep_help({subcommand});
+        EXPECT_EQ(joined(man_options(page, subcommand)), joined(help_options(help)))
             << subcommand << ": " << man_hint;
+        for (const std::string &action : help_subcommands(help))
+            EXPECT_EQ(joined(man_options(page, subcommand + " " + action)),
+                      joined(help_options(sweep_help({subcommand, action}))))
+                << subcommand << " " << action << ": " << man_hint;
+    }
 }
 
 TEST(ManPage, RendersWithoutWarnings)

@@ -128,8 +128,8 @@ __attribute__((constructor)) void start_faults()
     if (const char *text = setting("SPRITEBENCH_FAULT_VIDEO_INFO")) {
         unsigned cc = 0, fill = 0, kilobytes = 0;
         replace_video_info = sscanf(text, "%u,%u,%u", &cc, &fill, &kilobytes) == 3;
-        reported_info.blit_hw_CC = cc;
-        reported_info.blit_fill = fill;
+        reported_info.blit_hw_CC = cc & 1u;
+        reported_info.blit_fill = fill & 1u;
         reported_info.video_mem = kilobytes;
     }
     if (const char *path = setting("SPRITEBENCH_FAULT_LOG"))

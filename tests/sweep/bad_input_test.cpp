@@ -72,7 +72,7 @@ TEST_P(BadInput, OneLineStatusTwoAndNothingRan)
     std::vector<std::string> argv = {SWEEP_EXECUTABLE};
     for (const std::string &argument : c.arguments)
         argv.push_back(substituted(argument, dir));
-    if (!has(c.arguments, "compare")) {
+    if (!has(c.arguments, "compare") && !has(c.arguments, "history")) {
         if (!has(c.arguments, "--benchmark"))
             argv.insert(argv.end(), {"--benchmark", fake});
         if (!has(c.arguments, "-o"))
@@ -141,6 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--placement-seed", "4294967296"},
                      "--placement-seed \"4294967296\" is not a whole number",
                      {}},
+        BadInputCase{
+            "trace_not_a_run", {"--trace", "fastest"}, "--trace \"fastest\" is not slowest, median or a run", {}},
+        BadInputCase{"trace_run_zero", {"--trace", "0"}, "--trace \"0\" is not slowest, median or a run", {}},
+        BadInputCase{"trace_run_with_junk", {"--trace", "2x"}, "--trace \"2x\" is not", {}},
+        BadInputCase{"stutter_ms_negative", {"--stutter-ms", "-1"}, "--stutter-ms takes milliseconds", {}},
+        BadInputCase{
+            "startup_timeout_zero", {"--startup-timeout", "0"}, "--startup-timeout must be more than 0", {}},
         BadInputCase{"probe_missing",
                      {"--frame-times", "--probe", "/nonexistent/probe.so"},
                      "frame probe \"/nonexistent/probe.so\" does not exist",
@@ -216,7 +223,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"compare_gate_out_of_range",
                      {"compare", "@FIXTURES/baseline.json", "@FIXTURES/other.json", "--fail-if-slower", "150"},
                      "--fail-if-slower",
-                     {}}),
-    [](const ::testing::TestParamInfo<BadInputCase> &info) { return std::string(info.param.name); });
+                     {}},
+        BadInputCase{"history_unknown_action", {"history", "prune"}, "prune", {}},
+        BadInputCase{"history_export_without_a_file",
+                     {"history", "export", "--store", "@DIR/h.sqlite"},
+                     "history export writes --json FILE, --csv FILE or both",
+                     {}},
+        BadInputCase{"history_gate_out_of_range",
+                     {"history", "check", "--fail-if-slower", "150"},
+                     "--fail-if-slower takes a percentage",
+                     {}},
+        BadInputCase{"history_commit_like_an_option",
+                     {"history", "add", "@FIXTURES/baseline.json", "--commit=--output=x"},
+                     "--commit \"--output=x\" is not a revision",
+                     {}},
+        BadInputCase{"history_add_not_a_summary",
+                     {"history", "add", "@DIR/deep.json", "--store", "@DIR/out"},
+                     "deep.json: not a spritebench-sweep summary",
+                     {}},
+        BadInputCase{"history_add_fifo", {"history", "add", "@DIR/fifo", "--store", "@DIR/out"}, "is a FIFO", {}}),
+    [](const ::testing::TestParamInfo<BadInputCase> &test) { return std::string(test.param.name); });
 
 } // namespace

@@ -8,9 +8,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "sweep/compare/html_compare.h"
 #include "sweep/files.h"
-#include "sweep/outputs/html_compare.h"
 #include "sweep/outputs/html_report.h"
+#include "tests/sweep/history_support.h"
 #include "tests/sweep/sweep_support.h"
 
 namespace fs = std::filesystem;
@@ -124,7 +125,7 @@ size_t cells_with_runs(const nlohmann::json &summary)
 {
     size_t count = 0;
     for (const nlohmann::json &cell : summary.at("cells"))
-        count += cell.at("runs").empty() ? 0 : 1;
+        count += cell.at("runs").empty() ? 0u : 1u;
     return count;
 }
 
@@ -274,4 +275,30 @@ TEST(BrowserPage, ComparisonReadsAtDesktopAndPhoneWidths)
     expect_readable(view, 3, 1);
     EXPECT_NE(view.widths["375"]["body_text"].get<std::string>().find("<script>document"), std::string::npos);
     EXPECT_EQ(screenshot(dir, page, 1280, "comparison-1280.png"), 1280);
+}
+
+// The history page of a store of sixteen sweeps, one cell with a step and
+// one without: the table of change points and a trend plot per series, drawn.
+TEST(BrowserPage, HistoryReadsAtDesktopAndPhoneWidths)
+{
+    REQUIRE_CHROMIUM();
+    TempDir dir;
+    for (int entry = 0; entry < 16; ++entry) {
+        double stepped = entry < 10 ? 5000.0 : 4000.0;
+        std::string name = "s" + std::to_string(entry);
+        std::string sweep_dir =
+            write_test_summary(dir, name, {{100, runs_around(stepped)}, {1000, runs_around(900.0 + entry % 3)}},
+                               "2026-01-01T00:00:" + std::string(entry < 10 ? "0" : "") + std::to_string(entry) +
+                                   ".000Z");
+        ASSERT_EQ(run_history(dir, {"add", sweep_dir, "--store", "h.sqlite"}).exit_status, 0);
+    }
+    ProgramRun report = run_history(dir, {"report", "--store", "h.sqlite", "-o", "page"});
+    ASSERT_EQ(report.exit_status, 0) << report.err;
+    std::string page = dir.file("page/history.html");
+    BrowserView view = view_in_browser(dir, page, "change-points");
+    expect_readable(view, 1, 2);
+    std::string text = view.widths["1280"]["body_text"].get<std::string>();
+    EXPECT_NE(text.find("-20.0 %"), std::string::npos) << text;
+    EXPECT_EQ(screenshot(dir, page, 1280, "history-1280.png"), 1280);
+    EXPECT_EQ(screenshot(dir, page, 375, "history-375.png"), 375);
 }

@@ -40,7 +40,7 @@ TEST(CompareHtml, WritesEveryCellOfTheComparisonWithItsVerdict)
         std::string state = cell.at("state");
         std::string word = state == "compared" ? cell.at("verdict").get<std::string>() : state;
         EXPECT_NE(page.find("<td class=\"verdict-" + word + "\">" + word + "</td>"), std::string::npos) << word;
-        compared += state == "compared" && cell.at("ratio").is_number() ? 1 : 0;
+        compared += state == "compared" && cell.at("ratio").is_number() ? 1u : 0u;
     }
     EXPECT_GT(compared, 0u);
     EXPECT_EQ(count_of(page, "class=\"verdict-label\""), compared);

@@ -40,8 +40,13 @@ TEST(SweepFrameTimes, RealBenchmarkGivesFiguresPerRunAndCell)
         EXPECT_LE(times.at("p999_ms").get<double>(), times.at("max_ms").get<double>());
         EXPECT_LE(times.at("low_01pct_fps").get<double>(), times.at("low_1pct_fps").get<double>());
 
+        // Runs count from 1, as in runs.csv; by default the trace is the
+        // slowest run's.
         const nlohmann::json &trace = cell.at("frame_time_trace");
-        EXPECT_LT(trace.at("run").get<int>(), 2);
+        EXPECT_GE(trace.at("run").get<int>(), 1);
+        EXPECT_LE(trace.at("run").get<int>(), 2);
+        EXPECT_EQ(trace.at("chosen"), "slowest");
+        EXPECT_DOUBLE_EQ(trace.at("fps").get<double>(), cell.at("min").get<double>());
         EXPECT_GT(trace.at("ms").size(), 0u);
         EXPECT_LE(trace.at("ms").size(), 2000u);
         const nlohmann::json &curve = cell.at("frame_time_curve");
@@ -58,6 +63,21 @@ TEST(SweepFrameTimes, RealBenchmarkGivesFiguresPerRunAndCell)
         EXPECT_FALSE(row.at("p999_ms").empty());
         EXPECT_TRUE(fs::exists(dir.file("out/frame-times/run-000" + row.at("order") + ".sbf"))) << row.at("order");
     }
+    // frames writes a run's file as CSV: a row per interval, the first
+    // (the start-up) marked as not counted.
+    ProgramRun frames = run_process({SWEEP_EXECUTABLE, "frames", dir.file("out/frame-times/run-0002.sbf")}, {},
+                                    dir.path);
+    ASSERT_EQ(frames.exit_status, 0) << frames.err;
+    std::vector<std::string> lines = lines_of(frames.out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "frame,end_ms,interval_ms,counted");
+    EXPECT_EQ(lines[1].substr(0, 2), "2,");
+    EXPECT_EQ(lines[1].back(), '0');
+    EXPECT_EQ(lines[2].substr(0, 2), "3,");
+    EXPECT_EQ(lines[2].back(), '1');
+    EXPECT_EQ(static_cast<long>(lines.size()) - 2, std::stol(sweep.rows[1].at("frames")))
+        << "every interval but the first is counted";
+
     std::string markdown = read_file(dir.file("out/summary.md"));
     EXPECT_NE(markdown.find("## Frame times"), std::string::npos);
     // The plot's data: per cell its median run's trace and its curve.
@@ -66,6 +86,46 @@ TEST(SweepFrameTimes, RealBenchmarkGivesFiguresPerRunAndCell)
     EXPECT_NE(plot_data.find("# percentile ms\n0 "), std::string::npos);
     EXPECT_NE(read_file(dir.file("out/frame-times.gp")).find("index 3 using 1:2"), std::string::npos);
     EXPECT_NE(markdown.find("placement seed 4242"), std::string::npos);
+}
+
+// The trace of a chosen run, and stutters over an absolute threshold that
+// no frame of the dummy driver reaches.
+TEST(SweepFrameTimes, TraceOfAChosenRunAndAbsoluteStutters)
+{
+    TempDir dir;
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark",
+                             BENCHMARK_EXECUTABLE,
+                             "--image",
+                             SPRITE_IMAGE,
+                             "-d",
+                             "8",
+                             "-n",
+                             "10",
+                             "-r",
+                             "system",
+                             "-t",
+                             "0.2",
+                             "--runs",
+                             "3",
+                             "--warmups",
+                             "0",
+                             "--frame-times",
+                             "--trace",
+                             "2",
+                             "--stutter-ms",
+                             "4000"},
+                            {{"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    EXPECT_EQ(sweep.summary.at("context").at("trace"), "run 2");
+    EXPECT_EQ(sweep.summary.at("context").at("stutter_ms"), 4000.0);
+    const nlohmann::json &cell = sweep.summary.at("cells").at(0);
+    const nlohmann::json &trace = cell.at("frame_time_trace");
+    EXPECT_EQ(trace.at("run"), 2);
+    EXPECT_EQ(trace.at("chosen"), "run 2");
+    EXPECT_DOUBLE_EQ(trace.at("fps").get<double>(), std::stod(sweep.rows.at(1).at("fps")));
+    EXPECT_EQ(cell.at("frame_times").at("stutters"), 0);
+    EXPECT_NE(read_file(dir.file("out/report.html")).find("Cell 1, run 2 ("), std::string::npos);
 }
 
 // A run that leaves no frame-time file fails with that reason: the fake
@@ -158,7 +218,7 @@ TEST(SweepFrameTimes, ACutLogIsNamedInTheRunAndTheCell)
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
 
     const nlohmann::json &cut = cell_named(sweep.summary, "system dummy 640x480 8bpp none 1").at("frame_times");
-    EXPECT_EQ(cut.at("frames"), 8);
+    EXPECT_EQ(cut.at("frames"), 6) << "four intervals a run, the first not counted";
     EXPECT_EQ(cut.at("frames_seen"), 58000000);
     EXPECT_EQ(cut.at("cut_logs"), 2);
     const nlohmann::json &whole = cell_named(sweep.summary, "system dummy 640x480 8bpp none 2").at("frame_times");
@@ -167,12 +227,12 @@ TEST(SweepFrameTimes, ACutLogIsNamedInTheRunAndTheCell)
     ASSERT_EQ(sweep.rows.size(), 4u);
     for (const CsvRow &row : sweep.rows) {
         bool is_cut = row.at("sprites") == "1";
-        EXPECT_EQ(row.at("frames"), "4");
+        EXPECT_EQ(row.at("frames"), "3");
         EXPECT_EQ(row.at("frames_seen"), is_cut ? "29000000" : "5");
         EXPECT_EQ(row.at("cut_logs"), is_cut ? "1" : "0");
     }
     const std::string note = ": the probe's log of 2 run(s) was cut, full before the run ended; the figures "
-                             "cover 8 frame times of the 58000000 frames counted.";
+                             "cover 6 frame times of the 58000000 frames counted.";
     std::string markdown = read_file(dir.file("out/summary.md"));
     EXPECT_NE(markdown.find("- system dummy 640x480 8bpp none 1" + note), std::string::npos) << markdown;
     EXPECT_EQ(markdown.find("8bpp none 2: the probe's log"), std::string::npos);

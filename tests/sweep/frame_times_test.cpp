@@ -77,13 +77,36 @@ INSTANTIATE_TEST_SUITE_P(
                 1000.0 * 2 / 17},
         // A single frame is its own slowest share.
         LowCase{"OneFrame", milliseconds({2.5}), 400.0, 400.0}),
-    [](const testing::TestParamInfo<LowCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LowCase> &test) { return std::string(test.param.name); });
 
 TEST(FrameTimeSummary, StuttersAreFramesOverTwiceTheMedian)
 {
     FrameTimeSummary summary = summarize_frame_times(milliseconds({2, 2, 2, 4, 2, 4.001, 2, 2, 9, 2}));
     EXPECT_EQ(summary.stutters, 2u) << "4 ms is exactly twice the median and not a stutter";
     EXPECT_NEAR(summary.p90_ms, 4.001 + 0.1 * (9 - 4.001), 1e-9);
+}
+
+// An absolute threshold replaces the relative one: at 4300 fps a 0.47 ms
+// frame is over twice the median, but no stutter over 1 ms.
+TEST(FrameTimeSummary, StuttersOverAnAbsoluteThreshold)
+{
+    struct Case {
+        double stutter_ms;
+        std::uint64_t stutters;
+    };
+    std::vector<std::uint32_t> fast = milliseconds({0.23, 0.23, 0.23, 0.23, 0.47, 1.0, 1.5, 0.23, 0.23});
+    for (Case c : {Case{0.0, 3}, Case{1.0, 1}, Case{0.4, 3}, Case{2.0, 0}})
+        EXPECT_EQ(summarize_frame_times(fast, c.stutter_ms).stutters, c.stutters) << c.stutter_ms;
+    std::vector<std::uint32_t> other = milliseconds({3, 0.5});
+    EXPECT_EQ(summarize_cell_frame_times({&fast, &other}, 1.0).stutters, 2u);
+}
+
+// The first interval holds the start-up and no statistic counts it.
+TEST(FrameTimeSummary, TheFirstIntervalIsLeftOut)
+{
+    EXPECT_EQ(counted_intervals(milliseconds({17, 1, 2})), milliseconds({1, 2}));
+    EXPECT_TRUE(counted_intervals(milliseconds({17})).empty());
+    EXPECT_TRUE(counted_intervals({}).empty());
 }
 
 // Pooled percentiles, but each run's stutters against its own median: 3 ms
@@ -192,4 +215,4 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenFile{"TooLong", frame_file(2, 1, "\xff\xff\xff\xff\x1f"),
                                "an interval longer than 32 bits"},
                     BrokenFile{"Trailing", frame_file(2, 1, "\x05\x05"), "bytes after"}),
-    [](const testing::TestParamInfo<BrokenFile> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BrokenFile> &test) { return std::string(test.param.name); });

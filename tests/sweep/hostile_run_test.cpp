@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "sweep/outputs/json_summary.h"
+#include "sweep/compare/summary_reader.h"
 #include "tests/sweep/sweep_support.h"
 
 namespace fs = std::filesystem;
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "frame rate \"1e400\" is not a finite number of 0 or more"},
         BadRateCase{"two_lines", "10.00 frames per second\n20.00 frames per second\n",
                     "2 frame-rate lines in the report, where there is one"}),
-    [](const ::testing::TestParamInfo<BadRateCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadRateCase> &test) { return std::string(test.param.name); });
 
 /*
  * Bytes that are not UTF-8 are replaced by U+FFFD in the JSON summary and
@@ -160,4 +160,4 @@ INSTANTIATE_TEST_SUITE_P(
                      "echo \" frames per second\"; } >> stdout.txt; exit 0' TERM\n"
                      "while :; do sleep 0.02; done\n",
                      "frame rate \"99999999"}),
-    [](const ::testing::TestParamInfo<HugeTextCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<HugeTextCase> &test) { return std::string(test.param.name); });

@@ -1,6 +1,6 @@
 // The sweep's report page and the comparison page as HTML: one row per
 // cell, every plot, text from runs escaped, nothing fetched from elsewhere.
-#include "sweep/outputs/html_compare.h"
+#include "sweep/compare/html_compare.h"
 #include "sweep/outputs/html_report.h"
 
 #include <string>

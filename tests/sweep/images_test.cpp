@@ -1,6 +1,6 @@
 // Comparing captures: identical images pass, a planted difference is found,
 // counted and located, and the difference image marks exactly it.
-#include "sweep/results/images.h"
+#include "sweep/validate/images.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ RgbImage gradient(int width, int height)
 
 void set_pixel(RgbImage *image, int x, int y, unsigned char r, unsigned char g, unsigned char b)
 {
-    size_t at = 3u * (static_cast<size_t>(y) * image->width + x);
+    size_t at = 3u * (static_cast<size_t>(y) * static_cast<size_t>(image->width) + static_cast<size_t>(x));
     image->rgb[at] = static_cast<char>(r);
     image->rgb[at + 1] = static_cast<char>(g);
     image->rgb[at + 2] = static_cast<char>(b);
@@ -60,7 +60,7 @@ TEST(CompareImages, PlantedPixelsAreCountedMeasuredAndLocated)
     ASSERT_EQ(marked.rgb.size(), expected.rgb.size());
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x) {
-            size_t at = 3u * (static_cast<size_t>(y) * 40 + x);
+            size_t at = 3u * (static_cast<size_t>(y) * 40 + static_cast<size_t>(x));
             bool planted = (x == 31 && y == 4) || (x == 2 && y == 20);
             std::string pixel = marked.rgb.substr(at, 3);
             if (planted)

@@ -1,5 +1,7 @@
-// The sweep's data flows one way: no stage includes a later one, and the
-// shared helpers at the top (error, files, text) include no stage.
+// The sweep's data flows one way: no stage includes a later one, the two
+// subcommands beside the sweep (compare, validate) include neither each
+// other nor the driver, and the shared helpers at the top (error, files,
+// text) include no stage.
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -13,19 +15,28 @@ namespace fs = std::filesystem;
 namespace {
 
 // The stages in the order data passes through them; the helpers come
-// before all of them and the driver (sweep.*, main.cpp) after.
+// before all of them and the driver (sweep.*, main.cpp) after. compare and
+// validate share a stage: each reads what the stages before it give.
 int stage_of(const std::string &relative)
 {
-    static const std::map<std::string, int> stages = {{"cli", 1},     {"plan", 2},    {"run", 3},
-                                                      {"results", 4}, {"outputs", 5}, {"compare", 6}};
+    static const std::map<std::string, int> stages = {{"cli", 1},      {"plan", 2},    {"run", 3},
+                                                      {"results", 4},  {"outputs", 5}, {"compare", 6},
+                                                      {"validate", 6}, {"history", 7}};
     size_t slash = relative.find('/');
     if (slash == std::string::npos) {
         bool helper = relative.rfind("error.", 0) == 0 || relative.rfind("files.", 0) == 0 ||
                       relative.rfind("text.", 0) == 0;
-        return helper ? 0 : 7;
+        return helper ? 0 : 8;
     }
     auto found = stages.find(relative.substr(0, slash));
     return found == stages.end() ? -1 : found->second;
+}
+
+// The folder of a file under sweep/, "" for the helpers and the driver.
+std::string folder_of(const std::string &relative)
+{
+    size_t slash = relative.find('/');
+    return slash == std::string::npos ? "" : relative.substr(0, slash);
 }
 
 } // namespace
@@ -49,8 +60,30 @@ TEST(StageIncludes, NoStageIncludesALaterOne)
                 std::string included = line.substr(include.size(),
                                                    line.find('"', include.size()) - include.size());
                 EXPECT_LE(stage_of(included), stage) << relative << ": " << line;
+                // Within a stage of several folders, each keeps to its own.
+                if (stage_of(included) == stage && !folder_of(relative).empty()) {
+                    EXPECT_EQ(folder_of(included), folder_of(relative)) << relative << ": " << line;
+                }
             }
         }
     }
     EXPECT_GT(files, 20);
+}
+
+// compare and validate keep their readers, statistics and pages in their own
+// folders: no file named for a comparison or a validation lives elsewhere.
+TEST(StageIncludes, CompareAndValidateKeepToTheirFolders)
+{
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(SWEEP_SOURCE_DIR)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::string relative = fs::relative(entry.path(), SWEEP_SOURCE_DIR).string();
+        std::string name = entry.path().filename().string();
+        if (name.find("compar") != std::string::npos) {
+            EXPECT_EQ(folder_of(relative), "compare") << relative;
+        }
+        if (name.find("validat") != std::string::npos) {
+            EXPECT_EQ(folder_of(relative), "validate") << relative;
+        }
+    }
 }

@@ -134,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FullFileSystem,
                                            FullCase{"summary_json", 1024, "summary.json", "File too large"},
                                            // gnuplot exits 0 all the same
                                            FullCase{"plot_svg", 12288, "plot.svg", "gnuplot left it incomplete"}),
-                         [](const ::testing::TestParamInfo<FullCase> &info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<FullCase> &test) {
+                             return std::string(test.param.name);
                          });
 
 struct GnuplotCase {
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "plot.svg: gnuplot left it incomplete"},
                       GnuplotCase{"png_cut_short", "whole_svg; printf '\\211PNG\\r\\n' > \"$png\"",
                                   "plot.png: gnuplot left it incomplete"}),
-    [](const ::testing::TestParamInfo<GnuplotCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GnuplotCase> &test) { return std::string(test.param.name); });
 
 // The table and the closing lines go to the standard output: one that
 // cannot take them is a failed output too, for the sweep and for compare.

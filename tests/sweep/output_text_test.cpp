@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"line_break", "one\ntwo\r", "one\\x0atwo\\x0d"},
                       FieldCase{"not_utf8", "caf\xe9", "caf\\xe9"},
                       FieldCase{"utf8_kept", "caf\xc3\xa9", "caf\xc3\xa9"}),
-    [](const ::testing::TestParamInfo<FieldCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FieldCase> &test) { return std::string(test.param.name); });
 
 // One failed cell of a runtime and a reason that hold the characters that
 // would break a CSV row or a Markdown table.
@@ -75,7 +75,7 @@ size_t cell_borders(const std::string &row)
 {
     size_t borders = 0;
     for (size_t i = 0; i < row.size(); ++i)
-        borders += row[i] == '|' && (i == 0 || row[i - 1] != '\\') ? 1 : 0;
+        borders += row[i] == '|' && (i == 0 || row[i - 1] != '\\') ? 1u : 0u;
     return borders;
 }
 

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"Signal", "/bin/sh", {"-c", "kill -SEGV $$"}, "", false, -1, SIGSEGV},
                     EndCase{"NoSuchProgram", "/nonexistent/program", {}, "", true, 127, 0},
                     EndCase{"NoSuchDirectory", "/bin/true", {}, "/nonexistent/directory", true, 126, 0}),
-    [](const testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EndCase> &test) { return std::string(test.param.name); });
 
 // --- What a child sees -------------------------------------------------------
 

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{"narrow_terminal_cuts_the_cell", RunOutcome::ok, false, 40,
                      "[3/12] 1234.6 fps, 1m15s left | cell 2\u2026"},
         ProgressCase{"narrower_than_the_head", RunOutcome::ok, false, 12, "[3/12] 1234"}),
-    [](const ::testing::TestParamInfo<ProgressCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ProgressCase> &test) { return std::string(test.param.name); });
 
 TEST(DurationText, HoursMinutesOrSeconds)
 {

@@ -99,4 +99,4 @@ INSTANTIATE_TEST_SUITE_P(
                  "frame rate \"1e400\" is not a finite number of 0 or more", 0},
         RateCase{"two_lines", "10.00 frames per second\n20.00 frames per second\n",
                  "2 frame-rate lines in the report, where there is one", 0}),
-    [](const ::testing::TestParamInfo<RateCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RateCase> &test) { return std::string(test.param.name); });

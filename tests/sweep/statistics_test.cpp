@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Vectors, MannWhitney,
                                        return v;
                                    }(),
                                    512.0, 0.0048850987830666055, false}),
-                         [](const ::testing::TestParamInfo<UCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<UCase> &test) { return std::string(test.param.name); });
 
 TEST(MannWhitneyEdges, NoEvidenceGivesOne)
 {

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "sweep/outputs/json_summary.h"
+#include "sweep/compare/summary_reader.h"
 #include "sweep/run/cpus.h"
 #include "tests/sweep/sweep_support.h"
 
@@ -237,7 +237,7 @@ TEST(SweepRun, AnInterruptWritesWhatWasMeasured)
     std::vector<std::map<std::string, std::string>> rows = read_csv(dir.file("out/runs.csv"));
     size_t ok_rows = 0;
     for (const auto &row : rows)
-        ok_rows += row.at("status") == "ok" ? 1 : 0;
+        ok_rows += row.at("status") == "ok" ? 1u : 0u;
     EXPECT_GE(measured, 3u);
     EXPECT_EQ(measured, ok_rows);
     EXPECT_LT(rows.size(), 200u);

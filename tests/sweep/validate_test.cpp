@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "sweep/results/images.h"
+#include "sweep/validate/images.h"
 #include "tests/sweep/sweep_support.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sweep/results/images.h"
+#include "sweep/validate/images.h"
 
 namespace sweep {
 

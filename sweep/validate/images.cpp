@@ -1,5 +1,5 @@
 // Reading, writing, comparing and marking RGB captures.
-#include "sweep/results/images.h"
+#include "sweep/validate/images.h"
 
 #include <algorithm>
 #include <cctype>

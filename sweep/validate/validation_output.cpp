@@ -1,5 +1,5 @@
 // Writing a validation's comparisons as a table and as JSON.
-#include "sweep/outputs/validation_output.h"
+#include "sweep/validate/validation_output.h"
 
 #include <fmt/format.h>
 
@@ -26,9 +26,10 @@ std::string validation_table(const ValidationResults &results)
         std::string figures = row.verdict == CaptureVerdict::missing
                                   ? "– | – | – | " + row.note
                                   : fmt::format("{} | {:.3f} | {} | {}", difference.differing_pixels,
-                                                difference.pixels ? 100.0 * difference.differing_pixels /
-                                                                        static_cast<double>(difference.pixels)
-                                                                  : 0.0,
+                                                difference.pixels
+                                                    ? 100.0 * static_cast<double>(difference.differing_pixels) /
+                                                          static_cast<double>(difference.pixels)
+                                                    : 0.0,
                                                 difference.largest_difference, region(difference));
         table += fmt::format("| {} | {} | {} | {} | {} | {} |\n", row.configuration, row.frame, row.runtime,
                              row.reference, verdict_name(row.verdict), figures);

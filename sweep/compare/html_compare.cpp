@@ -1,5 +1,5 @@
 // The comparison page: files, warnings, forest plot and table of cells.
-#include "sweep/outputs/html_compare.h"
+#include "sweep/compare/html_compare.h"
 
 #include <cmath>
 #include <map>

@@ -1,5 +1,5 @@
 // Names of a validation's verdicts, as its table and JSON write them.
-#include "sweep/results/validation.h"
+#include "sweep/validate/validation.h"
 
 namespace sweep {
 

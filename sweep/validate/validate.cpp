@@ -1,6 +1,6 @@
 // A validation: every configuration once on every runtime from one sprite
 // placement, the captures compared pixel by pixel with the first runtime's.
-#include "sweep/validate.h"
+#include "sweep/validate/validate.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,15 +9,21 @@
 
 #include <fmt/format.h>
 
+#include "probe/probe_names.h"
+#include "sweep/cli/output_name.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
-#include "sweep/outputs/validation_output.h"
+#include "sweep/outputs/output_dir.h"
 #include "sweep/plan/matrix.h"
-#include "sweep/results/images.h"
-#include "sweep/results/validation.h"
+#include "sweep/run/interrupts.h"
+#include "sweep/run/run_request.h"
 #include "sweep/run/runner.h"
-#include "sweep/setup.h"
+#include "sweep/run/setup.h"
+#include "sweep/run/xvfb_screen.h"
 #include "sweep/text.h"
+#include "sweep/validate/images.h"
+#include "sweep/validate/validation.h"
+#include "sweep/validate/validation_output.h"
 
 namespace sweep {
 
@@ -44,7 +50,7 @@ std::string file_name_for(const std::string &text)
 
 std::string frame_file(std::uint64_t frame)
 {
-    return "frame-" + std::to_string(frame) + ".ppm";
+    return SPRITEBENCH_PROBE_CAPTURE_PREFIX + std::to_string(frame) + SPRITEBENCH_PROBE_CAPTURE_SUFFIX;
 }
 
 // One capture run of a cell; the note says why frames are missing, "" when
@@ -145,27 +151,23 @@ int run_validation(const ValidateOptions &options)
     results.placement_seed = options.placement_seed;
     results.frames = options.frames;
     results.runtimes = axes.of(AxisId::runtime);
-    try {
-        for (size_t i = 0; i < configurations && !interrupt_requested(); ++i) {
-            std::string configuration = configuration_of(cells[i]);
-            std::string dir = setup.output_dir + "/" + directories[i];
-            std::vector<std::string> notes;
-            for (size_t r = 0; r < setup.runtimes.size(); ++r) {
-                const Cell &cell = cells[r * configurations + i];
-                notes.push_back(capture_run(options, setup, cell, dir + "/" + file_name_for(cell.runtime)));
-                std::fprintf(stderr, "validate: %s on %s%s%s\n", configuration.c_str(), cell.runtime.c_str(),
-                             notes.back().empty() ? "" : ": ", notes.back().c_str());
-            }
-            for (std::uint64_t frame : options.frames)
-                for (size_t r = 1; r < setup.runtimes.size(); ++r)
-                    results.comparisons.push_back(compare_capture(configuration, dir, frame,
-                                                                  axes.of(AxisId::runtime)[0], notes[0],
-                                                                  axes.of(AxisId::runtime)[r], notes[r]));
+    for (size_t i = 0; i < configurations && !interrupt_requested(); ++i) {
+        std::string configuration = configuration_of(cells[i]);
+        std::string dir = setup.output_dir + "/" + directories[i];
+        std::vector<std::string> notes;
+        for (size_t r = 0; r < setup.runtimes.size(); ++r) {
+            const Cell &cell = cells[r * configurations + i];
+            notes.push_back(capture_run(options, setup, cell, dir + "/" + file_name_for(cell.runtime)));
+            std::fprintf(stderr, "validate: %s on %s%s%s\n", configuration.c_str(), cell.runtime.c_str(),
+                         notes.back().empty() ? "" : ": ", notes.back().c_str());
         }
-    } catch (...) {
-        stop_xvfb(&xvfb);
-        throw;
+        for (std::uint64_t frame : options.frames)
+            for (size_t r = 1; r < setup.runtimes.size(); ++r)
+                results.comparisons.push_back(compare_capture(configuration, dir, frame,
+                                                              axes.of(AxisId::runtime)[0], notes[0],
+                                                              axes.of(AxisId::runtime)[r], notes[r]));
     }
+    // The runs are over; every other way out stops the server in its destructor.
     stop_xvfb(&xvfb);
 
     write_file_atomically(setup.output_dir + "/validation.md", validation_document(results));

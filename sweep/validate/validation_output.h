@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sweep/results/validation.h"
+#include "sweep/validate/validation.h"
 
 namespace sweep {
 

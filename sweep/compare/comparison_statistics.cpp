@@ -1,5 +1,5 @@
 // Hodges-Lehmann estimates and intervals with their rank tests.
-#include "sweep/results/comparison_statistics.h"
+#include "sweep/compare/comparison_statistics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,18 @@
+/* The names the frame probe and the sweep share: the environment variables
+   that steer the probe and the files it writes. */
+#ifndef SPRITEBENCH_PROBE_PROBE_NAMES_H
+#define SPRITEBENCH_PROBE_PROBE_NAMES_H
+
+/* Environment variables the probe reads. */
+#define SPRITEBENCH_PROBE_FRAME_TIMES_VARIABLE "SPRITEBENCH_PROBE_FRAME_TIMES"
+#define SPRITEBENCH_PROBE_SEED_VARIABLE "SPRITEBENCH_PROBE_SEED"
+#define SPRITEBENCH_PROBE_CAPTURE_VARIABLE "SPRITEBENCH_PROBE_CAPTURE"
+#define SPRITEBENCH_PROBE_CAPTURE_DIR_VARIABLE "SPRITEBENCH_PROBE_CAPTURE_DIR"
+
+/* Captures are written to the capture directory (the working directory
+   unless SPRITEBENCH_PROBE_CAPTURE_DIR names one) as "frame-N.ppm" (binary
+   PPM, 24-bit RGB), N the frame number counted from 1. */
+#define SPRITEBENCH_PROBE_CAPTURE_PREFIX "frame-"
+#define SPRITEBENCH_PROBE_CAPTURE_SUFFIX ".ppm"
+
+#endif

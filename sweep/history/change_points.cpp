@@ -1,0 +1,221 @@
+// Change-point detection over a series of entries.
+#include "sweep/history/change_points.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "sweep/compare/comparison_statistics.h"
+
+namespace sweep {
+
+namespace {
+
+double median_of(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2.0;
+}
+
+std::vector<double> values_of(const Series &series, size_t begin, size_t end)
+{
+    std::vector<double> values;
+    for (size_t i = begin; i < end; ++i)
+        values.push_back(series.points[i].value);
+    return values;
+}
+
+std::vector<Segment> segments_from(const Series &series, const std::vector<size_t> &starts, size_t count)
+{
+    std::vector<Segment> segments;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        size_t end = i + 1 < starts.size() ? starts[i + 1] : count;
+        segments.push_back({starts[i], end, median_of(values_of(series, starts[i], end))});
+    }
+    return segments;
+}
+
+// ---------------------------------------------------------------------------
+// Counted measures: exact values, so every move past the noise band is a step
+
+std::vector<size_t> counted_starts(const Series &series, size_t count, double noise)
+{
+    std::vector<size_t> starts = {0};
+    for (size_t i = 1; i < count; ++i) {
+        double level = median_of(values_of(series, starts.back(), i));
+        if (level != 0.0 && std::fabs(series.points[i].value / level - 1.0) > noise)
+            starts.push_back(i);
+    }
+    return starts;
+}
+
+void counted_interval(const Series &series, const Segment &before, const Segment &after, ChangePoint *change)
+{
+    double before_low = series.points[before.begin].low, before_high = series.points[before.begin].high;
+    for (size_t i = before.begin; i < before.end; ++i) {
+        before_low = std::min(before_low, series.points[i].low);
+        before_high = std::max(before_high, series.points[i].high);
+    }
+    double after_low = series.points[after.begin].low, after_high = series.points[after.begin].high;
+    for (size_t i = after.begin; i < after.end; ++i) {
+        after_low = std::min(after_low, series.points[i].low);
+        after_high = std::max(after_high, series.points[i].high);
+    }
+    change->low = before_high > 0.0 ? after_low / before_high - 1.0 : 0.0;
+    change->high = before_low > 0.0 ? after_high / before_low - 1.0 : 0.0;
+}
+
+// ---------------------------------------------------------------------------
+// Wall-clock measures: E-divisive means on the log values
+
+struct Found {
+    size_t at;
+    double p;
+};
+
+void divide(const std::vector<double> &logs, size_t begin, size_t end, const DetectionSettings &settings,
+            std::vector<Found> *found)
+{
+    std::vector<double> stretch(logs.begin() + static_cast<std::ptrdiff_t>(begin),
+                                logs.begin() + static_cast<std::ptrdiff_t>(end));
+    Split split = best_split(stretch, settings.min_segment);
+    if (split.at == 0)
+        return;
+    double p = permutation_p_value(stretch, split.q, settings.min_segment, settings.permutations, settings.seed);
+    if (p > settings.max_p)
+        return;
+    found->push_back({begin + split.at, p});
+    divide(logs, begin, begin + split.at, settings, found);
+    divide(logs, begin + split.at, end, settings, found);
+}
+
+double step_between(const std::vector<Segment> &segments, size_t boundary)
+{
+    const Segment &before = segments[boundary - 1], &after = segments[boundary];
+    return before.level > 0.0 && after.level > 0.0 ? std::fabs(std::log(after.level / before.level)) : 0.0;
+}
+
+} // namespace
+
+Split best_split(const std::vector<double> &values, std::size_t min_segment)
+{
+    size_t n = values.size();
+    size_t m = std::max<size_t>(min_segment, 2);
+    Split best;
+    if (n < 2 * m)
+        return best;
+    double within_y = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j)
+            within_y += std::fabs(values[i] - values[j]);
+    }
+    double between = 0.0, within_x = 0.0;
+    for (size_t tau = 1; tau + m <= n; ++tau) {
+        // Point tau - 1 moves from the right side to the left.
+        size_t t = tau - 1;
+        double left = 0.0, right = 0.0;
+        for (size_t i = 0; i < t; ++i)
+            left += std::fabs(values[i] - values[t]);
+        for (size_t j = t + 1; j < n; ++j)
+            right += std::fabs(values[t] - values[j]);
+        within_x += left;
+        within_y -= right;
+        between += right - left;
+        if (tau < m)
+            continue;
+        double x = static_cast<double>(tau), y = static_cast<double>(n - tau);
+        double energy = 2.0 * between / (x * y) - within_x / (x * (x - 1.0) / 2.0) -
+                        within_y / (y * (y - 1.0) / 2.0);
+        double q = x * y / (x + y) * energy;
+        if (best.at == 0 || q > best.q)
+            best = {tau, q};
+    }
+    return best;
+}
+
+double permutation_p_value(const std::vector<double> &values, double q, std::size_t min_segment, int permutations,
+                           std::uint64_t seed)
+{
+    // mt19937_64's sequence is fixed by the standard, and the shuffle is
+    // written out here, so the p-value is the same with any library.
+    std::mt19937_64 random(seed);
+    std::vector<double> shuffled = values;
+    int reaching = 0;
+    for (int k = 0; k < permutations; ++k) {
+        for (size_t i = shuffled.size(); i > 1; --i)
+            std::swap(shuffled[i - 1], shuffled[static_cast<size_t>(random() % i)]);
+        if (best_split(shuffled, min_segment).q >= q * (1.0 - 1e-12))
+            ++reaching;
+    }
+    return (1.0 + reaching) / (1.0 + permutations);
+}
+
+Detection detect_change_points(const Series &series, const DetectionSettings &settings, std::size_t count)
+{
+    count = std::min(count, series.points.size());
+    Detection detection;
+    if (count == 0)
+        return detection;
+    std::vector<size_t> starts;
+    std::vector<double> p_at(count, 0.0);
+    if (series.counted) {
+        starts = counted_starts(series, count, settings.counted_noise_percent / 100.0);
+    } else {
+        std::vector<double> logs;
+        for (size_t i = 0; i < count; ++i)
+            logs.push_back(std::log(std::max(series.points[i].value, 1e-300)));
+        std::vector<Found> found;
+        divide(logs, 0, count, settings, &found);
+        starts.push_back(0);
+        for (const Found &split : found) {
+            starts.push_back(split.at);
+            p_at[split.at] = split.p;
+        }
+        std::sort(starts.begin(), starts.end());
+        // Steps within the drift between sweeps are merged away, the
+        // smallest first, until every step left is larger.
+        double floor = std::log(1.0 + settings.min_step_percent / 100.0);
+        for (;;) {
+            std::vector<Segment> segments = segments_from(series, starts, count);
+            size_t smallest = 0;
+            for (size_t b = 1; b < segments.size(); ++b) {
+                if (step_between(segments, b) <= floor &&
+                    (smallest == 0 || step_between(segments, b) < step_between(segments, smallest)))
+                    smallest = b;
+            }
+            if (smallest == 0)
+                break;
+            starts.erase(starts.begin() + static_cast<std::ptrdiff_t>(smallest));
+        }
+    }
+    detection.segments = segments_from(series, starts, count);
+    for (size_t b = 1; b < detection.segments.size(); ++b) {
+        const Segment &before = detection.segments[b - 1], &after = detection.segments[b];
+        ChangePoint change;
+        change.point = after.begin;
+        change.before = before.level;
+        change.after = after.level;
+        change.step = before.level != 0.0 ? after.level / before.level - 1.0 : 0.0;
+        if (series.counted) {
+            counted_interval(series, before, after, &change);
+        } else {
+            std::vector<double> first, second;
+            for (double value : values_of(series, before.begin, before.end))
+                first.push_back(std::log(std::max(value, 1e-300)));
+            for (double value : values_of(series, after.begin, after.end))
+                second.push_back(std::log(std::max(value, 1e-300)));
+            Shift shift = separate_shift(first, second);
+            change.low = std::exp(shift.low) - 1.0;
+            change.high = std::exp(shift.high) - 1.0;
+            change.interval_reached = shift.reaches_confidence;
+            change.p_value = p_at[after.begin];
+        }
+        detection.change_points.push_back(change);
+    }
+    return detection;
+}
+
+} // namespace sweep

@@ -1,0 +1,95 @@
+// Turning a summary into an entry of the history: the cells' measures
+// through the sweep's summary reader, the machine and start from its context.
+#include "sweep/history/entry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sweep/error.h"
+#include "sweep/files.h"
+#include "sweep/compare/summary_reader.h"
+#include "sweep/results/measures.h"
+#include "sweep/results/statistics.h"
+#include "sweep/run/digest.h"
+
+namespace sweep {
+
+std::string summary_path_of(const std::string &argument)
+{
+    if (file_problem(argument) == "is a directory")
+        return argument + (argument.empty() || argument.back() == '/' ? "" : "/") + "summary.json";
+    return argument;
+}
+
+void median_interval(const std::vector<double> &runs, double *low, double *high)
+{
+    std::vector<double> sorted = runs;
+    std::sort(sorted.begin(), sorted.end());
+    size_t n = sorted.size();
+    if (n == 0) {
+        *low = *high = 0.0;
+        return;
+    }
+    // The largest k with P(Binomial(n, 1/2) < k) <= 2.5 %: then the k-th
+    // smallest and the k-th largest run hold the median 95 % of the time.
+    double below = std::pow(0.5, static_cast<double>(n)); // P(B = 0)
+    double cumulative = below;
+    size_t k = 0;
+    while (cumulative <= 0.025 && k + 1 < n) {
+        ++k;
+        below *= static_cast<double>(n - k + 1) / static_cast<double>(k);
+        cumulative += below;
+    }
+    size_t index = k == 0 ? 0 : k - 1;
+    *low = sorted[index];
+    *high = sorted[n - 1 - index];
+}
+
+namespace {
+
+std::string context_text(const nlohmann::json &context, const char *key)
+{
+    auto found = context.find(key);
+    return found != context.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
+MeasureValue frame_rate_of(const SummaryCell &cell)
+{
+    const Measure &fps = *find_measure("fps");
+    MeasureValue measure;
+    measure.name = fps.name;
+    measure.unit = fps.unit;
+    measure.larger_is_better = fps.larger_is_better;
+    measure.value = summarize_runs(cell.runs).median;
+    median_interval(cell.runs, &measure.low, &measure.high);
+    measure.runs = static_cast<int>(cell.runs.size());
+    return measure;
+}
+
+} // namespace
+
+SweepEntry entry_from_summary(const std::string &path)
+{
+    SweepEntry entry;
+    entry.source = path;
+    entry.summary_text = read_file(path, largest_summary_bytes);
+    SummaryFile summary = read_summary(path);
+    entry.summary_sha256 = sha256_hex(entry.summary_text);
+    entry.started = context_text(summary.context, "started");
+    std::string host = context_text(summary.context, "hostname");
+    std::string cpu = context_text(summary.context, "cpu_model");
+    entry.machine = host.empty() || cpu.empty() ? host + cpu : host + " (" + cpu + ")";
+    entry.mode = "wall-clock";
+    entry.benchmarks = summary.benchmarks;
+    for (const SummaryCell &cell : summary.cells) {
+        CellValues values;
+        values.cell = cell.key;
+        values.status = cell.status;
+        if (!cell.runs.empty())
+            values.measures.push_back(frame_rate_of(cell));
+        entry.cells.push_back(values);
+    }
+    return entry;
+}
+
+} // namespace sweep

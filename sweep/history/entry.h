@@ -1,0 +1,58 @@
+// One sweep as the history keeps it: where it came from, its machine and
+// benchmarks, and each cell's measures with their intervals, taken from a
+// summary through the sweep's summary reader.
+#ifndef SPRITEBENCH_SWEEP_HISTORY_ENTRY_H
+#define SPRITEBENCH_SWEEP_HISTORY_ENTRY_H
+
+#include <string>
+#include <vector>
+
+#include "sweep/run/benchmarks.h"
+
+namespace sweep {
+
+// A measure of one cell in one sweep: its value and the interval it is
+// known within (for wall-clock measures the 95 % interval of the median of
+// the runs, for counted ones the spread of the runs).
+struct MeasureValue {
+    std::string name; // as the table of measures names it: "fps", "instructions", ...
+    std::string unit;
+    bool larger_is_better = true;
+    bool counted = false; // an exact count, not a wall-clock figure
+    double value = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+    int runs = 0;
+};
+
+struct CellValues {
+    std::string cell;   // the cell's key, as in the summary
+    std::string status; // "ok", "failed", "incomplete"
+    std::vector<MeasureValue> measures;
+};
+
+struct SweepEntry {
+    std::string source;         // the summary's path as given
+    std::string summary_text;   // the whole summary.json as read
+    std::string summary_sha256; // of summary_text
+    std::string started;        // when the sweep started, ISO 8601 UTC, or ""
+    std::string machine;        // host name and CPU model
+    std::string mode;           // "counted" or "wall-clock"
+    std::vector<Benchmark> benchmarks;
+    std::vector<CellValues> cells;
+};
+
+// A summary's path, or a sweep's directory holding summary.json.
+std::string summary_path_of(const std::string &argument);
+
+// Reads and checks a summary; throws Error with one line naming the file.
+SweepEntry entry_from_summary(const std::string &path);
+
+// The 95 % interval of a median from its runs' order statistics (the
+// binomial interval; distribution-free). Fewer than 6 runs cannot reach
+// 95 %: the interval is then their range.
+void median_interval(const std::vector<double> &runs, double *low, double *high);
+
+} // namespace sweep
+
+#endif

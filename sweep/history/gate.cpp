@@ -1,0 +1,92 @@
+// The newest entry against the segment before it.
+#include "sweep/history/gate.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sweep/results/statistics.h"
+
+namespace sweep {
+
+namespace {
+
+// The worsening of value against level, positive when worse.
+double worsening(double value, double level, bool larger_is_better)
+{
+    if (!(level > 0.0) || !(value > 0.0))
+        return 0.0;
+    return larger_is_better ? 1.0 - value / level : value / level - 1.0;
+}
+
+bool judge(const Series &series, const DetectionSettings &detection, const GateSettings &settings, GateCell *cell)
+{
+    size_t n = series.points.size();
+    if (n < 2)
+        return false;
+    Detection before = detect_change_points(series, detection, n - 1);
+    const Segment &segment = before.segments.back();
+    size_t needed = series.counted ? settings.counted_segment : settings.wall_clock_segment;
+    if (segment.end - segment.begin < needed)
+        return false;
+    const SeriesPoint &newest = series.points.back();
+    cell->cell = series.cell;
+    cell->measure = series.measure;
+    cell->larger_is_better = series.larger_is_better;
+    cell->counted = series.counted;
+    cell->level = segment.level;
+    cell->newest = newest.value;
+    cell->change = segment.level != 0.0 ? newest.value / segment.level - 1.0 : 0.0;
+    cell->segment_begin = series.points[segment.begin].entry;
+    cell->segment_end = series.points[segment.end - 1].entry + 1;
+    cell->newest_entry = newest.entry;
+    cell->worse = worsening(newest.value, segment.level, series.larger_is_better);
+    if (series.counted) {
+        double low = series.points[segment.begin].low, high = series.points[segment.begin].high;
+        for (size_t i = segment.begin; i < segment.end; ++i) {
+            low = std::min(low, series.points[i].low);
+            high = std::max(high, series.points[i].high);
+        }
+        double a = worsening(newest.low, high, series.larger_is_better);
+        double b = worsening(newest.high, low, series.larger_is_better);
+        cell->worse_low = std::min(a, b);
+        cell->worse_high = std::max(a, b);
+    } else {
+        std::vector<double> strays;
+        for (size_t i = segment.begin; i < segment.end; ++i)
+            strays.push_back(std::fabs(std::log(series.points[i].value / segment.level)));
+        std::sort(strays.begin(), strays.end());
+        double drift = std::max(std::log(1.0 + settings.drift_percent / 100.0), quantile(strays, 0.95));
+        // The newest sweep's own interval, widened by the drift.
+        double a = worsening(newest.low * std::exp(-drift), segment.level, series.larger_is_better);
+        double b = worsening(newest.high * std::exp(drift), segment.level, series.larger_is_better);
+        cell->worse_low = std::min(a, b);
+        cell->worse_high = std::max(a, b);
+    }
+    cell->slower = cell->worse_low > settings.fail_if_slower_percent / 100.0;
+    return true;
+}
+
+} // namespace
+
+GateResult check_newest(const std::vector<Series> &series, std::size_t entry_count,
+                        const DetectionSettings &detection, const GateSettings &settings)
+{
+    GateResult result;
+    if (entry_count == 0)
+        return result;
+    for (const Series &one : series) {
+        if (one.points.empty() || one.points.back().entry != entry_count - 1)
+            continue;
+        GateCell cell;
+        if (judge(one, detection, settings, &cell))
+            result.judged.push_back(cell);
+    }
+    if (result.judged.empty())
+        return result;
+    bool slower = std::any_of(result.judged.begin(), result.judged.end(),
+                              [](const GateCell &c) { return c.slower; });
+    result.status = slower ? gate_slower : gate_passed;
+    return result;
+}
+
+} // namespace sweep

@@ -1,0 +1,66 @@
+// The history's gate: is the newest entry slower than the level of the
+// segment before it, in some cell, by more than a given percentage?
+#ifndef SPRITEBENCH_SWEEP_HISTORY_GATE_H
+#define SPRITEBENCH_SWEEP_HISTORY_GATE_H
+
+#include <string>
+#include <vector>
+
+#include "sweep/history/change_points.h"
+
+namespace sweep {
+
+// Exit statuses of history check.
+constexpr int gate_passed = 0;
+constexpr int gate_slower = 1;
+constexpr int gate_too_little = 2;
+
+struct GateSettings {
+    double fail_if_slower_percent = 0.0;
+    // Wall-clock: how far one sweep of a build may stray from its level,
+    // at the least; the segment's own entries may show more.
+    double drift_percent = 3.0;
+    // Entries the segment before the newest must hold to be judged against.
+    std::size_t counted_segment = 1;
+    std::size_t wall_clock_segment = 3;
+};
+
+struct GateCell {
+    std::string cell;
+    std::string measure;
+    bool larger_is_better = true;
+    bool counted = false;
+    double level = 0.0;  // of the segment before the newest entry
+    double newest = 0.0; // the newest entry's value
+    double change = 0.0; // newest / level - 1
+    // The worsening (positive: slower) with its interval, as fractions.
+    double worse = 0.0;
+    double worse_low = 0.0;
+    double worse_high = 0.0;
+    std::size_t segment_begin = 0; // entries (ordered) of the segment
+    std::size_t segment_end = 0;
+    std::size_t newest_entry = 0;
+    bool slower = false; // the whole interval beyond the threshold
+};
+
+struct GateResult {
+    int status = gate_too_little;
+    std::vector<GateCell> judged;
+};
+
+/*
+ * Judges every series whose last point is the newest entry (the last of
+ * entry_count ordered entries). Counted: the newest value against the
+ * segment's level, with both sides' run spreads. Wall-clock: the newest
+ * sweep's median against the segment's level (the median of its sweeps'
+ * medians), with the 95 % interval of the newest sweep's median widened by
+ * the larger of drift_percent and what the segment's own sweeps show (the
+ * 95th percentile of how far they lie from its level). Slower when the
+ * whole interval is worse by more than the threshold.
+ */
+GateResult check_newest(const std::vector<Series> &series, std::size_t entry_count,
+                        const DetectionSettings &detection, const GateSettings &settings);
+
+} // namespace sweep
+
+#endif

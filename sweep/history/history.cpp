@@ -1,0 +1,119 @@
+// The history subcommand: from the store to the terminal, files and page.
+#include "sweep/history/history.h"
+
+#include <filesystem>
+#include <ostream>
+
+#include <fmt/format.h>
+
+#include "sweep/error.h"
+#include "sweep/files.h"
+#include "sweep/history/git.h"
+#include "sweep/history/history_page.h"
+#include "sweep/history/store.h"
+#include "sweep/run/context.h"
+#include "sweep/text.h"
+
+namespace sweep {
+
+namespace {
+
+// The measure a gate looks at unless told otherwise: the one compare
+// takes by default.
+const char *gated_measure(const Series &series)
+{
+    return series.counted ? "estimated_cycles" : "fps";
+}
+
+HistoryView read_view(const HistoryOptions &options, const DetectionSettings &settings, bool gate)
+{
+    HistoryStore store(options.store, HistoryStore::Access::read);
+    HistoryView view;
+    view.store = options.store;
+    view.entries = in_commit_order(store.entries());
+    for (Series &series : build_series(view.entries, {options.cell_pattern, options.measure})) {
+        if (gate && options.measure.empty() && series.measure != gated_measure(series))
+            continue;
+        AnalysedSeries analysed;
+        analysed.detection = detect_change_points(series, settings);
+        analysed.series = std::move(series);
+        view.series.push_back(std::move(analysed));
+    }
+    return view;
+}
+
+int check(const HistoryOptions &options, std::ostream &out)
+{
+    DetectionSettings detection;
+    HistoryView view = read_view(options, detection, true);
+    GateSettings settings;
+    settings.fail_if_slower_percent = options.fail_if_slower_percent;
+    if (options.drift_given)
+        settings.drift_percent = options.drift_percent;
+    std::vector<Series> series;
+    for (const AnalysedSeries &analysed : view.series)
+        series.push_back(analysed.series);
+    GateResult result = check_newest(series, view.entries.size(), detection, settings);
+    out << gate_text(view, result, options.fail_if_slower_percent);
+    return result.status;
+}
+
+int add(const HistoryOptions &options, std::ostream &out)
+{
+    // Everything is read and checked before the store is touched.
+    std::vector<SweepEntry> entries;
+    for (const std::string &source : options.sources)
+        entries.push_back(entry_from_summary(summary_path_of(source)));
+    CommitInfo commit = find_commit(options.commit);
+    HistoryStore store(options.store, HistoryStore::Access::write);
+    std::vector<AddOutcome> outcomes = store.add(entries, commit, options.label, utc_timestamp());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (outcomes[i].added)
+            out << escape_unprintable(fmt::format("Added {} to {} as entry {} (commit {}).", entries[i].source,
+                                                  options.store, outcomes[i].id,
+                                                  commit.id.empty() ? "none" : short_commit(commit.id)))
+                << "\n";
+        else
+            out << escape_unprintable(fmt::format("{} is in {} already, as entry {}: not added again.",
+                                                  entries[i].source, options.store, outcomes[i].id))
+                << "\n";
+    }
+    return options.check ? check(options, out) : 0;
+}
+
+} // namespace
+
+int run_history(const HistoryOptions &options, std::ostream &out)
+{
+    switch (options.action) {
+    case HistoryAction::add:
+        return add(options, out);
+    case HistoryAction::check:
+        return check(options, out);
+    case HistoryAction::show:
+        out << history_text(read_view(options, DetectionSettings(), false));
+        return 0;
+    case HistoryAction::export_files: {
+        HistoryView view = read_view(options, DetectionSettings(), false);
+        if (!options.json_path.empty())
+            write_file_atomically(options.json_path, json_text(history_json(view)));
+        if (!options.csv_path.empty())
+            write_file_atomically(options.csv_path, history_csv(view));
+        return 0;
+    }
+    case HistoryAction::report: {
+        HistoryView view = read_view(options, DetectionSettings(), false);
+        std::error_code error;
+        std::filesystem::create_directories(options.output_dir, error);
+        if (error)
+            throw Error("cannot make " + options.output_dir + ": " + error.message());
+        std::string page = options.output_dir + "/history.html";
+        write_file_atomically(page, history_page(view));
+        out << escape_unprintable("Output: " + page) << "\n";
+        return 0;
+    }
+    }
+    return 0;
+}
+
+} // namespace sweep

@@ -1,0 +1,217 @@
+// Writing the history's series and change points as text, JSON and CSV.
+#include "sweep/history/history_output.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "sweep/history/store.h"
+#include "sweep/outputs/html_text.h"
+#include "sweep/outputs/csv_output.h"
+#include "sweep/text.h"
+
+namespace sweep {
+
+std::string entry_date(const StoredEntry &entry)
+{
+    return entry.commit.time.empty() ? entry.started : entry.commit.time;
+}
+
+std::string percent_text(double fraction, bool counted)
+{
+    return fmt::format(counted ? "{:+.3f} %" : "{:+.1f} %", 100.0 * fraction);
+}
+
+std::string value_text_of(double value, bool counted)
+{
+    // Counts per frame keep a decimal: they are means over frames.
+    return counted ? fmt::format("{:.1f}", value) : format_rate(value);
+}
+
+namespace {
+
+// Text for the terminal: what came from outside escaped line by line.
+std::string terminal_text(const std::string &text)
+{
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        out += escape_unprintable(text.substr(start, end - start));
+        if (end < text.size())
+            out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string commit_text(const StoredEntry &entry)
+{
+    return entry.commit.id.empty() ? "(no commit)" : short_commit(entry.commit.id);
+}
+
+std::string interval_text(double low, double high, bool counted)
+{
+    return value_text_of(low, counted) + "-" + value_text_of(high, counted);
+}
+
+std::string change_text(const HistoryView &view, const AnalysedSeries &analysed, const ChangePoint &change)
+{
+    const Series &series = analysed.series;
+    const StoredEntry &after = view.entries[series.points[change.point].entry];
+    const StoredEntry &before = view.entries[series.points[change.point - 1].entry];
+    std::string text = fmt::format("  change at entry {} ({} after {}): {} ({} to {}), interval {} to {}",
+                                   series.points[change.point].entry + 1, commit_text(after), commit_text(before),
+                                   percent_text(change.step, series.counted),
+                                   value_text_of(change.before, series.counted),
+                                   value_text_of(change.after, series.counted),
+                                   percent_text(change.low, series.counted),
+                                   percent_text(change.high, series.counted));
+    if (!change.interval_reached)
+        text += " (too few entries for 95 %)";
+    if (!series.counted)
+        text += fmt::format(", p {:.3f}", change.p_value);
+    return text + "\n";
+}
+
+} // namespace
+
+std::string history_text(const HistoryView &view)
+{
+    std::string out = fmt::format("History in {}: {} entries.\n", view.store, view.entries.size());
+    for (const AnalysedSeries &analysed : view.series) {
+        const Series &series = analysed.series;
+        out += fmt::format("\n{} / {} ({}, {}, {} is better)\n", series.cell, series.measure, series.unit,
+                           series.counted ? "counted" : "wall-clock",
+                           series.larger_is_better ? "larger" : "smaller");
+        out += fmt::format("  {:>5}  {:<12}  {:<24}  {:<16}  {:>14}  {}\n", "entry", "commit", "date", "label",
+                           "value", "interval");
+        for (const SeriesPoint &point : series.points) {
+            const StoredEntry &entry = view.entries[point.entry];
+            out += fmt::format("  {:>5}  {:<12}  {:<24}  {:<16}  {:>14}  {}\n", point.entry + 1,
+                               commit_text(entry), entry_date(entry), entry.label,
+                               value_text_of(point.value, series.counted),
+                               interval_text(point.low, point.high, series.counted));
+        }
+        if (analysed.detection.change_points.empty())
+            out += "  no change points\n";
+        for (const ChangePoint &change : analysed.detection.change_points)
+            out += change_text(view, analysed, change);
+    }
+    return terminal_text(out);
+}
+
+nlohmann::json history_json(const HistoryView &view)
+{
+    nlohmann::json entries = nlohmann::json::array();
+    for (size_t i = 0; i < view.entries.size(); ++i) {
+        const StoredEntry &entry = view.entries[i];
+        entries.push_back({{"order", i + 1},
+                           {"id", entry.id},
+                           {"commit", entry.commit.id},
+                           {"commit_time", entry.commit.time},
+                           {"label", entry.label},
+                           {"added", entry.added},
+                           {"started", entry.started},
+                           {"machine", entry.machine},
+                           {"mode", entry.mode},
+                           {"source", entry.source},
+                           {"summary_sha256", entry.summary_sha256}});
+    }
+    nlohmann::json series = nlohmann::json::array();
+    for (const AnalysedSeries &analysed : view.series) {
+        const Series &one = analysed.series;
+        nlohmann::json points = nlohmann::json::array();
+        for (const SeriesPoint &point : one.points) {
+            points.push_back({{"order", point.entry + 1},
+                              {"value", point.value},
+                              {"low", point.low},
+                              {"high", point.high},
+                              {"runs", point.runs}});
+        }
+        nlohmann::json changes = nlohmann::json::array();
+        for (const ChangePoint &change : analysed.detection.change_points) {
+            changes.push_back({{"order", one.points[change.point].entry + 1},
+                               {"commit", view.entries[one.points[change.point].entry].commit.id},
+                               {"commit_before", view.entries[one.points[change.point - 1].entry].commit.id},
+                               {"before", change.before},
+                               {"after", change.after},
+                               {"step", change.step},
+                               {"low", change.low},
+                               {"high", change.high},
+                               {"interval_reached", change.interval_reached},
+                               {"p", change.p_value}});
+        }
+        series.push_back({{"cell", one.cell},
+                          {"measure", one.measure},
+                          {"unit", one.unit},
+                          {"larger_is_better", one.larger_is_better},
+                          {"counted", one.counted},
+                          {"points", points},
+                          {"change_points", changes}});
+    }
+    return {{"schema", "spritebench-history-export"},
+            {"schema_version", 1},
+            {"store", view.store},
+            {"entries", entries},
+            {"series", series}};
+}
+
+std::string history_csv(const HistoryView &view)
+{
+    std::string out = "order,entry,commit,commit_time,label,started,cell,measure,unit,counted,value,low,high,runs,"
+                      "change_point,step\n";
+    for (const AnalysedSeries &analysed : view.series) {
+        const Series &series = analysed.series;
+        for (size_t i = 0; i < series.points.size(); ++i) {
+            const SeriesPoint &point = series.points[i];
+            const StoredEntry &entry = view.entries[point.entry];
+            std::string step;
+            for (const ChangePoint &change : analysed.detection.change_points) {
+                if (change.point == i)
+                    step = fmt::format("{:.6g}", change.step);
+            }
+            out += fmt::format("{},{},{},{},{},{},{},{},{},{},{:.17g},{:.17g},{:.17g},{},{},{}\n", point.entry + 1,
+                               entry.id, csv_field(entry.commit.id), csv_field(entry.commit.time),
+                               csv_field(entry.label), csv_field(entry.started), csv_field(series.cell),
+                               csv_field(series.measure), csv_field(series.unit), series.counted ? 1 : 0,
+                               point.value, point.low, point.high, point.runs, step.empty() ? 0 : 1, step);
+        }
+    }
+    return out;
+}
+
+std::string gate_text(const HistoryView &view, const GateResult &result, double fail_if_slower_percent)
+{
+    if (result.judged.empty())
+        return fmt::format("Too little to judge: no cell of the newest entry has a segment of earlier entries "
+                           "before it ({} entries in {}).\n",
+                           view.entries.size(), view.store);
+    std::string out;
+    int slower = 0;
+    for (const GateCell &cell : result.judged) {
+        if (!cell.slower)
+            continue;
+        ++slower;
+        const StoredEntry &newest = view.entries[cell.newest_entry];
+        const StoredEntry &last = view.entries[cell.segment_end - 1];
+        out += fmt::format("slower: {} / {}: {} ({} against {} over entries {} to {}), worse by {} to {}; "
+                           "commit {} after {}\n",
+                           cell.cell, cell.measure, percent_text(cell.change, cell.counted),
+                           value_text_of(cell.newest, cell.counted), value_text_of(cell.level, cell.counted),
+                           cell.segment_begin + 1, cell.segment_end, percent_text(cell.worse_low, cell.counted),
+                           percent_text(cell.worse_high, cell.counted), commit_text(newest), commit_text(last));
+    }
+    if (slower == 0)
+        out += fmt::format("No cell of the newest entry ({}) is slower than the segment before it by more than "
+                           "{} % ({} judged).\n",
+                           commit_text(view.entries.back()), fail_if_slower_percent, result.judged.size());
+    else
+        out += fmt::format("{} of {} judged cells slower by more than {} %.\n", slower, result.judged.size(),
+                           fail_if_slower_percent);
+    return terminal_text(out);
+}
+
+} // namespace sweep

@@ -1,0 +1,47 @@
+// The history as text for the terminal (history show) and as JSON and CSV
+// files (history export), with the change points found in each series.
+#ifndef SPRITEBENCH_SWEEP_HISTORY_OUTPUT_H
+#define SPRITEBENCH_SWEEP_HISTORY_OUTPUT_H
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "sweep/history/change_points.h"
+#include "sweep/history/gate.h"
+
+namespace sweep {
+
+// A series with what was found in it.
+struct AnalysedSeries {
+    Series series;
+    Detection detection;
+};
+
+struct HistoryView {
+    std::string store;
+    std::vector<StoredEntry> entries; // in commit order
+    std::vector<AnalysedSeries> series;
+};
+
+// An entry's date as the series shows it: its commit's, else its sweep's start.
+std::string entry_date(const StoredEntry &entry);
+
+// "+0.20 %" and the like; counted steps get more digits than wall-clock ones.
+std::string percent_text(double fraction, bool counted);
+
+// A figure of a measure: counts as whole numbers, rates with one decimal.
+std::string value_text_of(double value, bool counted);
+
+std::string history_text(const HistoryView &view);
+nlohmann::json history_json(const HistoryView &view);
+std::string history_csv(const HistoryView &view);
+
+// What history check prints: each judged cell that is slower, or a line
+// saying none is, or why nothing could be judged.
+std::string gate_text(const HistoryView &view, const GateResult &result, double fail_if_slower_percent);
+
+} // namespace sweep
+
+#endif

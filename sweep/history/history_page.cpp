@@ -1,0 +1,171 @@
+// Writing the history page and its trend plots.
+#include "sweep/history/history_page.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "sweep/outputs/html_page.h"
+#include "sweep/outputs/html_text.h"
+#include "sweep/outputs/plot_layout.h"
+#include "sweep/outputs/svg_plot.h"
+
+namespace sweep {
+
+namespace {
+
+const char *const point_colour = "#0072b2";
+const char *const step_colour = "#b00020";
+const char *const level_colour = "#e69f00";
+
+std::string commit_of(const StoredEntry &entry)
+{
+    return entry.commit.id.empty() ? "no commit" : short_commit(entry.commit.id);
+}
+
+struct ChangeRow {
+    const AnalysedSeries *series;
+    const ChangePoint *change;
+    size_t entry;
+};
+
+std::string change_row(const HistoryView &view, const ChangeRow &row)
+{
+    const Series &series = row.series->series;
+    const ChangePoint &change = *row.change;
+    const StoredEntry &after = view.entries[row.entry];
+    const StoredEntry &before = view.entries[series.points[change.point - 1].entry];
+    bool worse = series.larger_is_better ? change.step < 0.0 : change.step > 0.0;
+    std::string verdict = worse ? "slower" : "faster";
+    std::string interval = percent_text(change.low, series.counted) + " to " +
+                           percent_text(change.high, series.counted);
+    if (!change.interval_reached)
+        interval += " (few entries)";
+    return "<tr>" + td(std::to_string(row.entry + 1), true) + td(entry_date(after)) + td(series.cell) +
+           td(series.measure) + "<td class=\"num verdict-" + verdict + "\">" +
+           html_escape(percent_text(change.step, series.counted)) + "</td>" + td(interval, true) +
+           td(value_text_of(change.before, series.counted), true) +
+           td(value_text_of(change.after, series.counted), true) + td(commit_of(before)) + td(commit_of(after)) +
+           td(series.counted ? "exact" : fmt::format("{:.3f}", change.p_value), true) + "</tr>";
+}
+
+} // namespace
+
+std::string trend_svg(const HistoryView &view, const AnalysedSeries &analysed, const std::string &title)
+{
+    const Series &series = analysed.series;
+    const double width = 720, height = 280, left = 84, right = 16, top = 34, bottom = 44;
+    double plot_width = width - left - right, plot_height = height - top - bottom;
+    double low = series.points.front().low, high = series.points.front().high;
+    for (const SeriesPoint &point : series.points) {
+        low = std::min({low, point.low, point.value});
+        high = std::max({high, point.high, point.value});
+    }
+    if (!(high > low)) {
+        double pad = std::max(std::fabs(high) * 0.001, 1e-9);
+        low -= pad;
+        high += pad;
+    }
+    Scale y = fit_scale(low, high, false);
+    size_t entries = std::max<size_t>(view.entries.size(), 1);
+    auto x_of = [&](double entry) {
+        return left + (entries == 1 ? plot_width / 2 : plot_width * entry / static_cast<double>(entries - 1));
+    };
+    auto y_of = [&](double value) { return top + plot_height * (1.0 - y.fraction(value)); };
+
+    SvgDrawing svg(width, height, title);
+    for (double tick : y.ticks) {
+        svg.line(left, y_of(tick), left + plot_width, y_of(tick), "class=\"grid\"");
+        svg.text(left - 6, y_of(tick) + 4, tick_label(tick), "class=\"tick\" text-anchor=\"end\"");
+    }
+    size_t every = std::max<size_t>(1, (entries + 9) / 10);
+    for (size_t i = 0; i < entries; i += every)
+        svg.text(x_of(static_cast<double>(i)), top + plot_height + 16, std::to_string(i + 1),
+                 "class=\"tick\" text-anchor=\"middle\"");
+    svg.text(left + plot_width / 2, height - 8, "entry, in commit order", "text-anchor=\"middle\"");
+    svg.text(14, top + plot_height / 2, series.measure,
+             fmt::format("text-anchor=\"middle\" transform=\"rotate(-90 14 {})\"",
+                         svg_coordinate(top + plot_height / 2)));
+    svg.rect(left, top, plot_width, plot_height, "class=\"frame\"");
+    for (const Segment &segment : analysed.detection.segments) {
+        double from = x_of(static_cast<double>(series.points[segment.begin].entry));
+        double to = x_of(static_cast<double>(series.points[segment.end - 1].entry));
+        svg.line(from - 3, y_of(segment.level), to + 3, y_of(segment.level),
+                 fmt::format("stroke=\"{}\" stroke-width=\"2\"", level_colour));
+    }
+    for (const SeriesPoint &point : series.points) {
+        double x = x_of(static_cast<double>(point.entry));
+        svg.line(x, y_of(point.low), x, y_of(point.high),
+                 fmt::format("stroke=\"{}\" stroke-width=\"1\"", point_colour));
+        svg.marker(Marker::circle, x, y_of(point.value), 2.8, point_colour, true);
+    }
+    for (const ChangePoint &change : analysed.detection.change_points) {
+        double x = (x_of(static_cast<double>(series.points[change.point - 1].entry)) +
+                    x_of(static_cast<double>(series.points[change.point].entry))) /
+                   2.0;
+        svg.line(x, top, x, top + plot_height,
+                 fmt::format("stroke=\"{}\" stroke-width=\"1.2\" stroke-dasharray=\"4 3\"", step_colour));
+        std::string label = percent_text(change.step, series.counted) + " at " +
+                            commit_of(view.entries[series.points[change.point].entry]);
+        bool right_side = x < left + plot_width * 0.6;
+        svg.text(right_side ? x + 4 : x - 4, top + 12, label,
+                 fmt::format("fill=\"{}\" text-anchor=\"{}\"", step_colour, right_side ? "start" : "end"));
+    }
+    return svg.finish();
+}
+
+std::string history_page(const HistoryView &view)
+{
+    std::string body = "<h1>spritebench history</h1>\n";
+    size_t changes = 0;
+    std::vector<ChangeRow> rows;
+    for (const AnalysedSeries &series : view.series) {
+        for (const ChangePoint &change : series.detection.change_points)
+            rows.push_back({&series, &change, series.series.points[change.point].entry});
+    }
+    changes = rows.size();
+    body += "<p class=\"lede\">" +
+            html_escape(fmt::format("{} entries, {} series, {} change points.", view.entries.size(),
+                                    view.series.size(), changes)) +
+            "</p>\n";
+    Facts facts = {{"Store", view.store}};
+    if (!view.entries.empty()) {
+        facts.push_back({"First", commit_of(view.entries.front()) + ", " + entry_date(view.entries.front())});
+        facts.push_back({"Newest", commit_of(view.entries.back()) + ", " + entry_date(view.entries.back())});
+        facts.push_back({"Machine", view.entries.back().machine});
+    }
+    body += facts_list(facts);
+
+    body += "<h2>Change points, newest first</h2>\n";
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ChangeRow &a, const ChangeRow &b) { return a.entry > b.entry; });
+    HtmlTable table;
+    table.id = "change-points";
+    table.header = {"Entry",  "Date",  "Cell",          "Measure", "Step", "Interval",
+                    "Before", "After", "Commit before", "Commit",  "p"};
+    table.numeric = {true, false, false, false, true, true, true, true, false, false, true};
+    for (const ChangeRow &row : rows)
+        table.rows.push_back(change_row(view, row));
+    body += rows.empty() ? "<p>No change points in any series.</p>\n" : table_html(table);
+    body += "<p>Counted measures change exactly: every step beyond the counted noise band is one. Wall-clock "
+            "measures are split by E-divisive means with a permutation test, and only where the levels differ "
+            "by more than the drift between separate sweeps; their interval is the 95 % Hodges-Lehmann interval "
+            "of the two segments' entries.</p>\n";
+
+    body += "<h2>Series</h2>\n";
+    for (const AnalysedSeries &series : view.series) {
+        std::string title = series.series.cell + " / " + series.series.measure;
+        std::string caption = html_escape(fmt::format(
+            "{} ({}, {}), {} entries; points are each entry's value with its interval, the orange lines the "
+            "segments' levels, dashed lines the change points.",
+            series.series.unit, series.series.counted ? "counted" : "wall-clock",
+            series.series.larger_is_better ? "larger is better" : "smaller is better",
+            series.series.points.size()));
+        body += plot_figure(trend_svg(view, series, title), caption);
+    }
+    body += "<footer>Written by spritebench-sweep history report.</footer>";
+    return html_document("spritebench history", body);
+}
+
+} // namespace sweep

@@ -1,0 +1,53 @@
+// The history as series: the entries in commit order, and per cell and
+// measure the values of the entries that have them.
+#ifndef SPRITEBENCH_SWEEP_HISTORY_SERIES_H
+#define SPRITEBENCH_SWEEP_HISTORY_SERIES_H
+
+#include <string>
+#include <vector>
+
+#include "sweep/history/store.h"
+
+namespace sweep {
+
+/*
+ * Commit order: by the commit's date, or where an entry has none by the
+ * time its sweep started; entries of one date by the time their sweeps
+ * started, then in the order they were added.
+ */
+std::vector<StoredEntry> in_commit_order(std::vector<StoredEntry> entries);
+
+struct SeriesPoint {
+    size_t entry = 0; // index into the ordered entries
+    double value = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+    int runs = 0;
+};
+
+struct Series {
+    std::string cell;
+    std::string measure;
+    std::string unit;
+    bool larger_is_better = true;
+    bool counted = false;
+    std::vector<SeriesPoint> points; // in commit order
+};
+
+// Which series to take: cells whose key matches a shell pattern (fnmatch,
+// "" for all) and one measure ("" for all).
+struct SeriesFilter {
+    std::string cell_pattern;
+    std::string measure;
+};
+
+// A series per cell and measure, in the order cells first appear; cells
+// that failed in an entry have no point there.
+std::vector<Series> build_series(const std::vector<StoredEntry> &ordered, const SeriesFilter &filter);
+
+// A commit as people read it: the first 12 digits of a hash, a name as given.
+std::string short_commit(const std::string &commit);
+
+} // namespace sweep
+
+#endif

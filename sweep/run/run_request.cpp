@@ -1,0 +1,75 @@
+// The request for one run of a cell, with the frame probe's environment.
+#include "sweep/run/run_request.h"
+
+#include <cstdlib>
+
+#include "probe/probe_names.h"
+#include "sweep/run/interrupts.h"
+
+namespace sweep {
+
+namespace {
+
+/*
+ * The probe's variables for one run. Those not wanted are unset, so that
+ * values in the sweep's own environment do not reach the benchmark; the
+ * probe goes in front of whatever LD_PRELOAD the sweep inherited.
+ */
+void add_probe_environment(const SweepOptions &options, const SweepSetup &setup, const ProbeRequest &probe,
+                           RunRequest *request)
+{
+    auto &environment = request->environment;
+    if (!setup.probe.empty()) {
+        const char *inherited = std::getenv("LD_PRELOAD");
+        environment.push_back(
+            {"LD_PRELOAD", setup.probe + (inherited && *inherited ? std::string(":") + inherited : "")});
+    }
+    environment.push_back({SPRITEBENCH_PROBE_FRAME_TIMES_VARIABLE, probe.frame_log});
+    environment.push_back(
+        {SPRITEBENCH_PROBE_SEED_VARIABLE, options.placement_seed ? std::to_string(*options.placement_seed) : ""});
+    environment.push_back({SPRITEBENCH_PROBE_CAPTURE_VARIABLE, probe.capture_frames});
+    environment.push_back({SPRITEBENCH_PROBE_CAPTURE_DIR_VARIABLE, probe.capture_dir});
+}
+
+} // namespace
+
+RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, const Cell &cell,
+                       const ProbeRequest &probe)
+{
+    const Runtime *runtime = nullptr;
+    for (const Runtime &candidate : setup.runtimes)
+        if (candidate.name == cell.runtime)
+            runtime = &candidate;
+    const DriverSetting *driver = nullptr;
+    for (const DriverSetting &candidate : setup.drivers)
+        if (candidate.name == cell.driver)
+            driver = &candidate;
+
+    const Benchmark *benchmark = &setup.benchmarks.front();
+    for (const Benchmark &candidate : setup.benchmarks)
+        if (candidate.name == cell.benchmark)
+            benchmark = &candidate;
+    const SpriteImage *image = &setup.images.front();
+    for (const SpriteImage &candidate : setup.images)
+        if (candidate.name == cell.image)
+            image = &candidate;
+
+    RunRequest request;
+    request.benchmark = benchmark->path;
+    request.image = image->path;
+    request.arguments = benchmark_arguments(cell);
+    request.environment = {
+        {"SDL_VIDEODRIVER", driver->sdl_driver},
+        {"LD_LIBRARY_PATH", library_path_for(*runtime, std::getenv("LD_LIBRARY_PATH"))},
+    };
+    if (!driver->display.empty())
+        request.environment.push_back({"DISPLAY", driver->display});
+    add_probe_environment(options, setup, probe, &request);
+    request.run_seconds = options.run_seconds;
+    request.timeout_seconds = options.timeout_seconds;
+    request.startup_seconds = options.startup_seconds;
+    request.interrupted = interrupt_flag();
+    return request;
+}
+
+} // namespace sweep

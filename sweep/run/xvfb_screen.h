@@ -1,0 +1,20 @@
+// The one Xvfb that a sweep's xvfb driver runs on, sized for the sweep's
+// largest screen.
+#ifndef SPRITEBENCH_SWEEP_XVFB_SCREEN_H
+#define SPRITEBENCH_SWEEP_XVFB_SCREEN_H
+
+#include <vector>
+
+#include "sweep/cli/options.h"
+#include "sweep/run/setup.h"
+#include "sweep/run/xvfb.h"
+
+namespace sweep {
+
+// Xvfb, when a driver needs it, on a screen that holds the largest size;
+// the drivers get its display. No server when none needs it.
+XvfbServer start_xvfb_for(const SweepOptions &options, std::vector<DriverSetting> *drivers);
+
+} // namespace sweep
+
+#endif

@@ -1,0 +1,50 @@
+// Summaries from the real writer, and the history subcommand as a child.
+#include "tests/sweep/history_support.h"
+
+#include <filesystem>
+
+#include "sweep/outputs/json_summary.h"
+#include "sweep/results/results.h"
+
+std::string write_test_summary(const TempDir &dir, const std::string &name,
+                               const std::vector<SummaryCellSpec> &cells, const std::string &started)
+{
+    sweep::SweepResults results;
+    results.context = {{"started", started}, {"hostname", "testhost"}, {"cpu_model", "Test CPU"}};
+    results.benchmarks = {{"spritebench", "/usr/bin/spritebench", std::string(64, 'a')}};
+    size_t runs = cells.empty() ? 0 : cells.front().rates.size();
+    results.planned_runs_per_cell = static_cast<int>(runs);
+    for (size_t c = 0; c < cells.size(); ++c) {
+        results.cells.push_back(sweep::Cell{"system", "dummy", 640, 480, 8, 0, cells[c].sprites});
+        for (size_t r = 0; r < cells[c].rates.size(); ++r) {
+            sweep::RunRecord run;
+            run.cell = static_cast<int>(c);
+            run.index = static_cast<int>(r);
+            run.result.outcome = sweep::RunOutcome::ok;
+            run.result.exit_status = 0;
+            run.result.report.has_frame_rate = true;
+            run.result.report.frame_rate = cells[c].rates[r];
+            results.runs.push_back(run);
+        }
+    }
+    std::string sweep_dir = dir.file(name);
+    std::filesystem::create_directories(sweep_dir);
+    sweep::write_summary_json(sweep_dir + "/summary.json",
+                              sweep::summary_json(results, sweep::summarize_cells(results)));
+    return sweep_dir;
+}
+
+std::vector<double> runs_around(double rate)
+{
+    std::vector<double> runs;
+    for (int i = -4; i <= 4; ++i)
+        runs.push_back(rate * (1.0 + 0.0025 * i));
+    return runs;
+}
+
+ProgramRun run_history(const TempDir &dir, const std::vector<std::string> &arguments, const std::string &cwd)
+{
+    std::vector<std::string> argv = {SWEEP_EXECUTABLE, "history"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return run_process(argv, {}, cwd.empty() ? dir.path : cwd, 60.0);
+}

@@ -1,0 +1,28 @@
+// Helpers of the history's tests: summaries written by the sweep's own
+// writer from typed results, and running the history subcommand.
+#ifndef SPRITEBENCH_SWEEP_TESTS_HISTORY_SUPPORT_H
+#define SPRITEBENCH_SWEEP_TESTS_HISTORY_SUPPORT_H
+
+#include <string>
+#include <vector>
+
+#include "tests/sweep/process_support.h"
+
+// A cell of 640x480 at 8 bpp on the dummy driver, with these runs' rates.
+struct SummaryCellSpec {
+    int sprites;
+    std::vector<double> rates;
+};
+
+// Writes DIR/NAME/summary.json through the sweep's writer; `started` is the
+// context's start time. Returns the sweep directory.
+std::string write_test_summary(const TempDir &dir, const std::string &name,
+                               const std::vector<SummaryCellSpec> &cells, const std::string &started);
+
+// Nine runs around a median of `rate`, spread by 1 %.
+std::vector<double> runs_around(double rate);
+
+// spritebench-sweep history ARGUMENTS..., in cwd (default: dir).
+ProgramRun run_history(const TempDir &dir, const std::vector<std::string> &arguments, const std::string &cwd = "");
+
+#endif
