@@ -36,6 +36,7 @@
 #include "sweep/run/setup.h"
 #include "sweep/run/xvfb.h"
 #include "sweep/run/xvfb_screen.h"
+#include "sweep/text.h"
 
 namespace sweep {
 
@@ -200,25 +201,31 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
     finish_progress(progress);
 }
 
-// Writes the summary, the Markdown, the plot and the report page; prints
-// the table.
-bool write_outputs(const std::string &output_dir, const SweepResults &results,
-                   const std::vector<CellOutcome> &outcomes)
+// Writes the summary, the Markdown, the plots and the report page; prints
+// the table. Returns the files written beside the four that always are.
+std::vector<std::string> write_outputs(const std::string &output_dir, const SweepResults &results,
+                                       const std::vector<CellOutcome> &outcomes)
 {
+    std::vector<std::string> written;
     nlohmann::json summary = summary_json(results, outcomes);
     write_summary_json(output_dir + "/summary.json", summary);
     write_file_atomically(output_dir + "/summary.md", markdown_document(results, outcomes));
     PlotResult plot = write_plot(output_dir, summary);
     if (!plot.drawn)
         std::fprintf(stderr, "spritebench-sweep: no plot: %s\n", plot.note.c_str());
+    else
+        written.insert(written.end(), {"plot.svg", "plot.png"});
     if (results.frame_times) {
+        written.push_back(std::string(frame_times_dir) + "/run-NNNN.sbf (spritebench-sweep frames FILE: CSV)");
         PlotResult frame_plot = write_frame_time_plot(output_dir, summary);
         if (!frame_plot.drawn)
             std::fprintf(stderr, "spritebench-sweep: no frame-time plot: %s\n", frame_plot.note.c_str());
+        else
+            written.insert(written.end(), {"frame-times.svg", "frame-times.png"});
     }
     write_file_atomically(output_dir + "/report.html", report_page(summary));
     std::printf("%s\n", markdown_table(results, outcomes).c_str());
-    return plot.drawn;
+    return written;
 }
 
 nlohmann::json sweep_context(const SweepOptions &options, const SweepSetup &setup, const XvfbServer &xvfb)
@@ -302,15 +309,23 @@ int run_sweep(const SweepOptions &options)
     measure(options, &setup, &results);
 
     std::vector<CellOutcome> outcomes = summarize_cells(results);
-    bool plotted = write_outputs(setup.output_dir, results, outcomes);
+    std::vector<std::string> written = write_outputs(setup.output_dir, results, outcomes);
     bool all_ok = true;
     for (const CellOutcome &outcome : outcomes)
         all_ok = all_ok && outcome.status == CellStatus::ok;
+    // Each failed cell's reason stays on the terminal, below the table.
+    for (size_t i = 0; i < outcomes.size(); ++i)
+        if (outcomes[i].failure)
+            std::fprintf(stderr, "spritebench-sweep: cell %zu (%s) failed: %s\n", i + 1,
+                         escape_unprintable(cell_key(results.cells[i])).c_str(),
+                         escape_unprintable(failure_text(*outcomes[i].failure)).c_str());
     if (results.interrupted)
         std::fprintf(stderr, "spritebench-sweep: interrupted; wrote what was measured into %s\n",
                      setup.output_dir.c_str());
-    std::printf("Output: %s (runs.csv, summary.json, summary.md, report.html%s)\n", setup.output_dir.c_str(),
-                plotted ? ", plot.svg, plot.png" : "");
+    std::string files = "runs.csv, summary.json, summary.md, report.html";
+    for (const std::string &file : written)
+        files += ", " + file;
+    std::printf("Output: %s (%s)\n", setup.output_dir.c_str(), files.c_str());
     return all_ok && !results.interrupted ? 0 : 1;
 }
 

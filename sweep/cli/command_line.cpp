@@ -249,12 +249,13 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
         ->type_name("NAME");
     command
         ->add_option("--noise", compare.noise_percent,
-                     "Changes within PCT percent count as the same (defaults: see the printed header)")
+                     "Changes within PCT percent count as the same (default 0.5 paired, 3 unpaired within one "
+                     "summary, 10 between summaries)")
         ->type_name("PCT");
     command
         ->add_option("--drift", compare.drift_percent,
                      "Between separate summaries: how far sweeps of one build drift apart, added to each "
-                     "interval")
+                     "interval (default 3)")
         ->type_name("PCT");
     command->add_option("--json", compare.json_path, "Write the comparison as JSON")
         ->type_name("FILE")
@@ -267,8 +268,9 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
         ->check(not_empty);
     command
         ->add_option("--fail-if-slower", compare.fail_if_slower_percent,
-                     "Exit 1 when a cell's interval lies wholly beyond PCT percent slower, or a cell of a "
-                     "candidate failed, is incomplete or missing")
+                     "Exit 1 when a cell's 95 % interval lies wholly beyond PCT percent slower, the candidate "
+                     "ran at 0 fps significantly more often, or a cell of a candidate failed, is incomplete, "
+                     "missing or holds no runs")
         ->type_name("PCT");
     return command;
 }

@@ -67,9 +67,12 @@ struct SweepOptions {
 // A validation: every configuration once on every runtime, the screen
 // captured at the same frames from the same sprite placement.
 struct ValidateOptions {
-    SweepOptions sweep; // axes, run time, timeout, paths; runs and order unused
+    // Axes, timeouts, paths; runs and order unused. A run lasts until its
+    // last frame is captured, and run_seconds is the longest that may take.
+    SweepOptions sweep;
     std::vector<std::uint64_t> frames = {1, 2, 100};
     std::uint32_t placement_seed = 1;
+    ValidateOptions() { sweep.run_seconds = 30.0; }
 };
 
 // The frames subcommand: a frame-time file as CSV.

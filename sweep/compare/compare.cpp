@@ -1,7 +1,10 @@
 // Matching cells, pairing their runs, intervals and verdicts, and the gate.
 #include "sweep/compare/compare.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <set>
@@ -28,20 +31,26 @@ const int few_runs = 9;
 // ---------------------------------------------------------------------------
 // One cell against another
 
+// Log rates; a run at 0 fps is the slowest possible, minus infinity.
 std::vector<double> logs_of(const std::vector<double> &rates)
 {
     std::vector<double> logs;
-    for (double rate : rates) {
-        if (rate > 0.0)
-            logs.push_back(std::log(rate));
-    }
+    for (double rate : rates)
+        logs.push_back(rate > 0.0 ? std::log(rate) : -std::numeric_limits<double>::infinity());
     return logs;
 }
 
+int stalls_in(const std::vector<double> &rates)
+{
+    return static_cast<int>(std::count_if(rates.begin(), rates.end(), [](double rate) { return !(rate > 0.0); }));
+}
+
 /*
- * Log ratios of the runs both cells ran in the same round. Summaries of
- * version 1 have no rounds: their runs pair by position, which is the
- * round for cells that failed nowhere.
+ * Log ratios of the runs both cells ran in the same round: minus infinity
+ * where only the candidate ran at 0 fps, plus infinity where only the
+ * baseline did, 0 where both did. Summaries of version 1 have no rounds:
+ * their runs pair by position, which is the round for cells that failed
+ * nowhere.
  */
 std::vector<double> paired_log_ratios(const SummaryCell &baseline, const SummaryCell &candidate)
 {
@@ -51,10 +60,61 @@ std::vector<double> paired_log_ratios(const SummaryCell &baseline, const Summary
     std::vector<double> ratios;
     for (size_t i = 0; i < candidate.runs.size(); ++i) {
         auto found = by_round.find(candidate.rounds.empty() ? static_cast<int>(i) : candidate.rounds[i]);
-        if (found != by_round.end() && found->second > 0.0 && candidate.runs[i] > 0.0)
-            ratios.push_back(std::log(candidate.runs[i] / found->second));
+        if (found == by_round.end())
+            continue;
+        double b = logs_of({found->second})[0];
+        double c = logs_of({candidate.runs[i]})[0];
+        ratios.push_back(b == c ? 0.0 : c - b);
     }
     return ratios;
+}
+
+// Why a cell with runs on both sides has no finite ratio: a baseline at
+// 0 fps leaves the ratio unbounded, and rates far apart overflow it.
+std::string unbounded_reason(const ComparedCell &compared, int baseline_stalls)
+{
+    if (!(compared.baseline_median > 0.0))
+        return "the baseline's median is 0";
+    if (baseline_stalls > 0)
+        return fmt::format("the baseline ran at 0 fps in {} of its {} runs, so the ratio to it has no bound",
+                           baseline_stalls, compared.baseline_runs);
+    return "the ratio is too large for a number";
+}
+
+/*
+ * Runs at 0 fps decide the verdict when one side has significantly more
+ * of them (p < 0.05): a run that drew nothing is slower than any other by
+ * more than any threshold, and the rank interval alone cannot say by how
+ * much a cell with some such runs is slower.
+ */
+void judge_stalls(const std::vector<double> &ratios, const Comparison &comparison, ComparedCell *compared)
+{
+    int candidate_stalls = compared->candidate_stalls;
+    int baseline_stalls = compared->baseline_stalls;
+    if (candidate_stalls == 0 && baseline_stalls == 0)
+        return;
+    double p = 1.0;
+    bool candidate_more = false;
+    if (comparison.paired) {
+        int candidate_only = static_cast<int>(std::count(ratios.begin(), ratios.end(), -HUGE_VAL));
+        int baseline_only = static_cast<int>(std::count(ratios.begin(), ratios.end(), HUGE_VAL));
+        p = paired_stall_p_value(candidate_only, baseline_only);
+        candidate_more = candidate_only > baseline_only;
+    } else {
+        p = separate_stall_p_value(baseline_stalls, compared->baseline_runs, candidate_stalls,
+                                   compared->candidate_runs);
+        candidate_more = static_cast<double>(candidate_stalls) * compared->baseline_runs >
+                         static_cast<double>(baseline_stalls) * compared->candidate_runs;
+    }
+    std::string counts = fmt::format("the candidate ran at 0 fps in {} of {} runs, the baseline in {} of {} "
+                                     "(p = {:.4f})",
+                                     candidate_stalls, compared->candidate_runs, baseline_stalls,
+                                     compared->baseline_runs, p);
+    if (p < 0.05) {
+        compared->verdict = candidate_more ? Verdict::slower : Verdict::faster;
+        compared->slower_by_stalls = candidate_more;
+    }
+    compared->reason = counts;
 }
 
 void measure(const SummaryCell &baseline, const SummaryCell &candidate, const Comparison &comparison,
@@ -64,26 +124,57 @@ void measure(const SummaryCell &baseline, const SummaryCell &candidate, const Co
     compared->candidate_runs = static_cast<int>(candidate.runs.size());
     compared->baseline_median = summarize_runs(baseline.runs).median;
     compared->candidate_median = summarize_runs(candidate.runs).median;
-    if (baseline.runs.empty() || candidate.runs.empty() || !(compared->baseline_median > 0.0))
+    compared->baseline_stalls = stalls_in(baseline.runs);
+    compared->candidate_stalls = stalls_in(candidate.runs);
+    if (baseline.runs.empty() || candidate.runs.empty())
         return;
-    compared->has_ratio = true;
-    compared->ratio = compared->candidate_median / compared->baseline_median;
 
     Shift shift;
+    std::vector<double> ratios;
     if (comparison.paired) {
-        std::vector<double> ratios = paired_log_ratios(baseline, candidate);
+        ratios = paired_log_ratios(baseline, candidate);
         compared->pairs = static_cast<int>(ratios.size());
+        if (ratios.empty()) {
+            compared->reason = "no comparison: the two ran in no round in common";
+            return;
+        }
         shift = paired_shift(ratios);
     } else {
         shift = separate_shift(logs_of(baseline.runs), logs_of(candidate.runs));
     }
-    compared->estimate = std::exp(shift.estimate);
-    compared->interval = {std::exp(shift.low), std::exp(shift.high), shift.reaches_confidence};
+    double ratio = compared->candidate_median / compared->baseline_median;
+    RatioInterval interval{std::exp(shift.low), std::exp(shift.high), shift.reaches_confidence};
     if (!comparison.paired)
-        compared->interval = widened_by_drift(compared->interval, comparison.drift_percent);
+        interval = widened_by_drift(interval, comparison.drift_percent);
+    double estimate = std::exp(shift.estimate);
+    if (!std::isfinite(ratio) || !std::isfinite(estimate) || !std::isfinite(interval.low) ||
+        !std::isfinite(interval.high)) {
+        compared->reason = unbounded_reason(*compared, compared->baseline_stalls);
+        return;
+    }
+    compared->has_ratio = true;
+    compared->ratio = ratio;
+    compared->estimate = estimate;
+    compared->interval = interval;
     compared->confidence = shift.confidence;
     compared->p_value = shift.p_value;
-    compared->verdict = verdict_for(compared->interval, comparison.noise_percent);
+    if (!shift.reaches_confidence) {
+        compared->verdict = Verdict::inconclusive;
+        compared->reason =
+            comparison.paired
+                ? fmt::format("too few runs for a 95 % interval: {} pairs with a difference, {} are the fewest",
+                              shift.count, minimum_pairs)
+                : fmt::format("too few runs for a 95 % interval: {} against {}, {} a side are the fewest",
+                              compared->baseline_runs, compared->candidate_runs, minimum_runs_a_side);
+        return;
+    }
+    compared->verdict = verdict_for(interval, comparison.noise_percent);
+    if (compared->verdict == Verdict::inconclusive &&
+        interval.high - interval.low > 2.0 * comparison.noise_percent / 100.0)
+        compared->reason = fmt::format("the interval is wider than the noise band of ±{} %, so it cannot show the "
+                                       "same; more runs narrow it",
+                                       comparison.noise_percent);
+    judge_stalls(ratios, comparison, compared);
 }
 
 std::string round_list(const std::vector<int> &rounds)
@@ -176,8 +267,13 @@ ComparedCell compare_cells(const SummaryCell *baseline, const SummaryCell *candi
             return compared;
         }
     }
-    if (!compared.has_ratio)
-        compared.reason = compared.baseline_median > 0.0 ? "no runs" : "the baseline's median is 0";
+    // A cell marked ok that holds no runs is as missing as one not there.
+    for (auto [cell, side] : {std::pair{candidate, "candidate"}, std::pair{baseline, "baseline"}}) {
+        if (cell->runs.empty()) {
+            mark(&compared, CellState::missing, side, std::string("no runs in the ") + side + "'s cell");
+            return compared;
+        }
+    }
     return compared;
 }
 
@@ -246,7 +342,9 @@ void warn_about_runs(Comparison *comparison)
                 fmt::format("{}: {}: {}", cell.candidate, cell.configuration, cell.left_out));
     int too_few = 0;
     int few = 0;
+    int stalled = 0;
     for (const ComparedCell &cell : comparison->cells) {
+        stalled += cell.baseline_stalls + cell.candidate_stalls > 0 && cell.state == CellState::compared ? 1 : 0;
         if (!cell.has_ratio)
             continue;
         too_few += cell.interval.reaches_confidence ? 0 : 1;
@@ -256,6 +354,11 @@ void warn_about_runs(Comparison *comparison)
         comparison->warnings.push_back(
             fmt::format("{} cell(s) have too few runs for a 95 % interval ({}); their verdicts are inconclusive",
                         too_few, comparison->paired ? "6 pairs are the fewest" : "4 runs a side are the fewest"));
+    if (stalled > 0)
+        comparison->warnings.push_back(
+            fmt::format("{} cell(s) have runs at 0 fps, which drew nothing: they count as "
+                        "the slowest runs there can be",
+                        stalled));
     if (few > 0)
         comparison->warnings.push_back(
             fmt::format("{} cell(s) have fewer than {} runs on a side, so their intervals are wide", few,
@@ -268,6 +371,30 @@ std::string describe(const LabelledSummary &file)
     std::string name = file.label == file.summary.path ? file.label : file.label + ": " + file.summary.path;
     return fmt::format("{} ({}, {}; SDL {}; started {})", name, context.value("hostname", "?"),
                        context.value("cpu_model", "?"), runtime_versions(context), context.value("started", "?"));
+}
+
+/*
+ * Two different summaries under one label could not be told apart in the
+ * table: refused. One summary given twice is compared with itself, every
+ * ratio 1: warned of.
+ */
+void check_labels(const std::vector<LabelledSummary> &files, Comparison *comparison)
+{
+    for (size_t f = 0; f < files.size(); ++f) {
+        for (size_t g = f + 1; g < files.size(); ++g) {
+            std::error_code error;
+            bool same = std::filesystem::equivalent(files[f].summary.path, files[g].summary.path, error);
+            if (files[f].label == files[g].label && !same)
+                throw Error(fmt::format("two summaries are labelled {}: tell them apart as LABEL=FILE",
+                                        escape_unprintable(files[f].label)));
+            if (same)
+                comparison->warnings.push_back(
+                    files[f].label == files[g].label
+                        ? fmt::format("{} is given twice: it is compared with itself", files[f].label)
+                        : fmt::format("{} and {} are the same file: it is compared with itself", files[f].label,
+                                      files[g].label));
+        }
+    }
 }
 
 Comparison start_comparison(const CompareOptions &options, bool paired)
@@ -371,6 +498,7 @@ Comparison compare_separate(const std::vector<LabelledSummary> &files, const Com
     }
     warn_about_differences(files, &comparison);
     warn_about_runs(&comparison);
+    check_labels(files, &comparison);
     return comparison;
 }
 
@@ -386,6 +514,8 @@ Comparison compare_within(const LabelledSummary &file, const CompareOptions &opt
     comparison.within_one_sweep = true;
     if (!row->paired && !options.drift_given)
         comparison.drift_percent = 0.0;
+    if (!row->paired && !options.noise_given)
+        comparison.noise_percent = default_unpaired_noise_percent;
     comparison.files.push_back({file.label, file.summary.path});
     comparison.descriptions.push_back(describe(file));
     unsigned axis = axis_bit(row->id);
@@ -435,6 +565,10 @@ Comparison compare_within(const LabelledSummary &file, const CompareOptions &opt
                                                    "the machine's moment");
     if (file.summary.version < 2)
         comparison.warnings.push_back(file.label + " records no rounds (schema version 1): runs pair by position");
+    if (options.drift_given && row->paired)
+        comparison.warnings.push_back(fmt::format("--drift is not used with --by {}: its values ran back to back "
+                                                  "in every round and compare paired, with no drift between them",
+                                                  options.by));
     warn_about_runs(&comparison);
     return comparison;
 }
@@ -446,7 +580,11 @@ std::vector<std::string> gate_failures(const Comparison &comparison, double perc
         if (cell.state != CellState::compared && cell.side == "candidate")
             failures.push_back(fmt::format("{}: {} is {}: {}", cell.candidate, cell.configuration,
                                            state_name(cell.state), cell.reason));
-        else if (cell.state == CellState::compared && cell.has_ratio && wholly_slower(cell.interval, percent))
+        else if (cell.state == CellState::compared && cell.has_ratio && cell.slower_by_stalls)
+            failures.push_back(fmt::format("{}: {} is slower by more than any percentage: {}", cell.candidate,
+                                           cell.configuration, cell.reason));
+        else if (cell.state == CellState::compared && cell.has_ratio && cell.interval.reaches_confidence &&
+                 wholly_slower(cell.interval, percent))
             failures.push_back(fmt::format("{}: {} is slower by more than {}%: ratio {:.3f}, 95 % interval {:.3f} "
                                            "to {:.3f}",
                                            cell.candidate, cell.configuration, percent, cell.ratio,
@@ -475,7 +613,7 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
 
     out << comparison_table(comparison);
     for (const std::string &warning : comparison.warnings)
-        err << "spritebench-sweep: warning: " << warning << "\n";
+        err << "spritebench-sweep: warning: " << escape_unprintable(warning) << "\n";
     if (!options.json_path.empty())
         write_file_atomically(options.json_path, json_text(comparison_json(comparison)));
     if (!options.markdown_path.empty())
@@ -489,7 +627,7 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
     if (options.gate)
         failures = gate_failures(comparison, options.fail_if_slower_percent);
     for (const std::string &failure : failures)
-        err << "spritebench-sweep: " << failure << "\n";
+        err << "spritebench-sweep: " << escape_unprintable(failure) << "\n";
     if (!anything_compared(comparison)) {
         err << "spritebench-sweep: nothing could be compared: no cell has runs on both sides\n";
         return failures.empty() ? 2 : 1;

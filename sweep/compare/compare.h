@@ -36,6 +36,9 @@ struct ComparedCell {
     double confidence = 0.0;
     double p_value = 1.0;
     Verdict verdict = Verdict::inconclusive;
+    int baseline_stalls = 0; // runs at 0 fps
+    int candidate_stalls = 0;
+    bool slower_by_stalls = false; // the candidate ran at 0 fps in significantly more runs
     double baseline_median = 0.0;
     double candidate_median = 0.0;
     int baseline_runs = 0;

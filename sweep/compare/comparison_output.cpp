@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "sweep/outputs/markdown_output.h"
+#include "sweep/text.h"
 
 namespace sweep {
 
@@ -38,7 +39,7 @@ std::string outcome_text(const ComparedCell &cell)
 {
     if (cell.state != CellState::compared)
         return fmt::format("{} ({})", state_name(cell.state), cell.reason);
-    if (!cell.has_ratio)
+    if (!cell.reason.empty())
         return fmt::format("{} ({})", verdict_name(cell.verdict), cell.reason);
     return verdict_name(cell.verdict);
 }
@@ -46,6 +47,8 @@ std::string outcome_text(const ComparedCell &cell)
 Row row_of(const ComparedCell &cell)
 {
     bool numbers = cell.has_ratio;
+    // An interval short of its confidence is not shown as one.
+    bool interval = numbers && cell.interval.reaches_confidence;
     return {
         cell.configuration,
         cell.baseline,
@@ -54,13 +57,13 @@ Row row_of(const ComparedCell &cell)
         fps_text(cell.candidate_median, cell.candidate_runs),
         numbers ? fmt::format("{:.3f}", cell.ratio) : "-",
         numbers ? fmt::format("{:.3f}", cell.estimate) : "-",
-        numbers ? fmt::format("{:.3f}-{:.3f}", cell.interval.low, cell.interval.high) : "-",
+        interval ? fmt::format("{:.3f}-{:.3f}", cell.interval.low, cell.interval.high) : "-",
         numbers ? p_text(cell.p_value) : "-",
         outcome_text(cell),
     };
 }
 
-std::string noise_line(const Comparison &comparison)
+std::string noise_text(const Comparison &comparison)
 {
     return fmt::format("Noise threshold: {} % ({}); a verdict is faster or slower only when the whole interval "
                        "lies beyond it, the same when the whole interval lies within it.",
@@ -70,6 +73,18 @@ std::string noise_line(const Comparison &comparison)
                               : comparison.within_one_sweep ? "the default for unpaired comparisons"
                                                             : "the default for separate sweeps")
                            : "given with --noise");
+}
+
+std::string noise_line(const Comparison &comparison)
+{
+    // The drift widens each end by its factor: at or above the threshold no
+    // interval can lie within it.
+    std::string out_of_reach =
+        comparison.drift_percent > 0.0 && comparison.drift_percent >= comparison.noise_percent
+            ? fmt::format(" With the drift of {} % at or above the noise threshold no cell can be the same.",
+                          comparison.drift_percent)
+            : "";
+    return noise_text(comparison) + out_of_reach;
 }
 
 std::string method_line(const Comparison &comparison)
@@ -100,12 +115,16 @@ std::string comparison_table(const Comparison &comparison)
 {
     std::string text = method_line(comparison) + "\n" + noise_line(comparison) + "\n";
     for (const std::string &description : comparison.descriptions)
-        text += "  " + description + "\n";
+        text += "  " + escape_unprintable(description) + "\n";
     text += "\n";
 
+    // Names come from the summaries: control bytes are written as \xHH.
     std::vector<Row> rows = {header_row};
-    for (const ComparedCell &cell : comparison.cells)
+    for (const ComparedCell &cell : comparison.cells) {
         rows.push_back(row_of(cell));
+        for (std::string &field : rows.back())
+            field = escape_unprintable(field);
+    }
     std::vector<size_t> widths(header_row.size(), 0);
     for (const Row &row : rows)
         for (size_t c = 0; c < row.size(); ++c)
@@ -157,14 +176,17 @@ nlohmann::json comparison_json(const Comparison &comparison)
     nlohmann::json cells = nlohmann::json::array();
     for (const ComparedCell &cell : comparison.cells) {
         auto number = [&](double value) { return cell.has_ratio ? nlohmann::json(value) : nlohmann::json(); };
+        auto interval = [&](double value) {
+            return cell.has_ratio && cell.interval.reaches_confidence ? nlohmann::json(value) : nlohmann::json();
+        };
         cells.push_back({
             {"configuration", cell.configuration},
             {"baseline", cell.baseline},
             {"candidate", cell.candidate},
             {"ratio", number(cell.ratio)},
             {"estimate", number(cell.estimate)},
-            {"ci_low", number(cell.interval.low)},
-            {"ci_high", number(cell.interval.high)},
+            {"ci_low", interval(cell.interval.low)},
+            {"ci_high", interval(cell.interval.high)},
             {"confidence", number(cell.confidence)},
             {"p", number(cell.p_value)},
             {"verdict", verdict_name(cell.verdict)},

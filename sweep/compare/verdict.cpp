@@ -4,8 +4,13 @@
 namespace sweep {
 
 // Set from A/A and A/B sweeps on this machine; see tools/calibration/README.md.
+// Between separate sweeps the medians of one build lay 10 % apart one time
+// in ten: a smaller change cannot be told from the drift, and with the
+// drift's 3 % added to the interval a threshold of 10 % leaves the same
+// within reach (a threshold at or below the drift would not).
 const double default_paired_noise_percent = 0.5;
-const double default_separate_noise_percent = 3.0;
+const double default_unpaired_noise_percent = 3.0;
+const double default_separate_noise_percent = 10.0;
 const double default_drift_percent = 3.0;
 
 const char *verdict_name(Verdict verdict)

@@ -10,9 +10,10 @@ enum class Verdict { faster, slower, same, inconclusive };
 
 const char *verdict_name(Verdict verdict);
 
-// Defaults of --noise for comparisons paired within one sweep and between
-// separate sweeps, and of --drift, in percent.
+// Defaults of --noise for comparisons paired within one sweep, unpaired
+// within one sweep and between separate sweeps, and of --drift, in percent.
 extern const double default_paired_noise_percent;
+extern const double default_unpaired_noise_percent;
 extern const double default_separate_noise_percent;
 extern const double default_drift_percent;
 

@@ -13,7 +13,8 @@ namespace sweep {
 
 namespace {
 
-// For Markdown text: a backquote would open a code span. In a table cell
+// For Markdown text: a backquote would open a code span, '<' an HTML tag
+// and '&' an entity, so those two are written as entities. In a table cell
 // '|' would end the cell, also inside a code span, so there it is escaped.
 std::string escaped(const std::string &raw, bool in_table = true)
 {
@@ -21,6 +22,14 @@ std::string escaped(const std::string &raw, bool in_table = true)
     for (char c : escape_unprintable(raw)) {
         if (c == '`')
             c = '\'';
+        if (c == '<') {
+            out += "&lt;";
+            continue;
+        }
+        if (c == '&') {
+            out += "&amp;";
+            continue;
+        }
         if (c == '|' && in_table)
             out += '\\';
         out += c;

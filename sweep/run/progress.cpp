@@ -62,6 +62,17 @@ std::string first_columns(const std::string &text, std::size_t n)
     return text.substr(0, end);
 }
 
+} // namespace
+
+std::string failure_text(const RunResult &result)
+{
+    if (result.stderr_line.empty() || result.reason.find(result.stderr_line) != std::string::npos)
+        return result.reason;
+    return result.reason + ": " + result.stderr_line;
+}
+
+namespace {
+
 std::string outcome_text(const RunResult &result)
 {
     if (result.outcome == RunOutcome::ok)
@@ -81,7 +92,7 @@ std::string progress_text(const Progress &progress, const ScheduledRun &run, con
     std::string tail = fmt::format(" | cell {}/{}, {}: {}", run.cell + 1, progress.cell_count, phase,
                                    cell_key(cell));
     if (result.outcome == RunOutcome::failed)
-        tail += ": " + result.reason;
+        tail += ": " + failure_text(result);
     if (!result.retried.empty())
         tail += " (made again: " + result.retried + ")";
     std::string line = head + escape_unprintable(tail);

@@ -35,6 +35,10 @@ Progress start_progress(bool terminal, int total_runs, int cell_count, int warmu
 std::string progress_text(const Progress &progress, const ScheduledRun &run, const Cell &cell,
                           const RunResult &result, double seconds_left, std::size_t width = 0);
 
+// A failed run's reason with the first line of its stderr.txt, when that
+// says more: "exit status 2: Couldn't set 640x480 video mode: ...".
+std::string failure_text(const RunResult &result);
+
 void report_progress(Progress *progress, const ScheduledRun &run, const Cell &cell, const RunResult &result);
 
 // Ends the updating line on a terminal.

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -144,6 +145,25 @@ bool interrupted(const RunRequest &request)
     return request.interrupted && *request.interrupted;
 }
 
+// Waits out the run's time, or until end_when_exists appears; true when the
+// benchmark ended by itself meanwhile.
+bool wait_for_run(Process &benchmark, const RunRequest &request)
+{
+    if (request.end_when_exists.empty())
+        return benchmark.wait_for(request.run_seconds, request.interrupted);
+    Clock::time_point start = Clock::now();
+    for (;;) {
+        std::error_code error;
+        if (fs::exists(request.end_when_exists, error))
+            return false;
+        double left = request.run_seconds - seconds_since(start);
+        if (left <= 0.0 || interrupted(request))
+            return false;
+        if (benchmark.wait_for(std::min(left, 0.01), request.interrupted))
+            return true;
+    }
+}
+
 /*
  * Waits until the benchmark's report in the run directory names its screen
  * (the line it writes, line-buffered, just before the frame loop), until it
@@ -232,7 +252,7 @@ RunResult run_benchmark(const RunRequest &request)
             result.startup_seconds = std::chrono::duration<double>(loop_start - start).count();
             bool ended = benchmark.ended();
             if (result.loop_started)
-                ended = benchmark.wait_for(request.run_seconds, request.interrupted);
+                ended = wait_for_run(benchmark, request);
             was_interrupted = !ended && interrupted(request);
             result.startup_timed_out = !ended && !was_interrupted && !result.loop_started;
             end = benchmark.stop(request.timeout_seconds);

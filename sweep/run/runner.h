@@ -25,6 +25,10 @@ struct RunRequest {
     double timeout_seconds = 5.0;
     // How long the benchmark may take to reach its frame loop.
     double startup_seconds = 30.0;
+    // When set, the run ends as soon as this file exists (a capture of the
+    // probe's, renamed into place whole), run_seconds being the most it
+    // may take to appear.
+    std::string end_when_exists;
     // When it becomes non-zero the run is ended early, as at its time.
     const volatile std::sig_atomic_t *interrupted = nullptr;
 };

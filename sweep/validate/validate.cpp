@@ -66,7 +66,12 @@ std::string capture_run(const ValidateOptions &options, const SweepSetup &setup,
     for (std::uint64_t frame : options.frames)
         probe.capture_frames += (probe.capture_frames.empty() ? "" : ",") + std::to_string(frame);
     probe.capture_dir = fs::absolute(capture_dir).string();
-    RunResult result = run_benchmark(request_for(options.sweep, setup, cell, probe));
+    RunRequest request = request_for(options.sweep, setup, cell, probe);
+    // The run lasts until its last frame is captured, however fast the
+    // runtime draws, not for a time that a slow one may not fill.
+    std::uint64_t last = *std::max_element(options.frames.begin(), options.frames.end());
+    request.end_when_exists = probe.capture_dir + "/" + frame_file(last);
+    RunResult result = run_benchmark(request);
     if (result.outcome != RunOutcome::ok)
         return "the run " + (result.outcome == RunOutcome::interrupted ? std::string("was interrupted")
                                                                        : "failed: " + result.reason);

@@ -191,7 +191,11 @@ TEST(CompareSeparate, WarnsOfFewRunsAndOfWhatTheSweepsDifferIn)
     EXPECT_NE(warnings.find("fewer than 9 runs"), std::string::npos) << warnings;
     EXPECT_NE(warnings.find("differ in machine: base, fixture cpu against few, fixture cpu"), std::string::npos)
         << warnings;
-    EXPECT_EQ(warnings.find("too few runs"), std::string::npos) << warnings;
+    // Nine runs against three: below the four a side, however many the
+    // other side has.
+    EXPECT_NE(warnings.find("too few runs"), std::string::npos) << warnings;
+    EXPECT_EQ(compare_separate({load("baseline.json"), load("few_runs.json")}, options_with(2.0)).cells[0].verdict,
+              Verdict::inconclusive);
 
     // Three runs a side cannot reach 95 %: the verdict stays open.
     Comparison three = compare_separate({load("few_runs.json"), load("few_runs.json")}, options_with(2.0));
@@ -230,7 +234,9 @@ TEST(CompareWithin, PairsRunsByRoundNotByPosition)
 
     const ComparedCell &same = cell_of(comparison, "system dummy 640x480 16bpp none 200");
     EXPECT_EQ(same.pairs, 12);
-    EXPECT_EQ(same.verdict, Verdict::same); // every ratio is 1
+    // Every ratio is 1: no difference to rank, so no interval and no verdict.
+    EXPECT_EQ(same.verdict, Verdict::inconclusive);
+    EXPECT_NE(same.reason.find("0 pairs with a difference, 6 are the fewest"), std::string::npos) << same.reason;
     EXPECT_EQ(cell_of(comparison, "system dummy 640x480 16bpp none 300").state, CellState::failed);
 }
 
@@ -519,4 +525,237 @@ TEST(CompareWithin, AxesNotRunBackToBackCompareUnpaired)
     EXPECT_EQ(comparison.cells[0].verdict, Verdict::slower);
     EXPECT_NE(comparison_table(comparison).find("unpaired"), std::string::npos);
     EXPECT_EQ(comparison_json(comparison)["mode"], "unpaired");
+}
+
+// ---------------------------------------------------------------------------
+// Runs at 0 fps, the minimums, and cells with no ratio
+
+namespace {
+
+// Runs of one cell in rounds 0, 1, ...
+SummaryCell cell_with(const std::string &benchmark, std::vector<double> runs, const std::string &status = "ok")
+{
+    std::vector<int> rounds(runs.size());
+    for (size_t i = 0; i < rounds.size(); ++i)
+        rounds[i] = static_cast<int>(i);
+    return summary_cell(benchmark, "system", 100, runs, rounds, status);
+}
+
+LabelledSummary one_cell_file(const std::string &label, std::vector<double> runs, const std::string &status = "ok")
+{
+    LabelledSummary file;
+    file.label = label;
+    file.summary.path = label + "/summary.json";
+    file.summary.version = 2;
+    file.summary.context = nlohmann::json::object();
+    file.summary.cells = {cell_with("", runs, status)};
+    return file;
+}
+
+LabelledSummary paired_file(const SummaryCell &a, const SummaryCell &b)
+{
+    LabelledSummary file;
+    file.label = "ab";
+    file.summary.path = "ab/summary.json";
+    file.summary.version = 2;
+    file.summary.benchmarks = {{"a", "/a", "aa"}, {"b", "/b", "bb"}};
+    file.summary.cells = {a, b};
+    return file;
+}
+
+// Twelve runs about 1000 fps, a few per mille apart.
+std::vector<double> steady(double factor = 1.0)
+{
+    std::vector<double> runs;
+    for (int i = 0; i < 12; ++i)
+        runs.push_back(factor * (1000.0 + 3.0 * (i * 7 % 12)));
+    return runs;
+}
+
+// Both kinds of comparison of a baseline's runs with a candidate's.
+std::vector<ComparedCell> compared_both_ways(const std::vector<double> &baseline,
+                                             const std::vector<double> &candidate)
+{
+    CompareOptions paired = options_with(0.5);
+    paired.by = "benchmark";
+    return {compare_within(paired_file(cell_with("a", baseline), cell_with("b", candidate)), paired).cells.at(0),
+            compare_separate({one_cell_file("a", baseline), one_cell_file("b", candidate)}, options_with(3.0, 3.0))
+                .cells.at(0)};
+}
+
+} // namespace
+
+// A run at 0 fps drew nothing: the slowest there is, not a missing run.
+TEST(ZeroFps, ACandidateThatDrewNothingIsSlowerAndFailsTheGate)
+{
+    std::vector<double> half = steady(1.05);
+    for (size_t i = 0; i < half.size(); i += 2)
+        half[i] = 0.0;
+    for (const std::vector<double> &candidate : {half, std::vector<double>(12, 0.0)}) {
+        for (const ComparedCell &cell : compared_both_ways(steady(), candidate)) {
+            EXPECT_TRUE(cell.has_ratio) << cell.reason;
+            EXPECT_EQ(cell.verdict, Verdict::slower) << cell.reason;
+            EXPECT_LT(cell.estimate, 0.5);
+            Comparison comparison;
+            comparison.cells = {cell};
+            EXPECT_EQ(gate_failures(comparison, 5.0).size(), 1u) << cell.reason;
+        }
+    }
+    // One run of twelve at 0 fps is no evidence on its own, but is told of.
+    std::vector<double> once = steady();
+    once[3] = 0.0;
+    Comparison comparison = compare_separate({one_cell_file("a", steady()), one_cell_file("b", once)},
+                                             options_with(3.0, 3.0));
+    EXPECT_NE(comparison.cells[0].verdict, Verdict::slower);
+    EXPECT_NE(comparison.cells[0].reason.find("0 fps in 1 of 12 runs"), std::string::npos)
+        << comparison.cells[0].reason;
+    EXPECT_NE(comparison.warnings.back().find("runs at 0 fps"), std::string::npos);
+}
+
+// A baseline at 0 fps, or rates too far apart for a number, leave no
+// finite ratio: no figures and no verdict, and the reason said.
+TEST(NoRatio, UnboundedRatiosAreNoComparison)
+{
+    std::vector<double> half = steady();
+    for (size_t i = 0; i < half.size(); i += 2)
+        half[i] = 0.0;
+    struct Case {
+        std::vector<double> baseline, candidate;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {half, steady(), "the baseline ran at 0 fps in 6 of its 12 runs"},
+        {steady(1e-305), steady(1e305), "too large for a number"},
+    };
+    for (const Case &c : cases) {
+        for (const ComparedCell &cell : compared_both_ways(c.baseline, c.candidate)) {
+            EXPECT_FALSE(cell.has_ratio);
+            EXPECT_EQ(cell.verdict, Verdict::inconclusive);
+            EXPECT_NE(cell.reason.find(c.reason), std::string::npos) << cell.reason;
+            Comparison comparison;
+            comparison.cells = {cell};
+            const nlohmann::json json = comparison_json(comparison)["cells"][0];
+            for (const char *key : {"ratio", "estimate", "ci_low", "ci_high", "p"})
+                EXPECT_TRUE(json[key].is_null()) << key;
+        }
+    }
+}
+
+TEST(NoRatio, NoSharedRoundIsNoComparison)
+{
+    SummaryCell b = cell_with("b", steady(0.5));
+    for (int &round : b.rounds)
+        round += 100;
+    CompareOptions options = options_with(0.5);
+    options.by = "benchmark";
+    Comparison comparison = compare_within(paired_file(cell_with("a", steady()), b), options);
+    const ComparedCell &cell = comparison.cells.at(0);
+    EXPECT_FALSE(cell.has_ratio);
+    EXPECT_EQ(cell.pairs, 0);
+    EXPECT_EQ(cell.verdict, Verdict::inconclusive);
+    EXPECT_NE(cell.reason.find("no round in common"), std::string::npos) << cell.reason;
+    std::string row = line_with(comparison_table(comparison), "system dummy 640x480 16bpp none 100");
+    EXPECT_EQ(row.find("1.000"), std::string::npos) << row;
+    EXPECT_NE(row.find("no comparison"), std::string::npos) << row;
+}
+
+// Fewer than 4 runs a side is inconclusive however far apart the sides
+// are, and the gate takes no interval short of its confidence.
+TEST(Minimums, FewRunsAreInconclusiveAndPassTheGate)
+{
+    struct Case {
+        int baseline, candidate;
+    };
+    for (Case c : {Case{3, 10}, Case{2, 8}, Case{1, 40}, Case{10, 3}}) {
+        std::vector<double> baseline = steady();
+        baseline.resize(static_cast<size_t>(c.baseline));
+        std::vector<double> candidate;
+        for (int i = 0; i < c.candidate; ++i)
+            candidate.push_back(2000.0 + i);
+        Comparison comparison = compare_separate({one_cell_file("a", baseline), one_cell_file("b", candidate)},
+                                                 options_with(3.0, 3.0));
+        EXPECT_EQ(comparison.cells[0].verdict, Verdict::inconclusive) << c.baseline << " against " << c.candidate;
+        EXPECT_NE(comparison.cells[0].reason.find("4 a side are the fewest"), std::string::npos);
+    }
+    // One pair, half as fast: an "interval" of one point, no gate failure.
+    CompareOptions options = options_with(0.5);
+    options.by = "benchmark";
+    Comparison one = compare_within(paired_file(cell_with("a", {1000.0}), cell_with("b", {500.0})), options);
+    EXPECT_FALSE(one.cells[0].interval.reaches_confidence);
+    EXPECT_TRUE(gate_failures(one, 5.0).empty());
+    EXPECT_TRUE(comparison_json(one)["cells"][0]["ci_low"].is_null());
+    EXPECT_NEAR(comparison_json(one)["cells"][0]["estimate"].get<double>(), 0.5, 1e-12);
+}
+
+TEST(Gate, ACandidateCellMarkedOkWithNoRunsFailsIt)
+{
+    Comparison comparison = compare_separate({one_cell_file("a", steady()), one_cell_file("b", {})},
+                                             options_with(3.0, 3.0));
+    EXPECT_EQ(comparison.cells[0].state, CellState::missing);
+    std::vector<std::string> failures = gate_failures(comparison, 5.0);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("no runs in the candidate's cell"), std::string::npos) << failures[0];
+}
+
+// ---------------------------------------------------------------------------
+// Labels, options not used, and names from outside
+
+TEST(RunCompare, OneLabelForTwoFilesIsRefusedAndAFileWithItselfWarned)
+{
+    TempDir dir;
+    write_file(dir.file("copy.json"), ::read_file(fixtures + "/baseline.json"));
+    EXPECT_THROW(compare_files(options_with(2.0),
+                               {"x=" + fixtures + "/baseline.json", "x=" + dir.file("copy.json")}),
+                 Error);
+    Printed itself = compare_files(options_with(2.0), in_fixtures({"baseline.json", "baseline.json"}));
+    EXPECT_EQ(itself.status, 0);
+    EXPECT_NE(itself.err.find("is given twice: it is compared with itself"), std::string::npos) << itself.err;
+    Printed relabelled = compare_files(options_with(2.0),
+                                       {"x=" + fixtures + "/baseline.json", "y=" + fixtures + "/baseline.json"});
+    EXPECT_NE(relabelled.err.find("x and y are the same file"), std::string::npos) << relabelled.err;
+
+    // --drift within one sweep by a paired axis is not used: said so.
+    CompareOptions options = options_with(0.5, 3.0);
+    options.by = "benchmark";
+    Comparison comparison = compare_within(two_benchmarks(), options);
+    std::string warnings;
+    for (const std::string &warning : comparison.warnings)
+        warnings += warning + "\n";
+    EXPECT_NE(warnings.find("--drift is not used with --by benchmark"), std::string::npos) << warnings;
+}
+
+TEST(RunCompare, NamesFromTheSummariesAreEscapedOnTheTerminalAndInMarkdown)
+{
+    LabelledSummary file = two_benchmarks();
+    for (SummaryCell &cell : file.summary.cells)
+        cell.cell.runtime = "sys\x1b[2J<b>&\ntem";
+    CompareOptions options = options_with(0.5);
+    options.by = "benchmark";
+    Comparison comparison = compare_within(file, options);
+    std::string table = comparison_table(comparison);
+    EXPECT_EQ(table.find('\x1b'), std::string::npos);
+    EXPECT_NE(table.find("sys\\x1b[2J<b>&\\x0atem"), std::string::npos) << table;
+    std::string markdown = comparison_markdown(comparison);
+    EXPECT_EQ(markdown.find("<b>"), std::string::npos);
+    EXPECT_NE(markdown.find("&lt;b>&amp;"), std::string::npos) << markdown;
+}
+
+// With the defaults every verdict word can occur between separate sweeps;
+// a drift at or above the threshold rules out the same, and says so.
+TEST(CompareSeparate, TheSameIsWithinReachOfTheDefaults)
+{
+    CompareOptions defaults;
+    Comparison comparison = compare_separate({one_cell_file("a", steady()), one_cell_file("b", steady(1.01))},
+                                             defaults);
+    EXPECT_EQ(comparison.cells[0].verdict, Verdict::same);
+    EXPECT_EQ(comparison_table(comparison).find("no cell can be the same"), std::string::npos);
+
+    Comparison drifting = compare_separate({one_cell_file("a", steady()), one_cell_file("b", steady(1.01))},
+                                           options_with(3.0, 3.0));
+    EXPECT_EQ(drifting.cells[0].verdict, Verdict::inconclusive);
+    EXPECT_NE(drifting.cells[0].reason.find("wider than the noise band of ±3 %"), std::string::npos)
+        << drifting.cells[0].reason;
+    EXPECT_NE(comparison_table(drifting).find("With the drift of 3 % at or above the noise threshold no cell can "
+                                              "be the same."),
+              std::string::npos);
 }

@@ -3,8 +3,11 @@
 // by enumerating every sign pattern and every split of the values.
 #include "sweep/compare/comparison_statistics.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -86,11 +89,12 @@ TEST(PairedShift, ZeroDifferencesAreDroppedAndNoneLeftIsNoShift)
     EXPECT_EQ(none.count, 0);
     EXPECT_DOUBLE_EQ(none.p_value, 1.0);
     EXPECT_FALSE(none.reaches_confidence);
-    // Six equal pairs are as many as a shift of zero needs.
+    // Equal pairs are no differences to rank: a shift of zero, but no
+    // interval of 95 %, however many there are.
     Shift equal = paired_shift(std::vector<double>(6, 0.0));
     EXPECT_DOUBLE_EQ(equal.low, 0.0);
     EXPECT_DOUBLE_EQ(equal.high, 0.0);
-    EXPECT_TRUE(equal.reaches_confidence);
+    EXPECT_FALSE(equal.reaches_confidence);
 }
 
 // Differences spread symmetrically about a shift give that shift exactly,
@@ -133,4 +137,199 @@ TEST(SeparateShift, ThreeRunsASideCannotReachTheConfidence)
     Shift empty = separate_shift({}, {1, 2});
     EXPECT_EQ(empty.count, 0);
     EXPECT_FALSE(empty.reaches_confidence);
+}
+
+// ---------------------------------------------------------------------------
+// Large cells and the minimums, against R 4.2.2
+
+namespace {
+
+// The same numbers in R: base <- function(n) ((1:n * 7919) %% 10007) / 10007 * 0.2,
+// cand <- function(n) ((1:n * 104729) %% 10009) / 10009 * 0.2 + 0.01 (no ties).
+std::vector<double> r_baseline(int n)
+{
+    std::vector<double> values;
+    for (int i = 1; i <= n; ++i)
+        values.push_back(static_cast<double>(i * 7919 % 10007) / 10007 * 0.2);
+    return values;
+}
+
+std::vector<double> r_candidate(int n)
+{
+    std::vector<double> values;
+    for (int i = 1; i <= n; ++i)
+        values.push_back(static_cast<double>(i * 104729 % 10009) / 10009 * 0.2 + 0.01);
+    return values;
+}
+
+} // namespace
+
+/*
+ * R: w <- wilcox.test(cand(n), base(n), conf.int = TRUE, exact = TRUE) for
+ * the interval, the estimate and the achieved coverage 1 - 2 pwilcox(qu - 1)
+ * (qu = qwilcox(0.025, n, n): 6147, 9778, 17735); exact = FALSE for p, the
+ * normal approximation this many runs take. Paired: wilcox.test(cand(n) -
+ * base(n), conf.int = TRUE, exact = TRUE), and p with R's default.
+ */
+TEST(LargeCells, MatchRsExactIntervals)
+{
+    struct Case {
+        int n;
+        double low, high, estimate, coverage, p;
+        double paired_low, paired_high, paired_estimate, paired_coverage, paired_p;
+    };
+    const Case cases[] = {
+        {120, -0.0056395009456014222, 0.024706110957617933, 0.0095031013508847274, 0.95000896706369176,
+         0.21246784572587579, -0.0063413695137152747, 0.024838434157135061, 0.008428011172477011,
+         0.95027430169756599, 0.23807955894782404},
+        {150, -0.0062723160427724522, 0.020700600298144765, 0.0072551245300235129, 0.95010944994001312,
+         0.28602151281746352, -0.0079133583412382622, 0.021521822824732049, 0.0067869688740112045,
+         0.9500569091246065, 0.32645801171345418},
+        {200, -0.0026335144178174126, 0.020604264496119577, 0.0089414723111745642, 0.95002215653251199,
+         0.12847562808026852, -0.0030592849167836375, 0.020018887468151843, 0.0084970646434197987,
+         0.95003036870002544, 0.13901839011150102},
+    };
+    for (const Case &c : cases) {
+        std::vector<double> baseline = r_baseline(c.n);
+        std::vector<double> candidate = r_candidate(c.n);
+        Shift separate = separate_shift(baseline, candidate);
+        EXPECT_DOUBLE_EQ(separate.low, c.low) << c.n;
+        EXPECT_DOUBLE_EQ(separate.high, c.high) << c.n;
+        EXPECT_DOUBLE_EQ(separate.estimate, c.estimate) << c.n;
+        EXPECT_NEAR(separate.confidence, c.coverage, 1e-12) << c.n;
+        EXPECT_NEAR(separate.p_value, c.p, 1e-12) << c.n;
+        EXPECT_TRUE(separate.reaches_confidence) << c.n;
+
+        std::vector<double> differences;
+        for (int i = 0; i < c.n; ++i)
+            differences.push_back(candidate[static_cast<size_t>(i)] - baseline[static_cast<size_t>(i)]);
+        Shift paired = paired_shift(differences);
+        EXPECT_DOUBLE_EQ(paired.low, c.paired_low) << c.n;
+        EXPECT_DOUBLE_EQ(paired.high, c.paired_high) << c.n;
+        EXPECT_DOUBLE_EQ(paired.estimate, c.paired_estimate) << c.n;
+        EXPECT_NEAR(paired.confidence, c.paired_coverage, 1e-12) << c.n;
+        EXPECT_NEAR(paired.p_value, c.paired_p, 1e-12) << c.n;
+    }
+    // R: dwilcox(9777, 150, 150), the last count below the lower end.
+    EXPECT_NEAR(rank_sum_distribution(150, 150)[9777] / 7.7886965196990752e-05, 1.0, 1e-12);
+}
+
+/*
+ * The fewest runs: 4 a side and 6 differences other than zero reach 95 %
+ * (R: 1 - 2 pwilcox(qu - 1, m, n), 1 - 2 psignrank(qu - 1, n)); 3 against 10
+ * would reach it too but is below the documented minimum; 6 pairs of which
+ * one is equal are 5 differences, and their p is R's normal approximation
+ * (wilcox.test(c(0, 0.01, 0.02, 0.005, 0.03, 0.015)): 0.0591, where the 5
+ * alone give the exact 0.0625).
+ */
+TEST(Minimums, AreAppliedAtTheirBoundaries)
+{
+    struct Case {
+        int baseline, candidate;
+        bool reaches;
+        double coverage;
+    };
+    const Case separate_cases[] = {
+        {4, 4, true, 0.97142857142857142},   {4, 10, true, 0.96403596403596403},
+        {10, 4, true, 0.96403596403596403},  {3, 10, false, 0.95104895104895104},
+        {10, 3, false, 0.95104895104895104}, {1, 40, false, -1.0},
+    };
+    for (const Case &c : separate_cases) {
+        std::vector<double> baseline = r_baseline(c.baseline);
+        std::vector<double> candidate = r_candidate(c.candidate);
+        for (double &value : candidate)
+            value += 1.0; // far apart: the interval lies wholly above 0
+        Shift shift = separate_shift(baseline, candidate);
+        EXPECT_EQ(shift.reaches_confidence, c.reaches) << c.baseline << " against " << c.candidate;
+        if (c.coverage > 0.0) {
+            EXPECT_NEAR(shift.confidence, c.coverage, 1e-12) << c.baseline << " against " << c.candidate;
+        }
+    }
+
+    Shift six = paired_shift({0.01, 0.02, 0.005, 0.03, 0.015, 0.025});
+    EXPECT_TRUE(six.reaches_confidence);
+    EXPECT_NEAR(six.confidence, 0.96875, 1e-12);
+    Shift five = paired_shift({0.01, 0.02, 0.005, 0.03, 0.015});
+    EXPECT_FALSE(five.reaches_confidence);
+    EXPECT_NEAR(five.confidence, 0.9375, 1e-12);
+    EXPECT_NEAR(five.p_value, 0.0625, 1e-12);
+    Shift with_zero = paired_shift({0.0, 0.01, 0.02, 0.005, 0.03, 0.015});
+    EXPECT_EQ(with_zero.count, 5);
+    EXPECT_FALSE(with_zero.reaches_confidence);
+    EXPECT_NEAR(with_zero.p_value, 0.059058229090536735, 1e-12);
+}
+
+// ---------------------------------------------------------------------------
+// Selection and runs at 0 fps
+
+// Every k against the sorted list of all averages and differences, with
+// ties and infinities (runs at 0 fps) among the values.
+TEST(Selection, GivesEveryOrderStatisticOfTheWholeList)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::mt19937 random(7);
+    for (int trial = 0; trial < 60; ++trial) {
+        std::uniform_int_distribution<int> size(1, 40);
+        std::uniform_int_distribution<int> value(-5, 5);
+        auto draw = [&](int n) {
+            std::vector<double> values;
+            for (int i = 0; i < n; ++i) {
+                int v = value(random);
+                values.push_back(v == 5 ? inf : v == -5 ? -inf : 0.25 * v);
+            }
+            return values;
+        };
+        std::vector<double> a = draw(size(random));
+        std::vector<double> b = draw(size(random));
+        std::vector<double> averages;
+        for (size_t i = 0; i < a.size(); ++i)
+            for (size_t j = i; j < a.size(); ++j)
+                averages.push_back(std::isinf(a[i]) && a[i] == -a[j] ? 0.0 : 0.5 * (a[i] + a[j]));
+        std::vector<double> differences;
+        for (double x : b)
+            for (double y : a)
+                differences.push_back(x == y ? 0.0 : y - x);
+        std::sort(averages.begin(), averages.end());
+        std::sort(differences.begin(), differences.end());
+        for (size_t k = 0; k < averages.size(); ++k)
+            ASSERT_EQ(walsh_average_at(a, static_cast<long long>(k)), averages[k]) << trial << " " << k;
+        for (size_t k = 0; k < differences.size(); ++k)
+            ASSERT_EQ(difference_at(b, a, static_cast<long long>(k)), differences[k]) << trial << " " << k;
+    }
+}
+
+// A candidate at 0 fps in every run is as slow as can be: a shift of minus
+// infinity with its whole interval there, in both kinds of comparison.
+TEST(ZeroFps, IsTheSlowestMeasurement)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    Shift paired = paired_shift(std::vector<double>(12, -inf));
+    EXPECT_EQ(paired.estimate, -inf);
+    EXPECT_EQ(paired.high, -inf);
+    EXPECT_TRUE(paired.reaches_confidence);
+    EXPECT_LT(paired.p_value, 0.001);
+    Shift separate = separate_shift(r_baseline(12), std::vector<double>(12, -inf));
+    EXPECT_EQ(separate.high, -inf);
+    EXPECT_TRUE(separate.reaches_confidence);
+    EXPECT_LT(separate.p_value, 0.001);
+
+    // Half the rounds at 0 fps, the others 5 % faster: the ranks put the
+    // estimate at minus infinity, and the stalls' own test finds them.
+    std::vector<double> half(6, -inf);
+    half.insert(half.end(), 6, std::log(1.05));
+    Shift mixed = paired_shift(half);
+    EXPECT_EQ(mixed.estimate, -inf);
+    EXPECT_GT(mixed.high, 0.0);
+}
+
+// R: fisher.test(matrix(c(0, 12, 6, 6), 2)) and the others; binom.test(6, 6).
+TEST(ZeroFps, StallTestsMatchR)
+{
+    EXPECT_NEAR(separate_stall_p_value(0, 12, 6, 12), 0.013729977116704824, 1e-12);
+    EXPECT_NEAR(separate_stall_p_value(0, 12, 1, 12), 1.0, 1e-12);
+    EXPECT_NEAR(separate_stall_p_value(9, 25, 2, 30), 0.015018081469069732, 1e-12);
+    EXPECT_NEAR(separate_stall_p_value(0, 12, 0, 12), 1.0, 1e-12);
+    EXPECT_NEAR(paired_stall_p_value(6, 0), 0.031250000000000007, 1e-12);
+    EXPECT_NEAR(paired_stall_p_value(2, 5), 0.453125, 1e-12);
+    EXPECT_NEAR(paired_stall_p_value(0, 0), 1.0, 1e-12);
 }

@@ -126,6 +126,9 @@ TEST(SweepFrameTimes, TraceOfAChosenRunAndAbsoluteStutters)
     EXPECT_DOUBLE_EQ(trace.at("fps").get<double>(), std::stod(sweep.rows.at(1).at("fps")));
     EXPECT_EQ(cell.at("frame_times").at("stutters"), 0);
     EXPECT_NE(read_file(dir.file("out/report.html")).find("Cell 1, run 2 ("), std::string::npos);
+    EXPECT_NE(sweep.process.out.find("frame-times/run-NNNN.sbf (spritebench-sweep frames FILE: CSV)"),
+              std::string::npos)
+        << sweep.process.out;
 }
 
 // A run that leaves no frame-time file fails with that reason: the fake

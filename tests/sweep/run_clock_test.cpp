@@ -69,6 +69,29 @@ TEST(RunClock, ABenchmarkThatNeverReachesItsLoopFailsAfterTheStartupTimeout)
     EXPECT_FALSE(sweep::worth_retrying(result));
 }
 
+// A run that ends when a file appears (validate's last capture) gets its
+// SIGTERM then, long before its time; the fake gives up by itself after 5 s.
+TEST(RunClock, ARunEndsWhenItsFileAppears)
+{
+    TempDir dir;
+    sweep::RunRequest request = request_for(dir, write_script(dir.file("capturing"), R"sh(state=waiting
+trap 'echo "$state" >> "$TERMS"; printf "Screen is at 8 bits per pixel\n90.00 frames per second\n" > stdout.txt; exit 0' TERM
+printf 'Screen is at 8 bits per pixel\n' > stdout.txt
+sleep 0.3
+state=captured
+: > "$TERMS.capture"
+sleep 5 &
+wait $!
+echo "no SIGTERM" >> "$TERMS"
+exit 0
+)sh"));
+    request.run_seconds = 30;
+    request.end_when_exists = dir.file("terms.capture");
+    sweep::RunResult result = sweep::run_benchmark(request);
+    EXPECT_EQ(result.outcome, sweep::RunOutcome::ok) << result.reason;
+    EXPECT_EQ(read_file(dir.file("terms")), "captured\n");
+}
+
 TEST(RunRetry, OnlyASignalBeforeTheLoopIsWorthASecondAttempt)
 {
     struct Case {
@@ -216,4 +239,42 @@ TEST(SweepRunClock, ACellWithAFailedRunComparesOnItsOtherRounds)
                                 "failed (exit status 3)"),
               std::string::npos)
         << compared.err;
+}
+
+// The example wrapper gets the arguments the documentation names, in that
+// order, and runs the benchmark it wraps in the run's directory with 3 %
+// more sprites: the fake reports depth * 1000 + sprites.
+TEST(SweepWrapper, TheExampleWrapperRunsTheBenchmarkWithMoreSprites)
+{
+    TempDir dir;
+    std::string fake = fake_with_image(dir);
+    std::string wrapper = SWEEP_SOURCE_DIR "/../tools/more-sprites-wrapper.sh";
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", "more=" + wrapper, "--image", dir.file("bench/icon.bmp"), "-d", "16",
+                             "-n", "1000", "-f", "hw+flip", "-r", "system", "-t", "0.1", "--runs", "1",
+                             "--warmups", "0"},
+                            {{"SPRITEBENCH", fake}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    ASSERT_EQ(sweep.rows.size(), 1u);
+    EXPECT_EQ(sweep.rows[0].at("fps"), "17030.00");
+    std::vector<BenchmarkStart> starts = benchmark_starts(dir.file("log"));
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].arguments, "-hw -flip -width 640 -height 480 -bpp 16 1030");
+    EXPECT_EQ(starts[0].run_dir.rfind(fs::temp_directory_path().string() + "/spritebench-sweep-run-", 0), 0u)
+        << starts[0].run_dir;
+}
+
+// A failed cell's reason, with its stderr.txt's first line, stays on the
+// terminal below the table.
+TEST(SweepTerminal, AFailedCellsReasonIsPrintedWhole)
+{
+    TempDir dir;
+    std::string fake = fake_with_image(dir);
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "4,8", "-n", "10", "-r", "system", "-t", "0.1",
+                                  "--runs", "1", "--warmups", "0"});
+    EXPECT_EQ(sweep.process.exit_status, 1);
+    EXPECT_NE(sweep.process.err.find("spritebench-sweep: cell 1 (system dummy 640x480 4bpp none 10) failed: exit "
+                                     "status 2: Couldn't set 640x480 video mode: Invalid bits per pixel"),
+              std::string::npos)
+        << sweep.process.err;
 }

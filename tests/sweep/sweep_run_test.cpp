@@ -150,7 +150,11 @@ TEST(SweepRun, TwoBenchmarksPairedOnAPinnedCoreAndComparedWithin)
     EXPECT_EQ(comparison.at("cells")[0].at("candidate"), "new");
     EXPECT_EQ(comparison.at("cells")[0].at("ratio"), 1.0);
     EXPECT_EQ(comparison.at("cells")[0].at("pairs"), 6);
-    EXPECT_EQ(comparison.at("cells")[0].at("verdict"), "same");
+    // The fake draws at one rate: six equal pairs leave no difference to
+    // rank, too few for an interval.
+    EXPECT_EQ(comparison.at("cells")[0].at("verdict"), "inconclusive");
+    EXPECT_NE(comparison.at("cells")[0].at("reason").get<std::string>().find("0 pairs with a difference"),
+              std::string::npos);
 }
 
 TEST(SweepRun, AFailingCellIsReportedWhileTheOthersComplete)
