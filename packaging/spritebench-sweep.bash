@@ -73,11 +73,11 @@ _spritebench_sweep()
                 compopt -o filenames 2>/dev/null
                 return ;;
             --fail-if-slower) COMPREPLY=($(compgen -W "0 1 2 5 10" -- "$current")); return ;;
-            --commit | --label | --cell | --measure | --drift) return ;;
+            --commit | --label | --reference | --cell | --measure | --drift) return ;;
         esac
         local options="-h --help"
         case $action in
-            add) options="-h --help --store --commit --label --check --fail-if-slower --drift" ;;
+            add) options="-h --help --store --commit --label --reference --check --fail-if-slower --drift" ;;
             show) options="-h --help --store --cell --measure" ;;
             export) options="-h --help --store --cell --measure --json --csv" ;;
             report) options="-h --help --store --cell --measure -o --output" ;;

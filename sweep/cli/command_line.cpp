@@ -365,6 +365,9 @@ HistoryCommands add_history_command(CLI::App &app, HistoryOptions &history)
     add->add_option("--commit", history.commit, "The commit measured (default: HEAD where in a git work tree)")
         ->type_name("REV");
     add->add_option("--label", history.label, "A label for the entries")->type_name("TEXT");
+    add->add_option("--reference", history.reference,
+                    "A benchmark of each sweep to pair the others with, round by round: their fps_ratio to it")
+        ->type_name("NAME");
     add->add_flag("--check", history.check, "Then check the newest entry, as history check does");
     gate(add);
     action("show", "Prints each cell's series in commit order with its change points", HistoryAction::show);

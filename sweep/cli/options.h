@@ -105,6 +105,7 @@ struct HistoryOptions {
     std::vector<std::string> sources; // add: summaries or sweep directories
     std::string commit;               // add: "" for HEAD where in a git work tree
     std::string label;
+    std::string reference;    // add: the benchmark of each sweep the others are paired with
     bool check = false;       // add: then check, as history check does
     std::string cell_pattern; // shell pattern over cell keys, "" for all
     std::string measure;      // "" for all (check: the one compare takes by default)

@@ -177,7 +177,8 @@ Detection detect_change_points(const Series &series, const DetectionSettings &se
         std::sort(starts.begin(), starts.end());
         // Steps within the drift between sweeps are merged away, the
         // smallest first, until every step left is larger.
-        double floor = std::log(1.0 + settings.min_step_percent / 100.0);
+        double floor = std::log(
+            1.0 + (series.paired ? settings.paired_min_step_percent : settings.min_step_percent) / 100.0);
         for (;;) {
             std::vector<Segment> segments = segments_from(series, starts, count);
             size_t smallest = 0;

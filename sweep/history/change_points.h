@@ -24,6 +24,9 @@ struct DetectionSettings {
     int permutations = 999;
     std::size_t min_segment = 4;
     double min_step_percent = 3.0;
+    // The same for ratios to a reference run in the same sweep, which do
+    // not drift with the machine: compare's noise within one sweep.
+    double paired_min_step_percent = 0.5;
     std::uint64_t seed = 20261225; // of the permutations: one store, one answer
 };
 

@@ -7,12 +7,21 @@
 
 #include "sweep/error.h"
 #include "sweep/files.h"
+#include "sweep/cli/axes.h"
+#include "sweep/compare/compare.h"
 #include "sweep/compare/summary_reader.h"
 #include "sweep/results/measures.h"
 #include "sweep/results/statistics.h"
 #include "sweep/run/digest.h"
 
 namespace sweep {
+
+const char *const ratio_measure = "fps_ratio";
+
+const char *measure_kind(const MeasureValue &measure)
+{
+    return measure.counted ? "counted" : measure.paired ? "paired" : "wall-clock";
+}
 
 std::string summary_path_of(const std::string &argument)
 {
@@ -66,9 +75,45 @@ MeasureValue frame_rate_of(const SummaryCell &cell)
     return measure;
 }
 
+// Each other benchmark's cells against the reference's, paired by round.
+void add_ratios(const std::string &path, const SummaryFile &summary, const std::string &reference,
+                SweepEntry *entry)
+{
+    bool listed = false;
+    for (const Benchmark &benchmark : summary.benchmarks)
+        listed = listed || benchmark.name == reference;
+    if (!listed || summary.benchmarks.size() < 2)
+        throw Error(path + ": --reference " + reference + " names no benchmark of this sweep beside others");
+    CompareOptions options;
+    options.by = "benchmark";
+    options.baseline = reference;
+    Comparison comparison = compare_within({path, summary}, options);
+    unsigned without_benchmark = axis_bit(AxisId::benchmark);
+    for (const ComparedCell &compared : comparison.cells) {
+        if (compared.state != CellState::compared || !compared.has_ratio)
+            continue;
+        for (size_t i = 0; i < summary.cells.size(); ++i) {
+            const Cell &cell = summary.cells[i].cell;
+            if (cell.benchmark != compared.candidate ||
+                configuration_key(cell, without_benchmark) != compared.configuration)
+                continue;
+            MeasureValue ratio;
+            ratio.name = ratio_measure;
+            ratio.unit = "ratio to " + reference;
+            ratio.larger_is_better = true;
+            ratio.paired = true;
+            ratio.value = compared.estimate;
+            ratio.low = compared.interval.low;
+            ratio.high = compared.interval.high;
+            ratio.runs = compared.pairs;
+            entry->cells[i].measures.push_back(ratio);
+        }
+    }
+}
+
 } // namespace
 
-SweepEntry entry_from_summary(const std::string &path)
+SweepEntry entry_from_summary(const std::string &path, const std::string &reference)
 {
     SweepEntry entry;
     entry.source = path;
@@ -89,6 +134,8 @@ SweepEntry entry_from_summary(const std::string &path)
             values.measures.push_back(frame_rate_of(cell));
         entry.cells.push_back(values);
     }
+    if (!reference.empty())
+        add_ratios(path, summary, reference, &entry);
     return entry;
 }
 

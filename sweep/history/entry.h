@@ -19,6 +19,9 @@ struct MeasureValue {
     std::string unit;
     bool larger_is_better = true;
     bool counted = false; // an exact count, not a wall-clock figure
+    // A wall-clock ratio to a reference benchmark run in the same rounds of
+    // the same sweep: the machine's drift between sweeps cancels out.
+    bool paired = false;
     double value = 0.0;
     double low = 0.0;
     double high = 0.0;
@@ -45,8 +48,20 @@ struct SweepEntry {
 // A summary's path, or a sweep's directory holding summary.json.
 std::string summary_path_of(const std::string &argument);
 
-// Reads and checks a summary; throws Error with one line naming the file.
-SweepEntry entry_from_summary(const std::string &path);
+/*
+ * Reads and checks a summary; throws Error with one line naming the file.
+ * With a reference benchmark (which the summary must list, beside others),
+ * each cell of another benchmark also gets fps_ratio: the Hodges-Lehmann
+ * estimate of its frame rate over the reference's, paired by round, with
+ * its 95 % interval, as compare --by benchmark gives it.
+ */
+SweepEntry entry_from_summary(const std::string &path, const std::string &reference = "");
+
+// The measure of a cell's frame rate over the reference's.
+extern const char *const ratio_measure;
+
+// "counted", "paired" or "wall-clock", as the store writes it.
+const char *measure_kind(const MeasureValue &measure);
 
 // The 95 % interval of a median from its runs' order statistics (the
 // binomial interval; distribution-free). Fewer than 6 runs cannot reach

@@ -55,7 +55,8 @@ bool judge(const Series &series, const DetectionSettings &detection, const GateS
         for (size_t i = segment.begin; i < segment.end; ++i)
             strays.push_back(std::fabs(std::log(series.points[i].value / segment.level)));
         std::sort(strays.begin(), strays.end());
-        double drift = std::max(std::log(1.0 + settings.drift_percent / 100.0), quantile(strays, 0.95));
+        double least = series.paired ? settings.paired_drift_percent : settings.drift_percent;
+        double drift = std::max(std::log(1.0 + least / 100.0), quantile(strays, 0.95));
         // The newest sweep's own interval, widened by the drift.
         double a = worsening(newest.low * std::exp(-drift), segment.level, series.larger_is_better);
         double b = worsening(newest.high * std::exp(drift), segment.level, series.larger_is_better);

@@ -20,6 +20,8 @@ struct GateSettings {
     // Wall-clock: how far one sweep of a build may stray from its level,
     // at the least; the segment's own entries may show more.
     double drift_percent = 3.0;
+    // Ratios to a reference in the same sweep: compare's noise within one.
+    double paired_drift_percent = 0.5;
     // Entries the segment before the newest must hold to be judged against.
     std::size_t counted_segment = 1;
     std::size_t wall_clock_segment = 3;

@@ -1,6 +1,7 @@
 // The history subcommand: from the store to the terminal, files and page.
 #include "sweep/history/history.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 
@@ -22,7 +23,7 @@ namespace {
 // takes by default.
 const char *gated_measure(const Series &series)
 {
-    return series.counted ? "estimated_cycles" : "fps";
+    return series.counted ? "estimated_cycles" : series.paired ? ratio_measure : "fps";
 }
 
 HistoryView read_view(const HistoryOptions &options, const DetectionSettings &settings, bool gate)
@@ -31,8 +32,13 @@ HistoryView read_view(const HistoryOptions &options, const DetectionSettings &se
     HistoryView view;
     view.store = options.store;
     view.entries = in_commit_order(store.entries());
-    for (Series &series : build_series(view.entries, {options.cell_pattern, options.measure})) {
-        if (gate && options.measure.empty() && series.measure != gated_measure(series))
+    std::vector<Series> all = build_series(view.entries, {options.cell_pattern, options.measure});
+    // Where sweeps were paired with a reference, the gate takes the ratios,
+    // which the machine's drift between sweeps does not move.
+    bool paired = std::any_of(all.begin(), all.end(), [](const Series &one) { return one.paired; });
+    for (Series &series : all) {
+        if (gate && options.measure.empty() &&
+            (series.measure != gated_measure(series) || (paired && !series.paired)))
             continue;
         AnalysedSeries analysed;
         analysed.detection = detect_change_points(series, settings);
@@ -63,7 +69,7 @@ int add(const HistoryOptions &options, std::ostream &out)
     // Everything is read and checked before the store is touched.
     std::vector<SweepEntry> entries;
     for (const std::string &source : options.sources)
-        entries.push_back(entry_from_summary(summary_path_of(source)));
+        entries.push_back(entry_from_summary(summary_path_of(source), options.reference));
     CommitInfo commit = find_commit(options.commit);
     HistoryStore store(options.store, HistoryStore::Access::write);
     std::vector<AddOutcome> outcomes = store.add(entries, commit, options.label, utc_timestamp());

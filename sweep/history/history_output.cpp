@@ -84,7 +84,9 @@ std::string history_text(const HistoryView &view)
     for (const AnalysedSeries &analysed : view.series) {
         const Series &series = analysed.series;
         out += fmt::format("\n{} / {} ({}, {}, {} is better)\n", series.cell, series.measure, series.unit,
-                           series.counted ? "counted" : "wall-clock",
+                           series.counted  ? "counted"
+                           : series.paired ? "paired wall-clock"
+                                           : "wall-clock",
                            series.larger_is_better ? "larger" : "smaller");
         out += fmt::format("  {:>5}  {:<12}  {:<24}  {:<16}  {:>14}  {}\n", "entry", "commit", "date", "label",
                            "value", "interval");
@@ -149,6 +151,7 @@ nlohmann::json history_json(const HistoryView &view)
                           {"unit", one.unit},
                           {"larger_is_better", one.larger_is_better},
                           {"counted", one.counted},
+                          {"paired", one.paired},
                           {"points", points},
                           {"change_points", changes}});
     }

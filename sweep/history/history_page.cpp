@@ -159,7 +159,10 @@ std::string history_page(const HistoryView &view)
         std::string caption = html_escape(fmt::format(
             "{} ({}, {}), {} entries; points are each entry's value with its interval, the orange lines the "
             "segments' levels, dashed lines the change points.",
-            series.series.unit, series.series.counted ? "counted" : "wall-clock",
+            series.series.unit,
+            series.series.counted  ? "counted"
+            : series.series.paired ? "wall-clock, paired with the reference in each sweep"
+                                   : "wall-clock",
             series.series.larger_is_better ? "larger is better" : "smaller is better",
             series.series.points.size()));
         body += plot_figure(trend_svg(view, series, title), caption);

@@ -49,8 +49,13 @@ std::vector<Series> build_series(const std::vector<StoredEntry> &ordered, const 
                 auto found = index.find(key);
                 if (found == index.end()) {
                     found = index.emplace(key, series.size()).first;
-                    series.push_back(
-                        {cell.cell, measure.name, measure.unit, measure.larger_is_better, measure.counted, {}});
+                    series.push_back({cell.cell,
+                                      measure.name,
+                                      measure.unit,
+                                      measure.larger_is_better,
+                                      measure.counted,
+                                      measure.paired,
+                                      {}});
                 }
                 series[found->second].points.push_back(
                     {at, measure.value, measure.low, measure.high, measure.runs});

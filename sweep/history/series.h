@@ -31,6 +31,7 @@ struct Series {
     std::string unit;
     bool larger_is_better = true;
     bool counted = false;
+    bool paired = false;             // ratios to a reference in the same sweep
     std::vector<SeriesPoint> points; // in commit order
 };
 

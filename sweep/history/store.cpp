@@ -47,7 +47,7 @@ CREATE TABLE measures (
     measure TEXT NOT NULL,
     unit TEXT NOT NULL,
     larger_is_better INTEGER NOT NULL,
-    counted INTEGER NOT NULL,
+    kind TEXT NOT NULL CHECK (kind IN ('wall-clock', 'paired', 'counted')),
     value REAL NOT NULL,
     low REAL NOT NULL,
     high REAL NOT NULL,
@@ -229,7 +229,7 @@ std::vector<AddOutcome> HistoryStore::add(const std::vector<SweepEntry> &entries
                              "machine, mode, source, summary) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         Statement benchmark(db_, "INSERT INTO benchmarks (entry, name, path, sha256) VALUES (?, ?, ?, ?)");
         Statement cell(db_, "INSERT INTO cells (entry, cell, status) VALUES (?, ?, ?)");
-        Statement measure(db_, "INSERT INTO measures (entry, cell, measure, unit, larger_is_better, counted, "
+        Statement measure(db_, "INSERT INTO measures (entry, cell, measure, unit, larger_is_better, kind, "
                                "value, low, high, runs) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         if (!known.ready() || !entry.ready() || !benchmark.ready() || !cell.ready() || !measure.ready())
             fail("write the history store");
@@ -264,7 +264,7 @@ std::vector<AddOutcome> HistoryStore::add(const std::vector<SweepEntry> &entries
                 for (const MeasureValue &value : values.measures) {
                     measure.bind(1, id).bind(2, values.cell).bind(3, value.name).bind(4, value.unit);
                     measure.bind(5, static_cast<long long>(value.larger_is_better));
-                    measure.bind(6, static_cast<long long>(value.counted));
+                    measure.bind(6, std::string(measure_kind(value)));
                     measure.bind(7, value.value).bind(8, value.low).bind(9, value.high);
                     measure.bind(10, static_cast<long long>(value.runs));
                     done(measure);
@@ -292,7 +292,7 @@ std::vector<StoredEntry> HistoryStore::entries() const
                             "summary_sha256 FROM entries ORDER BY id");
         Statement benchmarks(db_, "SELECT entry, name, path, sha256 FROM benchmarks ORDER BY entry, rowid");
         Statement cells(db_, "SELECT entry, cell, status FROM cells ORDER BY entry, rowid");
-        Statement measures(db_, "SELECT entry, cell, measure, unit, larger_is_better, counted, value, low, high, "
+        Statement measures(db_, "SELECT entry, cell, measure, unit, larger_is_better, kind, value, low, high, "
                                 "runs FROM measures ORDER BY entry, rowid");
         if (!rows.ready() || !benchmarks.ready() || !cells.ready() || !measures.ready())
             fail("read the history store");
@@ -344,7 +344,8 @@ std::vector<StoredEntry> HistoryStore::entries() const
             value.name = measures.text(2);
             value.unit = measures.text(3);
             value.larger_is_better = measures.integer(4) != 0;
-            value.counted = measures.integer(5) != 0;
+            value.counted = measures.text(5) == "counted";
+            value.paired = measures.text(5) == "paired";
             value.value = measures.number(6);
             value.low = measures.number(7);
             value.high = measures.number(8);

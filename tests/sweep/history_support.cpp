@@ -11,11 +11,28 @@ std::string write_test_summary(const TempDir &dir, const std::string &name,
 {
     sweep::SweepResults results;
     results.context = {{"started", started}, {"hostname", "testhost"}, {"cpu_model", "Test CPU"}};
-    results.benchmarks = {{"spritebench", "/usr/bin/spritebench", std::string(64, 'a')}};
+    for (const SummaryCellSpec &cell : cells) {
+        bool listed = false;
+        for (const sweep::Benchmark &benchmark : results.benchmarks)
+            listed = listed || benchmark.name == cell.benchmark;
+        if (!cell.benchmark.empty() && !listed)
+            results.benchmarks.push_back({cell.benchmark, "/usr/bin/" + cell.benchmark, std::string(64, 'b')});
+    }
+    if (results.benchmarks.empty())
+        results.benchmarks = {{"spritebench", "/usr/bin/spritebench", std::string(64, 'a')}};
     size_t runs = cells.empty() ? 0 : cells.front().rates.size();
     results.planned_runs_per_cell = static_cast<int>(runs);
     for (size_t c = 0; c < cells.size(); ++c) {
-        results.cells.push_back(sweep::Cell{"system", "dummy", 640, 480, 8, 0, cells[c].sprites});
+        sweep::Cell cell;
+        cell.runtime = "system";
+        cell.driver = "dummy";
+        cell.width = 640;
+        cell.height = 480;
+        cell.depth = 8;
+        cell.flags = 0;
+        cell.sprites = cells[c].sprites;
+        cell.benchmark = cells[c].benchmark;
+        results.cells.push_back(cell);
         for (size_t r = 0; r < cells[c].rates.size(); ++r) {
             sweep::RunRecord run;
             run.cell = static_cast<int>(c);

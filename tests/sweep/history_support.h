@@ -11,11 +11,13 @@
 // A cell of 640x480 at 8 bpp on the dummy driver, with these runs' rates.
 struct SummaryCellSpec {
     int sprites;
-    std::vector<double> rates;
+    std::vector<double> rates;  // one per round
+    std::string benchmark = {}; // with several, each cell names one
 };
 
 // Writes DIR/NAME/summary.json through the sweep's writer; `started` is the
-// context's start time. Returns the sweep directory.
+// context's start time. The benchmarks are the ones the cells name, or one
+// "spritebench". Returns the sweep directory.
 std::string write_test_summary(const TempDir &dir, const std::string &name,
                                const std::vector<SummaryCellSpec> &cells, const std::string &started);
 

@@ -3,9 +3,11 @@
 // adders, and a killed add.
 #include <signal.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include "sweep/files.h"
@@ -338,3 +340,50 @@ INSTANTIATE_TEST_SUITE_P(Table, HistoryKilledAdd,
                          [](const ::testing::TestParamInfo<KillPoint> &test) {
                              return std::string(test.param.name);
                          });
+
+// Sweeps that ran a reference build beside the one measured: the ratio to
+// it, paired by round, cancels the machine's swings between sweeps, so a
+// 4 % step shows under swings of 15 %.
+TEST(HistoryAdd, RatiosToAReferenceInEachSweepSeeThroughTheMachinesSwings)
+{
+    TempDir dir;
+    for (int entry = 0; entry < 24; ++entry) {
+        double machine = 1.0 + 0.15 * std::sin(1.7 * entry);
+        double change = entry < 16 ? 1.0 : 0.96;
+        std::vector<double> reference, measured;
+        for (int round = 0; round < 9; ++round) {
+            double moment = machine * (1.0 + 0.03 * std::sin(2.3 * round + entry));
+            reference.push_back(3000.0 * moment);
+            measured.push_back(3000.0 * moment * change * (1.0 + 0.002 * ((round % 3) - 1)));
+        }
+        std::string name = (entry < 10 ? "s0" : "s") + std::to_string(entry);
+        std::string sweep_dir = write_test_summary(dir, name,
+                                                   {{1000, reference, "ref"}, {1000, measured, "bench"}},
+                                                   "2026-01-01T00:00:" + name.substr(1) + ".000Z");
+        ProgramRun added = run_history(dir, {"add", sweep_dir, "--store", "h.sqlite", "--reference", "ref"});
+        ASSERT_EQ(added.exit_status, 0) << added.err;
+    }
+    ProgramRun exported = run_history(dir, {"export", "--store", "h.sqlite", "--json", "series.json"});
+    ASSERT_EQ(exported.exit_status, 0) << exported.err;
+    nlohmann::json series = nlohmann::json::parse(sweep::read_file(dir.file("series.json"))).at("series");
+    bool found_ratio = false;
+    for (const nlohmann::json &one : series) {
+        if (one.at("measure") != "fps_ratio")
+            continue;
+        found_ratio = true;
+        EXPECT_EQ(one.at("cell"), "bench system dummy 640x480 8bpp none 1000");
+        EXPECT_TRUE(one.at("paired").get<bool>());
+        ASSERT_EQ(one.at("points").size(), 24u);
+        EXPECT_NEAR(one.at("points")[0].at("value").get<double>(), 1.0, 0.003);
+        ASSERT_EQ(one.at("change_points").size(), 1u) << one.dump();
+        EXPECT_EQ(one.at("change_points")[0].at("order"), 17);
+        EXPECT_NEAR(one.at("change_points")[0].at("step").get<double>(), -0.04, 0.003);
+    }
+    EXPECT_TRUE(found_ratio);
+
+    std::string single = write_test_summary(dir, "single", {{1000, runs_around(3000)}}, "2026-02-01T00:00:00Z");
+    ProgramRun refused = run_history(dir, {"add", single, "--store", "h.sqlite", "--reference", "ref"});
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_NE(refused.err.find("--reference ref names no benchmark of this sweep beside others"), std::string::npos)
+        << refused.err;
+}
