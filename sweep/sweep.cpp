@@ -13,12 +13,9 @@
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/outputs/csv_output.h"
-#include "sweep/outputs/frame_time_plot.h"
-#include "sweep/outputs/html_report.h"
-#include "sweep/outputs/json_summary.h"
 #include "sweep/outputs/markdown_output.h"
 #include "sweep/outputs/output_dir.h"
-#include "sweep/outputs/plot_output.h"
+#include "sweep/outputs/outputs.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/plan/schedule.h"
 #include "sweep/results/results.h"
@@ -45,51 +42,34 @@ namespace fs = std::filesystem;
 namespace {
 
 // The runtimes and video drivers as they were found and started.
-void add_setup_context(nlohmann::json *context, const std::vector<Runtime> &runtimes,
+void add_setup_context(SweepContext *context, const std::vector<Runtime> &runtimes,
                        const std::vector<DriverSetting> &drivers, const XvfbServer &xvfb)
 {
-    nlohmann::json runtime_list = nlohmann::json::array();
     for (const Runtime &runtime : runtimes)
-        runtime_list.push_back({{"name", runtime.name},
-                                {"dir", runtime.library_dir},
-                                {"library", runtime.library_path},
-                                {"version", runtime.version}});
-    (*context)["runtimes"] = runtime_list;
-    nlohmann::json driver_list = nlohmann::json::array();
-    for (const DriverSetting &driver : drivers) {
-        nlohmann::json entry = {{"name", driver.name},
-                                {"sdl_driver", driver.sdl_driver},
-                                {"display", driver.display}};
-        if (driver.name == "xvfb")
-            entry["xvfb_screen"] = xvfb.screen;
-        driver_list.push_back(entry);
-    }
-    (*context)["video_drivers"] = driver_list;
+        context->runtimes.push_back({runtime.name, runtime.library_dir, runtime.library_path, runtime.version});
+    for (const DriverSetting &driver : drivers)
+        context->video_drivers.push_back(
+            {driver.name, driver.sdl_driver, driver.display, driver.name == "xvfb" ? xvfb.screen : ""});
 }
 
 // The axes and settings as the command line gave them.
-void add_options_context(nlohmann::json *context, const SweepOptions &options)
+void add_options_context(SweepContext *context, const SweepOptions &options)
 {
-    nlohmann::json &out = *context;
     for (const Axis &row : axes()) {
-        if (!row.context_key)
-            continue;
-        nlohmann::json values = nlohmann::json::array();
-        for (const std::string &value : options.axes.of(row.id))
-            values.push_back(row.numeric ? nlohmann::json(std::stoi(value)) : nlohmann::json(value));
-        out[row.context_key] = values;
+        if (row.context_key)
+            context->axis_values.push_back({row.context_key, options.axes.of(row.id)});
     }
-    out["command_line"] = options.command_line;
-    out["seed"] = options.seed;
-    out["sequential"] = options.sequential;
-    out["run_seconds"] = options.run_seconds;
-    out["warmups"] = options.warmups;
-    out["runs"] = options.runs;
-    out["timeout_seconds"] = options.timeout_seconds;
-    out["frame_times"] = options.frame_times;
-    out["trace"] = trace_choice_text(options.trace);
-    out["stutter_ms"] = options.stutter_ms;
-    out["placement_seed"] = options.placement_seed ? nlohmann::json(*options.placement_seed) : nlohmann::json();
+    context->command_line = options.command_line;
+    context->seed = options.seed;
+    context->sequential = options.sequential;
+    context->run_seconds = options.run_seconds;
+    context->warmups = options.warmups;
+    context->runs = options.runs;
+    context->timeout_seconds = options.timeout_seconds;
+    context->frame_times = options.frame_times;
+    context->trace = trace_choice_text(options.trace);
+    context->stutter_ms = options.stutter_ms;
+    context->placement_seed = options.placement_seed;
 }
 
 int remaining_runs_of(const std::vector<ScheduledRun> &schedule, size_t after, int cell)
@@ -98,27 +78,6 @@ int remaining_runs_of(const std::vector<ScheduledRun> &schedule, size_t after, i
     for (size_t i = after + 1; i < schedule.size(); ++i)
         count += schedule[i].cell == cell ? 1 : 0;
     return count;
-}
-
-// The directory of the probe's frame-time files, one per run.
-const char *const frame_times_dir = "frame-times";
-
-// The files a sweep leaves in its output directory, and the temporary
-// ".NAME.*" files of a sweep that was killed while writing NAME.
-bool is_sweep_file(const std::string &name)
-{
-    std::vector<std::string> own = {"runs.csv", "summary.json", "summary.md", "report.html"};
-    for (const char *const *plot = plot_files; *plot; ++plot)
-        own.push_back(*plot);
-    for (const char *const *plot = frame_time_plot_files; *plot; ++plot)
-        own.push_back(*plot);
-    if (name == frame_times_dir)
-        return true;
-    for (const std::string &file : own) {
-        if (name == file || name.rfind("." + file + ".", 0) == 0)
-            return true;
-    }
-    return false;
 }
 
 std::string frame_log_path(const SweepSetup &setup, int order)
@@ -201,45 +160,18 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
     finish_progress(progress);
 }
 
-// Writes the summary, the Markdown, the plots and the report page; prints
-// the table. Returns the files written beside the four that always are.
-std::vector<std::string> write_outputs(const std::string &output_dir, const SweepResults &results,
-                                       const std::vector<CellOutcome> &outcomes)
+SweepContext sweep_context(const SweepOptions &options, const SweepSetup &setup, const XvfbServer &xvfb)
 {
-    std::vector<std::string> written;
-    nlohmann::json summary = summary_json(results, outcomes);
-    write_summary_json(output_dir + "/summary.json", summary);
-    write_file_atomically(output_dir + "/summary.md", markdown_document(results, outcomes));
-    PlotResult plot = write_plot(output_dir, summary);
-    if (!plot.drawn)
-        std::fprintf(stderr, "spritebench-sweep: no plot: %s\n", plot.note.c_str());
-    else
-        written.insert(written.end(), {"plot.svg", "plot.png"});
-    if (results.frame_times) {
-        written.push_back(std::string(frame_times_dir) + "/run-NNNN.sbf (spritebench-sweep frames FILE: CSV)");
-        PlotResult frame_plot = write_frame_time_plot(output_dir, summary);
-        if (!frame_plot.drawn)
-            std::fprintf(stderr, "spritebench-sweep: no frame-time plot: %s\n", frame_plot.note.c_str());
-        else
-            written.insert(written.end(), {"frame-times.svg", "frame-times.png"});
-    }
-    write_file_atomically(output_dir + "/report.html", report_page(summary));
-    std::printf("%s\n", markdown_table(results, outcomes).c_str());
-    return written;
-}
-
-nlohmann::json sweep_context(const SweepOptions &options, const SweepSetup &setup, const XvfbServer &xvfb)
-{
-    nlohmann::json context = machine_context();
-    context["tool"] = "spritebench-sweep";
+    SweepContext context;
+    context.machine = machine_facts();
     add_setup_context(&context, setup.runtimes, setup.drivers, xvfb);
     add_options_context(&context, options);
-    context["benchmark"] = setup.benchmarks.front().path;
-    context["image"] = setup.images.front().path;
-    context["probe"] = setup.probe;
+    context.benchmark = setup.benchmarks.front().path;
+    context.image = setup.images.front().path;
+    context.probe = setup.probe;
     const char *inherited = std::getenv("LD_LIBRARY_PATH");
-    context["inherited_ld_library_path"] = inherited ? inherited : "";
-    context["started"] = utc_timestamp();
+    context.inherited_ld_library_path = inherited ? inherited : "";
+    context.started = utc_timestamp();
     return context;
 }
 
@@ -284,15 +216,15 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
         std::fprintf(stderr, "spritebench-sweep: runs on cores %s%s\n", cpu_list_text(watch.cpus).c_str(),
                      options.cpus == "auto" ? " (the fewest device interrupts and least busy)" : "");
     run_schedule(options, *setup, results);
-    results->context["cpus"] = finish_machine_watch(watch, &warnings);
+    results->context.cpus = finish_machine_watch(watch, &warnings);
     // The runs are over; every other way out stops the server in its destructor.
     stop_xvfb(&xvfb);
-    results->context["warnings"] = warnings;
+    results->context.warnings = warnings;
     for (const std::string &warning : warnings)
         std::fprintf(stderr, "spritebench-sweep: warning: %s\n", warning.c_str());
     results->interrupted = interrupt_requested();
-    results->context["finished"] = utc_timestamp();
-    results->context["interrupted"] = results->interrupted;
+    results->context.finished = utc_timestamp();
+    results->context.interrupted = results->interrupted;
 }
 
 } // namespace
@@ -300,7 +232,7 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
 int run_sweep(const SweepOptions &options)
 {
     SweepSetup setup = check_setup(options);
-    prepare_output_dir(setup.output_dir, options.force, "sweep", is_sweep_file);
+    prepare_output_dir(setup.output_dir, options.force, "sweep", is_sweep_output);
     SweepResults results = planned_results(options, setup);
     write_runs_csv(setup.output_dir + "/runs.csv", results);
     std::error_code error;
@@ -308,23 +240,32 @@ int run_sweep(const SweepOptions &options)
         throw Error("cannot create \"" + setup.output_dir + "/" + frame_times_dir + "\": " + error.message());
     measure(options, &setup, &results);
 
-    std::vector<CellOutcome> outcomes = summarize_cells(results);
-    std::vector<std::string> written = write_outputs(setup.output_dir, results, outcomes);
+    SweepSummary summary = summarize(results);
+    std::vector<std::string> written;
+    for (const OutputEntry &output : sweep_outputs()) {
+        OutputWritten wrote = output.write(setup.output_dir, results, summary);
+        if (!wrote.note.empty())
+            std::fprintf(stderr, "spritebench-sweep: no %s: %s\n", output.name, wrote.note.c_str());
+        written.insert(written.end(), wrote.files.begin(), wrote.files.end());
+    }
+    std::printf("%s\n", markdown_table(summary).c_str());
     bool all_ok = true;
-    for (const CellOutcome &outcome : outcomes)
+    for (const CellOutcome &outcome : summary.cells)
         all_ok = all_ok && outcome.status == CellStatus::ok;
     // Each failed cell's reason stays on the terminal, below the table.
-    for (size_t i = 0; i < outcomes.size(); ++i)
-        if (outcomes[i].failure)
+    for (size_t i = 0; i < summary.cells.size(); ++i)
+        if (summary.cells[i].failure)
             std::fprintf(stderr, "spritebench-sweep: cell %zu (%s) failed: %s\n", i + 1,
-                         escape_unprintable(cell_key(results.cells[i])).c_str(),
-                         escape_unprintable(failure_text(*outcomes[i].failure)).c_str());
+                         escape_unprintable(cell_key(summary.cells[i].cell)).c_str(),
+                         escape_unprintable(
+                             failure_text(summary.cells[i].failure->reason, summary.cells[i].failure->stderr_line))
+                             .c_str());
     if (results.interrupted)
         std::fprintf(stderr, "spritebench-sweep: interrupted; wrote what was measured into %s\n",
                      setup.output_dir.c_str());
-    std::string files = "runs.csv, summary.json, summary.md, report.html";
+    std::string files;
     for (const std::string &file : written)
-        files += ", " + file;
+        files += (files.empty() ? "" : ", ") + file;
     std::printf("Output: %s (%s)\n", setup.output_dir.c_str(), files.c_str());
     return all_ok && !results.interrupted ? 0 : 1;
 }

@@ -52,18 +52,18 @@ int stalls_in(const std::vector<double> &rates)
  * their runs pair by position, which is the round for cells that failed
  * nowhere.
  */
-std::vector<double> paired_log_ratios(const SummaryCell &baseline, const SummaryCell &candidate)
+std::vector<double> paired_log_ratios(const CellOutcome &baseline, const CellOutcome &candidate)
 {
     std::map<int, double> by_round;
-    for (size_t i = 0; i < baseline.runs.size(); ++i)
-        by_round[baseline.rounds.empty() ? static_cast<int>(i) : baseline.rounds[i]] = baseline.runs[i];
+    for (size_t i = 0; i < baseline.rates.size(); ++i)
+        by_round[baseline.rounds.empty() ? static_cast<int>(i) : baseline.rounds[i]] = baseline.rates[i];
     std::vector<double> ratios;
-    for (size_t i = 0; i < candidate.runs.size(); ++i) {
+    for (size_t i = 0; i < candidate.rates.size(); ++i) {
         auto found = by_round.find(candidate.rounds.empty() ? static_cast<int>(i) : candidate.rounds[i]);
         if (found == by_round.end())
             continue;
         double b = logs_of({found->second})[0];
-        double c = logs_of({candidate.runs[i]})[0];
+        double c = logs_of({candidate.rates[i]})[0];
         ratios.push_back(b == c ? 0.0 : c - b);
     }
     return ratios;
@@ -117,16 +117,16 @@ void judge_stalls(const std::vector<double> &ratios, const Comparison &compariso
     compared->reason = counts;
 }
 
-void measure(const SummaryCell &baseline, const SummaryCell &candidate, const Comparison &comparison,
+void measure(const CellOutcome &baseline, const CellOutcome &candidate, const Comparison &comparison,
              ComparedCell *compared)
 {
-    compared->baseline_runs = static_cast<int>(baseline.runs.size());
-    compared->candidate_runs = static_cast<int>(candidate.runs.size());
-    compared->baseline_median = summarize_runs(baseline.runs).median;
-    compared->candidate_median = summarize_runs(candidate.runs).median;
-    compared->baseline_stalls = stalls_in(baseline.runs);
-    compared->candidate_stalls = stalls_in(candidate.runs);
-    if (baseline.runs.empty() || candidate.runs.empty())
+    compared->baseline_runs = static_cast<int>(baseline.rates.size());
+    compared->candidate_runs = static_cast<int>(candidate.rates.size());
+    compared->baseline_median = summarize_runs(baseline.rates).median;
+    compared->candidate_median = summarize_runs(candidate.rates).median;
+    compared->baseline_stalls = stalls_in(baseline.rates);
+    compared->candidate_stalls = stalls_in(candidate.rates);
+    if (baseline.rates.empty() || candidate.rates.empty())
         return;
 
     Shift shift;
@@ -140,7 +140,7 @@ void measure(const SummaryCell &baseline, const SummaryCell &candidate, const Co
         }
         shift = paired_shift(ratios);
     } else {
-        shift = separate_shift(logs_of(baseline.runs), logs_of(candidate.runs));
+        shift = separate_shift(logs_of(baseline.rates), logs_of(candidate.rates));
     }
     double ratio = compared->candidate_median / compared->baseline_median;
     RatioInterval interval{std::exp(shift.low), std::exp(shift.high), shift.reaches_confidence};
@@ -162,8 +162,8 @@ void measure(const SummaryCell &baseline, const SummaryCell &candidate, const Co
         compared->verdict = Verdict::inconclusive;
         compared->reason =
             comparison.paired
-                ? fmt::format("too few runs for a 95 % interval: {} pairs with a difference, {} are the fewest",
-                              shift.count, minimum_pairs)
+                ? fmt::format("too few runs for a 95 % interval: {} {} with a difference, {} are the fewest",
+                              shift.count, shift.count == 1 ? "pair" : "pairs", minimum_pairs)
                 : fmt::format("too few runs for a 95 % interval: {} against {}, {} a side are the fewest",
                               compared->baseline_runs, compared->candidate_runs, minimum_runs_a_side);
         return;
@@ -186,13 +186,13 @@ std::string round_list(const std::vector<int> &rounds)
 }
 
 // The rounds of each side that the other has no completed run of, 0-based.
-std::vector<int> rounds_missing_from(const SummaryCell &cell, const SummaryCell &other)
+std::vector<int> rounds_missing_from(const CellOutcome &cell, const CellOutcome &other)
 {
     std::set<int> present;
-    for (size_t i = 0; i < cell.runs.size(); ++i)
+    for (size_t i = 0; i < cell.rates.size(); ++i)
         present.insert(cell.rounds.empty() ? static_cast<int>(i) : cell.rounds[i]);
     std::vector<int> missing;
-    for (size_t i = 0; i < other.runs.size(); ++i) {
+    for (size_t i = 0; i < other.rates.size(); ++i) {
         int round = other.rounds.empty() ? static_cast<int>(i) : other.rounds[i];
         if (!present.count(round))
             missing.push_back(round);
@@ -205,15 +205,16 @@ std::vector<int> rounds_missing_from(const SummaryCell &cell, const SummaryCell 
  * one side did not complete; separate, the failed runs themselves. Each side
  * that failed with its first failure's reason.
  */
-std::string left_out_text(const SummaryCell &baseline, const SummaryCell &candidate, bool paired)
+std::string left_out_text(const CellOutcome &baseline, const CellOutcome &candidate, bool paired)
 {
     std::vector<std::string> parts;
     for (auto [cell, other, side] :
          {std::tuple{&baseline, &candidate, "baseline"}, std::tuple{&candidate, &baseline, "candidate"}}) {
-        if (cell->status != "failed")
+        if (cell->status != CellStatus::failed)
             continue;
         std::vector<int> missing = rounds_missing_from(*cell, *other);
-        std::string reason = cell->failure.empty() ? "" : " (" + cell->failure + ")";
+        std::string reason = !cell->failure || cell->failure->reason.empty() ? ""
+                                                                             : " (" + cell->failure->reason + ")";
         if (paired && !missing.empty())
             parts.push_back(fmt::format("{} of the {}'s, which failed{}", round_list(missing), side, reason));
         else
@@ -229,47 +230,49 @@ void mark(ComparedCell *compared, CellState state, const char *side, const std::
     compared->reason = reason;
 }
 
-ComparedCell compare_cells(const SummaryCell *baseline, const SummaryCell *candidate, const Comparison &comparison)
+ComparedCell compare_cells(const CellOutcome *baseline, const CellOutcome *candidate, const Comparison &comparison)
 {
     ComparedCell compared;
     if (!candidate) {
         mark(&compared, CellState::missing, "candidate", "not in the candidate");
-        compared.baseline_median = summarize_runs(baseline->runs).median;
-        compared.baseline_runs = static_cast<int>(baseline->runs.size());
+        compared.baseline_median = summarize_runs(baseline->rates).median;
+        compared.baseline_runs = static_cast<int>(baseline->rates.size());
         return compared;
     }
     if (!baseline) {
         mark(&compared, CellState::missing, "baseline", "not in the baseline");
-        compared.candidate_median = summarize_runs(candidate->runs).median;
-        compared.candidate_runs = static_cast<int>(candidate->runs.size());
+        compared.candidate_median = summarize_runs(candidate->rates).median;
+        compared.candidate_runs = static_cast<int>(candidate->rates.size());
         return compared;
     }
     measure(*baseline, *candidate, comparison, &compared);
     for (auto [cell, side] : {std::pair{candidate, "candidate"}, std::pair{baseline, "baseline"}}) {
         // A failed run costs its round only: what both sides completed is
         // compared, and what was left out is named.
-        if (cell->status == "failed" && compared.has_ratio && (!comparison.paired || compared.pairs > 0)) {
+        if (cell->status == CellStatus::failed && compared.has_ratio &&
+            (!comparison.paired || compared.pairs > 0)) {
             compared.left_out = left_out_text(*baseline, *candidate, comparison.paired);
             continue;
         }
-        if (cell->status == "failed") {
+        if (cell->status == CellStatus::failed) {
             mark(&compared, CellState::failed, side,
-                 std::string(side) + " failed" + (cell->failure.empty() ? "" : ": " + cell->failure));
+                 std::string(side) + " failed" +
+                     (!cell->failure || cell->failure->reason.empty() ? "" : ": " + cell->failure->reason));
             compared.has_ratio = false;
             compared.verdict = Verdict::inconclusive;
             return compared;
         }
     }
     for (auto [cell, side] : {std::pair{candidate, "candidate"}, std::pair{baseline, "baseline"}}) {
-        if (cell->status == "incomplete") {
+        if (cell->status == CellStatus::incomplete) {
             mark(&compared, CellState::incomplete, side,
-                 fmt::format("{} incomplete: {} runs, the sweep was cut short", side, cell->runs.size()));
+                 fmt::format("{} incomplete: {} runs, the sweep was cut short", side, cell->rates.size()));
             return compared;
         }
     }
     // A cell marked ok that holds no runs is as missing as one not there.
     for (auto [cell, side] : {std::pair{candidate, "candidate"}, std::pair{baseline, "baseline"}}) {
-        if (cell->runs.empty()) {
+        if (cell->rates.empty()) {
             mark(&compared, CellState::missing, side, std::string("no runs in the ") + side + "'s cell");
             return compared;
         }
@@ -280,19 +283,18 @@ ComparedCell compare_cells(const SummaryCell *baseline, const SummaryCell *candi
 // ---------------------------------------------------------------------------
 // Warnings
 
-std::string context_text(const nlohmann::json &context, const char *key)
-{
-    const nlohmann::json &value = context.value(key, nlohmann::json());
-    return value.is_string() ? value.get<std::string>() : value.dump();
-}
-
-std::string runtime_versions(const nlohmann::json &context)
+std::string runtime_versions(const SweepContext &context)
 {
     std::string versions;
-    for (const nlohmann::json &runtime : context.value("runtimes", nlohmann::json::array()))
-        versions += fmt::format("{}{} {}", versions.empty() ? "" : ", ", runtime.value("name", "?"),
-                                runtime.value("version", "?"));
+    for (const RuntimeFacts &runtime : context.runtimes)
+        versions += fmt::format("{}{} {}", versions.empty() ? "" : ", ", runtime.name,
+                                runtime.version.empty() ? "?" : runtime.version);
     return versions;
+}
+
+std::string or_unknown(const std::string &text)
+{
+    return text.empty() ? "?" : text;
 }
 
 std::string benchmark_hashes(const SummaryFile &file)
@@ -314,14 +316,12 @@ void warn_about_differences(const std::vector<LabelledSummary> &files, Compariso
         std::string (*of)(const SummaryFile &);
     };
     const Fact facts[] = {
-        {"run time (seconds)", [](const SummaryFile &f) { return context_text(f.context, "run_seconds"); }},
-        {"runs per cell", [](const SummaryFile &f) { return context_text(f.context, "runs"); }},
+        {"run time (seconds)", [](const SummaryFile &f) { return nlohmann::json(f.context.run_seconds).dump(); }},
+        {"runs per cell", [](const SummaryFile &f) { return std::to_string(f.context.runs); }},
         {"benchmark hash", [](const SummaryFile &f) { return benchmark_hashes(f); }},
         {"SDL versions", [](const SummaryFile &f) { return runtime_versions(f.context); }},
         {"machine",
-         [](const SummaryFile &f) {
-             return context_text(f.context, "hostname") + ", " + context_text(f.context, "cpu_model");
-         }},
+         [](const SummaryFile &f) { return f.context.machine.hostname + ", " + f.context.machine.cpu_model; }},
     };
     for (size_t f = 1; f < files.size(); ++f) {
         for (const Fact &fact : facts) {
@@ -367,10 +367,11 @@ void warn_about_runs(Comparison *comparison)
 
 std::string describe(const LabelledSummary &file)
 {
-    nlohmann::json context = file.summary.context.is_object() ? file.summary.context : nlohmann::json::object();
+    const SweepContext &context = file.summary.context;
     std::string name = file.label == file.summary.path ? file.label : file.label + ": " + file.summary.path;
-    return fmt::format("{} ({}, {}; SDL {}; started {})", name, context.value("hostname", "?"),
-                       context.value("cpu_model", "?"), runtime_versions(context), context.value("started", "?"));
+    return fmt::format("{} ({}, {}; SDL {}; started {})", name, or_unknown(context.machine.hostname),
+                       or_unknown(context.machine.cpu_model), runtime_versions(context),
+                       or_unknown(context.started));
 }
 
 /*
@@ -470,25 +471,26 @@ Comparison compare_separate(const std::vector<LabelledSummary> &files, const Com
 {
     Comparison comparison = start_comparison(options, false);
     std::vector<std::string> keys;
-    std::vector<std::map<std::string, const SummaryCell *>> by_key(files.size());
+    std::vector<std::map<std::string, const CellOutcome *>> by_key(files.size());
     std::set<std::string> known;
     for (size_t f = 0; f < files.size(); ++f) {
         comparison.files.push_back({files[f].label, files[f].summary.path});
         comparison.descriptions.push_back(describe(files[f]));
-        for (const SummaryCell &cell : files[f].summary.cells) {
-            by_key[f].emplace(cell.key, &cell);
-            if (known.insert(cell.key).second)
-                keys.push_back(cell.key);
+        for (const CellOutcome &cell : files[f].summary.cells) {
+            std::string key = cell_key(cell.cell);
+            by_key[f].emplace(key, &cell);
+            if (known.insert(key).second)
+                keys.push_back(key);
         }
     }
-    auto find = [&](size_t f, const std::string &key) -> const SummaryCell * {
+    auto find = [&](size_t f, const std::string &key) -> const CellOutcome * {
         auto found = by_key[f].find(key);
         return found == by_key[f].end() ? nullptr : found->second;
     };
     for (size_t f = 1; f < files.size(); ++f) {
         for (const std::string &key : keys) {
-            const SummaryCell *baseline = find(0, key);
-            const SummaryCell *candidate = find(f, key);
+            const CellOutcome *baseline = find(0, key);
+            const CellOutcome *candidate = find(f, key);
             ComparedCell compared = compare_cells(baseline, candidate, comparison);
             compared.configuration = key;
             compared.baseline = files[0].label;
@@ -523,8 +525,8 @@ Comparison compare_within(const LabelledSummary &file, const CompareOptions &opt
 
     std::vector<std::string> values;
     std::vector<std::string> configurations;
-    std::map<std::pair<std::string, std::string>, const SummaryCell *> cells;
-    for (const SummaryCell &cell : file.summary.cells) {
+    std::map<std::pair<std::string, std::string>, const CellOutcome *> cells;
+    for (const CellOutcome &cell : file.summary.cells) {
         std::string value = value_of(cell.cell);
         std::string configuration = configuration_key(cell.cell, axis);
         if (std::find(values.begin(), values.end(), value) == values.end())
@@ -541,7 +543,7 @@ Comparison compare_within(const LabelledSummary &file, const CompareOptions &opt
         throw Error(fmt::format("--baseline {}: the summary has no such {} (it has {})", baseline, options.by,
                                 fmt::join(values, ", ")));
 
-    auto find = [&](const std::string &value, const std::string &configuration) -> const SummaryCell * {
+    auto find = [&](const std::string &value, const std::string &configuration) -> const CellOutcome * {
         auto found = cells.find({value, configuration});
         return found == cells.end() ? nullptr : found->second;
     };
@@ -549,8 +551,8 @@ Comparison compare_within(const LabelledSummary &file, const CompareOptions &opt
         if (value == baseline)
             continue;
         for (const std::string &configuration : configurations) {
-            const SummaryCell *base = find(baseline, configuration);
-            const SummaryCell *candidate = find(value, configuration);
+            const CellOutcome *base = find(baseline, configuration);
+            const CellOutcome *candidate = find(value, configuration);
             if (!base && !candidate)
                 continue;
             ComparedCell compared = compare_cells(base, candidate, comparison);
@@ -560,10 +562,10 @@ Comparison compare_within(const LabelledSummary &file, const CompareOptions &opt
             comparison.cells.push_back(compared);
         }
     }
-    if (file.summary.context.is_object() && file.summary.context.value("sequential", false))
+    if (file.summary.context.sequential)
         comparison.warnings.push_back(file.label + " ran cell after cell (--sequential): its pairs do not share "
                                                    "the machine's moment");
-    if (file.summary.version < 2)
+    if (file.summary.schema_version < 2)
         comparison.warnings.push_back(file.label + " records no rounds (schema version 1): runs pair by position");
     if (options.drift_given && row->paired)
         comparison.warnings.push_back(fmt::format("--drift is not used with --by {}: its values ran back to back "
@@ -629,7 +631,8 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
     for (const std::string &failure : failures)
         err << "spritebench-sweep: " << escape_unprintable(failure) << "\n";
     if (!anything_compared(comparison)) {
-        err << "spritebench-sweep: nothing could be compared: no cell has runs on both sides\n";
+        err << "spritebench-sweep: nothing could be compared: no cell has a ratio of runs on both sides (each "
+               "cell's reason says why)\n";
         return failures.empty() ? 2 : 1;
     }
     return failures.empty() ? 0 : 1;

@@ -21,8 +21,6 @@ std::string configuration_text(const nlohmann::json &configuration)
 {
     if (!configuration.is_object())
         return value_text(configuration);
-    if (configuration.contains("runtime") && configuration.contains("sprites"))
-        return cell_label(configuration);
     std::string out;
     for (const auto &field : configuration.items())
         out += (out.empty() ? "" : ", ") + field.key() + " " + value_text(field.value());

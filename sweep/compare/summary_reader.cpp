@@ -1,24 +1,551 @@
-// Reading a sweep's summary.json back, strictly, for compare.
+// Reading a sweep's summary.json back, strictly, into the model of the
+// sweep (SweepSummary): for compare and anything that redraws from a
+// summary.
 #include "sweep/compare/summary_reader.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <set>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "sweep/cli/axes.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/outputs/json_summary.h"
+#include "sweep/results/measures.h"
 #include "sweep/text.h"
 
 namespace sweep {
 
 namespace {
+
+/*
+ * Strict reading: every key read must be there with its type, whole numbers
+ * in range, words among the known ones. A fault throws Malformed with the
+ * key's path ("cells[3].width"); read_summary adds the file's name.
+ */
+struct Malformed {
+    std::string text;
+};
+
+std::string value_text_of(const nlohmann::json &value)
+{
+    std::string text = escape_unprintable(value.dump());
+    return text.size() > 40 ? text.substr(0, 40) + "..." : text;
+}
+
+std::string at(const std::string &where, const std::string &key)
+{
+    return where.empty() ? key : where + "." + key;
+}
+
+std::string item(const std::string &where, size_t index)
+{
+    return fmt::format("{}[{}]", where, index);
+}
+
+// Keys a summary of this version must hold; keys only later versions
+// always wrote may be missing from earlier ones.
+class Reader {
+public:
+    explicit Reader(int version) : version_(version) {}
+    int version() const { return version_; }
+
+    // The member, or nullptr when it is missing and `since` is a later
+    // version than the summary's.
+    const nlohmann::json *find(const nlohmann::json &object, const std::string &where, const char *key,
+                               int since = 1) const
+    {
+        auto found = object.find(key);
+        if (found != object.end())
+            return &*found;
+        if (version_ < since)
+            return nullptr;
+        throw Malformed{at(where, key) + " is missing"};
+    }
+
+    const nlohmann::json &get(const nlohmann::json &object, const std::string &where, const char *key) const
+    {
+        return *find(object, where, key);
+    }
+
+    static long long whole(const nlohmann::json &value, const std::string &where, long long low, long long high)
+    {
+        bool in_range = (value.is_number_integer() && value.get<long long>() >= low &&
+                         value.get<long long>() <= high) ||
+                        (value.is_number_unsigned() &&
+                         value.get<unsigned long long>() <= static_cast<unsigned long long>(high));
+        if (!in_range)
+            throw Malformed{
+                fmt::format("{}: {} is not a whole number from {} to {}", where, value_text_of(value), low, high)};
+        return value.get<long long>();
+    }
+
+    static std::uint64_t unsigned_whole(const nlohmann::json &value, const std::string &where)
+    {
+        if (!value.is_number_unsigned() && !(value.is_number_integer() && value.get<long long>() >= 0))
+            throw Malformed{
+                fmt::format("{}: {} is not a whole number from 0 to {}", where, value_text_of(value), UINT64_MAX)};
+        return value.get<std::uint64_t>();
+    }
+
+    static double number(const nlohmann::json &value, const std::string &where, double low = -HUGE_VAL)
+    {
+        if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < low)
+            throw Malformed{fmt::format("{}: {} is not a number{}", where, value_text_of(value),
+                                        low > -HUGE_VAL ? fmt::format(" of {} or more", low) : "")};
+        return value.get<double>();
+    }
+
+    static std::string text(const nlohmann::json &value, const std::string &where)
+    {
+        if (!value.is_string())
+            throw Malformed{fmt::format("{}: {} is not a string", where, value_text_of(value))};
+        return value.get<std::string>();
+    }
+
+    static bool boolean(const nlohmann::json &value, const std::string &where)
+    {
+        if (!value.is_boolean())
+            throw Malformed{fmt::format("{}: {} is not true or false", where, value_text_of(value))};
+        return value.get<bool>();
+    }
+
+    static const nlohmann::json &array(const nlohmann::json &value, const std::string &where)
+    {
+        if (!value.is_array())
+            throw Malformed{where + " is not an array"};
+        return value;
+    }
+
+    static const nlohmann::json &object(const nlohmann::json &value, const std::string &where)
+    {
+        if (!value.is_object())
+            throw Malformed{where + " is not an object"};
+        return value;
+    }
+
+    static std::string word(const nlohmann::json &value, const std::string &where,
+                            const std::vector<std::string> &known)
+    {
+        std::string given = text(value, where);
+        if (std::find(known.begin(), known.end(), given) == known.end()) {
+            std::string words;
+            for (size_t i = 0; i < known.size(); ++i)
+                words += (i == 0 ? "" : i + 1 == known.size() ? " or " : ", ") + known[i];
+            throw Malformed{fmt::format("{}: \"{}\" is not {}", where, escape_unprintable(given), words)};
+        }
+        return given;
+    }
+
+    // Readers of a member by type; a member missing from a summary older
+    // than `since` leaves *out as it is.
+    void text_at(const nlohmann::json &object, const std::string &where, const char *key, std::string *out,
+                 int since = 1) const
+    {
+        if (const nlohmann::json *value = find(object, where, key, since))
+            *out = text(*value, at(where, key));
+    }
+    template <typename Int>
+    void whole_at(const nlohmann::json &object, const std::string &where, const char *key, Int *out, long long low,
+                  long long high, int since = 1) const
+    {
+        if (const nlohmann::json *value = find(object, where, key, since))
+            *out = static_cast<Int>(whole(*value, at(where, key), low, high));
+    }
+    void number_at(const nlohmann::json &object, const std::string &where, const char *key, double *out,
+                   int since = 1) const
+    {
+        if (const nlohmann::json *value = find(object, where, key, since))
+            *out = number(*value, at(where, key));
+    }
+    void boolean_at(const nlohmann::json &object, const std::string &where, const char *key, bool *out,
+                    int since = 1) const
+    {
+        if (const nlohmann::json *value = find(object, where, key, since))
+            *out = boolean(*value, at(where, key));
+    }
+    void texts_at(const nlohmann::json &object, const std::string &where, const char *key,
+                  std::vector<std::string> *out, int since = 1) const
+    {
+        const nlohmann::json *value = find(object, where, key, since);
+        if (!value)
+            return;
+        const nlohmann::json &list = array(*value, at(where, key));
+        out->clear();
+        for (size_t i = 0; i < list.size(); ++i)
+            out->push_back(text(list[i], item(at(where, key), i)));
+    }
+    void numbers_at(const nlohmann::json &object, const std::string &where, const char *key,
+                    std::vector<double> *out, int since = 1, double low = -HUGE_VAL) const
+    {
+        const nlohmann::json *value = find(object, where, key, since);
+        if (!value)
+            return;
+        const nlohmann::json &list = array(*value, at(where, key));
+        out->clear();
+        for (size_t i = 0; i < list.size(); ++i)
+            out->push_back(number(list[i], item(at(where, key), i), low));
+    }
+
+private:
+    int version_;
+};
+
+// Everything the context held in every version is read as it came: the
+// context of version 3 must hold all it writes.
+SweepContext read_context(const Reader &reader, const nlohmann::json &document)
+{
+    SweepContext context;
+    const nlohmann::json *found = reader.find(document, "", "context", 3);
+    if (!found)
+        return context;
+    const std::string where = "context";
+    const nlohmann::json &in = Reader::object(*found, where);
+    reader.text_at(in, where, "tool", &context.tool, 3);
+    reader.text_at(in, where, "hostname", &context.machine.hostname, 3);
+    reader.text_at(in, where, "cpu_model", &context.machine.cpu_model, 3);
+    reader.whole_at(in, where, "cores", &context.machine.cores, 0, INT_MAX, 3);
+    reader.text_at(in, where, "os", &context.machine.os, 3);
+    reader.text_at(in, where, "kernel", &context.machine.kernel, 3);
+    reader.text_at(in, where, "machine", &context.machine.machine, 3);
+    reader.texts_at(in, where, "command_line", &context.command_line, 3);
+    if (const nlohmann::json *seed = reader.find(in, where, "seed", 3))
+        context.seed = Reader::unsigned_whole(*seed, at(where, "seed"));
+    reader.boolean_at(in, where, "sequential", &context.sequential, 3);
+    reader.number_at(in, where, "run_seconds", &context.run_seconds, 3);
+    reader.whole_at(in, where, "warmups", &context.warmups, 0, INT_MAX, 3);
+    reader.whole_at(in, where, "runs", &context.runs, 0, INT_MAX, 3);
+    reader.number_at(in, where, "timeout_seconds", &context.timeout_seconds, 3);
+    reader.boolean_at(in, where, "frame_times", &context.frame_times, 3);
+    reader.text_at(in, where, "trace", &context.trace, 3);
+    reader.number_at(in, where, "stutter_ms", &context.stutter_ms, 3);
+    if (const nlohmann::json *seed = reader.find(in, where, "placement_seed", 3); seed && !seed->is_null())
+        context.placement_seed = static_cast<std::uint32_t>(
+            Reader::whole(*seed, at(where, "placement_seed"), 0, UINT32_MAX));
+    reader.text_at(in, where, "benchmark", &context.benchmark, 3);
+    reader.text_at(in, where, "image", &context.image, 3);
+    reader.text_at(in, where, "probe", &context.probe, 3);
+    reader.text_at(in, where, "inherited_ld_library_path", &context.inherited_ld_library_path, 3);
+    reader.text_at(in, where, "started", &context.started, 3);
+    reader.text_at(in, where, "finished", &context.finished, 3);
+    reader.boolean_at(in, where, "interrupted", &context.interrupted, 3);
+    reader.texts_at(in, where, "warnings", &context.warnings, 3);
+
+    if (const nlohmann::json *list = reader.find(in, where, "runtimes", 3)) {
+        const std::string list_at = at(where, "runtimes");
+        Reader::array(*list, list_at);
+        for (size_t i = 0; i < list->size(); ++i) {
+            std::string one = item(list_at, i);
+            const nlohmann::json &entry = Reader::object((*list)[i], one);
+            RuntimeFacts runtime;
+            reader.text_at(entry, one, "name", &runtime.name);
+            reader.text_at(entry, one, "dir", &runtime.dir, 3);
+            reader.text_at(entry, one, "library", &runtime.library, 3);
+            reader.text_at(entry, one, "version", &runtime.version, 3);
+            context.runtimes.push_back(runtime);
+        }
+    }
+    if (const nlohmann::json *list = reader.find(in, where, "video_drivers", 3)) {
+        const std::string list_at = at(where, "video_drivers");
+        Reader::array(*list, list_at);
+        for (size_t i = 0; i < list->size(); ++i) {
+            std::string one = item(list_at, i);
+            const nlohmann::json &entry = Reader::object((*list)[i], one);
+            DriverFacts driver;
+            driver.name = Reader::word(reader.get(entry, one, "name"), at(one, "name"), video_driver_names());
+            reader.text_at(entry, one, "sdl_driver", &driver.sdl_driver, 3);
+            reader.text_at(entry, one, "display", &driver.display, 3);
+            if (driver.name == "xvfb")
+                reader.text_at(entry, one, "xvfb_screen", &driver.xvfb_screen, 3);
+            context.video_drivers.push_back(driver);
+        }
+    }
+    for (const Axis &row : axes()) {
+        if (!row.context_key)
+            continue;
+        const nlohmann::json *list = reader.find(in, where, row.context_key, 3);
+        if (!list)
+            continue;
+        const std::string list_at = at(where, row.context_key);
+        Reader::array(*list, list_at);
+        std::vector<std::string> values;
+        for (size_t i = 0; i < list->size(); ++i) {
+            std::string value = row.numeric
+                                    ? std::to_string(Reader::whole((*list)[i], item(list_at, i), INT_MIN, INT_MAX))
+                                    : Reader::text((*list)[i], item(list_at, i));
+            Cell scratch{};
+            try {
+                row.set(&scratch, value);
+            } catch (const Error &error) {
+                throw Malformed{item(list_at, i) + ": " + error.what()};
+            }
+            values.push_back(row.text(scratch));
+        }
+        context.axis_values.push_back({row.context_key, values});
+    }
+    // Optional in every version: a sweep stopped before its runs has none.
+    if (const nlohmann::json *found_cpus = reader.find(in, where, "cpus", INT_MAX)) {
+        const std::string cpus_at = at(where, "cpus");
+        const nlohmann::json &cpus_in = Reader::object(*found_cpus, cpus_at);
+        CpuFacts cpus;
+        const nlohmann::json &requested = reader.get(cpus_in, cpus_at, "requested");
+        if (!requested.is_null())
+            cpus.requested = Reader::text(requested, at(cpus_at, "requested"));
+        reader.boolean_at(cpus_in, cpus_at, "pinned", &cpus.pinned);
+        reader.text_at(cpus_in, cpus_at, "used", &cpus.used);
+        const std::string interrupts_at = at(cpus_at, "device_interrupts");
+        for (const auto &[core, count] :
+             Reader::object(reader.get(cpus_in, cpus_at, "device_interrupts"), interrupts_at).items())
+            cpus.device_interrupts[core] = Reader::unsigned_whole(count, at(interrupts_at, core));
+        reader.numbers_at(cpus_in, cpus_at, "load_before", &cpus.load_before);
+        reader.numbers_at(cpus_in, cpus_at, "load_after", &cpus.load_after);
+        const std::string governors_at = at(cpus_at, "governors");
+        for (const auto &[core, governor] :
+             Reader::object(reader.get(cpus_in, cpus_at, "governors"), governors_at).items())
+            cpus.governors[core] = Reader::text(governor, at(governors_at, core));
+        context.cpus = cpus;
+    }
+    return context;
+}
+
+// The cell's axes through the table: each read by its type and checked by
+// the axis's own parser, as its option would be. Before version 3 a
+// summary has no image and need not name the benchmark: one of each.
+Cell read_axes(const Reader &reader, const nlohmann::json &entry, const std::string &where)
+{
+    Cell cell{};
+    for (const Axis &row : axes()) {
+        std::vector<std::string> parts;
+        bool absent = false;
+        for (const SummaryField &field : row.fields) {
+            const nlohmann::json *value = reader.find(entry, where, field.key, row.named_when_several ? 3 : 1);
+            if (!value) {
+                absent = true;
+                break;
+            }
+            parts.push_back(field.whole_number
+                                ? std::to_string(Reader::whole(*value, at(where, field.key), INT_MIN, INT_MAX))
+                                : Reader::text(*value, at(where, field.key)));
+        }
+        if (absent)
+            continue;
+        try {
+            row.set(&cell, joined_fields(row, parts));
+        } catch (const Error &error) {
+            throw Malformed{at(where, row.fields.front().key) + ": " + error.what()};
+        }
+        if (row.text(cell).empty() && !row.named_when_several)
+            throw Malformed{at(where, row.fields.front().key) + " is empty"};
+    }
+    return cell;
+}
+
+SurfaceReport read_surface(const Reader &reader, const nlohmann::json &in, const std::string &where)
+{
+    SurfaceReport surface;
+    Reader::object(in, where);
+    reader.whole_at(in, where, "screen_depth", &surface.screen_depth, 0, 255);
+    const std::vector<std::string> memories = {"video", "system"};
+    surface.screen_in_video_memory = Reader::word(reader.get(in, where, "screen_memory"),
+                                                  at(where, "screen_memory"), memories) == "video";
+    surface.sprite_in_video_memory = Reader::word(reader.get(in, where, "sprite_memory"),
+                                                  at(where, "sprite_memory"), memories) == "video";
+    reader.boolean_at(in, where, "double_buffered", &surface.double_buffered);
+    reader.boolean_at(in, where, "hardware_blit", &surface.hardware_blit);
+    reader.boolean_at(in, where, "rle_blit", &surface.rle_blit);
+    return surface;
+}
+
+RunFailure read_failure(const Reader &reader, const nlohmann::json &in, const std::string &where)
+{
+    RunFailure failure;
+    Reader::object(in, where);
+    reader.text_at(in, where, "reason", &failure.reason);
+    if (const nlohmann::json *status = reader.find(in, where, "exit_status", 3); status && !status->is_null())
+        failure.exit_status = static_cast<int>(Reader::whole(*status, at(where, "exit_status"), 0, 255));
+    reader.whole_at(in, where, "signal", &failure.signal, 0, 128, 3);
+    reader.boolean_at(in, where, "timed_out", &failure.timed_out, 3);
+    reader.text_at(in, where, "stderr", &failure.stderr_line, 3);
+    return failure;
+}
+
+void read_frame_times(const Reader &reader, const nlohmann::json &entry, const std::string &where,
+                      CellOutcome *outcome)
+{
+    const nlohmann::json *times = entry.find("frame_times") == entry.end() ? nullptr : &entry.at("frame_times");
+    if (!times)
+        return;
+    const std::string times_at = at(where, "frame_times");
+    Reader::object(*times, times_at);
+    outcome->has_frame_times = true;
+    for (const Measure *measure : measures_in(MeasureGroup::frame_times)) {
+        if (const nlohmann::json *value = reader.find(*times, times_at, measure->name, measure->since_version))
+            measure->into_frames(&outcome->frame_times, Reader::number(*value, at(times_at, measure->name), 0.0));
+    }
+    const std::string trace_at = at(where, "frame_time_trace");
+    const nlohmann::json &trace = Reader::object(reader.get(entry, where, "frame_time_trace"), trace_at);
+    const nlohmann::json &run = reader.get(trace, trace_at, "run");
+    // Version 2 counted the run from 0, and always had one.
+    if (!run.is_null())
+        outcome->trace_run = static_cast<int>(Reader::whole(run, at(trace_at, "run"), 0, INT_MAX)) +
+                             (reader.version() < 3 ? 1 : 0);
+    reader.text_at(trace, trace_at, "chosen", &outcome->trace_chosen, 3);
+    if (const nlohmann::json *fps = reader.find(trace, trace_at, "fps", 3))
+        outcome->trace_rate = Reader::number(*fps, at(trace_at, "fps"), 0.0);
+    reader.numbers_at(trace, trace_at, "ms", &outcome->frame_time_trace, 1, 0.0);
+    const std::string curve_at = at(where, "frame_time_curve");
+    const nlohmann::json &curve = Reader::array(reader.get(entry, where, "frame_time_curve"), curve_at);
+    for (size_t i = 0; i < curve.size(); ++i) {
+        const nlohmann::json &point = Reader::array(curve[i], item(curve_at, i));
+        if (point.size() != 2)
+            throw Malformed{item(curve_at, i) + " is not [percent, milliseconds]"};
+        outcome->frame_time_curve.push_back({Reader::number(point[0], item(item(curve_at, i), 0)),
+                                             Reader::number(point[1], item(item(curve_at, i), 1))});
+    }
+}
+
+void read_usage(const Reader &reader, const nlohmann::json &entry, const std::string &where, CellOutcome *outcome)
+{
+    const nlohmann::json *usage = reader.find(entry, where, "usage", 3);
+    if (!usage)
+        return;
+    const std::string usage_at = at(where, "usage");
+    Reader::object(*usage, usage_at);
+    for (const Measure *measure : measures_in(MeasureGroup::usage)) {
+        const std::string one = at(usage_at, measure->name);
+        const nlohmann::json &values = Reader::object(reader.get(*usage, usage_at, measure->name), one);
+        std::vector<double> runs;
+        reader.numbers_at(values, one, "runs", &runs, 1, 0.0);
+        if (!runs.empty() && runs.size() != outcome->rates.size())
+            throw Malformed{
+                fmt::format("{}.runs has {} values for {} runs", one, runs.size(), outcome->rates.size())};
+        if (!runs.empty())
+            outcome->measures[measure->name] = runs;
+    }
+}
+
+CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const std::string &where)
+{
+    Reader::object(entry, where);
+    CellOutcome outcome;
+    outcome.cell = read_axes(reader, entry, where);
+    std::string status = Reader::word(reader.get(entry, where, "status"), at(where, "status"),
+                                      {"ok", "failed", "incomplete"});
+    outcome.status = status == "ok"       ? CellStatus::ok
+                     : status == "failed" ? CellStatus::failed
+                                          : CellStatus::incomplete;
+    reader.numbers_at(entry, where, "runs", &outcome.rates, 1, 0.0);
+    reader.whole_at(entry, where, "planned_runs", &outcome.planned_runs, 0, INT_MAX, 3);
+    if (const nlohmann::json *rounds = reader.find(entry, where, "rounds", 3)) {
+        const std::string rounds_at = at(where, "rounds");
+        Reader::array(*rounds, rounds_at);
+        if (rounds->size() != outcome.rates.size())
+            throw Malformed{
+                fmt::format("{} has {} rounds for {} runs", rounds_at, rounds->size(), outcome.rates.size())};
+        std::set<long long> seen;
+        for (size_t i = 0; i < rounds->size(); ++i) {
+            long long round = Reader::whole((*rounds)[i], item(rounds_at, i), 0, INT_MAX);
+            if (!seen.insert(round).second)
+                throw Malformed{fmt::format("{}: round {} appears twice", item(rounds_at, i), round)};
+            outcome.rounds.push_back(static_cast<int>(round));
+        }
+    }
+    if (const nlohmann::json *failure = reader.find(entry, where, "failure", 3); failure && !failure->is_null())
+        outcome.failure = read_failure(reader, *failure, at(where, "failure"));
+    if (const nlohmann::json *surface = reader.find(entry, where, "surface", 3); surface && !surface->is_null()) {
+        outcome.has_surface = true;
+        outcome.surface = read_surface(reader, *surface, at(where, "surface"));
+    }
+    reader.boolean_at(entry, where, "surface_varied", &outcome.surface_varied, 3);
+    outcome.summary = summarize_runs(outcome.rates);
+    outcome.measures["fps"] = outcome.rates;
+    read_frame_times(reader, entry, where, &outcome);
+    read_usage(reader, entry, where, &outcome);
+    return outcome;
+}
+
+std::vector<Benchmark> read_files(const Reader &reader, const nlohmann::json &document, const char *key, int since)
+{
+    std::vector<Benchmark> files;
+    const nlohmann::json *list = reader.find(document, "", key, since);
+    if (!list)
+        return files;
+    Reader::array(*list, key);
+    for (size_t i = 0; i < list->size(); ++i) {
+        std::string where = item(key, i);
+        const nlohmann::json &entry = Reader::object((*list)[i], where);
+        Benchmark file;
+        reader.text_at(entry, where, "name", &file.name);
+        reader.text_at(entry, where, "path", &file.path, 3);
+        reader.text_at(entry, where, "sha256", &file.sha256, 3);
+        files.push_back(file);
+    }
+    return files;
+}
+
+/*
+ * A file-given axis (benchmark, image) whose cells share one value was a
+ * sweep of one: its cells leave it out of their keys. Where the cells name
+ * several, each must be one the summary lists.
+ */
+void settle_named_axis(SummaryFile *summary, AxisId id, const std::vector<Benchmark> &listed, const char *list)
+{
+    const Axis &row = axis(id);
+    std::set<std::string> values;
+    for (const CellOutcome &cell : summary->cells)
+        values.insert(row.text(cell.cell));
+    if (values.size() < 2) {
+        for (CellOutcome &cell : summary->cells)
+            row.set(&cell.cell, "");
+        return;
+    }
+    for (size_t i = 0; i < summary->cells.size(); ++i) {
+        std::string value = row.text(summary->cells[i].cell);
+        bool known = std::any_of(listed.begin(), listed.end(),
+                                 [&](const Benchmark &file) { return file.name == value; });
+        if (!known)
+            throw Malformed{fmt::format("cells[{}].{}: \"{}\" is not among the {} the summary lists", i,
+                                        row.fields.front().key, escape_unprintable(value), list)};
+    }
+}
+
+SummaryFile summary_from(const std::string &path, const nlohmann::json &document)
+{
+    long long version = Reader::whole(Reader(1).get(document, "", "schema_version"), "schema_version", INT_MIN,
+                                      INT_MAX);
+    if (version < 1 || version > summary_schema_version)
+        throw Malformed{
+            fmt::format("schema version {} is not one read here (1 to {})", version, summary_schema_version)};
+    Reader reader(static_cast<int>(version));
+    SummaryFile summary;
+    summary.path = path;
+    summary.schema_version = reader.version();
+    reader.text_at(document, "", "version", &summary.version, 3);
+    summary.context = read_context(reader, document);
+    summary.benchmarks = read_files(reader, document, "benchmarks", 3);
+    summary.images = read_files(reader, document, "images", 3);
+    const nlohmann::json &cells = Reader::array(reader.get(document, "", "cells"), "cells");
+    for (size_t i = 0; i < cells.size(); ++i)
+        summary.cells.push_back(read_cell(reader, cells[i], item("cells", i)));
+    settle_named_axis(&summary, AxisId::benchmark, summary.benchmarks, "benchmarks");
+    settle_named_axis(&summary, AxisId::image, summary.images, "images");
+    std::map<std::string, size_t> first_of;
+    for (size_t i = 0; i < summary.cells.size(); ++i) {
+        std::string key = cell_key(summary.cells[i].cell);
+        auto found = first_of.emplace(key, i);
+        if (!found.second)
+            throw Malformed{fmt::format("cells[{}] has the configuration of cells[{}] ({})", i,
+                                        found.first->second, escape_unprintable(key))};
+    }
+    return summary;
+}
 
 // A summary nests five levels deep; the parser recurses once per level, so
 // a hostile file must be stopped before it is parsed.
@@ -47,219 +574,10 @@ void check_nesting(const std::string &path, const std::string &text)
     }
 }
 
-/*
- * Strict reading: every key read must be there with its type, whole numbers
- * in range, words among the known ones. A fault throws Malformed with the
- * key's path ("cells[3].width"); read_summary adds the file's name.
- */
-struct Malformed {
-    std::string text;
-};
-
-std::string number_text(const nlohmann::json &value)
-{
-    std::string text = value.dump();
-    return text.size() > 40 ? text.substr(0, 40) + "..." : text;
-}
-
-const nlohmann::json &member(const nlohmann::json &object, const std::string &where, const char *key)
-{
-    auto found = object.find(key);
-    if (found == object.end())
-        throw Malformed{where + (where.empty() ? "" : ".") + key + " is missing"};
-    return *found;
-}
-
-std::string at(const std::string &where, const char *key)
-{
-    return where + (where.empty() ? "" : ".") + key;
-}
-
-long long whole_in(const nlohmann::json &value, const std::string &where, long long low, long long high)
-{
-    bool whole = value.is_number_integer() || value.is_number_unsigned();
-    if (!whole ||
-        (value.is_number_unsigned() && value.get<unsigned long long>() > static_cast<unsigned long long>(high)) ||
-        value.get<long long>() < low || value.get<long long>() > high)
-        throw Malformed{
-            fmt::format("{}: {} is not a whole number from {} to {}", where, number_text(value), low, high)};
-    return value.get<long long>();
-}
-
-long long whole_member(const nlohmann::json &object, const std::string &where, const char *key, long long low,
-                       long long high)
-{
-    return whole_in(member(object, where, key), at(where, key), low, high);
-}
-
-std::string text_member(const nlohmann::json &object, const std::string &where, const char *key)
-{
-    const nlohmann::json &value = member(object, where, key);
-    if (!value.is_string())
-        throw Malformed{fmt::format("{}: {} is not a string", at(where, key), number_text(value))};
-    return value.get<std::string>();
-}
-
-const nlohmann::json &array_member(const nlohmann::json &object, const std::string &where, const char *key)
-{
-    const nlohmann::json &value = member(object, where, key);
-    if (!value.is_array())
-        throw Malformed{at(where, key) + " is not an array"};
-    return value;
-}
-
-// The summary's statuses of a cell.
-const char *const cell_statuses[] = {"ok", "failed", "incomplete"};
-
-// The cell's axes through the table: each read by its type and checked by
-// the axis's own parser, as its option would be.
-Cell read_axes(const nlohmann::json &entry, const std::string &where, int version)
-{
-    Cell cell{};
-    for (const Axis &row : axes()) {
-        // Before version 3 a summary has no image, and need not name the
-        // benchmark (version 1 did not): one of each.
-        bool absent_before = row.named_when_several && version < 3;
-        if (absent_before && !entry.contains(row.fields.front().key))
-            continue;
-        std::vector<std::string> parts;
-        for (const SummaryField &field : row.fields)
-            parts.push_back(field.whole_number
-                                ? std::to_string(whole_member(entry, where, field.key, INT_MIN, INT_MAX))
-                                : text_member(entry, where, field.key));
-        try {
-            row.set(&cell, joined_fields(row, parts));
-        } catch (const Error &error) {
-            throw Malformed{at(where, row.fields.front().key) + ": " + error.what()};
-        }
-        if (row.text(cell).empty() && !row.named_when_several)
-            throw Malformed{at(where, row.fields.front().key) + " is empty"};
-    }
-    return cell;
-}
-
-SummaryCell read_cell(const nlohmann::json &entry, const std::string &where, int version)
-{
-    if (!entry.is_object())
-        throw Malformed{where + " is not an object"};
-    SummaryCell read;
-    read.cell = read_axes(entry, where, version);
-    read.status = text_member(entry, where, "status");
-    if (std::find(std::begin(cell_statuses), std::end(cell_statuses), read.status) == std::end(cell_statuses))
-        throw Malformed{fmt::format("{}: \"{}\" is not ok, failed or incomplete", at(where, "status"),
-                                    escape_unprintable(read.status))};
-    const nlohmann::json &runs = array_member(entry, where, "runs");
-    for (size_t i = 0; i < runs.size(); ++i) {
-        std::string run_at = fmt::format("{}[{}]", at(where, "runs"), i);
-        if (!runs[i].is_number() || !std::isfinite(runs[i].get<double>()) || runs[i].get<double>() < 0.0)
-            throw Malformed{run_at + ": " + number_text(runs[i]) + " is not a frame rate of 0 or more"};
-        read.runs.push_back(runs[i].get<double>());
-    }
-    if (version >= 3 || entry.contains("rounds")) {
-        const nlohmann::json &rounds = array_member(entry, where, "rounds");
-        if (rounds.size() != read.runs.size())
-            throw Malformed{at(where, "rounds") + " has " + std::to_string(rounds.size()) + " rounds for " +
-                            std::to_string(read.runs.size()) + " runs"};
-        std::set<long long> seen;
-        for (size_t i = 0; i < rounds.size(); ++i) {
-            std::string round_at = fmt::format("{}[{}]", at(where, "rounds"), i);
-            long long round = whole_in(rounds[i], round_at, 0, INT_MAX);
-            if (!seen.insert(round).second)
-                throw Malformed{round_at + ": round " + std::to_string(round) + " appears twice"};
-            read.rounds.push_back(static_cast<int>(round));
-        }
-    }
-    auto failure = entry.find("failure");
-    if (failure != entry.end() && !failure->is_null()) {
-        if (!failure->is_object())
-            throw Malformed{at(where, "failure") + " is not an object"};
-        read.failure = text_member(*failure, at(where, "failure"), "reason");
-    }
-    return read;
-}
-
-std::vector<Benchmark> read_files(const nlohmann::json &document, const char *key)
-{
-    std::vector<Benchmark> files;
-    if (!document.contains(key))
-        return files;
-    const nlohmann::json &list = array_member(document, "", key);
-    for (size_t i = 0; i < list.size(); ++i) {
-        std::string where = fmt::format("{}[{}]", key, i);
-        if (!list[i].is_object())
-            throw Malformed{where + " is not an object"};
-        Benchmark file;
-        file.name = text_member(list[i], where, "name");
-        file.path = list[i].contains("path") ? text_member(list[i], where, "path") : "";
-        file.sha256 = list[i].contains("sha256") ? text_member(list[i], where, "sha256") : "";
-        files.push_back(file);
-    }
-    return files;
-}
-
-/*
- * A file-given axis (benchmark, image) whose cells share one value was a
- * sweep of one: its cells leave it out of their keys. Where the cells name
- * several, each must be one the summary lists.
- */
-void settle_named_axis(SummaryFile *summary, AxisId id, const std::vector<Benchmark> &listed, const char *list)
-{
-    const Axis &row = axis(id);
-    std::set<std::string> values;
-    for (const SummaryCell &cell : summary->cells)
-        values.insert(row.text(cell.cell));
-    if (values.size() < 2) {
-        for (SummaryCell &cell : summary->cells)
-            row.set(&cell.cell, "");
-        return;
-    }
-    for (size_t i = 0; i < summary->cells.size(); ++i) {
-        std::string value = row.text(summary->cells[i].cell);
-        bool known = std::any_of(listed.begin(), listed.end(),
-                                 [&](const Benchmark &file) { return file.name == value; });
-        if (!known)
-            throw Malformed{fmt::format("cells[{}].{}: \"{}\" is not among the {} the summary lists", i,
-                                        row.fields.front().key, escape_unprintable(value), list)};
-    }
-}
-
-SummaryFile summary_from(const std::string &path, const nlohmann::json &document)
-{
-    SummaryFile summary;
-    int version = static_cast<int>(whole_member(document, "", "schema_version", INT_MIN, INT_MAX));
-    if (version < 1 || version > summary_schema_version)
-        throw Malformed{"schema version " + std::to_string(version) + " is not one read here (1 to " +
-                        std::to_string(summary_schema_version) + ")"};
-    summary.path = path;
-    summary.version = version;
-    auto context = document.find("context");
-    summary.context = context == document.end() ? nlohmann::json::object() : *context;
-    if (!summary.context.is_object())
-        throw Malformed{"context is not an object"};
-    summary.benchmarks = read_files(document, "benchmarks");
-    std::vector<Benchmark> images = read_files(document, "images");
-    const nlohmann::json &cells = array_member(document, "", "cells");
-    for (size_t i = 0; i < cells.size(); ++i)
-        summary.cells.push_back(read_cell(cells[i], fmt::format("cells[{}]", i), version));
-    settle_named_axis(&summary, AxisId::benchmark, summary.benchmarks, "benchmarks");
-    settle_named_axis(&summary, AxisId::image, images, "images");
-    std::map<std::string, size_t> first_of;
-    for (size_t i = 0; i < summary.cells.size(); ++i) {
-        SummaryCell &cell = summary.cells[i];
-        cell.key = cell_key(cell.cell);
-        auto found = first_of.emplace(cell.key, i);
-        if (!found.second)
-            throw Malformed{fmt::format("cells[{}] has the configuration of cells[{}] ({})", i,
-                                        found.first->second, escape_unprintable(cell.key))};
-    }
-    return summary;
-}
-
 } // namespace
 
-SummaryFile read_summary(const std::string &path)
+SummaryFile summary_from_text(const std::string &path, const std::string &text)
 {
-    std::string text = read_file(path, largest_summary_bytes);
     check_nesting(path, text);
     nlohmann::json document;
     try {
@@ -275,9 +593,14 @@ SummaryFile read_summary(const std::string &path)
     } catch (const Malformed &failure) {
         throw Error(path + ": malformed summary: " + failure.text);
     } catch (const nlohmann::json::exception &) {
-        // Not reached when the checks above hold; never the library's text.
+        // Not reached while the checks above hold; never the library's text.
         throw Error(path + ": malformed summary");
     }
+}
+
+SummaryFile read_summary(const std::string &path)
+{
+    return summary_from_text(path, read_file(path, largest_summary_bytes));
 }
 
 } // namespace sweep

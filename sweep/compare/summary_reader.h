@@ -1,34 +1,19 @@
-// Reading a sweep's summary.json back for compare: its context, the
-// benchmarks and images it lists and, per cell, the configuration and runs.
+// Reading a sweep's summary.json back, strictly, into the model of the
+// sweep that every output takes (SweepSummary): for compare, and anything
+// that redraws from a summary.
 #ifndef SPRITEBENCH_SWEEP_SUMMARY_READER_H
 #define SPRITEBENCH_SWEEP_SUMMARY_READER_H
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "sweep/plan/matrix.h"
-#include "sweep/run/benchmarks.h"
+#include "sweep/results/results.h"
 
 namespace sweep {
 
-struct SummaryCell {
-    Cell cell;       // its benchmark named only where the summary has several
-    std::string key; // cell_key of its configuration
-    std::string status;
-    std::string failure; // the failed run's reason
-    std::vector<double> runs;
-    std::vector<int> rounds; // one per run, each once; empty in summaries of version 1
-};
-
-struct SummaryFile {
+// A summary as read from a file: its model and where it came from.
+struct SummaryFile : SweepSummary {
     std::string path;
-    int version = 0;
-    nlohmann::json context;
-    std::vector<Benchmark> benchmarks; // empty in summaries of version 1
-    std::vector<SummaryCell> cells;
 };
 
 /*
@@ -47,9 +32,14 @@ constexpr std::size_t largest_summary_bytes = 64u << 20;
  * when a key read is missing or of another type, a whole number is out of
  * range or fractional, a word is not a known one, two cells have one
  * configuration, a cell repeats a round, or cells name benchmarks or
- * images the summary does not list.
+ * images the summary does not list. Summaries before version 3 may lack
+ * what their versions did not always write (the context, the frame times,
+ * the surfaces); version 3 must hold everything the sweep writes.
  */
 SummaryFile read_summary(const std::string &path);
+
+// The same from text, with path naming it in messages.
+SummaryFile summary_from_text(const std::string &path, const std::string &text);
 
 } // namespace sweep
 

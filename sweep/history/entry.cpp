@@ -10,6 +10,7 @@
 #include "sweep/cli/axes.h"
 #include "sweep/compare/compare.h"
 #include "sweep/compare/summary_reader.h"
+#include "sweep/plan/matrix.h"
 #include "sweep/results/measures.h"
 #include "sweep/results/statistics.h"
 #include "sweep/run/digest.h"
@@ -56,22 +57,16 @@ void median_interval(const std::vector<double> &runs, double *low, double *high)
 
 namespace {
 
-std::string context_text(const nlohmann::json &context, const char *key)
-{
-    auto found = context.find(key);
-    return found != context.end() && found->is_string() ? found->get<std::string>() : "";
-}
-
-MeasureValue frame_rate_of(const SummaryCell &cell)
+MeasureValue frame_rate_of(const CellOutcome &cell)
 {
     const Measure &fps = *find_measure("fps");
     MeasureValue measure;
     measure.name = fps.name;
     measure.unit = fps.unit;
     measure.larger_is_better = fps.larger_is_better;
-    measure.value = summarize_runs(cell.runs).median;
-    median_interval(cell.runs, &measure.low, &measure.high);
-    measure.runs = static_cast<int>(cell.runs.size());
+    measure.value = cell.summary.median;
+    median_interval(cell.rates, &measure.low, &measure.high);
+    measure.runs = static_cast<int>(cell.rates.size());
     return measure;
 }
 
@@ -118,19 +113,19 @@ SweepEntry entry_from_summary(const std::string &path, const std::string &refere
     SweepEntry entry;
     entry.source = path;
     entry.summary_text = read_file(path, largest_summary_bytes);
-    SummaryFile summary = read_summary(path);
+    SummaryFile summary = summary_from_text(path, entry.summary_text);
     entry.summary_sha256 = sha256_hex(entry.summary_text);
-    entry.started = context_text(summary.context, "started");
-    std::string host = context_text(summary.context, "hostname");
-    std::string cpu = context_text(summary.context, "cpu_model");
+    entry.started = summary.context.started;
+    const std::string &host = summary.context.machine.hostname;
+    const std::string &cpu = summary.context.machine.cpu_model;
     entry.machine = host.empty() || cpu.empty() ? host + cpu : host + " (" + cpu + ")";
     entry.mode = "wall-clock";
     entry.benchmarks = summary.benchmarks;
-    for (const SummaryCell &cell : summary.cells) {
+    for (const CellOutcome &cell : summary.cells) {
         CellValues values;
-        values.cell = cell.key;
-        values.status = cell.status;
-        if (!cell.runs.empty())
+        values.cell = cell_key(cell.cell);
+        values.status = status_name(cell.status);
+        if (!cell.rates.empty())
             values.measures.push_back(frame_rate_of(cell));
         entry.cells.push_back(values);
     }

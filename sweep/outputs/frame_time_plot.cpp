@@ -1,50 +1,49 @@
-// Data and script of the frame-time plot, from the summary.
+// Data and script of the frame-time plot, from the model of the sweep.
 #include "sweep/outputs/frame_time_plot.h"
 
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "sweep/plan/matrix.h"
+
 namespace sweep {
 
 namespace {
 
-// The cells of the summary that hold frame times.
-std::vector<const nlohmann::json *> timed_cells(const nlohmann::json &summary)
+// The cells that hold frame times.
+std::vector<const CellOutcome *> timed_cells(const SweepSummary &summary)
 {
-    std::vector<const nlohmann::json *> cells;
-    if (!summary.contains("cells") || !summary["cells"].is_array())
-        return cells;
-    for (const nlohmann::json &cell : summary["cells"])
-        if (cell.contains("frame_time_trace") && cell.contains("frame_time_curve") &&
-            !cell["frame_time_trace"].value("ms", nlohmann::json::array()).empty())
+    std::vector<const CellOutcome *> cells;
+    for (const CellOutcome &cell : summary.cells)
+        if (cell.has_frame_times && !cell.frame_time_trace.empty())
             cells.push_back(&cell);
     return cells;
 }
 
 // Two blocks per cell: its trace, then its percentile curve.
-std::string frame_time_data(const std::vector<const nlohmann::json *> &cells)
+std::string frame_time_data(const std::vector<const CellOutcome *> &cells)
 {
     std::string data;
-    for (const nlohmann::json *cell : cells) {
-        data += "# " + cell->value("key", "") + ": bucket slowest_ms\n";
-        const nlohmann::json &trace = (*cell)["frame_time_trace"]["ms"];
+    for (const CellOutcome *cell : cells) {
+        data += "# " + cell_key(cell->cell) + ": bucket slowest_ms\n";
+        const std::vector<double> &trace = cell->frame_time_trace;
         for (size_t i = 0; i < trace.size(); ++i)
-            data += fmt::format("{} {:.6f}\n", i, trace[i].get<double>());
+            data += fmt::format("{} {:.6f}\n", i, trace[i]);
         data += "\n\n# percentile ms\n";
-        for (const nlohmann::json &point : (*cell)["frame_time_curve"])
-            data += fmt::format("{} {:.6f}\n", point.at(0).get<double>(), point.at(1).get<double>());
+        for (const auto &point : cell->frame_time_curve)
+            data += fmt::format("{} {:.6f}\n", point.first, point.second);
         data += "\n\n";
     }
     return data;
 }
 
-std::string frame_time_script(const std::vector<const nlohmann::json *> &cells)
+std::string frame_time_script(const std::vector<const CellOutcome *> &cells)
 {
     std::string traces = "plot";
     std::string curves = "plot";
     for (size_t i = 0; i < cells.size(); ++i) {
-        std::string title = gnuplot_quoted(cells[i]->value("key", ""));
+        std::string title = gnuplot_quoted(cell_key(cells[i]->cell));
         const char *separator = i ? ", \\\n     " : " ";
         traces += fmt::format("{}\"frame-times.dat\" index {} using 1:2 with lines lw 1 lc {} title {}", separator,
                               2 * i, i + 1, title);
@@ -86,9 +85,9 @@ std::string frame_time_script(const std::vector<const nlohmann::json *> &cells)
 const char *const frame_time_plot_files[] = {"frame-times.dat", "frame-times.gp",  "frame-times.svg",
                                              "frame-times.png", "frame-times.log", nullptr};
 
-PlotResult write_frame_time_plot(const std::string &dir, const nlohmann::json &summary)
+PlotResult write_frame_time_plot(const std::string &dir, const SweepSummary &summary)
 {
-    std::vector<const nlohmann::json *> cells = timed_cells(summary);
+    std::vector<const CellOutcome *> cells = timed_cells(summary);
     if (cells.empty())
         return {false, "no frame times to plot"};
     return draw_plot_files(dir, "frame-times", frame_time_data(cells), frame_time_script(cells));

@@ -6,8 +6,6 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "sweep/outputs/plot_output.h"
 
 namespace sweep {
@@ -15,11 +13,11 @@ namespace sweep {
 // The files of the frame-time plot, for clearing an output directory.
 extern const char *const frame_time_plot_files[];
 
-// Writes frame-times.dat and frame-times.gp into dir from the summary's
-// frame_time_trace and frame_time_curve of each cell and has gnuplot draw
+// Writes frame-times.dat and frame-times.gp into dir from the frame-time
+// trace and curve of each cell and has gnuplot draw
 // them; no plot, with a note, when no cell has frame times or gnuplot is
 // missing. Throws Error as write_plot does.
-PlotResult write_frame_time_plot(const std::string &dir, const nlohmann::json &summary);
+PlotResult write_frame_time_plot(const std::string &dir, const SweepSummary &summary);
 
 } // namespace sweep
 

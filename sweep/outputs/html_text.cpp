@@ -136,4 +136,9 @@ std::string value_text(const nlohmann::json &value)
     return "";
 }
 
+std::string number_text(double value)
+{
+    return nlohmann::json(value).dump();
+}
+
 } // namespace sweep

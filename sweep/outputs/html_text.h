@@ -30,6 +30,9 @@ std::string svg_coordinate(double value);
 std::string format_rate(double value);
 std::string tick_label(double value);
 
+// A number as JSON writes it: 2.0, 0.25, 9.
+std::string number_text(double value);
+
 // Fields of the summaries and comparisons the pages are built from, read
 // leniently: what is missing or of the wrong type reads as null, "" or NaN.
 // value_text gives strings as they are, arrays joined by spaces, numbers and

@@ -1,5 +1,11 @@
-// Writing the JSON summary of a sweep.
+// Writing the model of a sweep as summary.json (compare/summary_reader.*
+// reads it back).
 #include "sweep/outputs/json_summary.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include <fmt/format.h>
 
 #include "sweep/cli/axes.h"
 #include "sweep/files.h"
@@ -16,6 +22,89 @@ const int summary_schema_version = 3;
 
 namespace {
 
+// ---------------------------------------------------------------------------
+// Writing
+// ---------------------------------------------------------------------------
+
+nlohmann::json text_or_null(const std::string &text)
+{
+    return text.empty() ? nlohmann::json() : nlohmann::json(text);
+}
+
+nlohmann::json context_json(const SweepContext &context)
+{
+    nlohmann::json out = {
+        {"tool", context.tool},
+        {"hostname", context.machine.hostname},
+        {"cpu_model", context.machine.cpu_model},
+        {"cores", context.machine.cores},
+        {"os", context.machine.os},
+        {"kernel", context.machine.kernel},
+        {"machine", context.machine.machine},
+        {"command_line", context.command_line},
+        {"seed", context.seed},
+        {"sequential", context.sequential},
+        {"run_seconds", context.run_seconds},
+        {"warmups", context.warmups},
+        {"runs", context.runs},
+        {"timeout_seconds", context.timeout_seconds},
+        {"frame_times", context.frame_times},
+        {"trace", context.trace},
+        {"stutter_ms", context.stutter_ms},
+        {"placement_seed", context.placement_seed ? nlohmann::json(*context.placement_seed) : nlohmann::json()},
+        {"benchmark", context.benchmark},
+        {"image", context.image},
+        {"probe", context.probe},
+        {"inherited_ld_library_path", context.inherited_ld_library_path},
+        {"started", context.started},
+        {"finished", context.finished},
+        {"interrupted", context.interrupted},
+        {"warnings", context.warnings},
+    };
+    nlohmann::json runtimes = nlohmann::json::array();
+    for (const RuntimeFacts &runtime : context.runtimes)
+        runtimes.push_back({{"name", runtime.name},
+                            {"dir", runtime.dir},
+                            {"library", runtime.library},
+                            {"version", runtime.version}});
+    out["runtimes"] = runtimes;
+    nlohmann::json drivers = nlohmann::json::array();
+    for (const DriverFacts &driver : context.video_drivers) {
+        nlohmann::json entry = {{"name", driver.name},
+                                {"sdl_driver", driver.sdl_driver},
+                                {"display", driver.display}};
+        if (driver.name == "xvfb")
+            entry["xvfb_screen"] = driver.xvfb_screen;
+        drivers.push_back(entry);
+    }
+    out["video_drivers"] = drivers;
+    for (const Axis &row : axes()) {
+        if (!row.context_key)
+            continue;
+        nlohmann::json values = nlohmann::json::array();
+        for (const auto &[key, given] : context.axis_values) {
+            if (key != row.context_key)
+                continue;
+            for (const std::string &value : given)
+                values.push_back(row.numeric ? nlohmann::json(std::stoi(value)) : nlohmann::json(value));
+        }
+        out[row.context_key] = values;
+    }
+    if (context.cpus) {
+        const CpuFacts &cpus = *context.cpus;
+        out["cpus"] = {
+            {"requested", text_or_null(cpus.requested)},
+            {"pinned", cpus.pinned},
+            {"used", cpus.used},
+            {"device_interrupts", cpus.device_interrupts},
+            {"load_before", cpus.load_before},
+            {"load_after", cpus.load_after},
+            {"governors", cpus.governors},
+        };
+    }
+    return out;
+}
+
 nlohmann::json surface_json(const SurfaceReport &surface)
 {
     return {
@@ -28,7 +117,7 @@ nlohmann::json surface_json(const SurfaceReport &surface)
     };
 }
 
-nlohmann::json failure_json(const RunResult &failure)
+nlohmann::json failure_json(const RunFailure &failure)
 {
     return {
         {"reason", failure.reason},
@@ -39,7 +128,7 @@ nlohmann::json failure_json(const RunResult &failure)
     };
 }
 
-void add_frame_times(nlohmann::json *entry, const CellOutcome &outcome, const std::string &chosen)
+void add_frame_times(nlohmann::json *entry, const CellOutcome &outcome)
 {
     nlohmann::json times = nlohmann::json::object();
     for (const Measure *measure : measures_in(MeasureGroup::frame_times)) {
@@ -52,13 +141,27 @@ void add_frame_times(nlohmann::json *entry, const CellOutcome &outcome, const st
     // when the run asked for did not complete.
     (*entry)["frame_time_trace"] = {{"run",
                                      outcome.trace_run > 0 ? nlohmann::json(outcome.trace_run) : nlohmann::json()},
-                                    {"chosen", chosen},
+                                    {"chosen", outcome.trace_chosen},
                                     {"fps", outcome.trace_rate},
                                     {"ms", outcome.frame_time_trace}};
     nlohmann::json curve = nlohmann::json::array();
     for (const auto &point : outcome.frame_time_curve)
         curve.push_back({point.first, point.second});
     (*entry)["frame_time_curve"] = curve;
+}
+
+// Each resource-usage measure's per-run values (in the order of runs) and
+// their median.
+void add_usage(nlohmann::json *entry, const CellOutcome &outcome)
+{
+    nlohmann::json usage = nlohmann::json::object();
+    for (const Measure *measure : measures_in(MeasureGroup::usage)) {
+        auto found = outcome.measures.find(measure->name);
+        std::vector<double> runs = found == outcome.measures.end() ? std::vector<double>{} : found->second;
+        std::optional<double> median = cell_value(*measure, outcome);
+        usage[measure->name] = {{"runs", runs}, {"median", median ? nlohmann::json(*median) : nlohmann::json()}};
+    }
+    (*entry)["usage"] = usage;
 }
 
 // The cell's axes under their keys; an axis named only when several is
@@ -76,22 +179,7 @@ void add_axes(nlohmann::json *entry, const Cell &cell, const std::vector<std::st
     }
 }
 
-// Each resource-usage measure's per-run values (in the order of runs) and
-// their median.
-void add_usage(nlohmann::json *entry, const CellOutcome &outcome)
-{
-    nlohmann::json usage = nlohmann::json::object();
-    for (const Measure *measure : measures_in(MeasureGroup::usage)) {
-        auto found = outcome.measures.find(measure->name);
-        std::vector<double> runs = found == outcome.measures.end() ? std::vector<double>{} : found->second;
-        std::optional<double> median = cell_value(*measure, outcome);
-        usage[measure->name] = {{"runs", runs}, {"median", median ? nlohmann::json(*median) : nlohmann::json()}};
-    }
-    (*entry)["usage"] = usage;
-}
-
-nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcome,
-                         const std::vector<std::string> &only, const std::string &trace)
+nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vector<std::string> &only)
 {
     const RunSummary &summary = outcome.summary;
     nlohmann::json outliers = nlohmann::json::array();
@@ -101,7 +189,7 @@ nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcom
     }
     nlohmann::json entry = {
         {"cell", number},
-        {"key", cell_key(cell)},
+        {"key", cell_key(outcome.cell)},
         {"status", status_name(outcome.status)},
         {"planned_runs", outcome.planned_runs},
         {"runs", outcome.rates},
@@ -111,7 +199,7 @@ nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcom
         {"surface_varied", outcome.surface_varied},
         {"failure", outcome.failure ? failure_json(*outcome.failure) : nlohmann::json()},
     };
-    add_axes(&entry, cell, only);
+    add_axes(&entry, outcome.cell, only);
     if (summary.count > 0) {
         entry["median"] = summary.median;
         entry["min"] = summary.minimum;
@@ -120,48 +208,44 @@ nlohmann::json cell_json(int number, const Cell &cell, const CellOutcome &outcom
         entry["q3"] = summary.upper_quartile;
         entry["iqr"] = summary.interquartile_range;
         entry["mad"] = summary.median_absolute_deviation;
-        entry["mad_percent"] = summary.median > 0.0 ? 100.0 * summary.median_absolute_deviation / summary.median
-                                                    : 0.0;
+        entry["mad_percent"] = mad_percent(summary);
     }
     if (outcome.has_frame_times)
-        add_frame_times(&entry, outcome, trace);
+        add_frame_times(&entry, outcome);
     add_usage(&entry, outcome);
     return entry;
 }
 
+nlohmann::json files_json(const std::vector<Benchmark> &files)
+{
+    nlohmann::json out = nlohmann::json::array();
+    for (const Benchmark &file : files)
+        out.push_back({{"name", file.name}, {"path", file.path}, {"sha256", file.sha256}});
+    return out;
+}
+
 } // namespace
 
-nlohmann::json summary_json(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+std::string summary_text(const SweepSummary &summary)
 {
     nlohmann::json cells = nlohmann::json::array();
     std::vector<std::string> only(axis_count);
-    if (!results.benchmarks.empty())
-        only[static_cast<size_t>(AxisId::benchmark)] = results.benchmarks.front().name;
-    if (!results.images.empty())
-        only[static_cast<size_t>(AxisId::image)] = results.images.front().name;
-    for (size_t i = 0; i < results.cells.size(); ++i)
-        cells.push_back(cell_json(static_cast<int>(i) + 1, results.cells[i], outcomes[i], only,
-                                  trace_choice_text(results.trace)));
-    auto files = [](const std::vector<Benchmark> &list) {
-        nlohmann::json out = nlohmann::json::array();
-        for (const Benchmark &file : list)
-            out.push_back({{"name", file.name}, {"path", file.path}, {"sha256", file.sha256}});
-        return out;
-    };
-    return {
+    if (!summary.benchmarks.empty())
+        only[static_cast<size_t>(AxisId::benchmark)] = summary.benchmarks.front().name;
+    if (!summary.images.empty())
+        only[static_cast<size_t>(AxisId::image)] = summary.images.front().name;
+    for (size_t i = 0; i < summary.cells.size(); ++i)
+        cells.push_back(cell_json(static_cast<int>(i) + 1, summary.cells[i], only));
+    nlohmann::json document = {
         {"schema", summary_schema},
         {"schema_version", summary_schema_version},
-        {"benchmarks", files(results.benchmarks)},
-        {"images", files(results.images)},
-        {"version", SPRITEBENCH_VERSION},
-        {"context", results.context},
+        {"benchmarks", files_json(summary.benchmarks)},
+        {"images", files_json(summary.images)},
+        {"version", summary.version},
+        {"context", context_json(summary.context)},
         {"cells", cells},
     };
-}
-
-void write_summary_json(const std::string &path, const nlohmann::json &summary)
-{
-    write_file_atomically(path, json_text(summary));
+    return json_text(document);
 }
 
 } // namespace sweep

@@ -1,13 +1,9 @@
-// The sweep's summary.json: context block, schema version and per-cell
-// statistics with every measured run; written by the sweep (compare reads it
-// back through compare/summary_reader.h).
+// The sweep's summary.json: the typed model of a sweep (SweepSummary) as
+// JSON, written by the sweep; compare/summary_reader.h reads it back.
 #ifndef SPRITEBENCH_SWEEP_JSON_SUMMARY_H
 #define SPRITEBENCH_SWEEP_JSON_SUMMARY_H
 
 #include <string>
-#include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "sweep/results/results.h"
 
@@ -16,10 +12,7 @@ namespace sweep {
 extern const char *const summary_schema;
 extern const int summary_schema_version;
 
-nlohmann::json summary_json(const SweepResults &results, const std::vector<CellOutcome> &outcomes);
-
-// Throws Error when the file cannot be written.
-void write_summary_json(const std::string &path, const nlohmann::json &summary);
+std::string summary_text(const SweepSummary &summary);
 
 } // namespace sweep
 

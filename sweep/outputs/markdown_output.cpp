@@ -74,19 +74,16 @@ std::string figures(const RunSummary &summary)
 {
     if (summary.count == 0)
         return " – | – | – | – | – | 0 | 0 |";
-    double mad_percent = summary.median > 0.0 ? 100.0 * summary.median_absolute_deviation / summary.median : 0.0;
-    int outliers = 0;
-    for (bool outlier : summary.outliers)
-        outliers += outlier ? 1 : 0;
     return fmt::format(" {:.1f} | {:.1f} | {:.1f} | {:.1f} | {:.1f} | {} | {} |", summary.median, summary.minimum,
-                       summary.maximum, mad_percent, summary.interquartile_range, summary.count, outliers);
+                       summary.maximum, mad_percent(summary), summary.interquartile_range, summary.count,
+                       outlier_count(summary));
 }
 
-std::string table_row(const Cell &cell, const CellOutcome &outcome, const std::vector<const Axis *> &shown)
+std::string table_row(const CellOutcome &outcome, const std::vector<const Axis *> &shown)
 {
     std::string row = "|";
     for (const Axis *axis : shown)
-        row += " " + escaped(axis->text(cell)) + " |";
+        row += " " + escaped(axis->text(outcome.cell)) + " |";
     row += figures(outcome.summary);
     std::string surface = outcome.has_surface ? describe_surface(outcome.surface) : "–";
     if (outcome.surface_varied)
@@ -101,12 +98,15 @@ std::string markdown_escaped(const std::string &raw)
     return escaped(raw);
 }
 
-std::string markdown_table(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+std::string markdown_table(const SweepSummary &summary)
 {
-    std::vector<const Axis *> shown = shown_axes(results.cells);
+    std::vector<Cell> cells;
+    for (const CellOutcome &outcome : summary.cells)
+        cells.push_back(outcome.cell);
+    std::vector<const Axis *> shown = shown_axes(cells);
     std::string table = table_head(shown);
-    for (size_t i = 0; i < results.cells.size(); ++i)
-        table += table_row(results.cells[i], outcomes[i], shown);
+    for (const CellOutcome &outcome : summary.cells)
+        table += table_row(outcome, shown);
     return table;
 }
 
@@ -114,15 +114,14 @@ namespace {
 
 // A line per cell whose runs drew more frames than the probe's log holds:
 // its figures cover only the start of those runs.
-std::string cut_log_notes(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+std::string cut_log_notes(const SweepSummary &summary)
 {
     std::string notes;
-    for (size_t i = 0; i < results.cells.size(); ++i) {
-        const CellOutcome &outcome = outcomes[i];
+    for (const CellOutcome &outcome : summary.cells) {
         if (outcome.has_frame_times && outcome.frame_times.cut_logs > 0)
             notes += fmt::format("- {}: the probe's log of {} run(s) was cut, full before the run ended; the "
                                  "figures cover {} frame times of the {} frames counted.\n",
-                                 escaped(cell_key(results.cells[i]), false), outcome.frame_times.cut_logs,
+                                 escaped(cell_key(outcome.cell), false), outcome.frame_times.cut_logs,
                                  outcome.frame_times.frames, outcome.frame_times.frames_seen);
     }
     return notes.empty() ? "" : "\n" + notes;
@@ -132,8 +131,7 @@ std::string cut_log_notes(const SweepResults &results, const std::vector<CellOut
  * A table of one group of measures: one row per cell that has them, named
  * by its key, each the cell's summary of the measure.
  */
-std::string measure_table(const SweepResults &results, const std::vector<CellOutcome> &outcomes,
-                          MeasureGroup group)
+std::string measure_table(const SweepSummary &summary, MeasureGroup group)
 {
     std::vector<const Measure *> columns = measures_in(group);
     std::string table = "| Cell |";
@@ -144,11 +142,11 @@ std::string measure_table(const SweepResults &results, const std::vector<CellOut
     }
     table += "\n" + rule + "\n";
     bool any = false;
-    for (size_t i = 0; i < results.cells.size(); ++i) {
-        std::string row = "| " + escaped(cell_key(results.cells[i])) + " |";
+    for (const CellOutcome &outcome : summary.cells) {
+        std::string row = "| " + escaped(cell_key(outcome.cell)) + " |";
         bool has = false;
         for (const Measure *measure : columns) {
-            std::optional<double> value = cell_value(*measure, outcomes[i]);
+            std::optional<double> value = cell_value(*measure, outcome);
             has = has || value.has_value();
             row += " " + (value ? measure_text(*value, measure->table_decimals) : "–") + " |";
         }
@@ -156,46 +154,45 @@ std::string measure_table(const SweepResults &results, const std::vector<CellOut
             table += row + "\n";
         any = any || has;
     }
-    return any ? table + cut_log_notes(results, outcomes) : "";
+    return any ? table : "";
 }
 
 // What ran where and how: a list from the summary's context.
-std::string context_list(const SweepResults &results)
+std::string context_list(const SweepContext &context)
 {
-    const nlohmann::json &context = results.context;
+    auto or_unknown = [](const std::string &text) { return text.empty() ? std::string("?") : text; };
     std::string list = fmt::format("- Machine: {}, {} cores, {}\n",
-                                   escaped(context.value("cpu_model", "?"), false), context.value("cores", 0),
-                                   escaped(context.value("kernel", "?"), false));
-    for (const nlohmann::json &runtime : context.value("runtimes", nlohmann::json::array()))
-        list += fmt::format("- Runtime {}: SDL {} ({})\n", escaped(runtime.value("name", "?"), false),
-                            escaped(runtime.value("version", "?"), false),
-                            escaped(runtime.value("library", "?"), false));
-    for (const nlohmann::json &driver : context.value("video_drivers", nlohmann::json::array())) {
-        std::string display = driver.value("display", "");
-        list += fmt::format("- Video driver {}{}\n", driver.value("name", "?"),
-                            display.empty() ? "" : " on display " + escaped(display, false));
-    }
-    list += fmt::format("- {} measured runs of {} s per cell after {} warm-up(s); order {}\n",
-                        context.value("runs", 0), context.value("run_seconds", 0.0), context.value("warmups", 0),
-                        context.value("sequential", false) ? "sequential"
-                                                           : fmt::format("interleaved, seed {}", results.seed));
+                                   escaped(or_unknown(context.machine.cpu_model), false), context.machine.cores,
+                                   escaped(or_unknown(context.machine.kernel), false));
+    for (const RuntimeFacts &runtime : context.runtimes)
+        list += fmt::format("- Runtime {}: SDL {} ({})\n", escaped(or_unknown(runtime.name), false),
+                            escaped(or_unknown(runtime.version), false),
+                            escaped(or_unknown(runtime.library), false));
+    for (const DriverFacts &driver : context.video_drivers)
+        list += fmt::format("- Video driver {}{}\n", driver.name,
+                            driver.display.empty() ? "" : " on display " + escaped(driver.display, false));
+    list += fmt::format("- {} measured runs of {} s per cell after {} warm-up(s); order {}\n", context.runs,
+                        context.run_seconds, context.warmups,
+                        context.sequential ? "sequential" : fmt::format("interleaved, seed {}", context.seed));
     std::string command;
-    for (const nlohmann::json &word : context.value("command_line", nlohmann::json::array()))
-        command += (command.empty() ? "" : " ") + word.get<std::string>();
+    for (const std::string &word : context.command_line)
+        command += (command.empty() ? "" : " ") + word;
     list += "- Command: `" + escaped(command, false) + "`\n";
-    if (results.interrupted)
+    if (context.interrupted)
         list += "- The sweep was interrupted: the figures are what was measured until then.\n";
     return list;
 }
 
 // The placement seed and the frame-time table, when the sweep had them.
-std::string probe_sections(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+std::string probe_sections(const SweepSummary &summary)
 {
     std::string sections;
-    if (results.placement_seed)
+    if (summary.context.placement_seed)
         sections += fmt::format("\nEvery run started its sprites from placement seed {}.\n",
-                                *results.placement_seed);
-    std::string frame_times = measure_table(results, outcomes, MeasureGroup::frame_times);
+                                *summary.context.placement_seed);
+    std::string frame_times = measure_table(summary, MeasureGroup::frame_times);
+    if (!frame_times.empty())
+        frame_times += cut_log_notes(summary);
     if (!frame_times.empty())
         sections += "\n## Frame times\n\n"
                     "Over all measured runs of a cell, pooled. Percentiles interpolate between frames; the "
@@ -203,7 +200,7 @@ std::string probe_sections(const SweepResults &results, const std::vector<CellOu
                     "time, as CapFrameX reports it), the 0.1 % low likewise; a stutter is a frame longer than "
                     "twice its own run's median, counted over all runs.\n\n" +
                     frame_times;
-    std::string usage = measure_table(results, outcomes, MeasureGroup::usage);
+    std::string usage = measure_table(summary, MeasureGroup::usage);
     if (!usage.empty())
         sections += "\n## Resource usage\n\n"
                     "Of each run's benchmark process, as wait4 reports it; the median over a cell's measured "
@@ -212,14 +209,14 @@ std::string probe_sections(const SweepResults &results, const std::vector<CellOu
     return sections;
 }
 
-std::string failure_list(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+std::string failure_list(const SweepSummary &summary)
 {
     std::string failures;
-    for (size_t i = 0; i < results.cells.size(); ++i) {
-        const RunResult *failure = outcomes[i].failure;
+    for (const CellOutcome &outcome : summary.cells) {
+        const std::optional<RunFailure> &failure = outcome.failure;
         if (!failure)
             continue;
-        failures += fmt::format("- {}: {}", escaped(cell_key(results.cells[i]), false),
+        failures += fmt::format("- {}: {}", escaped(cell_key(outcome.cell), false),
                                 escaped(failure->reason, false));
         if (!failure->stderr_line.empty())
             failures += fmt::format(": `{}`", escaped(failure->stderr_line, false));
@@ -230,12 +227,12 @@ std::string failure_list(const SweepResults &results, const std::vector<CellOutc
 
 } // namespace
 
-std::string markdown_document(const SweepResults &results, const std::vector<CellOutcome> &outcomes)
+std::string markdown_document(const SweepSummary &summary)
 {
-    return "# spritebench sweep\n\n" + context_list(results) +
+    return "# spritebench sweep\n\n" + context_list(summary.context) +
            "\nMAD % is the median absolute deviation as a share of the median; an outlier is a run "
            "more than three interquartile ranges beyond the quartiles. No run is dropped.\n\n" +
-           markdown_table(results, outcomes) + probe_sections(results, outcomes) + failure_list(results, outcomes);
+           markdown_table(summary) + probe_sections(summary) + failure_list(summary);
 }
 
 } // namespace sweep

@@ -13,12 +13,13 @@ namespace sweep {
 // made harmless.
 std::string markdown_escaped(const std::string &raw);
 
-// The table alone. Columns for the driver, screen size and flags appear
-// only when the sweep had more than one of them.
-std::string markdown_table(const SweepResults &results, const std::vector<CellOutcome> &outcomes);
+// The table alone. Columns for the axes that are not always shown (the
+// benchmark, image, driver, screen size and flags) appear only when the
+// sweep had more than one of their values.
+std::string markdown_table(const SweepSummary &summary);
 
 // Context lines, the table and the failures, as a whole document.
-std::string markdown_document(const SweepResults &results, const std::vector<CellOutcome> &outcomes);
+std::string markdown_document(const SweepSummary &summary);
 
 } // namespace sweep
 

@@ -8,17 +8,9 @@
 
 #include <fmt/format.h>
 
-#include "sweep/outputs/html_text.h"
-
 namespace sweep {
 
 namespace {
-
-int int_of(const nlohmann::json &object, const char *key)
-{
-    auto found = object.find(key);
-    return found != object.end() && found->is_number() ? found->get<int>() : 0;
-}
 
 // Nice step for a linear axis: 1, 2, 2.5 or 5 times a power of ten, about
 // five steps over the range.
@@ -53,23 +45,21 @@ std::vector<double> log_ticks(double low, double high, const std::vector<double>
 namespace {
 
 // A cell's configuration in reading order, each part with whether it is
-// among the axes that vary.
-std::vector<std::pair<bool, std::string>> label_parts(const nlohmann::json &cell, const VaryingAxes &varying)
+// among the axes that vary; an axis named only when several is left out
+// where the cell does not name it.
+std::vector<std::pair<bool, std::string>> label_parts(const Cell &cell, const std::vector<bool> &varying)
 {
     std::vector<std::pair<bool, std::string>> parts;
-    std::string benchmark = field_text(cell, "benchmark");
-    if (!benchmark.empty())
-        parts.push_back({varying.benchmark, benchmark});
-    parts.push_back({varying.runtime, field_text(cell, "runtime")});
-    parts.push_back({varying.driver, field_text(cell, "driver")});
-    parts.push_back({varying.size, field_text(cell, "width") + "x" + field_text(cell, "height")});
-    parts.push_back({varying.depth, field_text(cell, "depth") + " bpp"});
-    parts.push_back({varying.flags, "flags " + field_text(cell, "flags")});
-    parts.push_back({varying.sprites, field_text(cell, "sprites") + " sprites"});
+    for (const Axis &row : axes()) {
+        if (row.named_when_several && row.text(cell).empty())
+            continue;
+        bool varies = !varying.empty() && varying[static_cast<size_t>(row.id)];
+        parts.push_back({varies, axis_label(row, cell)});
+    }
     return parts;
 }
 
-std::string joined_parts(const nlohmann::json &cell, const VaryingAxes &varying, bool wanted)
+std::string joined_parts(const Cell &cell, const std::vector<bool> &varying, bool wanted)
 {
     std::string out;
     for (const auto &part : label_parts(cell, varying)) {
@@ -81,18 +71,18 @@ std::string joined_parts(const nlohmann::json &cell, const VaryingAxes &varying,
 
 } // namespace
 
-std::string cell_label(const nlohmann::json &cell)
+std::string cell_label(const Cell &cell)
 {
-    return joined_parts(cell, VaryingAxes{}, false);
+    return joined_parts(cell, {}, false);
 }
 
-std::string cell_label(const nlohmann::json &cell, const VaryingAxes &varying)
+std::string cell_label(const Cell &cell, const std::vector<bool> &varying)
 {
     std::string label = joined_parts(cell, varying, true);
     return label.empty() ? cell_label(cell) : label;
 }
 
-std::string constant_axes_text(const nlohmann::json &cell, const VaryingAxes &varying)
+std::string constant_axes_text(const Cell &cell, const std::vector<bool> &varying)
 {
     return joined_parts(cell, varying, false);
 }
@@ -199,54 +189,49 @@ const char *marker_name(Marker marker)
     return "";
 }
 
-std::vector<double> cell_runs(const nlohmann::json &cell)
+std::vector<Cell> cells_of(const std::vector<CellOutcome> &cells)
 {
-    std::vector<double> runs;
-    auto found = cell.find("runs");
-    if (found == cell.end() || !found->is_array())
-        return runs;
-    for (const nlohmann::json &run : *found) {
-        if (run.is_number() && std::isfinite(run.get<double>()))
-            runs.push_back(run.get<double>());
-    }
-    return runs;
+    std::vector<Cell> configurations;
+    for (const CellOutcome &cell : cells)
+        configurations.push_back(cell.cell);
+    return configurations;
 }
 
-VaryingAxes varying_axes(const nlohmann::json &cells)
+namespace {
+
+/*
+ * A series' title: the benchmark and image where they vary, the depth and
+ * runtime always, then the other axes that vary; never the sprite count,
+ * which the series runs over.
+ */
+std::string series_title(const Cell &cell, const std::vector<bool> &varying)
 {
-    std::set<std::string> benchmarks, runtimes, drivers, sizes, depths, flags, sprites;
-    if (cells.is_array()) {
-        for (const nlohmann::json &cell : cells) {
-            if (!cell.is_object())
-                continue;
-            benchmarks.insert(field_text(cell, "benchmark"));
-            runtimes.insert(field_text(cell, "runtime"));
-            drivers.insert(field_text(cell, "driver"));
-            sizes.insert(field_text(cell, "width") + "x" + field_text(cell, "height"));
-            depths.insert(field_text(cell, "depth"));
-            flags.insert(field_text(cell, "flags"));
-            sprites.insert(field_text(cell, "sprites"));
-        }
+    auto varies = [&](const Axis &row) { return varying[static_cast<size_t>(row.id)]; };
+    std::vector<std::string> parts;
+    for (const Axis &row : axes()) {
+        if (row.named_when_several && varies(row))
+            parts.push_back(row.text(cell));
     }
-    VaryingAxes axes;
-    axes.benchmark = benchmarks.size() > 1;
-    axes.runtime = runtimes.size() > 1;
-    axes.driver = drivers.size() > 1;
-    axes.size = sizes.size() > 1;
-    axes.depth = depths.size() > 1;
-    axes.flags = flags.size() > 1;
-    axes.sprites = sprites.size() > 1;
-    return axes;
+    parts.push_back(axis_label(axis(AxisId::depth), cell));
+    parts.push_back(axis(AxisId::runtime).text(cell));
+    for (const Axis &row : axes()) {
+        bool placed = row.named_when_several || row.id == AxisId::depth || row.id == AxisId::runtime ||
+                      row.id == AxisId::sprites;
+        if (!placed && varies(row))
+            parts.push_back(row.text(cell));
+    }
+    std::string title;
+    for (const std::string &part : parts)
+        title += (title.empty() ? "" : ", ") + part;
+    return title;
 }
 
-MainPlot main_plot(const nlohmann::json &summary)
+} // namespace
+
+MainPlot main_plot(const std::vector<CellOutcome> &cells)
 {
     MainPlot plot;
-    const nlohmann::json empty = nlohmann::json::array();
-    const nlohmann::json &cells = summary.is_object() && summary.contains("cells") && summary["cells"].is_array()
-                                      ? summary["cells"]
-                                      : empty;
-    VaryingAxes varying = varying_axes(cells);
+    std::vector<bool> varying = varying_axes(cells_of(cells));
     plot.series_of_cell.assign(cells.size(), -1);
 
     std::map<std::string, size_t> series_by_title;
@@ -254,27 +239,16 @@ MainPlot main_plot(const nlohmann::json &summary)
     double lowest = 0.0, highest = 0.0;
     bool any = false;
     for (size_t i = 0; i < cells.size(); ++i) {
-        const nlohmann::json &cell = cells[i];
-        if (!cell.is_object())
+        const CellOutcome &cell = cells[i];
+        if (cell.rates.empty() || cell.cell.sprites <= 0)
             continue;
-        std::vector<double> runs = cell_runs(cell);
-        if (runs.empty() || int_of(cell, "sprites") <= 0)
-            continue;
-        std::string title = fmt::format("{} bpp, {}", field_text(cell, "depth"), field_text(cell, "runtime"));
-        if (varying.benchmark)
-            title = field_text(cell, "benchmark") + ", " + title;
-        if (varying.driver)
-            title += ", " + field_text(cell, "driver");
-        if (varying.size)
-            title += ", " + field_text(cell, "width") + "x" + field_text(cell, "height");
-        if (varying.flags)
-            title += ", " + field_text(cell, "flags");
+        std::string title = series_title(cell.cell, varying);
         auto found = series_by_title.find(title);
         if (found == series_by_title.end()) {
             found = series_by_title.emplace(title, plot.series.size()).first;
             plot.series.push_back({title, series_style(plot.series.size()), {}});
         }
-        PlotPoint point{i, static_cast<double>(int_of(cell, "sprites")), box_stats(runs)};
+        PlotPoint point{i, static_cast<double>(cell.cell.sprites), box_stats(cell.rates)};
         plot.series[found->second].points.push_back(point);
         plot.series_of_cell[i] = static_cast<int>(found->second);
         counts.insert(point.sprites);

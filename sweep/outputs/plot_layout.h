@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "sweep/cli/axes.h"
+#include "sweep/results/results.h"
 #include "sweep/results/statistics.h"
 
 namespace sweep {
@@ -50,7 +50,7 @@ SeriesStyle series_style(size_t index);
 const char *marker_name(Marker marker);
 
 struct PlotPoint {
-    size_t cell; // index into the summary's cells
+    size_t cell; // index into the sweep's cells
     double sprites;
     BoxStats box;
 };
@@ -63,8 +63,8 @@ struct PlotSeries {
 
 /*
  * The main plot of a sweep. Cells that differ only in sprite count form a
- * series, titled by depth and runtime and by the benchmark, driver, size
- * and flags where the sweep varied them. With more than one sprite count the series
+ * series, titled by depth and runtime and by the benchmark, image, driver,
+ * size and flags where the sweep varied them. With more than one sprite count the series
  * are lines over the counts; with one, each series is a row of its own
  * (over_counts false). Cells without runs or without sprites are left
  * out; a failed cell shows the runs it had.
@@ -73,34 +73,24 @@ struct MainPlot {
     bool over_counts = false;
     std::vector<double> counts;      // ascending
     std::vector<PlotSeries> series;  // in the order their first cell appears
-    std::vector<int> series_of_cell; // per summary cell, -1 when not plotted
+    std::vector<int> series_of_cell; // per cell, -1 when not plotted
     Scale x;                         // sprites (over_counts only)
     Scale value;                     // frames per second
 };
-MainPlot main_plot(const nlohmann::json &summary);
+MainPlot main_plot(const std::vector<CellOutcome> &cells);
 
-// Which of the matrix's axes take more than one value among the cells.
-struct VaryingAxes {
-    bool benchmark = false;
-    bool runtime = false;
-    bool driver = false;
-    bool size = false;
-    bool depth = false;
-    bool flags = false;
-    bool sprites = false;
-};
-VaryingAxes varying_axes(const nlohmann::json &cells);
+// The cells' configurations, for varying_axes.
+std::vector<Cell> cells_of(const std::vector<CellOutcome> &cells);
 
-// A cell's runs from the summary, skipping anything that is not a number.
-std::vector<double> cell_runs(const nlohmann::json &cell);
-
-// A cell's configuration for a reader, e.g. "system, dummy, 640x480,
-// 16 bpp, flags none, 100 sprites", the benchmark first when the cell has
-// one; or only the axes that vary (all of them when none does); or only
-// those that do not.
-std::string cell_label(const nlohmann::json &cell);
-std::string cell_label(const nlohmann::json &cell, const VaryingAxes &varying);
-std::string constant_axes_text(const nlohmann::json &cell, const VaryingAxes &varying);
+/*
+ * A cell's configuration for a reader, e.g. "system, dummy, 640x480,
+ * 16 bpp, flags none, 100 sprites", the benchmark and image first when the
+ * cell names them; or only the axes that vary (varying_axes; all of them
+ * when none does); or only those that do not.
+ */
+std::string cell_label(const Cell &cell);
+std::string cell_label(const Cell &cell, const std::vector<bool> &varying);
+std::string constant_axes_text(const Cell &cell, const std::vector<bool> &varying);
 
 } // namespace sweep
 

@@ -152,10 +152,10 @@ std::string plot_data(const MainPlot &plot)
     return data;
 }
 
-std::string plot_script(const MainPlot &plot, const nlohmann::json &context)
+std::string plot_script(const MainPlot &plot, const SweepContext &context)
 {
-    std::string title = fmt::format("spritebench: frames per second, {} runs of {} s per cell",
-                                    value_text(field(context, "runs")), value_text(field(context, "run_seconds")));
+    std::string title = fmt::format("spritebench: frames per second, {} runs of {} s per cell", context.runs,
+                                    number_text(context.run_seconds));
     // The file names can be set from gnuplot's command line; run by hand,
     // the script draws plot.svg and plot.png.
     std::string script = "if (!exists(\"svg_file\")) svg_file = \"plot.svg\"\n"
@@ -223,12 +223,12 @@ std::string plot_script(const MainPlot &plot, const nlohmann::json &context)
 
 const char *const plot_files[] = {"plot.dat", "plot.gp", "plot.svg", "plot.png", "plot.log", nullptr};
 
-PlotResult write_plot(const std::string &dir, const nlohmann::json &summary)
+PlotResult write_plot(const std::string &dir, const SweepSummary &summary)
 {
-    MainPlot plot = main_plot(summary);
+    MainPlot plot = main_plot(summary.cells);
     if (plot.series.empty())
         return {false, "nothing to plot"};
-    return draw_plot_files(dir, "plot", plot_data(plot), plot_script(plot, field(summary, "context")));
+    return draw_plot_files(dir, "plot", plot_data(plot), plot_script(plot, summary.context));
 }
 
 /*

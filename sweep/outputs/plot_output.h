@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "sweep/results/results.h"
 
 namespace sweep {
 
@@ -26,7 +26,7 @@ extern const char *const plot_files[];
  * (no cell with runs and more than 0 sprites) or gnuplot is not installed; throws
  * Error when a file cannot be written or gnuplot fails.
  */
-PlotResult write_plot(const std::string &dir, const nlohmann::json &summary);
+PlotResult write_plot(const std::string &dir, const SweepSummary &summary);
 
 // Runs gnuplot in dir on NAME.gp, whose script draws into the files named
 // by its variables svg_file and png_file, and puts NAME.svg and NAME.png in

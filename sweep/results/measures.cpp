@@ -28,6 +28,7 @@ std::vector<Measure> make_table()
     using G = MeasureGroup;
     using S = CellSummaryKind;
     auto not_pooled = [](const FrameTimeSummary &) { return 0.0; };
+    auto not_into = [](FrameTimeSummary *, double) {};
     return {
         {"fps", "fps", true, G::frame_rate, S::median_of_runs, "Median fps", 2, 1,
          [](const RunRecord &run) -> std::optional<double> {
@@ -35,42 +36,51 @@ std::vector<Measure> make_table()
                  return std::nullopt;
              return run.result.report.frame_rate;
          },
-         not_pooled},
+         not_pooled, not_into},
         {"frames", "", true, G::frame_times, S::pooled_frames, "Frames", 0, 0,
          [](const RunRecord &run) -> std::optional<double> {
              if (!run.has_frame_times)
                  return std::nullopt;
              return static_cast<double>(run.frame_summary.frames);
          },
-         [](const FrameTimeSummary &times) { return static_cast<double>(times.frames); }},
+         [](const FrameTimeSummary &times) { return static_cast<double>(times.frames); },
+         [](FrameTimeSummary *times, double value) { times->frames = static_cast<std::uint64_t>(value); }},
         {"p50_ms", "ms", false, G::frame_times, S::pooled_frames, "p50 ms", 4, 3,
          [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::p50_ms); },
-         [](const FrameTimeSummary &times) { return times.p50_ms; }},
+         [](const FrameTimeSummary &times) { return times.p50_ms; },
+         [](FrameTimeSummary *times, double value) { times->p50_ms = value; }},
         {"p90_ms", "ms", false, G::frame_times, S::pooled_frames, "p90 ms", 4, 3,
          [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::p90_ms); },
-         [](const FrameTimeSummary &times) { return times.p90_ms; }},
+         [](const FrameTimeSummary &times) { return times.p90_ms; },
+         [](FrameTimeSummary *times, double value) { times->p90_ms = value; }},
         {"p99_ms", "ms", false, G::frame_times, S::pooled_frames, "p99 ms", 4, 3,
          [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::p99_ms); },
-         [](const FrameTimeSummary &times) { return times.p99_ms; }},
+         [](const FrameTimeSummary &times) { return times.p99_ms; },
+         [](FrameTimeSummary *times, double value) { times->p99_ms = value; }},
         {"p999_ms", "ms", false, G::frame_times, S::pooled_frames, "p99.9 ms", 4, 3,
          [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::p999_ms); },
-         [](const FrameTimeSummary &times) { return times.p999_ms; }},
+         [](const FrameTimeSummary &times) { return times.p999_ms; },
+         [](FrameTimeSummary *times, double value) { times->p999_ms = value; }},
         {"max_ms", "ms", false, G::frame_times, S::pooled_frames, "Max ms", 4, 3,
          [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::max_ms); },
-         [](const FrameTimeSummary &times) { return times.max_ms; }},
+         [](const FrameTimeSummary &times) { return times.max_ms; },
+         [](FrameTimeSummary *times, double value) { times->max_ms = value; }},
         {"low_1pct_fps", "fps", true, G::frame_times, S::pooled_frames, "1 % low fps", 2, 1,
          [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::low_1pct_fps); },
-         [](const FrameTimeSummary &times) { return times.low_1pct_fps; }},
+         [](const FrameTimeSummary &times) { return times.low_1pct_fps; },
+         [](FrameTimeSummary *times, double value) { times->low_1pct_fps = value; }},
         {"low_01pct_fps", "fps", true, G::frame_times, S::pooled_frames, "0.1 % low fps", 2, 1,
          [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::low_01pct_fps); },
-         [](const FrameTimeSummary &times) { return times.low_01pct_fps; }},
+         [](const FrameTimeSummary &times) { return times.low_01pct_fps; },
+         [](FrameTimeSummary *times, double value) { times->low_01pct_fps = value; }},
         {"stutters", "", false, G::frame_times, S::pooled_frames, "Stutters", 0, 0,
          [](const RunRecord &run) -> std::optional<double> {
              if (!run.has_frame_times)
                  return std::nullopt;
              return static_cast<double>(run.frame_summary.stutters);
          },
-         [](const FrameTimeSummary &times) { return static_cast<double>(times.stutters); }},
+         [](const FrameTimeSummary &times) { return static_cast<double>(times.stutters); },
+         [](FrameTimeSummary *times, double value) { times->stutters = static_cast<std::uint64_t>(value); }},
         // The probe's own count, and whether its log was cut (a run) or of how
         // many runs (a cell): the figures above cover only what it kept.
         {"frames_seen", "", true, G::frame_times, S::pooled_frames, "Frames seen", 0, 0,
@@ -79,31 +89,34 @@ std::vector<Measure> make_table()
                  return std::nullopt;
              return static_cast<double>(run.frame_summary.frames_seen);
          },
-         [](const FrameTimeSummary &times) { return static_cast<double>(times.frames_seen); }},
+         [](const FrameTimeSummary &times) { return static_cast<double>(times.frames_seen); },
+         [](FrameTimeSummary *times, double value) { times->frames_seen = static_cast<std::uint64_t>(value); }, 3},
         {"cut_logs", "", false, G::frame_times, S::pooled_frames, "Cut logs", 0, 0,
          [](const RunRecord &run) -> std::optional<double> {
              if (!run.has_frame_times)
                  return std::nullopt;
              return static_cast<double>(run.frame_summary.cut_logs);
          },
-         [](const FrameTimeSummary &times) { return static_cast<double>(times.cut_logs); }},
+         [](const FrameTimeSummary &times) { return static_cast<double>(times.cut_logs); },
+         [](FrameTimeSummary *times, double value) { times->cut_logs = static_cast<std::uint64_t>(value); }, 3},
         {"user_s", "s", false, G::usage, S::median_of_runs, "User CPU s", 3, 3,
-         [](const RunRecord &run) { return usage_of(run, run.result.usage.user_seconds); }, not_pooled},
+         [](const RunRecord &run) { return usage_of(run, run.result.usage.user_seconds); }, not_pooled, not_into},
         {"system_s", "s", false, G::usage, S::median_of_runs, "System CPU s", 3, 3,
-         [](const RunRecord &run) { return usage_of(run, run.result.usage.system_seconds); }, not_pooled},
+         [](const RunRecord &run) { return usage_of(run, run.result.usage.system_seconds); }, not_pooled,
+         not_into},
         {"max_rss_kib", "KiB", false, G::usage, S::median_of_runs, "Max RSS KiB", 0, 0,
          [](const RunRecord &run) { return usage_of(run, static_cast<double>(run.result.usage.max_rss_kib)); },
-         not_pooled},
+         not_pooled, not_into},
         {"voluntary_switches", "", false, G::usage, S::median_of_runs, "Voluntary switches", 0, 0,
          [](const RunRecord &run) {
              return usage_of(run, static_cast<double>(run.result.usage.voluntary_switches));
          },
-         not_pooled},
+         not_pooled, not_into},
         {"involuntary_switches", "", false, G::usage, S::median_of_runs, "Involuntary switches", 0, 0,
          [](const RunRecord &run) {
              return usage_of(run, static_cast<double>(run.result.usage.involuntary_switches));
          },
-         not_pooled},
+         not_pooled, not_into},
     };
 }
 

@@ -36,8 +36,13 @@ struct Measure {
     // The run's value; nothing when the run has none (no frame times, or
     // no benchmark was reaped).
     std::optional<double> (*of_run)(const RunRecord &run);
-    // The cell's value from its pooled frame times (pooled_frames only).
+    // The cell's value from its pooled frame times, and back (pooled_frames
+    // only).
     double (*of_frames)(const FrameTimeSummary &times);
+    void (*into_frames)(FrameTimeSummary *times, double value);
+    // The first summary version that always wrote it: a reader of an
+    // earlier one takes it as missing.
+    int since_version = 1;
 };
 
 const std::vector<Measure> &measures();

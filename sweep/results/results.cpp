@@ -49,6 +49,7 @@ void summarize_frame_times_of(CellOutcome *outcome, const std::vector<TimedRun> 
         outcome->frame_times.cut_logs += timed.run->frame_summary.cut_logs;
     }
     outcome->frame_time_curve = frame_time_curve(frames);
+    outcome->trace_chosen = trace_choice_text(results.trace);
 
     const TimedRun *shown = trace_run_of(runs, results.trace);
     if (!shown)
@@ -64,8 +65,10 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
 {
     std::vector<CellOutcome> outcomes(results.cells.size());
     std::vector<std::vector<TimedRun>> timed(results.cells.size());
-    for (CellOutcome &outcome : outcomes)
-        outcome.planned_runs = results.planned_runs_per_cell;
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        outcomes[i].cell = results.cells[i];
+        outcomes[i].planned_runs = results.planned_runs_per_cell;
+    }
 
     for (const RunRecord &run : results.runs) {
         CellOutcome &outcome = outcomes[static_cast<size_t>(run.cell)];
@@ -79,7 +82,8 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
             }
         }
         if (result.outcome == RunOutcome::failed && !outcome.failure)
-            outcome.failure = &result;
+            outcome.failure = RunFailure{result.reason, result.exit_status, result.signal, result.timed_out,
+                                         result.stderr_line};
         if (result.outcome == RunOutcome::ok && !run.warmup) {
             if (run.has_frame_times)
                 timed[static_cast<size_t>(run.cell)].push_back({&run});
@@ -106,6 +110,17 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
             outcome.status = CellStatus::ok;
     }
     return outcomes;
+}
+
+SweepSummary summarize(const SweepResults &results)
+{
+    SweepSummary summary;
+    summary.version = SPRITEBENCH_VERSION;
+    summary.context = results.context;
+    summary.benchmarks = results.benchmarks;
+    summary.images = results.images;
+    summary.cells = summarize_cells(results);
+    return summary;
 }
 
 std::string trace_choice_text(const TraceChoice &choice)

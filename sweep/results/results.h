@@ -1,5 +1,7 @@
-// What a sweep measured: its cells, every run in the order it ran, and the
-// per-cell summaries that the output writers share.
+// What a sweep measured: its cells, every run in the order it ran; and the
+// typed model every output takes, built once from them or read back from a
+// summary: the context, the benchmarks and images, and per cell its
+// outcome.
 #ifndef SPRITEBENCH_SWEEP_RESULTS_H
 #define SPRITEBENCH_SWEEP_RESULTS_H
 
@@ -10,11 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "sweep/cli/options.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/run/benchmarks.h"
+#include "sweep/run/context.h"
 #include "sweep/run/report.h"
 #include "sweep/run/runner.h"
 #include "sweep/results/frame_times.h"
@@ -35,7 +36,17 @@ struct RunRecord {
 
 enum class CellStatus { ok, failed, incomplete };
 
+// Why a cell's first failed run failed.
+struct RunFailure {
+    std::string reason;
+    int exit_status = -1; // -1 when it did not exit by itself
+    int signal = 0;
+    bool timed_out = false;
+    std::string stderr_line;
+};
+
 struct CellOutcome {
+    Cell cell{};
     CellStatus status = CellStatus::incomplete;
     int planned_runs = 0;
     std::vector<double> rates; // measured runs that completed, in the order they ran
@@ -44,24 +55,26 @@ struct CellOutcome {
     // values of those runs that have one, in the same order.
     std::map<std::string, std::vector<double>> measures;
     RunSummary summary;
-    const RunResult *failure = nullptr; // the first failed run, warm-up or measured
+    std::optional<RunFailure> failure; // of the first failed run, warm-up or measured
     bool has_surface = false;
     SurfaceReport surface; // from the cell's first report
     bool surface_varied = false;
     // Over the measured runs that completed with frame times: their frame
     // times pooled, the percentile curve, and the trace of the run chosen
-    // by SweepResults::trace (trace_run: the cell's run, from 1; its frame
-    // rate in trace_rate), or none when that run did not complete.
+    // by SweepResults::trace (trace_chosen says how; trace_run: the cell's
+    // run, from 1; its frame rate in trace_rate), or none when that run did
+    // not complete.
     bool has_frame_times = false;
     FrameTimeSummary frame_times;
     std::vector<std::pair<double, double>> frame_time_curve;
+    std::string trace_chosen;
     int trace_run = 0;
     double trace_rate = 0.0;
     std::vector<double> frame_time_trace;
 };
 
 struct SweepResults {
-    nlohmann::json context;
+    SweepContext context;
     std::uint64_t seed = 0;
     std::vector<Benchmark> benchmarks;
     std::vector<SpriteImage> images;
@@ -77,8 +90,20 @@ struct SweepResults {
 
 // A cell is failed when one of its runs failed, incomplete when it has
 // fewer measured runs than planned (an interrupt), ok otherwise. Interrupted
-// runs count for nothing. The outcomes point into results.runs.
+// runs count for nothing.
 std::vector<CellOutcome> summarize_cells(const SweepResults &results);
+
+// The model of a sweep that every output, plot and page takes.
+struct SweepSummary {
+    int schema_version = 0; // of the file it was read from; 0 when built
+    std::string version;    // of spritebench-sweep that made it
+    SweepContext context;
+    std::vector<Benchmark> benchmarks;
+    std::vector<SpriteImage> images;
+    std::vector<CellOutcome> cells;
+};
+
+SweepSummary summarize(const SweepResults &results);
 
 const char *status_name(CellStatus status);
 

@@ -145,4 +145,17 @@ UTestResult mann_whitney_u(const std::vector<double> &first, const std::vector<d
     return result;
 }
 
+double mad_percent(const RunSummary &summary)
+{
+    return summary.median > 0.0 ? 100.0 * summary.median_absolute_deviation / summary.median : 0.0;
+}
+
+int outlier_count(const RunSummary &summary)
+{
+    int count = 0;
+    for (bool outlier : summary.outliers)
+        count += outlier ? 1 : 0;
+    return count;
+}
+
 } // namespace sweep

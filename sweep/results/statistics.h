@@ -32,6 +32,13 @@ double quantile(const std::vector<double> &sorted, double probability);
  */
 RunSummary summarize_runs(const std::vector<double> &values);
 
+// The median absolute deviation as a percentage of the median; 0 when the
+// median is not above 0.
+double mad_percent(const RunSummary &summary);
+
+// How many of the values are outliers.
+int outlier_count(const RunSummary &summary);
+
 struct UTestResult {
     double u = 0.0;       // U of the first sample
     double p_value = 1.0; // two-sided

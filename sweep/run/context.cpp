@@ -38,19 +38,19 @@ std::string value_in_file(const char *path, const std::string &key)
 
 } // namespace
 
-nlohmann::json machine_context()
+MachineFacts machine_facts()
 {
-    nlohmann::json context;
-    context["cpu_model"] = value_in_file("/proc/cpuinfo", "model name");
-    context["cores"] = sysconf(_SC_NPROCESSORS_ONLN);
+    MachineFacts facts;
+    facts.cpu_model = value_in_file("/proc/cpuinfo", "model name");
+    facts.cores = sysconf(_SC_NPROCESSORS_ONLN);
     struct utsname names;
     if (uname(&names) == 0) {
-        context["kernel"] = std::string(names.sysname) + " " + names.release + " " + names.version;
-        context["machine"] = names.machine;
-        context["hostname"] = names.nodename;
+        facts.kernel = std::string(names.sysname) + " " + names.release + " " + names.version;
+        facts.machine = names.machine;
+        facts.hostname = names.nodename;
     }
-    context["os"] = value_in_file("/etc/os-release", "PRETTY_NAME");
-    return context;
+    facts.os = value_in_file("/etc/os-release", "PRETTY_NAME");
+    return facts;
 }
 
 std::string utc_timestamp()

@@ -1,16 +1,83 @@
-// Facts about the machine that a sweep's figures depend on, for the
-// summary's context block.
+// The context of a sweep as one record: the machine its figures depend on,
+// the runtimes and drivers it found, its settings and its times. The
+// summary writes it and reads it back; the pages and compare take it.
 #ifndef SPRITEBENCH_SWEEP_CONTEXT_H
 #define SPRITEBENCH_SWEEP_CONTEXT_H
 
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 namespace sweep {
 
-// cpu_model, cores, kernel, machine, hostname and os.
-nlohmann::json machine_context();
+struct MachineFacts {
+    std::string hostname;
+    std::string cpu_model;
+    long cores = 0;
+    std::string os;
+    std::string kernel;
+    std::string machine; // the architecture, as uname says it
+};
+
+struct RuntimeFacts {
+    std::string name;
+    std::string dir;
+    std::string library;
+    std::string version; // SDL's, as the library reports it
+};
+
+struct DriverFacts {
+    std::string name;
+    std::string sdl_driver;
+    std::string display;
+    std::string xvfb_screen; // for xvfb: "1920x1080x24"
+};
+
+// The cores the runs used and what the machine did meanwhile.
+struct CpuFacts {
+    std::string requested; // "" when not asked for
+    bool pinned = false;
+    std::string used;                                       // a list such as "2-3"
+    std::map<std::string, std::uint64_t> device_interrupts; // per core
+    std::vector<double> load_before;
+    std::vector<double> load_after;
+    std::map<std::string, std::string> governors; // per core
+};
+
+struct SweepContext {
+    std::string tool = "spritebench-sweep";
+    MachineFacts machine;
+    std::vector<RuntimeFacts> runtimes;
+    std::vector<DriverFacts> video_drivers;
+    // The values of the axes with a context key (sweep/cli/axes.h), as
+    // given, by that key: "depths" and so on.
+    std::vector<std::pair<std::string, std::vector<std::string>>> axis_values;
+    std::vector<std::string> command_line;
+    std::uint64_t seed = 0;
+    bool sequential = false;
+    double run_seconds = 0.0;
+    int warmups = 0;
+    int runs = 0;
+    double timeout_seconds = 0.0;
+    bool frame_times = false;
+    std::string trace;       // which run each cell's trace shows: "slowest", "median", "run N"
+    double stutter_ms = 0.0; // 0: a stutter is twice its run's median
+    std::optional<std::uint32_t> placement_seed;
+    std::string benchmark; // the first benchmark's path
+    std::string image;     // the first image's path
+    std::string probe;
+    std::string inherited_ld_library_path;
+    std::string started; // UTC, ISO 8601
+    std::string finished;
+    bool interrupted = false;
+    std::optional<CpuFacts> cpus; // once the runs are over
+    std::vector<std::string> warnings;
+};
+
+MachineFacts machine_facts();
 
 // "2024-05-01T10:00:00.123Z"
 std::string utc_timestamp();

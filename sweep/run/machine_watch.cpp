@@ -69,18 +69,18 @@ MachineWatch start_machine_watch(const std::string &requested)
     return watch;
 }
 
-nlohmann::json finish_machine_watch(const MachineWatch &watch, std::vector<std::string> *warnings)
+CpuFacts finish_machine_watch(const MachineWatch &watch, std::vector<std::string> *warnings)
 {
     PerCpu during = difference(watch.interrupts_before, read_device_interrupts());
     double seconds = std::max(steady_seconds() - watch.started, 1e-3);
     if (watch.pinned)
         pin_to_cpus(watch.previous);
 
-    nlohmann::json interrupts = nlohmann::json::object();
+    CpuFacts facts;
     for (int cpu : watch.cpus) {
         auto found = during.find(cpu);
         unsigned long long count = found == during.end() ? 0 : found->second;
-        interrupts[std::to_string(cpu)] = count;
+        facts.device_interrupts[std::to_string(cpu)] = count;
         if (watch.pinned && static_cast<double>(count) / seconds > quiet_interrupt_rate)
             warnings->push_back(
                 fmt::format("core {} took {} device interrupts during the sweep ({:.0f} a second); "
@@ -96,20 +96,16 @@ nlohmann::json finish_machine_watch(const MachineWatch &watch, std::vector<std::
                                         "free of its runs: other work competed with them",
                                         watch.load_before[0], free_cores));
 
-    nlohmann::json governors = nlohmann::json::object();
     for (const auto &[cpu, governor] : frequency_governors()) {
         if (std::find(watch.cpus.begin(), watch.cpus.end(), cpu) != watch.cpus.end())
-            governors[std::to_string(cpu)] = governor;
+            facts.governors[std::to_string(cpu)] = governor;
     }
-    return {
-        {"requested", watch.requested.empty() ? nlohmann::json() : nlohmann::json(watch.requested)},
-        {"pinned", watch.pinned},
-        {"used", cpu_list_text(watch.cpus)},
-        {"device_interrupts", interrupts},
-        {"load_before", watch.load_before},
-        {"load_after", load_averages()},
-        {"governors", governors},
-    };
+    facts.requested = watch.requested;
+    facts.pinned = watch.pinned;
+    facts.used = cpu_list_text(watch.cpus);
+    facts.load_before = watch.load_before;
+    facts.load_after = load_averages();
+    return facts;
 }
 
 } // namespace sweep

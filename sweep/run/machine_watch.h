@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "sweep/run/context.h"
 #include "sweep/run/cpus.h"
 
 namespace sweep {
@@ -43,7 +42,7 @@ MachineWatch start_machine_watch(const std::string &requested);
  * context: cores, device interrupts per core during the sweep, load before
  * and after, governors. Warnings go into warnings.
  */
-nlohmann::json finish_machine_watch(const MachineWatch &watch, std::vector<std::string> *warnings);
+CpuFacts finish_machine_watch(const MachineWatch &watch, std::vector<std::string> *warnings);
 
 } // namespace sweep
 

@@ -64,11 +64,11 @@ std::string first_columns(const std::string &text, std::size_t n)
 
 } // namespace
 
-std::string failure_text(const RunResult &result)
+std::string failure_text(const std::string &reason, const std::string &stderr_line)
 {
-    if (result.stderr_line.empty() || result.reason.find(result.stderr_line) != std::string::npos)
-        return result.reason;
-    return result.reason + ": " + result.stderr_line;
+    if (stderr_line.empty() || reason.find(stderr_line) != std::string::npos)
+        return reason;
+    return reason + ": " + stderr_line;
 }
 
 namespace {
@@ -92,7 +92,7 @@ std::string progress_text(const Progress &progress, const ScheduledRun &run, con
     std::string tail = fmt::format(" | cell {}/{}, {}: {}", run.cell + 1, progress.cell_count, phase,
                                    cell_key(cell));
     if (result.outcome == RunOutcome::failed)
-        tail += ": " + failure_text(result);
+        tail += ": " + failure_text(result.reason, result.stderr_line);
     if (!result.retried.empty())
         tail += " (made again: " + result.retried + ")";
     std::string line = head + escape_unprintable(tail);

@@ -37,7 +37,7 @@ std::string progress_text(const Progress &progress, const ScheduledRun &run, con
 
 // A failed run's reason with the first line of its stderr.txt, when that
 // says more: "exit status 2: Couldn't set 640x480 video mode: ...".
-std::string failure_text(const RunResult &result);
+std::string failure_text(const std::string &reason, const std::string &stderr_line);
 
 void report_progress(Progress *progress, const ScheduledRun &run, const Cell &cell, const RunResult &result);
 

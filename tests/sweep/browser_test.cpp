@@ -11,6 +11,8 @@
 #include "sweep/compare/html_compare.h"
 #include "sweep/files.h"
 #include "sweep/outputs/html_report.h"
+#include "sweep/compare/summary_reader.h"
+#include "sweep/outputs/json_summary.h"
 #include "tests/sweep/history_support.h"
 #include "tests/sweep/sweep_support.h"
 
@@ -169,10 +171,10 @@ case " $* " in
     exit 2 ;;
 esac
 echo 'Screen is at 8 bits per pixel' > stdout.txt
-while :; do sleep 0.02; done
+while :; do sleep 1 & wait $!; done
 )sh");
-    Sweep sweep = run_sweep(dir, {"--benchmark", bench, "-d", "8,16", "-n", "10", "-r", "system", "-t", "0.2",
-                                  "--runs", "2", "--warmups", "0"});
+    Sweep sweep = run_sweep(dir, {"--benchmark", bench, "-d", "8,16", "-n", "10", "-r", "system", "-t",
+                                  shortest_run, "--runs", "2", "--warmups", "0"});
     ASSERT_TRUE(sweep.summary.is_object());
     std::string page = dir.file("out/report.html");
 
@@ -190,31 +192,25 @@ TEST(BrowserPage, FrameTimesReadAtDesktopAndPhoneWidths)
 {
     REQUIRE_CHROMIUM();
     TempDir dir;
-    nlohmann::json summary = run_sweep(dir,
-                                       {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8,16",
-                                        "-n", "10", "-r", "system", "-t", "0.2", "--runs", "2", "--warmups", "0"},
-                                       {{"SDL_VIDEODRIVER", "dummy"}})
-                                 .summary;
-    ASSERT_TRUE(summary.is_object());
-    for (nlohmann::json &cell : summary.at("cells")) {
-        double base = cell.at("depth").get<double>() / 8.0;
-        cell["frame_times"] = {{"p50_ms", base},
-                               {"p90_ms", base * 1.2},
-                               {"p99_ms", base * 2},
-                               {"p999_ms", base * 4},
-                               {"max_ms", base * 9},
-                               {"low_1pct_fps", 500 / base},
-                               {"low_01pct_fps", 250 / base},
-                               {"stutters", 3}};
-        nlohmann::json trace = nlohmann::json::array();
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8,16", "-n",
+                             "10", "-r", "system", "-t", "0.2", "--runs", "2", "--warmups", "0"},
+                            {{"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    sweep::SweepSummary summary = sweep::read_summary(dir.file("out/summary.json"));
+    for (sweep::CellOutcome &cell : summary.cells) {
+        double base = cell.cell.depth / 8.0;
+        cell.has_frame_times = true;
+        cell.frame_times = {4000, base, base * 1.2, base * 2, base * 4, base * 9, 500 / base, 250 / base, 3};
+        cell.trace_run = 0;
+        cell.frame_time_trace.clear();
         for (int i = 0; i < 2000; ++i)
-            trace.push_back(base * (i % 500 == 7 ? 9 : 1 + (i % 13) / 20.0));
-        cell["frame_time_trace"] = {{"run", 0}, {"ms", trace}};
-        nlohmann::json curve = nlohmann::json::array();
+            cell.frame_time_trace.push_back(base * (i % 500 == 7 ? 9 : 1 + (i % 13) / 20.0));
+        cell.frame_time_curve.clear();
         for (double pct : {0.0, 1.0, 5.0, 10.0, 25.0, 50.0, 75.0, 90.0, 95.0, 99.0, 99.5, 99.9, 100.0})
-            curve.push_back({pct, base * (1 + pct / 50.0 + (pct > 99 ? 6 : 0))});
-        cell["frame_time_curve"] = curve;
+            cell.frame_time_curve.push_back({pct, base * (1 + pct / 50.0 + (pct > 99 ? 6 : 0))});
     }
+    summary = sweep::summary_from_text("frame-times/summary.json", sweep::summary_text(summary));
     std::string page = dir.file("frame-times.html");
     write_file(page, sweep::report_page(summary));
     BrowserView view = view_in_browser(dir, page, "frame-times-table");

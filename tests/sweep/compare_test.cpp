@@ -77,17 +77,16 @@ std::string line_with(const std::string &text, const std::string &start)
     return "";
 }
 
-SummaryCell summary_cell(const std::string &benchmark, const std::string &runtime, int sprites,
+CellOutcome summary_cell(const std::string &benchmark, const std::string &runtime, int sprites,
                          std::vector<double> runs, std::vector<int> rounds, const std::string &status = "ok")
 {
-    SummaryCell cell;
+    CellOutcome cell;
     cell.cell = {runtime, "dummy", 640, 480, 16, 0, sprites, benchmark};
-    cell.key = cell_key(cell.cell);
-    cell.status = status;
-    cell.runs = runs;
+    cell.status = status == "failed" ? CellStatus::failed : CellStatus::ok;
+    cell.rates = runs;
     cell.rounds = rounds;
     if (status == "failed")
-        cell.failure = "exit status 2";
+        cell.failure = RunFailure{"exit status 2", 2, 0, false, ""};
     return cell;
 }
 
@@ -99,7 +98,7 @@ LabelledSummary two_benchmarks()
     LabelledSummary file;
     file.label = "ab";
     file.summary.path = "ab/summary.json";
-    file.summary.version = 2;
+    file.summary.schema_version = 2;
     file.summary.benchmarks = {{"a", "/a", "aa"}, {"b", "/b", "bb"}};
     std::vector<double> a_runs, b_runs;
     std::vector<int> a_rounds, b_rounds;
@@ -280,7 +279,7 @@ TEST(Gate, FailsOnSlowdownsAndOnTheCandidatesBrokenCells)
 TEST(Gate, IncompleteCandidateCellsFailIt)
 {
     LabelledSummary file = two_benchmarks();
-    file.summary.cells[4].status = "incomplete";
+    file.summary.cells[4].status = CellStatus::incomplete;
     CompareOptions options = options_with(0.5);
     options.by = "benchmark";
     Comparison comparison = compare_within(file, options);
@@ -427,7 +426,7 @@ TEST(ReadSummary, SoundSummaryOfTwoBenchmarksKeepsThemApart)
     write_file(dir.file("sound.json"), sound_summary);
     SummaryFile summary = read_summary(dir.file("sound.json"));
     ASSERT_EQ(summary.cells.size(), 2u);
-    EXPECT_EQ(summary.cells[0].key, "a system dummy 640x480 16bpp none 100");
+    EXPECT_EQ(cell_key(summary.cells[0].cell), "a system dummy 640x480 16bpp none 100");
     EXPECT_EQ(summary.cells[1].rounds, (std::vector<int>{0, 1, 2}));
 }
 
@@ -500,7 +499,7 @@ TEST(CompareWithin, AxesNotRunBackToBackCompareUnpaired)
     LabelledSummary file;
     file.label = "one";
     file.summary.path = "one/summary.json";
-    file.summary.version = 2;
+    file.summary.schema_version = 2;
     std::vector<double> runs, slower;
     std::vector<int> rounds;
     for (int round = 0; round < 12; ++round) {
@@ -508,9 +507,8 @@ TEST(CompareWithin, AxesNotRunBackToBackCompareUnpaired)
         slower.push_back(500.0 + round);
         rounds.push_back(round);
     }
-    SummaryCell deep = summary_cell("", "system", 100, slower, rounds);
+    CellOutcome deep = summary_cell("", "system", 100, slower, rounds);
     deep.cell.depth = 32;
-    deep.key = cell_key(deep.cell);
     file.summary.cells = {summary_cell("", "system", 100, runs, rounds), deep};
     CompareOptions options = options_with(2.0);
     options.by = "depth";
@@ -533,7 +531,7 @@ TEST(CompareWithin, AxesNotRunBackToBackCompareUnpaired)
 namespace {
 
 // Runs of one cell in rounds 0, 1, ...
-SummaryCell cell_with(const std::string &benchmark, std::vector<double> runs, const std::string &status = "ok")
+CellOutcome cell_with(const std::string &benchmark, std::vector<double> runs, const std::string &status = "ok")
 {
     std::vector<int> rounds(runs.size());
     for (size_t i = 0; i < rounds.size(); ++i)
@@ -546,18 +544,17 @@ LabelledSummary one_cell_file(const std::string &label, std::vector<double> runs
     LabelledSummary file;
     file.label = label;
     file.summary.path = label + "/summary.json";
-    file.summary.version = 2;
-    file.summary.context = nlohmann::json::object();
+    file.summary.schema_version = 2;
     file.summary.cells = {cell_with("", runs, status)};
     return file;
 }
 
-LabelledSummary paired_file(const SummaryCell &a, const SummaryCell &b)
+LabelledSummary paired_file(const CellOutcome &a, const CellOutcome &b)
 {
     LabelledSummary file;
     file.label = "ab";
     file.summary.path = "ab/summary.json";
-    file.summary.version = 2;
+    file.summary.schema_version = 2;
     file.summary.benchmarks = {{"a", "/a", "aa"}, {"b", "/b", "bb"}};
     file.summary.cells = {a, b};
     return file;
@@ -643,7 +640,7 @@ TEST(NoRatio, UnboundedRatiosAreNoComparison)
 
 TEST(NoRatio, NoSharedRoundIsNoComparison)
 {
-    SummaryCell b = cell_with("b", steady(0.5));
+    CellOutcome b = cell_with("b", steady(0.5));
     for (int &round : b.rounds)
         round += 100;
     CompareOptions options = options_with(0.5);
@@ -727,7 +724,7 @@ TEST(RunCompare, OneLabelForTwoFilesIsRefusedAndAFileWithItselfWarned)
 TEST(RunCompare, NamesFromTheSummariesAreEscapedOnTheTerminalAndInMarkdown)
 {
     LabelledSummary file = two_benchmarks();
-    for (SummaryCell &cell : file.summary.cells)
+    for (CellOutcome &cell : file.summary.cells)
         cell.cell.runtime = "sys\x1b[2J<b>&\ntem";
     CompareOptions options = options_with(0.5);
     options.by = "benchmark";

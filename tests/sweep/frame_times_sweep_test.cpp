@@ -137,7 +137,7 @@ TEST(SweepFrameTimes, ARunWithoutFrameTimesFailsItsCell)
 {
     TempDir dir;
     std::string fake = fake_with_image(dir);
-    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system", "-t", "0.2",
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system", "-t", shortest_run,
                                   "--runs", "1", "--warmups", "0", "--frame-times"});
     EXPECT_EQ(sweep.process.exit_status, 1);
     const nlohmann::json &cell = cell_named(sweep.summary, "system dummy 640x480 8bpp none 10");
@@ -160,8 +160,8 @@ TEST(SweepFrameTimes, WithoutThemNoColumnsFilledAndNoVariablesPassed)
                                     "while :; do sleep 0.01; done\n");
     write_file(dir.file("bench/icon.bmp"), "BM");
     Sweep sweep = run_sweep(dir,
-                            {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system", "-t", "0.2", "--runs",
-                             "1", "--warmups", "0"},
+                            {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system", "-t", shortest_run,
+                             "--runs", "1", "--warmups", "0"},
                             {{"SPRITEBENCH_PROBE_SEED", "3"}, {"SPRITEBENCH_PROBE_CAPTURE", "1"}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
     EXPECT_EQ(read_file(dir.file("log")), "");

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "sweep/files.h"
 #include "sweep/outputs/json_summary.h"
 #include "sweep/results/results.h"
 
@@ -10,7 +11,10 @@ std::string write_test_summary(const TempDir &dir, const std::string &name,
                                const std::vector<SummaryCellSpec> &cells, const std::string &started)
 {
     sweep::SweepResults results;
-    results.context = {{"started", started}, {"hostname", "testhost"}, {"cpu_model", "Test CPU"}};
+    results.context.started = started;
+    results.context.machine.hostname = "testhost";
+    results.context.machine.cpu_model = "Test CPU";
+    results.images = {{"icon.bmp", "/usr/share/spritebench/icon.bmp", std::string(64, 'b')}};
     for (const SummaryCellSpec &cell : cells) {
         bool listed = false;
         for (const sweep::Benchmark &benchmark : results.benchmarks)
@@ -46,8 +50,7 @@ std::string write_test_summary(const TempDir &dir, const std::string &name,
     }
     std::string sweep_dir = dir.file(name);
     std::filesystem::create_directories(sweep_dir);
-    sweep::write_summary_json(sweep_dir + "/summary.json",
-                              sweep::summary_json(results, sweep::summarize_cells(results)));
+    sweep::write_file_atomically(sweep_dir + "/summary.json", sweep::summary_text(sweep::summarize(results)));
     return sweep_dir;
 }
 

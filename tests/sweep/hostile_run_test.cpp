@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> one_short_run = {"-d", "8",   "-n",     "10", "-r",        "system",
-                                                "-t", "0.2", "--runs", "1",  "--warmups", "0"};
+const std::vector<std::string> one_short_run = {"-d", "8",          "-n",     "10", "-r",        "system",
+                                                "-t", shortest_run, "--runs", "1",  "--warmups", "0"};
 
 std::vector<std::string> with_benchmark(const std::string &benchmark)
 {

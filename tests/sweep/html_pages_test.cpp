@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/sweep/summary_support.h"
+
 namespace {
 
 size_t count_of(const std::string &text, const std::string &part)
@@ -29,32 +31,19 @@ std::string table_of(const std::string &page, const std::string &id)
 const char *const hostile = "<script>document.documentElement.setAttribute('data-injected','1')</script>"
                             "<img src=x onerror=\"alert(1)\">&amp;\"'";
 
-nlohmann::json cell(int number, int depth, std::vector<double> runs)
+// A sweep whose failed cell, runtime and command line carry `text`, as
+// summary.json holds it.
+sweep::SweepSummary summary_with_failure(const std::string &text = hostile)
 {
-    return {{"cell", number},    {"runtime", "system"}, {"driver", "dummy"}, {"width", 640},
-            {"height", 480},     {"depth", depth},      {"flags", "none"},   {"sprites", 100},
-            {"status", "ok"},    {"planned_runs", 3},   {"runs", runs},      {"outliers", nlohmann::json::array()},
-            {"failure", nullptr}};
-}
-
-// A summary whose failed cell, runtime and command line carry `text`.
-nlohmann::json summary_with_failure(const std::string &text = hostile)
-{
-    nlohmann::json failed = cell(3, 24, {});
-    failed["status"] = "failed";
-    failed["runtime"] = "rt" + text;
-    failed["failure"] = {
-        {"reason", "exit status 2"}, {"exit_status", 2}, {"signal", 0}, {"timed_out", false}, {"stderr", text}};
-    nlohmann::json outlying = cell(2, 16, {400, 401, 399, 402, 100});
-    outlying["outliers"] = {4};
-    return {{"schema", "spritebench-sweep-summary"},
-            {"schema_version", 2},
-            {"context",
-             {{"command_line", "spritebench-sweep -o " + text},
-              {"started", "2026-01-01T00:00:00.000Z"},
-              {"hostname", "host"},
-              {"runtimes", {{{"name", "system"}, {"version", "1.2.15"}, {"library", text}}}}}},
-            {"cells", {cell(1, 8, {500, 510, 505}), outlying, failed}}};
+    sweep::CellOutcome failed = test_outcome(test_cell(24, 100, "rt" + text), {}, sweep::CellStatus::failed);
+    failed.planned_runs = 3;
+    failed.failure = sweep::RunFailure{"exit status 2", 2, 0, false, text};
+    sweep::SweepSummary summary = test_sweep({test_outcome(test_cell(8, 100), {500, 510, 505}),
+                                              test_outcome(test_cell(16, 100), {400, 401, 399, 402, 100}),
+                                              failed});
+    summary.context.command_line = {"spritebench-sweep", "-o", text};
+    summary.context.runtimes = {{"system", "", text, "1.2.15"}};
+    return round_trip(summary);
 }
 
 TEST(ReportPage, OneTableRowPerCellAndAPlotPerCellWithRuns)
@@ -85,7 +74,7 @@ TEST(ReportPage, TextFromRunsIsEscapedEverywhere)
 
 TEST(ReportPage, NothingIsFetchedFromElsewhere)
 {
-    for (const nlohmann::json &summary : {summary_with_failure("plain words"), nlohmann::json::object()}) {
+    for (const sweep::SweepSummary &summary : {summary_with_failure("plain words"), round_trip(test_sweep({}))}) {
         std::string page = sweep::report_page(summary);
         for (const char *reference : {"src=", "href=", "url(", "@import", "<link", "<script", "<iframe"})
             EXPECT_EQ(page.find(reference), std::string::npos) << reference;
@@ -94,13 +83,14 @@ TEST(ReportPage, NothingIsFetchedFromElsewhere)
 
 TEST(ReportPage, FrameTimesGetTheirTablesAndPlotsWhenRecorded)
 {
-    nlohmann::json summary = summary_with_failure();
-    nlohmann::json &timed = summary["cells"][0];
-    timed["frame_times"] = {{"p50_ms", 1.9},  {"p90_ms", 2.2},         {"p99_ms", 3.5},          {"p999_ms", 7.25},
-                            {"max_ms", 11.5}, {"low_1pct_fps", 280.0}, {"low_01pct_fps", 130.5}, {"stutters", 4}};
-    timed["frame_time_trace"] = {{"run", 1}, {"ms", {1.9, 2.0, 11.5, 1.8}}};
-    timed["frame_time_curve"] = {{0, 1.2}, {50, 1.9}, {99, 3.5}, {100, 11.5}};
-    std::string page = sweep::report_page(summary);
+    sweep::SweepSummary summary = summary_with_failure();
+    sweep::CellOutcome &timed = summary.cells[0];
+    timed.has_frame_times = true;
+    timed.frame_times = {4000, 1.9, 2.2, 3.5, 7.25, 11.5, 280.0, 130.5, 4};
+    timed.trace_run = 1;
+    timed.frame_time_trace = {1.9, 2.0, 11.5, 1.8};
+    timed.frame_time_curve = {{0, 1.2}, {50, 1.9}, {99, 3.5}, {100, 11.5}};
+    std::string page = sweep::report_page(round_trip(summary));
     ASSERT_NE(page.find("id=\"frame-times\""), std::string::npos);
     EXPECT_EQ(count_of(table_of(page, "frame-times-table"), "<tr data-cell="), 1u);
     std::string curve = table_of(page, "frame-time-curve-table");
@@ -114,7 +104,7 @@ TEST(ReportPage, FrameTimesGetTheirTablesAndPlotsWhenRecorded)
 
 TEST(ReportPage, ASummaryWithoutCellsStillMakesAPage)
 {
-    std::string page = sweep::report_page({{"cells", nlohmann::json::array()}});
+    std::string page = sweep::report_page(round_trip(test_sweep({})));
     EXPECT_NE(page.find("No cell has a run to plot."), std::string::npos);
     EXPECT_EQ(count_of(table_of(page, "cells-table"), "<tr data-cell="), 0u);
     EXPECT_NE(page.find("</html>"), std::string::npos);

@@ -113,7 +113,7 @@ setsid sh -c 'echo $$ >> "$GRANDCHILDREN"; exec sleep 30' &
 while [ ! -s "$GRANDCHILDREN" ]; do sleep 0.01; done
 )sh");
     ProgramRun sweep = run_process({SWEEP_EXECUTABLE, "--benchmark", fake, "-d", "8", "-n", "10", "-r", "system",
-                                    "-t", "0.1", "--runs", "3", "--warmups", "0", "-o", dir.file("out")},
+                                    "-t", shortest_run, "--runs", "3", "--warmups", "0", "-o", dir.file("out")},
                                    {{"GRANDCHILDREN", dir.file("grandchildren")},
                                     {"SURVIVORS", dir.file("survivors")}},
                                    dir.path);
@@ -186,8 +186,8 @@ echo $$ > "$BENCHMARK_PID"
 
     std::string quick = write_script(dir.file("bench/quick"), std::string(report) + "report\n");
     ProgramRun next = run_process({SWEEP_EXECUTABLE, "--benchmark", quick, "--image", dir.file("bench/icon.bmp"),
-                                   "-d", "8", "-n", "10", "-r", "system", "-t", "0.05", "--runs", "1", "--warmups",
-                                   "0", "-o", dir.file("next")},
+                                   "-d", "8", "-n", "10", "-r", "system", "-t", shortest_run, "--runs", "1",
+                                   "--warmups", "0", "-o", dir.file("next")},
                                   {{"TMPDIR", dir.file("tmp")}}, dir.path);
     EXPECT_EQ(describe(next), "exit 0") << next.err;
     EXPECT_TRUE(run_directories_in(dir.file("tmp")).empty());
@@ -304,7 +304,7 @@ echo "$SDL_VIDEODRIVER $DISPLAY $xvfb $(xdotool getdisplaygeometry)" >> "$SEEN"
                                     "-r",
                                     "system",
                                     "-t",
-                                    "0.1",
+                                    shortest_run,
                                     "--runs",
                                     "2",
                                     "--warmups",

@@ -1,11 +1,13 @@
 // The output directory: an earlier sweep's files are not mixed with a new
 // sweep's, and every output is written whole or the sweep ends with status 2
 // naming the file and the reason.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "sweep/outputs/outputs.h"
 #include "tests/sweep/sweep_support.h"
 
 namespace fs = std::filesystem;
@@ -28,7 +30,7 @@ std::vector<std::string> sweep_arguments(const TempDir &dir, const std::string &
                                           "-r",
                                           "system",
                                           "-t",
-                                          "0.2",
+                                          shortest_run,
                                           "--runs",
                                           "1",
                                           "--warmups",
@@ -214,4 +216,41 @@ TEST(StandardOutput, AFullOneIsStatusTwo)
     EXPECT_EQ(compared.exit_status, 2) << compared.err;
     EXPECT_EQ(last_line(compared.err).rfind("spritebench-sweep: cannot write the standard output: ", 0), 0u)
         << compared.err;
+}
+
+// The list of outputs decides what --force may remove: every file an entry
+// names, and the temporaries of a killed write, but nothing beside them.
+TEST(OutputList, OwnsItsFilesAndTheirTemporariesOnly)
+{
+    for (const sweep::OutputEntry &output : sweep::sweep_outputs()) {
+        for (const std::string &file : output.files) {
+            EXPECT_TRUE(sweep::is_sweep_output(file)) << file;
+            EXPECT_TRUE(sweep::is_sweep_output("." + file + ".Ab12Cd")) << file;
+            EXPECT_FALSE(sweep::is_sweep_output(file + ".bak")) << file;
+        }
+    }
+    for (const char *other : {"notes.txt", "summary.json~", ".summary.json", "report", "frame-times.txt"})
+        EXPECT_FALSE(sweep::is_sweep_output(other)) << other;
+}
+
+// The "Output:" line names what the list wrote, and each file it names is there.
+TEST(OutputList, TheOutputLineNamesEveryFileWritten)
+{
+    TempDir dir;
+    ProgramRun run = run_process(sweep_arguments(dir), {}, dir.path);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::string line = run.out.substr(run.out.rfind("Output: "));
+    std::string prefix = "Output: " + dir.file("out") + " (";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    std::string files = line.substr(prefix.size(), line.find(")\n") - prefix.size());
+    std::vector<std::string> named;
+    for (size_t start = 0; start <= files.size();) {
+        size_t comma = files.find(", ", start);
+        named.push_back(files.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        start = comma == std::string::npos ? files.size() + 1 : comma + 2;
+    }
+    for (const char *always : {"runs.csv", "summary.json", "summary.md", "report.html"})
+        EXPECT_NE(std::find(named.begin(), named.end(), always), named.end()) << always << " in " << line;
+    for (const std::string &file : named)
+        EXPECT_TRUE(std::filesystem::exists(dir.file("out/" + file))) << file;
 }

@@ -43,7 +43,6 @@ INSTANTIATE_TEST_SUITE_P(
 SweepResults awkward_results()
 {
     SweepResults results;
-    results.context = nlohmann::json::object();
     results.planned_runs_per_cell = 1;
     results.cells = {Cell{"sdl|1,2 \"new\"", "dummy", 640, 480, 8, 0, 10}};
     RunResult failed;
@@ -81,16 +80,15 @@ size_t cell_borders(const std::string &row)
 
 TEST(MarkdownTable, BarsInTextDoNotSplitCells)
 {
-    SweepResults results = awkward_results();
-    std::vector<CellOutcome> outcomes = summarize_cells(results);
-    std::vector<std::string> lines = lines_of(markdown_table(results, outcomes));
+    SweepSummary summary = summarize(awkward_results());
+    std::vector<std::string> lines = lines_of(markdown_table(summary));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(cell_borders(lines[2]), cell_borders(lines[0])) << lines[2];
     EXPECT_NE(lines[2].find("| sdl\\|1,2 \"new\" |"), std::string::npos) << lines[2];
     EXPECT_NE(lines[2].find("failed: exit status 2 \\| \"odd\", really |"), std::string::npos) << lines[2];
 
     // Outside the table a bar is text, and a backquote cannot end the code span.
-    std::string document = markdown_document(results, outcomes);
+    std::string document = markdown_document(summary);
     EXPECT_NE(document.find(
                   "- sdl|1,2 \"new\" dummy 640x480 8bpp none 10: exit status 2 | \"odd\", really: `a|b 'c'`"),
               std::string::npos)

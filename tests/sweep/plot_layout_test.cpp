@@ -7,12 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include "sweep/cli/options.h"
+#include "tests/sweep/summary_support.h"
+
 namespace {
 
-nlohmann::json cell(int depth, int sprites, std::vector<double> runs, const std::string &status = "ok")
+sweep::CellOutcome cell(int depth, int sprites, std::vector<double> runs,
+                        sweep::CellStatus status = sweep::CellStatus::ok)
 {
-    return {{"runtime", "system"}, {"driver", "dummy"},  {"width", 640},     {"height", 480}, {"depth", depth},
-            {"flags", "none"},     {"sprites", sprites}, {"status", status}, {"runs", runs}};
+    return test_outcome(test_cell(depth, sprites), runs, status);
+}
+
+// The cells as summary.json holds them.
+std::vector<sweep::CellOutcome> written(std::vector<sweep::CellOutcome> cells)
+{
+    return round_trip(test_sweep(std::move(cells))).cells;
 }
 
 TEST(BoxStats, QuartilesWhiskersAndRunsBeyondThem)
@@ -78,10 +87,9 @@ TEST(SeriesStyle, NoTwoOfManySeriesLookAlike)
 
 TEST(MainPlot, SeveralSpriteCountsGiveLinesOverTheCounts)
 {
-    nlohmann::json summary = {{"cells",
-                               {cell(8, 1000, {300, 310}), cell(8, 100, {900, 910}), cell(16, 100, {800}),
-                                cell(16, 1000, {}, "failed"), cell(8, 0, {9000})}}};
-    sweep::MainPlot plot = sweep::main_plot(summary);
+    sweep::MainPlot plot = sweep::main_plot(
+        written({cell(8, 1000, {300, 310}), cell(8, 100, {900, 910}), cell(16, 100, {800}),
+                 cell(16, 1000, {}, sweep::CellStatus::failed), cell(8, 0, {9000})}));
     EXPECT_TRUE(plot.over_counts);
     EXPECT_EQ(plot.counts, (std::vector<double>{100, 1000}));
     ASSERT_EQ(plot.series.size(), 2u);
@@ -97,10 +105,9 @@ TEST(MainPlot, SeveralSpriteCountsGiveLinesOverTheCounts)
 // row of its own, titled by every axis that varies.
 TEST(MainPlot, OneSpriteCountGivesARowPerConfiguration)
 {
-    nlohmann::json flagged = cell(16, 500, {700, 720});
-    flagged["flags"] = "hw";
-    nlohmann::json summary = {{"cells", {cell(16, 500, {650, 660}), flagged, cell(32, 500, {600})}}};
-    sweep::MainPlot plot = sweep::main_plot(summary);
+    sweep::CellOutcome flagged = cell(16, 500, {700, 720});
+    flagged.cell.flags = sweep::flag_hw;
+    sweep::MainPlot plot = sweep::main_plot(written({cell(16, 500, {650, 660}), flagged, cell(32, 500, {600})}));
     EXPECT_FALSE(plot.over_counts);
     ASSERT_EQ(plot.series.size(), 3u);
     EXPECT_EQ(plot.series[0].title, "16 bpp, system, none");
@@ -114,16 +121,16 @@ TEST(MainPlot, OneSpriteCountGivesARowPerConfiguration)
 
 TEST(CellLabel, NamesTheWholeConfigurationOrWhatVaries)
 {
-    nlohmann::json summary = {{"cells", {cell(8, 100, {1}), cell(16, 100, {1})}}};
-    sweep::VaryingAxes varying = sweep::varying_axes(summary["cells"]);
-    EXPECT_TRUE(varying.depth);
-    EXPECT_FALSE(varying.sprites);
-    EXPECT_EQ(sweep::cell_label(summary["cells"][0]), "system, dummy, 640x480, 8 bpp, flags none, 100 sprites");
-    EXPECT_EQ(sweep::cell_label(summary["cells"][1], varying), "16 bpp");
-    EXPECT_EQ(sweep::constant_axes_text(summary["cells"][1], varying),
+    std::vector<sweep::CellOutcome> cells = written({cell(8, 100, {1}), cell(16, 100, {1})});
+    std::vector<bool> varying = sweep::varying_axes(sweep::cells_of(cells));
+    EXPECT_TRUE(varying[static_cast<size_t>(sweep::AxisId::depth)]);
+    EXPECT_FALSE(varying[static_cast<size_t>(sweep::AxisId::sprites)]);
+    EXPECT_EQ(sweep::cell_label(cells[0].cell), "system, dummy, 640x480, 8 bpp, flags none, 100 sprites");
+    EXPECT_EQ(sweep::cell_label(cells[1].cell, varying), "16 bpp");
+    EXPECT_EQ(sweep::constant_axes_text(cells[1].cell, varying),
               "system, dummy, 640x480, flags none, 100 sprites");
-    EXPECT_EQ(sweep::cell_label(summary["cells"][0], sweep::VaryingAxes{}),
-              sweep::cell_label(summary["cells"][0]));
+    EXPECT_EQ(sweep::cell_label(cells[0].cell, std::vector<bool>(sweep::axis_count, false)),
+              sweep::cell_label(cells[0].cell));
 }
 
 } // namespace

@@ -9,18 +9,21 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fixtures.h"
+#include "tests/sweep/summary_support.h"
 
 namespace {
 
-nlohmann::json cell(int depth, int sprites, std::vector<double> runs)
+sweep::CellOutcome cell(int depth, int sprites, std::vector<double> runs)
 {
-    return {{"runtime", "system"}, {"driver", "dummy"},  {"width", 640},   {"height", 480}, {"depth", depth},
-            {"flags", "none"},     {"sprites", sprites}, {"status", "ok"}, {"runs", runs}};
+    return test_outcome(test_cell(depth, sprites), runs);
 }
 
-nlohmann::json summary_of(nlohmann::json cells)
+// The sweep as summary.json holds it.
+sweep::SweepSummary summary_of(std::vector<sweep::CellOutcome> cells)
 {
-    return {{"context", {{"runs", 5}, {"run_seconds", 2}}}, {"cells", cells}};
+    sweep::SweepSummary summary = test_sweep(std::move(cells));
+    summary.context.runs = 5;
+    return round_trip(summary);
 }
 
 std::set<std::string> matches(const std::string &text, const std::string &pattern)
@@ -82,7 +85,7 @@ TEST(GnuplotPlot, OneCountGivesAColumnPerSeries)
 TEST(GnuplotPlot, NothingToPlotWritesNoScript)
 {
     TempDir dir;
-    sweep::PlotResult result = sweep::write_plot(dir.path, summary_of(nlohmann::json::array()));
+    sweep::PlotResult result = sweep::write_plot(dir.path, summary_of({}));
     EXPECT_FALSE(result.drawn);
     EXPECT_EQ(result.note, "nothing to plot");
     EXPECT_FALSE(std::filesystem::exists(dir.file("plot.gp")));

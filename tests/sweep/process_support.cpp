@@ -49,7 +49,7 @@ std::string write_fake_benchmark(const std::string &path)
     if [ -n "$FAKE_REPORT" ]; then printf '%s' "$FAKE_REPORT" > stdout.txt; return; fi
     printf "Screen is at %s bits per pixel\nScreen is in system memory\nSprite is in system memory\nSprite blit uses RLE acceleration\n%s.00 frames per second\n" "$bpp" "$((bpp * 1000 + count))" > stdout.txt
 }
-trap 'report; exit 0' TERM
+trap 'report; kill $! 2>/dev/null; exit 0' TERM
 bpp=8
 count=1000
 [ -n "$FAKE_LOG" ] && echo "$PWD ${SDL_VIDEODRIVER:-unset} ${LD_LIBRARY_PATH:-unset} $*" >> "$FAKE_LOG"
@@ -69,7 +69,9 @@ if [ "$bpp" -lt 8 ]; then
     exit 2
 fi
 printf 'Screen is at %s bits per pixel\n' "$bpp" > stdout.txt
-while :; do sleep 0.02; done
+# A trap runs only once the command in the foreground has ended, and a wait
+# ends at once on a signal: so SIGTERM is answered at once, not after a sleep.
+while :; do sleep 1 & wait $!; done
 )sh");
 }
 

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include "sweep/cli/options.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_program.h"
 
@@ -36,6 +37,16 @@ std::vector<std::string> lines_of(const std::string &text);
  * FAKE_STDERR, when set, is written into stderr.txt at the start.
  */
 std::string write_fake_benchmark(const std::string &path);
+
+/*
+ * The shortest run the sweep accepts, as the value of -t: the fake
+ * benchmarks' frame rates are fixed, so their sweeps need no longer runs.
+ * The run's clock starts when the benchmark has written its screen's line,
+ * after its SIGTERM trap is set, so a loaded machine does not cut a run
+ * short.
+ */
+constexpr const char *shortest_run = "0.05";
+static_assert(sweep::minimum_run_seconds == 0.05, "shortest_run is the sweep's minimum");
 
 // Alive and not a zombie (a zombie has ended; only its parent has not
 // looked yet).

@@ -82,7 +82,8 @@ TEST(ProgressOnATerminal, EachRedrawingFitsTheWidth)
         GTEST_SKIP() << "script(1) is not installed";
     TempDir dir;
     std::string sweep = std::string(SWEEP_EXECUTABLE) + " --benchmark " + fake_with_image(dir) + " -o " +
-                        dir.file("out") + " -d 8 -n 10,20 -r system -t 0.2 --runs 1 --warmups 0 >/dev/null";
+                        dir.file("out") + " -d 8 -n 10,20 -r system -t " + shortest_run +
+                        " --runs 1 --warmups 0 >/dev/null";
     ProgramRun run = run_process({"/usr/bin/script", "-qec", "stty cols 50; " + sweep, "/dev/null"}, {}, dir.path);
     ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
 

@@ -192,8 +192,8 @@ TEST(SweepRunClock, ARunKilledBeforeItsLoopIsMadeAgainOnce)
                                     "exec " +
                                         write_fake_benchmark(dir.file("bench/real")) + " \"$@\"\n");
     Sweep sweep = run_sweep(dir,
-                            {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system", "-t", "0.1", "--runs",
-                             "2", "--warmups", "0"},
+                            {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system", "-t", shortest_run,
+                             "--runs", "2", "--warmups", "0"},
                             {{"MARK", dir.file("mark")}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
     ASSERT_EQ(sweep.rows.size(), 2u);
@@ -222,7 +222,7 @@ TEST(SweepRunClock, ACellWithAFailedRunComparesOnItsOtherRounds)
                          real + " \"$@\"\n");
     Sweep sweep = run_sweep(dir,
                             {"--benchmark", fake, "--image", dir.file("bench/icon.bmp"), "-d", "8", "-n", "10",
-                             "-r", "system,alt=" + alt, "-t", "0.1", "--runs", "8", "--warmups", "0"},
+                             "-r", "system,alt=" + alt, "-t", shortest_run, "--runs", "8", "--warmups", "0"},
                             {{"COUNT", dir.file("count")}, {"LD_LIBRARY_PATH", ""}});
     EXPECT_EQ(sweep.process.exit_status, 1) << sweep.process.err;
     ASSERT_EQ(sweep.rows.size(), 16u);

@@ -30,7 +30,7 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
 
     Sweep sweep = run_sweep(dir,
                             {"--benchmark", fake, "-d", "8,16", "-n", "10,100", "-r", "system,alt=" + alt, "-t",
-                             "0.2", "--runs", "3", "--warmups", "1", "--seed", "5"},
+                             shortest_run, "--runs", "3", "--warmups", "1", "--seed", "5"},
                             {{"LD_LIBRARY_PATH", ""}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
 
@@ -113,7 +113,7 @@ TEST(SweepRun, TwoBenchmarksPairedOnAPinnedCoreAndComparedWithin)
     std::string core = std::to_string(allowed_cpus().back());
     Sweep sweep = run_sweep(dir,
                             {"--benchmark", "old=" + fake, "--benchmark", "new=" + fake, "-d", "8", "-n", "10,20",
-                             "-r", "system", "-t", "0.1", "--runs", "6", "--warmups", "0", "--cpus", core});
+                             "-r", "system", "-t", shortest_run, "--runs", "6", "--warmups", "0", "--cpus", core});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
     EXPECT_NE(sweep.process.err.find("runs on cores " + core), std::string::npos) << sweep.process.err;
 
@@ -161,7 +161,7 @@ TEST(SweepRun, AFailingCellIsReportedWhileTheOthersComplete)
 {
     TempDir dir;
     std::string fake = fake_with_image(dir);
-    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,3", "-n", "10", "-r", "system", "-t", "0.2",
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,3", "-n", "10", "-r", "system", "-t", shortest_run,
                                   "--runs", "3", "--warmups", "1"});
     EXPECT_EQ(sweep.process.exit_status, 1) << sweep.process.err;
 
@@ -196,7 +196,7 @@ echo 'Screen is at 8 bits per pixel' > stdout.txt
 while :; do sleep 0.02; done
 )sh");
     Sweep sweep = run_sweep(dir,
-                            {"--benchmark", stubborn, "-d", "8", "-n", "10", "-r", "system", "-t", "0.1",
+                            {"--benchmark", stubborn, "-d", "8", "-n", "10", "-r", "system", "-t", shortest_run,
                              "--timeout", "0.3", "--runs", "2", "--warmups", "0"},
                             {{"PID_FILE", dir.file("pid")}});
     EXPECT_EQ(sweep.process.exit_status, 1) << sweep.process.err;
@@ -219,8 +219,8 @@ TEST(SweepRun, AnInterruptWritesWhatWasMeasured)
     std::string fake = fake_with_image(dir);
     ProgramLaunch launch;
     launch.program = SWEEP_EXECUTABLE;
-    launch.arguments = {SWEEP_EXECUTABLE, "--benchmark", fake,  "-d",     "8",   "-n",        "10,20", "-r",
-                        "system",         "-t",          "0.1", "--runs", "100", "--warmups", "0",     "-o",
+    launch.arguments = {SWEEP_EXECUTABLE, "--benchmark", fake,         "-d",     "8",   "-n",        "10,20", "-r",
+                        "system",         "-t",          shortest_run, "--runs", "100", "--warmups", "0",     "-o",
                         dir.file("out")};
     launch.directory = dir.path;
     RunningProgram sweep = start_program(launch);
@@ -286,8 +286,8 @@ TEST(SweepRun, RuntimeDirectoryGoesInFrontOfTheInheritedLibraryPath)
     std::string fake = fake_with_image(dir);
     std::string alt = alt_runtime(dir);
     Sweep sweep = run_sweep(dir,
-                            {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system,alt=" + alt, "-t", "0.2",
-                             "--runs", "1", "--warmups", "0", "--sequential"},
+                            {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system,alt=" + alt, "-t",
+                             shortest_run, "--runs", "1", "--warmups", "0", "--sequential"},
                             {{"LD_LIBRARY_PATH", "/inherited/lib"}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
     std::vector<std::string> paths;
@@ -303,8 +303,8 @@ TEST(SweepRun, SequentialRunsCellAfterCellFromStartToEnd)
 {
     TempDir dir;
     std::string fake = fake_with_image(dir);
-    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,16", "-n", "10,20", "-r", "system", "-t", "0.2",
-                                  "--runs", "2", "--warmups", "1", "--sequential"});
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8,16", "-n", "10,20", "-r", "system", "-t",
+                                  shortest_run, "--runs", "2", "--warmups", "1", "--sequential"});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
 
     std::vector<std::string> order;
@@ -336,8 +336,8 @@ TEST(SweepRun, ResourceUsageOfEveryRunRecordedAndShownPerCell)
     TempDir dir;
     std::string fake = fake_with_image(dir);
     Sweep sweep = run_sweep(dir,
-                            {"--benchmark", fake, "-d", "8,16", "-n", "10", "-r", "system", "-t", "0.1", "--runs",
-                             "2", "--warmups", "0", "--seed", "3"},
+                            {"--benchmark", fake, "-d", "8,16", "-n", "10", "-r", "system", "-t", shortest_run,
+                             "--runs", "2", "--warmups", "0", "--seed", "3"},
                             {{"LD_LIBRARY_PATH", ""}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
     ASSERT_EQ(sweep.rows.size(), 4u);

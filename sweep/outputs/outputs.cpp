@@ -1,0 +1,100 @@
+// The list of the sweep's outputs.
+#include "sweep/outputs/outputs.h"
+
+#include "sweep/files.h"
+#include "sweep/outputs/csv_output.h"
+#include "sweep/outputs/frame_time_plot.h"
+#include "sweep/outputs/html_report.h"
+#include "sweep/outputs/json_summary.h"
+#include "sweep/outputs/markdown_output.h"
+#include "sweep/outputs/plot_output.h"
+
+namespace sweep {
+
+const char *const frame_times_dir = "frame-times";
+
+namespace {
+
+std::vector<std::string> names_of(const char *const *files)
+{
+    std::vector<std::string> names;
+    for (const char *const *file = files; *file; ++file)
+        names.push_back(*file);
+    return names;
+}
+
+// A plot's files for the "Output:" line, or why there is none.
+OutputWritten plot_written(const PlotResult &plot, const std::string &name)
+{
+    if (!plot.drawn)
+        return {{}, plot.note};
+    return {{name + ".svg", name + ".png"}, ""};
+}
+
+std::vector<OutputEntry> make_list()
+{
+    std::vector<std::string> frame_time_files = names_of(frame_time_plot_files);
+    frame_time_files.push_back(frame_times_dir);
+    return {
+        {"runs",
+         {"runs.csv"},
+         [](const std::string &dir, const SweepResults &results, const SweepSummary &) {
+             write_runs_csv(dir + "/runs.csv", results);
+             return OutputWritten{{"runs.csv"}, ""};
+         }},
+        {"summary",
+         {"summary.json"},
+         [](const std::string &dir, const SweepResults &, const SweepSummary &summary) {
+             write_file_atomically(dir + "/summary.json", summary_text(summary));
+             return OutputWritten{{"summary.json"}, ""};
+         }},
+        {"Markdown summary",
+         {"summary.md"},
+         [](const std::string &dir, const SweepResults &, const SweepSummary &summary) {
+             write_file_atomically(dir + "/summary.md", markdown_document(summary));
+             return OutputWritten{{"summary.md"}, ""};
+         }},
+        {"report",
+         {"report.html"},
+         [](const std::string &dir, const SweepResults &, const SweepSummary &summary) {
+             write_file_atomically(dir + "/report.html", report_page(summary));
+             return OutputWritten{{"report.html"}, ""};
+         }},
+        {"plot", names_of(plot_files),
+         [](const std::string &dir, const SweepResults &, const SweepSummary &summary) {
+             return plot_written(write_plot(dir, summary), "plot");
+         }},
+        // The frame-time files are written by the probe during the runs;
+        // this names them and draws their plot.
+        {"frame-time plot", frame_time_files,
+         [](const std::string &dir, const SweepResults &, const SweepSummary &summary) {
+             if (!summary.context.frame_times)
+                 return OutputWritten{};
+             OutputWritten written = plot_written(write_frame_time_plot(dir, summary), "frame-times");
+             written.files.insert(written.files.begin(), std::string(frame_times_dir) +
+                                                             "/run-NNNN.sbf (spritebench-sweep frames FILE: CSV)");
+             return written;
+         }},
+    };
+}
+
+} // namespace
+
+const std::vector<OutputEntry> &sweep_outputs()
+{
+    static const std::vector<OutputEntry> list = make_list();
+    return list;
+}
+
+bool is_sweep_output(const std::string &name)
+{
+    for (const OutputEntry &output : sweep_outputs()) {
+        for (const std::string &file : output.files) {
+            if (name == file || name.rfind("." + file + ".", 0) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace sweep

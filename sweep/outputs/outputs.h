@@ -1,0 +1,46 @@
+// The sweep's outputs as one list. An entry names the files it may leave in
+// the output directory and writes them from the sweep's results and its
+// model; writing, --force's recognition of the sweep's own files and the
+// "Output:" line all iterate the list. Adding an output is an entry here.
+#ifndef SPRITEBENCH_SWEEP_OUTPUTS_H
+#define SPRITEBENCH_SWEEP_OUTPUTS_H
+
+#include <string>
+#include <vector>
+
+#include "sweep/results/results.h"
+
+namespace sweep {
+
+// What an entry wrote: the files to name on the "Output:" line, or why it
+// wrote nothing (e.g. no gnuplot), said as "no NAME: NOTE".
+struct OutputWritten {
+    std::vector<std::string> files;
+    std::string note;
+};
+
+struct OutputEntry {
+    const char *name; // for the note: "plot", "frame-time plot"
+    // Every file or directory it may leave in the output directory, by name.
+    std::vector<std::string> files;
+    // Writes them into dir; throws Error, naming the file, when one cannot
+    // be written. runs.csv needs every run, the others the model alone.
+    OutputWritten (*write)(const std::string &dir, const SweepResults &results, const SweepSummary &summary);
+};
+
+// In the order they are written and named on the "Output:" line.
+const std::vector<OutputEntry> &sweep_outputs();
+
+// The directory of the probe's frame-time files, one per run.
+extern const char *const frame_times_dir;
+
+/*
+ * Whether an entry of the output directory is one of the sweep's files, or
+ * the temporary ".NAME.*" file of a sweep that was killed while writing
+ * NAME: --force removes these and nothing else.
+ */
+bool is_sweep_output(const std::string &name);
+
+} // namespace sweep
+
+#endif

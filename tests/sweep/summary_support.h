@@ -1,0 +1,25 @@
+// Models of sweeps for the tests of pages and plots, passed through the
+// sweep's own summary writer and strict reader, so that a key the writer
+// renames or drops fails those tests as it would fail compare.
+#ifndef SPRITEBENCH_TESTS_SWEEP_SUMMARY_SUPPORT_H
+#define SPRITEBENCH_TESTS_SWEEP_SUMMARY_SUPPORT_H
+
+#include <string>
+#include <vector>
+
+#include "sweep/results/results.h"
+
+// A cell of 640x480, no flags, on system's dummy driver.
+sweep::Cell test_cell(int depth, int sprites, const std::string &runtime = "system");
+
+// A cell's outcome with these runs, in rounds 0, 1, ...; planned as many.
+sweep::CellOutcome test_outcome(const sweep::Cell &cell, std::vector<double> runs,
+                                sweep::CellStatus status = sweep::CellStatus::ok);
+
+// A sweep of these cells with a plain context: one benchmark, one image.
+sweep::SweepSummary test_sweep(std::vector<sweep::CellOutcome> cells);
+
+// The summary as summary.json holds it: written, then read back.
+sweep::SweepSummary round_trip(const sweep::SweepSummary &summary);
+
+#endif
