@@ -202,4 +202,37 @@ TEST(ImageDefect, OnlyARegularFileIsRead)
     EXPECT_EQ(sprite_image_defect(dir.file("missing.bmp").c_str()), nullptr) << "left to SDL's own message";
 }
 
+// The sprites the build draws: the ball at 16, 32, 64 and 128 pixels, each
+// square, palettized with the one palette, keyed at the corner, the body in
+// the middle, and the ball covering the same share of the square.
+TEST(DrawnSprites, EverySizeIsTheSameBall)
+{
+    for (int size : {16, 32, 64, 128}) {
+        std::string path = std::string(SPRITE_IMAGE_DIR) +
+                           (size == 32 ? "/icon.bmp" : "/icon-" + std::to_string(size) + ".bmp");
+        SDL_Surface *image = SDL_LoadBMP(path.c_str());
+        ASSERT_NE(image, nullptr) << path << ": " << SDL_GetError();
+        EXPECT_EQ(image->w, size) << path;
+        EXPECT_EQ(image->h, size) << path;
+        ASSERT_EQ(image->format->BitsPerPixel, 8) << path;
+        const SDL_Color *colours = image->format->palette->colors;
+        const Uint8 *pixels = static_cast<const Uint8 *>(image->pixels);
+        auto at = [&](int x, int y) { return colours[pixels[y * image->pitch + x]]; };
+        SDL_Color corner = at(0, 0), middle = at(size / 2 - 1, size / 2 - 1);
+        EXPECT_EQ(corner.r, 255);
+        EXPECT_EQ(corner.g, 0);
+        EXPECT_EQ(corner.b, 255);
+        EXPECT_EQ(middle.r, 255);
+        EXPECT_EQ(middle.g, 204);
+        EXPECT_EQ(middle.b, 0);
+        int keyed = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                keyed += pixels[y * image->pitch + x] == pixels[0] ? 1 : 0;
+        // A ball of radius 14/32 leaves 1 - pi (14/32)^2 = 0.399 of the square.
+        EXPECT_NEAR(static_cast<double>(keyed) / (size * size), 0.399, 0.03) << path;
+        SDL_FreeSurface(image);
+    }
+}
+
 } // namespace

@@ -69,6 +69,11 @@ run_installed_benchmark() {
     [ "$(ls "$dir")" = "$(printf 'icon.bmp\nstdout.txt')" ] || fail "the run ($1) left $(ls "$dir")"
 }
 
+step "the installed sprites"
+for size in 16 64 128; do
+    [ -f /usr/share/spritebench/icon-$size.bmp ] || fail "the package installs no icon-$size.bmp beside icon.bmp"
+done
+
 step "the installed benchmark"
 run_installed_benchmark system
 if [ -e "$compat_dir"/libSDL-1.2.so.0 ]; then

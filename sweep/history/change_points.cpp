@@ -85,6 +85,10 @@ void divide(const std::vector<double> &logs, size_t begin, size_t end, const Det
     if (split.at == 0)
         return;
     double p = permutation_p_value(stretch, split.q, settings.min_segment, settings.permutations, settings.seed);
+    // Near the threshold the first permutations' p is too coarse to decide
+    // by (its error is about sqrt(p / n)): ten times as many settle it.
+    if (p > settings.max_p && p <= 3.0 * settings.max_p)
+        p = permutation_p_value(stretch, split.q, settings.min_segment, 10 * settings.permutations, settings.seed);
     if (p > settings.max_p)
         return;
     found->push_back({begin + split.at, p});

@@ -16,7 +16,8 @@ struct DetectionSettings {
     // starts a new segment.
     double counted_noise_percent = 0.01;
     // Wall-clock measures: E-divisive means on the log values; a split is
-    // kept when its permutation p-value is at most max_p, both sides hold
+    // kept when its permutation p-value (ten times the permutations when
+    // the first leave it within three times max_p) is at most max_p, both sides hold
     // at least min_segment entries, and the levels either side differ by
     // more than min_step_percent (the drift between separate sweeps, which
     // no number of entries tells apart from a change of the program).

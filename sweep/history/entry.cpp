@@ -57,17 +57,36 @@ void median_interval(const std::vector<double> &runs, double *low, double *high)
 
 namespace {
 
-MeasureValue frame_rate_of(const CellOutcome &cell)
+const std::vector<double> none;
+
+// Every measure of the table that the cell has: its cell value, and the
+// interval of the median of the runs' values where the cell keeps them
+// (pooled frame-time figures have no runs of their own: their interval is
+// the value alone).
+void add_measures(const CellOutcome &cell, CellValues *values)
 {
-    const Measure &fps = *find_measure("fps");
-    MeasureValue measure;
-    measure.name = fps.name;
-    measure.unit = fps.unit;
-    measure.larger_is_better = fps.larger_is_better;
-    measure.value = cell.summary.median;
-    median_interval(cell.rates, &measure.low, &measure.high);
-    measure.runs = static_cast<int>(cell.rates.size());
-    return measure;
+    for (const Measure &measure : measures()) {
+        std::optional<double> value = cell_value(measure, cell);
+        if (!value)
+            continue;
+        MeasureValue entry;
+        entry.name = measure.name;
+        entry.unit = measure.unit;
+        entry.larger_is_better = measure.larger_is_better;
+        entry.value = *value;
+        auto runs = cell.measures.find(measure.name);
+        const std::vector<double> &of_runs = runs != cell.measures.end()          ? runs->second
+                                             : std::string(measure.name) == "fps" ? cell.rates
+                                                                                  : none;
+        if (measure.summary == CellSummaryKind::median_of_runs && !of_runs.empty()) {
+            median_interval(of_runs, &entry.low, &entry.high);
+            entry.runs = static_cast<int>(of_runs.size());
+        } else {
+            entry.low = entry.high = *value;
+            entry.runs = static_cast<int>(cell.rates.size());
+        }
+        values->measures.push_back(entry);
+    }
 }
 
 // Each other benchmark's cells against the reference's, paired by round.
@@ -125,8 +144,7 @@ SweepEntry entry_from_summary(const std::string &path, const std::string &refere
         CellValues values;
         values.cell = cell_key(cell.cell);
         values.status = status_name(cell.status);
-        if (!cell.rates.empty())
-            values.measures.push_back(frame_rate_of(cell));
+        add_measures(cell, &values);
         entry.cells.push_back(values);
     }
     if (!reference.empty())

@@ -24,8 +24,11 @@ std::string percent_text(double fraction, bool counted)
 
 std::string value_text_of(double value, bool counted)
 {
-    // Counts per frame keep a decimal: they are means over frames.
-    return counted ? fmt::format("{:.1f}", value) : format_rate(value);
+    // Counts per frame keep a decimal: they are means over frames. Ratios
+    // (below 100) get four places, rates the report's one or none.
+    if (counted)
+        return fmt::format("{:.1f}", value);
+    return std::fabs(value) < 100.0 ? fmt::format("{:.4f}", value) : format_rate(value);
 }
 
 namespace {
@@ -83,7 +86,8 @@ std::string history_text(const HistoryView &view)
     std::string out = fmt::format("History in {}: {} entries.\n", view.store, view.entries.size());
     for (const AnalysedSeries &analysed : view.series) {
         const Series &series = analysed.series;
-        out += fmt::format("\n{} / {} ({}, {}, {} is better)\n", series.cell, series.measure, series.unit,
+        out += fmt::format("\n{} / {} ({}, {}, {} is better)\n", series.cell, series.measure,
+                           series.unit.empty() ? "count" : series.unit,
                            series.counted  ? "counted"
                            : series.paired ? "paired wall-clock"
                                            : "wall-clock",

@@ -159,7 +159,7 @@ std::string history_page(const HistoryView &view)
         std::string caption = html_escape(fmt::format(
             "{} ({}, {}), {} entries; points are each entry's value with its interval, the orange lines the "
             "segments' levels, dashed lines the change points.",
-            series.series.unit,
+            series.series.unit.empty() ? "count" : series.series.unit,
             series.series.counted  ? "counted"
             : series.series.paired ? "wall-clock, paired with the reference in each sweep"
                                    : "wall-clock",

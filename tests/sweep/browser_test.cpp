@@ -273,8 +273,9 @@ TEST(BrowserPage, ComparisonReadsAtDesktopAndPhoneWidths)
     EXPECT_EQ(screenshot(dir, page, 1280, "comparison-1280.png"), 1280);
 }
 
-// The history page of a store of sixteen sweeps, one cell with a step and
-// one without: the table of change points and a trend plot per series, drawn.
+// The history page of a store of sixteen sweeps, one cell whose frame rate
+// steps and one without: the table of change points and a trend plot per
+// series, drawn.
 TEST(BrowserPage, HistoryReadsAtDesktopAndPhoneWidths)
 {
     REQUIRE_CHROMIUM();
@@ -292,7 +293,8 @@ TEST(BrowserPage, HistoryReadsAtDesktopAndPhoneWidths)
     ASSERT_EQ(report.exit_status, 0) << report.err;
     std::string page = dir.file("page/history.html");
     BrowserView view = view_in_browser(dir, page, "change-points");
-    expect_readable(view, 1, 2);
+    // A plot per cell and measure: the frame rate and the five of resource usage.
+    expect_readable(view, 1, 2 * 6);
     std::string text = view.widths["1280"]["body_text"].get<std::string>();
     EXPECT_NE(text.find("-20.0 %"), std::string::npos) << text;
     EXPECT_EQ(screenshot(dir, page, 1280, "history-1280.png"), 1280);

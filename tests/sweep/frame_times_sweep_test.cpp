@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "sweep/compare/summary_reader.h"
+#include "sweep/error.h"
 #include "tests/sweep/sweep_support.h"
 
 namespace fs = std::filesystem;
@@ -240,4 +242,16 @@ TEST(SweepFrameTimes, ACutLogIsNamedInTheRunAndTheCell)
     EXPECT_NE(markdown.find("- system dummy 640x480 8bpp none 1" + note), std::string::npos) << markdown;
     EXPECT_EQ(markdown.find("8bpp none 2: the probe's log"), std::string::npos);
     EXPECT_NE(read_file(dir.file("out/report.html")).find("<li>Cell 1" + note + "</li>"), std::string::npos);
+
+    // compare reads both back, and takes them as missing only from the
+    // summaries of versions that never wrote them.
+    EXPECT_EQ(sweep::read_summary(dir.file("out/summary.json")).cells.at(0).frame_times.cut_logs, 2u);
+    nlohmann::json older = sweep.summary;
+    for (nlohmann::json &cell : older.at("cells")) {
+        cell.at("frame_times").erase("frames_seen");
+        cell.at("frame_times").erase("cut_logs");
+    }
+    EXPECT_THROW(sweep::summary_from_text("v3.json", older.dump()), sweep::Error);
+    older["schema_version"] = 2;
+    EXPECT_NO_THROW(sweep::summary_from_text("v2.json", older.dump()));
 }

@@ -45,6 +45,9 @@ std::string write_test_summary(const TempDir &dir, const std::string &name,
             run.result.exit_status = 0;
             run.result.report.has_frame_rate = true;
             run.result.report.frame_rate = cells[c].rates[r];
+            run.result.has_usage = true;
+            run.result.usage.user_seconds = 0.5 + 0.01 * static_cast<double>(r);
+            run.result.usage.max_rss_kib = 20000;
             results.runs.push_back(run);
         }
     }

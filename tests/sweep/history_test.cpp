@@ -95,7 +95,7 @@ TEST(HistoryStore, KeepsEveryCellsMeasuresAndTheWholeSummary)
     EXPECT_EQ(stored.benchmarks[0].sha256, std::string(64, 'a'));
     ASSERT_EQ(stored.cells.size(), 2u);
     EXPECT_EQ(stored.cells[1].cell, "system dummy 640x480 8bpp none 1000");
-    ASSERT_EQ(stored.cells[1].measures.size(), 1u);
+    ASSERT_EQ(stored.cells[1].measures.size(), 6u);
     const sweep::MeasureValue &fps = stored.cells[1].measures[0];
     EXPECT_EQ(fps.name, "fps");
     EXPECT_DOUBLE_EQ(fps.value, 900.0);
@@ -103,6 +103,14 @@ TEST(HistoryStore, KeepsEveryCellsMeasuresAndTheWholeSummary)
     EXPECT_DOUBLE_EQ(fps.low, 900.0 * (1.0 - 0.0075));
     EXPECT_DOUBLE_EQ(fps.high, 900.0 * (1.0 + 0.0075));
     EXPECT_EQ(fps.runs, 9);
+    // Every measure of the table that the cell has, none other.
+    std::vector<std::string> names;
+    for (const sweep::MeasureValue &measure : stored.cells[1].measures)
+        names.push_back(measure.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"fps", "user_s", "system_s", "max_rss_kib", "voluntary_switches",
+                                               "involuntary_switches"}));
+    EXPECT_DOUBLE_EQ(stored.cells[1].measures[1].value, 0.54);
+    EXPECT_FALSE(stored.cells[1].measures[1].larger_is_better);
     // The summary as it was, byte for byte, and a schema readers can check.
     EXPECT_EQ(sql_value(dir.file("h.sqlite"), "SELECT summary FROM entries"),
               sweep::read_file(sweep_dir + "/summary.json"));
@@ -265,7 +273,7 @@ TEST(HistoryAdd, ConcurrentAddersAllLand)
             EXPECT_TRUE(end.exited && end.exit_status == 0) << adder.err();
         }
         EXPECT_EQ(sql_value(store, "SELECT count(*) FROM entries"), std::to_string(adders));
-        EXPECT_EQ(sql_value(store, "SELECT count(*) FROM measures"), std::to_string(adders));
+        EXPECT_EQ(sql_value(store, "SELECT count(*) FROM measures WHERE measure = 'fps'"), std::to_string(adders));
     }
 }
 
@@ -329,7 +337,7 @@ TEST_P(HistoryKilledAdd, LeavesTheStoreAsItWas)
     EXPECT_EQ(sql_value(store, "SELECT group_concat(id || cell || measure || value) FROM measures"), dump_before);
     ProgramRun again = run_history(dir, {"add", second, "--store", store});
     EXPECT_EQ(again.exit_status, 0) << again.err;
-    EXPECT_EQ(sql_value(store, "SELECT count(*) FROM measures"), "61");
+    EXPECT_EQ(sql_value(store, "SELECT count(*) FROM measures WHERE measure = 'fps'"), "61");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HistoryKilledAdd,

@@ -369,3 +369,68 @@ TEST(SweepRun, ResourceUsageOfEveryRunRecordedAndShownPerCell)
     EXPECT_EQ(rows, 2u);
     EXPECT_NE(page.find("Max RSS KiB"), std::string::npos);
 }
+
+// Two sprite images are an axis: every cell runs with each, its run's
+// directory holding that image as icon.bmp, the images paired by round, and
+// compare --by image compares them; the report shows each cell's resource
+// usage. The fake reports the size of its icon.bmp as its frame rate, so
+// every run shows which image it had.
+TEST(SweepRun, TwoImagesAreAnAxisComparedByImage)
+{
+    TempDir dir;
+    write_file(dir.file("small.bmp"), "BM" + std::string(998, 's'));
+    write_file(dir.file("large.bmp"), "BM" + std::string(3998, 'l'));
+    std::string fake = write_script(dir.file("spritebench"), R"sh(report() {
+    size=$(wc -c < icon.bmp)
+    printf "Screen is at 8 bits per pixel\n%s.00 frames per second\n" "$((size + $$ % 10))" > stdout.txt
+}
+trap 'report; kill $! 2>/dev/null; exit 0' TERM
+printf 'Screen is at 8 bits per pixel\n' > stdout.txt
+while :; do sleep 1 & wait $!; done
+)sh");
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "--image", "small=" + dir.file("small.bmp"), "--image",
+                                  dir.file("large.bmp"), "-d", "8", "-n", "10,20", "-r", "system", "-t",
+                                  shortest_run, "--runs", "6", "--warmups", "0"});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+
+    const nlohmann::json &summary = sweep.summary;
+    ASSERT_EQ(summary.at("images").size(), 2u);
+    EXPECT_EQ(summary.at("images")[0].at("name"), "small");
+    EXPECT_EQ(summary.at("images")[1].at("name"), "large.bmp");
+    EXPECT_EQ(summary.at("images")[1].at("path"), dir.file("large.bmp"));
+    ASSERT_EQ(summary.at("cells").size(), 4u);
+    EXPECT_EQ(cell_named(summary, "large.bmp system dummy 640x480 8bpp none 20").at("image"), "large.bmp");
+    ASSERT_EQ(sweep.rows.size(), 24u);
+    for (size_t i = 0; i < sweep.rows.size(); i += 2) {
+        // Each run had its own cell's image, and the images ran back to back.
+        for (size_t j : {i, i + 1})
+            EXPECT_NEAR(std::stod(sweep.rows[j].at("fps")), sweep.rows[j].at("image") == "small" ? 1000 : 4000, 10)
+                << "row " << j;
+        EXPECT_NE(sweep.rows[i].at("image"), sweep.rows[i + 1].at("image")) << "row " << i;
+        EXPECT_EQ(sweep.rows[i].at("run"), sweep.rows[i + 1].at("run")) << "row " << i;
+    }
+    std::string page = read_file(dir.file("out/report.html"));
+    std::string usage = page.substr(page.find("id=\"usage-table\""));
+    usage = usage.substr(0, usage.find("</table>"));
+    size_t usage_rows = 0;
+    for (size_t at = usage.find("<tr data-cell="); at != std::string::npos;
+         at = usage.find("<tr data-cell=", at + 1))
+        ++usage_rows;
+    EXPECT_EQ(usage_rows, 4u);
+
+    ProgramRun compared = run_process({SWEEP_EXECUTABLE, "compare", dir.file("out/summary.json"), "--by", "image",
+                                       "--json", dir.file("comparison.json")},
+                                      {}, dir.path);
+    EXPECT_EQ(compared.exit_status, 0) << compared.err;
+    EXPECT_NE(compared.out.find("Within one sweep by image, paired by round"), std::string::npos) << compared.out;
+    nlohmann::json comparison = nlohmann::json::parse(read_file(dir.file("comparison.json")));
+    EXPECT_EQ(comparison.at("mode"), "paired");
+    EXPECT_EQ(comparison.at("by"), "image");
+    ASSERT_EQ(comparison.at("cells").size(), 2u);
+    for (const nlohmann::json &cell : comparison.at("cells")) {
+        EXPECT_EQ(cell.at("baseline"), "small");
+        EXPECT_EQ(cell.at("candidate"), "large.bmp");
+        EXPECT_NEAR(cell.at("ratio").get<double>(), 4.0, 0.05);
+        EXPECT_EQ(cell.at("pairs"), 6);
+    }
+}
