@@ -17,16 +17,6 @@ namespace sweep {
 
 namespace {
 
-long whole_number(const std::string &text, const char *what)
-{
-    char *end = nullptr;
-    errno = 0;
-    long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX)
-        throw Error(std::string(what) + " \"" + text + "\" is not a whole number");
-    return value;
-}
-
 void set_depth(Cell *cell, const std::string &text)
 {
     long depth = whole_number(text, "depth");

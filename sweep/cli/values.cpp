@@ -2,7 +2,11 @@
 #include "sweep/cli/values.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+
+#include "sweep/error.h"
 
 namespace sweep {
 
@@ -66,6 +70,16 @@ std::optional<unsigned> parse_flag_set(const std::string &text)
         start = end + 1;
     }
     return flags;
+}
+
+long whole_number(const std::string &text, const char *what)
+{
+    char *end = nullptr;
+    errno = 0;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        throw Error(std::string(what) + " \"" + text + "\" is not a whole number");
+    return value;
 }
 
 std::optional<ScreenSize> parse_screen_size(const std::string &text)

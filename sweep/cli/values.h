@@ -24,6 +24,10 @@ const std::vector<FlagWord> &flag_words();
 std::string flag_set_name(unsigned flags);
 std::optional<unsigned> parse_flag_set(const std::string &text);
 
+// A whole number of int's range; throws Error, naming it as `what`, when
+// the text is not one.
+long whole_number(const std::string &text, const char *what);
+
 // "640x480"; nothing unless both sides are whole numbers from 1 to 16384.
 std::optional<ScreenSize> parse_screen_size(const std::string &text);
 

@@ -1,11 +1,11 @@
 // A comparison of sweeps as one self-contained HTML page (compare --html),
-// built from the comparison's JSON.
+// built from the comparison itself.
 #ifndef SPRITEBENCH_SWEEP_HTML_COMPARE_H
 #define SPRITEBENCH_SWEEP_HTML_COMPARE_H
 
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "sweep/compare/compare.h"
 
 namespace sweep {
 
@@ -14,9 +14,10 @@ namespace sweep {
  * each compared cell's ratio and confidence interval against the noise
  * band, and a table of every cell with its verdict in colour and in words,
  * including the cells that could not be compared and why. Every text from
- * the comparison is escaped; missing fields are left out.
+ * the comparison is escaped; a cell without a finite ratio shows none, and
+ * an interval short of its confidence is not drawn.
  */
-std::string comparison_page(const nlohmann::json &comparison);
+std::string comparison_page(const Comparison &comparison);
 
 } // namespace sweep
 

@@ -171,8 +171,10 @@ public:
         if (const nlohmann::json *value = find(object, where, key, since))
             *out = boolean(*value, at(where, key));
     }
-    void texts_at(const nlohmann::json &object, const std::string &where, const char *key,
-                  std::vector<std::string> *out, int since = 1) const
+    // An array member, each element read by read_one(value, its path).
+    template <typename T, typename ReadOne>
+    void list_at(const nlohmann::json &object, const std::string &where, const char *key, std::vector<T> *out,
+                 int since, ReadOne read_one) const
     {
         const nlohmann::json *value = find(object, where, key, since);
         if (!value)
@@ -180,23 +182,33 @@ public:
         const nlohmann::json &list = array(*value, at(where, key));
         out->clear();
         for (size_t i = 0; i < list.size(); ++i)
-            out->push_back(text(list[i], item(at(where, key), i)));
+            out->push_back(read_one(list[i], item(at(where, key), i)));
+    }
+    void texts_at(const nlohmann::json &object, const std::string &where, const char *key,
+                  std::vector<std::string> *out, int since = 1) const
+    {
+        list_at(object, where, key, out, since, text);
     }
     void numbers_at(const nlohmann::json &object, const std::string &where, const char *key,
                     std::vector<double> *out, int since = 1, double low = -HUGE_VAL) const
     {
-        const nlohmann::json *value = find(object, where, key, since);
-        if (!value)
-            return;
-        const nlohmann::json &list = array(*value, at(where, key));
-        out->clear();
-        for (size_t i = 0; i < list.size(); ++i)
-            out->push_back(number(list[i], item(at(where, key), i), low));
+        list_at(object, where, key, out, since,
+                [low](const nlohmann::json &one, const std::string &one_at) { return number(one, one_at, low); });
     }
 
 private:
     int version_;
 };
+
+// Each object of the array at list_at, with its own path ("runtimes[2]").
+template <typename Read> void each_object(const nlohmann::json &list, const std::string &list_at, Read read)
+{
+    Reader::array(list, list_at);
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string one = item(list_at, i);
+        read(Reader::object(list[i], one), one);
+    }
+}
 
 // Everything the context held in every version is read as it came: the
 // context of version 3 must hold all it writes.
@@ -238,26 +250,17 @@ SweepContext read_context(const Reader &reader, const nlohmann::json &document)
     reader.boolean_at(in, where, "interrupted", &context.interrupted, 3);
     reader.texts_at(in, where, "warnings", &context.warnings, 3);
 
-    if (const nlohmann::json *list = reader.find(in, where, "runtimes", 3)) {
-        const std::string list_at = at(where, "runtimes");
-        Reader::array(*list, list_at);
-        for (size_t i = 0; i < list->size(); ++i) {
-            std::string one = item(list_at, i);
-            const nlohmann::json &entry = Reader::object((*list)[i], one);
+    if (const nlohmann::json *list = reader.find(in, where, "runtimes", 3))
+        each_object(*list, at(where, "runtimes"), [&](const nlohmann::json &entry, const std::string &one) {
             RuntimeFacts runtime;
             reader.text_at(entry, one, "name", &runtime.name);
             reader.text_at(entry, one, "dir", &runtime.dir, 3);
             reader.text_at(entry, one, "library", &runtime.library, 3);
             reader.text_at(entry, one, "version", &runtime.version, 3);
             context.runtimes.push_back(runtime);
-        }
-    }
-    if (const nlohmann::json *list = reader.find(in, where, "video_drivers", 3)) {
-        const std::string list_at = at(where, "video_drivers");
-        Reader::array(*list, list_at);
-        for (size_t i = 0; i < list->size(); ++i) {
-            std::string one = item(list_at, i);
-            const nlohmann::json &entry = Reader::object((*list)[i], one);
+        });
+    if (const nlohmann::json *list = reader.find(in, where, "video_drivers", 3))
+        each_object(*list, at(where, "video_drivers"), [&](const nlohmann::json &entry, const std::string &one) {
             DriverFacts driver;
             driver.name = Reader::word(reader.get(entry, one, "name"), at(one, "name"), video_driver_names());
             reader.text_at(entry, one, "sdl_driver", &driver.sdl_driver, 3);
@@ -265,8 +268,7 @@ SweepContext read_context(const Reader &reader, const nlohmann::json &document)
             if (driver.name == "xvfb")
                 reader.text_at(entry, one, "xvfb_screen", &driver.xvfb_screen, 3);
             context.video_drivers.push_back(driver);
-        }
-    }
+        });
     for (const Axis &row : axes()) {
         if (!row.context_key)
             continue;
@@ -477,16 +479,13 @@ std::vector<Benchmark> read_files(const Reader &reader, const nlohmann::json &do
     const nlohmann::json *list = reader.find(document, "", key, since);
     if (!list)
         return files;
-    Reader::array(*list, key);
-    for (size_t i = 0; i < list->size(); ++i) {
-        std::string where = item(key, i);
-        const nlohmann::json &entry = Reader::object((*list)[i], where);
+    each_object(*list, key, [&](const nlohmann::json &entry, const std::string &where) {
         Benchmark file;
         reader.text_at(entry, where, "name", &file.name);
         reader.text_at(entry, where, "path", &file.path, 3);
         reader.text_at(entry, where, "sha256", &file.sha256, 3);
         files.push_back(file);
-    }
+    });
     return files;
 }
 

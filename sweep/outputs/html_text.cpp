@@ -1,9 +1,11 @@
-// Escaping for HTML and SVG, number formatting and JSON fields for the pages.
+// Escaping for HTML and SVG, and number formatting for the pages.
 #include "sweep/outputs/html_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include <nlohmann/json.hpp>
 
 #include "sweep/text.h"
 
@@ -99,41 +101,6 @@ std::string tick_label(double value)
     char text[32];
     std::snprintf(text, sizeof text, "%.6g", value);
     return text;
-}
-
-const nlohmann::json &field(const nlohmann::json &object, const char *key)
-{
-    static const nlohmann::json none;
-    if (!object.is_object())
-        return none;
-    auto found = object.find(key);
-    return found == object.end() ? none : *found;
-}
-
-std::string field_text(const nlohmann::json &object, const char *key)
-{
-    return value_text(field(object, key));
-}
-
-double field_number(const nlohmann::json &object, const char *key)
-{
-    const nlohmann::json &value = field(object, key);
-    return value.is_number() ? value.get<double>() : NAN;
-}
-
-std::string value_text(const nlohmann::json &value)
-{
-    if (value.is_string())
-        return value.get<std::string>();
-    if (value.is_array()) {
-        std::string out;
-        for (const nlohmann::json &item : value)
-            out += (out.empty() ? "" : " ") + value_text(item);
-        return out;
-    }
-    if (value.is_number() || value.is_boolean())
-        return value.dump();
-    return "";
 }
 
 std::string number_text(double value)

@@ -1,12 +1,9 @@
 // Text for HTML pages and SVG drawings: escaping of anything that came from
-// a run, numbers written the way the pages show them, and the JSON fields
-// the pages are built from.
+// a run, and numbers written the way the pages show them.
 #ifndef SPRITEBENCH_SWEEP_HTML_TEXT_H
 #define SPRITEBENCH_SWEEP_HTML_TEXT_H
 
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace sweep {
 
@@ -32,15 +29,6 @@ std::string tick_label(double value);
 
 // A number as JSON writes it: 2.0, 0.25, 9.
 std::string number_text(double value);
-
-// Fields of the summaries and comparisons the pages are built from, read
-// leniently: what is missing or of the wrong type reads as null, "" or NaN.
-// value_text gives strings as they are, arrays joined by spaces, numbers and
-// booleans as JSON writes them, null as "".
-const nlohmann::json &field(const nlohmann::json &object, const char *key);
-std::string value_text(const nlohmann::json &value);
-std::string field_text(const nlohmann::json &object, const char *key);
-double field_number(const nlohmann::json &object, const char *key);
 
 } // namespace sweep
 

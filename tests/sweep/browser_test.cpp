@@ -225,46 +225,44 @@ TEST(BrowserPage, ComparisonReadsAtDesktopAndPhoneWidths)
 {
     REQUIRE_CHROMIUM();
     TempDir dir;
-    nlohmann::json comparison = {
-        {"noise_pct", 3.0},
-        {"mode", "paired"},
-        {"by", "benchmark"},
-        {"files",
-         {{{"label", "old"}, {"path", "old/summary.json"}}, {{"label", "new <b>"}, {"path", "new.json"}}}},
-        {"warnings", {"<script>document.documentElement.setAttribute('data-injected','1')</script>"}},
-        {"cells",
-         {{{"configuration", "system, dummy, 640x480, 8 bpp, flags none, 100 sprites"},
-           {"baseline", "old"},
-           {"candidate", "new"},
-           {"ratio", 0.82},
-           {"ci_low", 0.79},
-           {"ci_high", 0.85},
-           {"p", 0.0001},
-           {"verdict", "slower"},
-           {"state", "compared"},
-           {"reason", ""},
-           {"baseline_median", 1000.0},
-           {"candidate_median", 820.0},
-           {"runs", {9, 9}}},
-          {{"configuration", "system, dummy, 640x480, 16 bpp, flags none, 100 sprites"},
-           {"baseline", "old"},
-           {"candidate", "new"},
-           {"ratio", 1.01},
-           {"ci_low", 0.97},
-           {"ci_high", 1.04},
-           {"p", 0.6},
-           {"verdict", "same"},
-           {"state", "compared"},
-           {"reason", ""},
-           {"baseline_median", 900.0},
-           {"candidate_median", 909.0},
-           {"runs", {9, 9}}},
-          {{"configuration", "system, dummy, 640x480, 32 bpp, flags none, 100 sprites"},
-           {"baseline", "old"},
-           {"candidate", "new"},
-           {"state", "failed"},
-           {"reason", "the candidate's runs failed: exit status 2"},
-           {"runs", {9, 0}}}}}};
+    auto compared = [](const char *configuration, double ratio, double low, double high, double p,
+                       sweep::Verdict verdict, double baseline) {
+        sweep::ComparedCell cell;
+        cell.configuration = configuration;
+        cell.baseline = "old";
+        cell.candidate = "new";
+        cell.has_ratio = true;
+        cell.ratio = ratio;
+        cell.estimate = ratio;
+        cell.interval = {low, high, true};
+        cell.p_value = p;
+        cell.verdict = verdict;
+        cell.baseline_median = baseline;
+        cell.candidate_median = baseline * ratio;
+        cell.baseline_runs = 9;
+        cell.candidate_runs = 9;
+        return cell;
+    };
+    sweep::ComparedCell failed;
+    failed.configuration = "system, dummy, 640x480, 32 bpp, flags none, 100 sprites";
+    failed.baseline = "old";
+    failed.candidate = "new";
+    failed.state = sweep::CellState::failed;
+    failed.side = "candidate";
+    failed.reason = "the candidate's runs failed: exit status 2";
+    failed.baseline_runs = 9;
+    sweep::Comparison comparison;
+    comparison.noise_percent = 3.0;
+    comparison.paired = true;
+    comparison.within_one_sweep = true;
+    comparison.by = "benchmark";
+    comparison.files = {{"old", "old/summary.json"}, {"new <b>", "new.json"}};
+    comparison.warnings = {"<script>document.documentElement.setAttribute('data-injected','1')</script>"};
+    comparison.cells = {compared("system, dummy, 640x480, 8 bpp, flags none, 100 sprites", 0.82, 0.79, 0.85,
+                                 0.0001, sweep::Verdict::slower, 1000.0),
+                        compared("system, dummy, 640x480, 16 bpp, flags none, 100 sprites", 1.01, 0.97, 1.04, 0.6,
+                                 sweep::Verdict::same, 900.0),
+                        failed};
     std::string page = dir.file("comparison.html");
     write_file(page, sweep::comparison_page(comparison));
     BrowserView view = view_in_browser(dir, page, "comparison-table");

@@ -111,39 +111,42 @@ TEST(ReportPage, ASummaryWithoutCellsStillMakesAPage)
 }
 
 // A comparison whose missing cell, warning and file path carry `text`.
-nlohmann::json comparison(const std::string &text = hostile)
+sweep::Comparison comparison(const std::string &text = hostile)
 {
-    auto compared = [](const char *configuration, double ratio, double low, double high, const char *verdict) {
-        return nlohmann::json{{"configuration", configuration},
-                              {"baseline", "old"},
-                              {"candidate", "new"},
-                              {"ratio", ratio},
-                              {"ci_low", low},
-                              {"ci_high", high},
-                              {"p", 0.002},
-                              {"verdict", verdict},
-                              {"state", "compared"},
-                              {"reason", ""},
-                              {"baseline_median", 1000.0},
-                              {"candidate_median", 1000.0 * ratio},
-                              {"runs", {9, 9}}};
+    auto compared = [](const char *configuration, double ratio, double low, double high, sweep::Verdict verdict) {
+        sweep::ComparedCell cell;
+        cell.configuration = configuration;
+        cell.baseline = "old";
+        cell.candidate = "new";
+        cell.has_ratio = true;
+        cell.ratio = ratio;
+        cell.estimate = ratio;
+        cell.interval = {low, high, true};
+        cell.p_value = 0.002;
+        cell.verdict = verdict;
+        cell.baseline_median = 1000.0;
+        cell.candidate_median = 1000.0 * ratio;
+        cell.baseline_runs = 9;
+        cell.candidate_runs = 9;
+        return cell;
     };
-    nlohmann::json missing = {{"configuration", "system 16bpp " + text},
-                              {"baseline", "old"},
-                              {"candidate", "new"},
-                              {"state", "missing"},
-                              {"reason", "only in " + text},
-                              {"runs", {9, 0}}};
-    return {{"noise_pct", 2.0},
-            {"mode", "separate"},
-            {"by", nullptr},
-            {"files", {{{"label", "old"}, {"path", "a/summary.json"}}, {{"label", "new"}, {"path", text}}}},
-            {"warnings", {"runtimes differ: " + text}},
-            {"cells",
-             {compared("system 8bpp 100", 1.25, 1.2, 1.3, "faster"),
-              compared("system 8bpp 1000", 0.8, 0.7, 0.9, "slower"),
-              compared("system 32bpp 100", 1.001, 0.99, 1.01, "same"),
-              compared("system 32bpp 1000", 1.05, 0.9, 1.2, "inconclusive"), missing}}};
+    sweep::ComparedCell missing;
+    missing.configuration = "system 16bpp " + text;
+    missing.baseline = "old";
+    missing.candidate = "new";
+    missing.state = sweep::CellState::missing;
+    missing.side = "candidate";
+    missing.reason = "only in " + text;
+    missing.baseline_runs = 9;
+    sweep::Comparison comparison;
+    comparison.noise_percent = 2.0;
+    comparison.files = {{"old", "a/summary.json"}, {"new", text}};
+    comparison.warnings = {"runtimes differ: " + text};
+    comparison.cells = {compared("system 8bpp 100", 1.25, 1.2, 1.3, sweep::Verdict::faster),
+                        compared("system 8bpp 1000", 0.8, 0.7, 0.9, sweep::Verdict::slower),
+                        compared("system 32bpp 100", 1.001, 0.99, 1.01, sweep::Verdict::same),
+                        compared("system 32bpp 1000", 1.05, 0.9, 1.2, sweep::Verdict::inconclusive), missing};
+    return comparison;
 }
 
 TEST(ComparisonPage, EveryCellInTheTableAndEachComparedOneInTheForestPlot)
@@ -177,7 +180,7 @@ TEST(ComparisonPage, TextIsEscapedAndNothingIsFetched)
 
 TEST(ComparisonPage, NoComparableCellSaysSo)
 {
-    std::string page = sweep::comparison_page({{"cells", nlohmann::json::array()}});
+    std::string page = sweep::comparison_page(sweep::Comparison{});
     EXPECT_NE(page.find("No cell could be compared."), std::string::npos);
     EXPECT_EQ(page.find("id=\"warnings\""), std::string::npos);
 }
@@ -185,19 +188,20 @@ TEST(ComparisonPage, NoComparableCellSaysSo)
 // Within one summary there is no baseline file and no drift between sweeps.
 TEST(ComparisonPage, PairedWithinOneSummaryNamesItsFileAndNoDrift)
 {
-    nlohmann::json paired = comparison();
-    paired["mode"] = "paired";
-    paired["by"] = "benchmark";
-    paired["drift_pct"] = 0.0;
-    paired["files"] = {{{"label", "ab"}, {"path", "ab/summary.json"}}};
+    sweep::Comparison paired = comparison();
+    paired.paired = true;
+    paired.within_one_sweep = true;
+    paired.by = "benchmark";
+    paired.drift_percent = 0.0;
+    paired.files = {{"ab", "ab/summary.json"}};
     std::string page = sweep::comparison_page(paired);
     EXPECT_NE(page.find("<td>summary</td><td>ab</td>"), std::string::npos);
     EXPECT_EQ(page.find("<td>baseline</td>"), std::string::npos);
     EXPECT_EQ(page.find("Drift between sweeps"), std::string::npos);
     EXPECT_NE(page.find("paired by round within one sweep"), std::string::npos);
 
-    nlohmann::json separate = comparison();
-    separate["drift_pct"] = 3.0;
+    sweep::Comparison separate = comparison();
+    separate.drift_percent = 3.0;
     EXPECT_NE(sweep::comparison_page(separate).find("±3.0%, added to each interval"), std::string::npos);
 }
 

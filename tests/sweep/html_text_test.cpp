@@ -50,17 +50,4 @@ TEST(PageNumbers, FixedDecimalsWithoutNegativeZeroOrNonNumbers)
     EXPECT_EQ(sweep::format_significant(0.0, 3), "0");
 }
 
-TEST(PageFields, ReadLenientlyFromWhateverTheJsonHolds)
-{
-    nlohmann::json object = {{"name", "alt"}, {"count", 3}, {"list", {"a", 1}}, {"none", nullptr}};
-    EXPECT_EQ(sweep::field_text(object, "name"), "alt");
-    EXPECT_EQ(sweep::field_text(object, "count"), "3");
-    EXPECT_EQ(sweep::field_text(object, "list"), "a 1");
-    EXPECT_EQ(sweep::field_text(object, "none"), "");
-    EXPECT_EQ(sweep::field_text(object, "absent"), "");
-    EXPECT_EQ(sweep::field_text(nlohmann::json::array(), "name"), "");
-    EXPECT_DOUBLE_EQ(sweep::field_number(object, "count"), 3.0);
-    EXPECT_TRUE(std::isnan(sweep::field_number(object, "name")));
-}
-
 } // namespace
