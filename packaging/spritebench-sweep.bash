@@ -27,8 +27,9 @@ _spritebench_sweep()
     local sweep_options="-h --help --version -d --depths -n --counts -f --flags -s --sizes
         --drivers -r --runtimes -t --time --runs --warmups --timeout --startup-timeout --seed --sequential
         -o --output --force --benchmark --image --cpus --probe --frame-times --placement-seed --trace
-        --stutter-ms"
-    local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower"
+        --stutter-ms --until --max-time"
+    local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower
+        --fail-if-inconclusive"
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
         -t --time --timeout --startup-timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
     local frames_options="-h --help -o --output"
@@ -175,6 +176,8 @@ _spritebench_sweep()
         --frames) _spritebench_sweep_values "$current" "1 2 10 100 1000" ","; return ;;
         --trace) COMPREPLY=($(compgen -W "slowest median 1" -- "$current")); return ;;
         --stutter-ms) COMPREPLY=($(compgen -W "5 10 20 33" -- "$current")); return ;;
+        --until) COMPREPLY=($(compgen -W "1 2 5" -- "$current")); return ;;
+        --max-time) COMPREPLY=($(compgen -W "300 600 1800" -- "$current")); return ;;
         -t | --time | --runs | --warmups | --timeout | --startup-timeout | --seed | --placement-seed) return ;;
     esac
 

@@ -3,21 +3,26 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "sweep/cli/values.h"
+#include "sweep/compare/verdict.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/outputs/csv_output.h"
+#include "sweep/outputs/json_summary.h"
 #include "sweep/outputs/markdown_output.h"
 #include "sweep/outputs/output_dir.h"
 #include "sweep/outputs/outputs.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/plan/schedule.h"
+#include "sweep/results/noise.h"
 #include "sweep/results/results.h"
 #include "sweep/run/benchmarks.h"
 #include "sweep/run/context.h"
@@ -34,6 +39,7 @@
 #include "sweep/run/xvfb.h"
 #include "sweep/run/xvfb_screen.h"
 #include "sweep/text.h"
+#include "sweep/until.h"
 
 namespace sweep {
 
@@ -72,6 +78,66 @@ void add_options_context(SweepContext *context, const SweepOptions &options)
     context->placement_seed = options.placement_seed;
 }
 
+/*
+ * The lines that say the machine was noisy, with what to do: cells whose
+ * runs fall in two clusters, and cells spread wider than an unpaired
+ * comparison of them could resolve at its default threshold.
+ */
+std::vector<std::string> noise_lines(const SweepSummary &summary)
+{
+    std::vector<std::string> clustered, spread;
+    double widest = 0.0;
+    std::string widest_text;
+    for (size_t i = 0; i < summary.cells.size(); ++i) {
+        const CellOutcome &outcome = summary.cells[i];
+        std::string name = fmt::format("cell {} ({})", i + 1, escape_unprintable(cell_key(outcome.cell)));
+        Clusters clusters = find_clusters(outcome.rates);
+        if (clusters.found)
+            clustered.push_back(name + ": " + clusters_text(clusters));
+        double resolves = resolvable_percent(outcome.summary.median, outcome.summary.median_absolute_deviation,
+                                             outcome.summary.count);
+        if (!clusters.found && resolves > default_unpaired_noise_percent) {
+            spread.push_back(name);
+            if (resolves > widest) {
+                widest = resolves;
+                widest_text = fmt::format("{}: MAD {:.1f} % over {} runs resolves {:.1f} %", name,
+                                          100.0 * outcome.summary.median_absolute_deviation /
+                                              outcome.summary.median,
+                                          outcome.summary.count, resolves);
+            }
+        }
+    }
+    std::vector<std::string> lines;
+    if (!clustered.empty())
+        lines.push_back(
+            fmt::format("noisy machine: {} cell(s) ran at two speeds, {}{}; {}", clustered.size(),
+                        fmt::join(clustered.begin(),
+                                  clustered.begin() +
+                                      std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(clustered.size())),
+                                  "; "),
+                        clustered.size() > 3 ? "; ..." : "", noisy_machine_remedy));
+    if (!spread.empty())
+        lines.push_back(fmt::format("noisy machine: {} cell(s) spread wider than comparisons can resolve at {} %, "
+                                    "the widest {}; {}",
+                                    spread.size(), default_unpaired_noise_percent, widest_text,
+                                    noisy_machine_remedy));
+    return lines;
+}
+
+// Whether a paired axis has two values among the cells, so that compare
+// --by has something to set side by side.
+bool compares_anything(const std::vector<Cell> &cells)
+{
+    for (const Axis &row : axes()) {
+        if (!row.paired)
+            continue;
+        for (const Cell &cell : cells)
+            if (row.text(cell) != row.text(cells.front()))
+                return true;
+    }
+    return false;
+}
+
 int remaining_runs_of(const std::vector<ScheduledRun> &schedule, size_t after, int cell)
 {
     int count = 0;
@@ -104,25 +170,27 @@ void take_frame_times(const std::string &path, double stutter_ms, RunRecord *rec
     }
 }
 
+// What the runs so far say about each cell, for the next run.
+struct RunState {
+    Progress progress;
+    std::vector<bool> cell_stopped;
+    std::vector<int> completed, failures;
+};
+
 /*
- * Runs the schedule until it ends or an interrupt comes, rewriting runs.csv
+ * Runs a schedule until it ends or an interrupt comes, rewriting runs.csv
  * after every run so that a sweep cut short still leaves what it measured.
  * A cell stops at a failure as cell_stops says; its failure is then its
  * result, beside the runs it completed.
  */
-void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepResults *results)
+void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &options, const SweepSetup &setup,
+              SweepResults *results, RunState *state)
 {
     std::string csv_path = setup.output_dir + "/runs.csv";
-    std::vector<ScheduledRun> schedule = make_schedule(pairing_groups(results->cells), options.warmups,
-                                                       options.runs, options.sequential, options.seed);
-    Progress progress = start_progress(isatty(2) != 0, static_cast<int>(schedule.size()),
-                                       static_cast<int>(results->cells.size()), options.warmups, options.runs);
-    std::vector<bool> cell_failed(results->cells.size(), false);
-    std::vector<int> completed(results->cells.size(), 0), failures(results->cells.size(), 0);
     for (size_t i = 0; i < schedule.size() && !interrupt_requested(); ++i) {
         const ScheduledRun &scheduled = schedule[i];
         size_t cell_index = static_cast<size_t>(scheduled.cell);
-        if (cell_failed[cell_index])
+        if (state->cell_stopped[cell_index])
             continue;
         const Cell &cell = results->cells[cell_index];
         int order = static_cast<int>(results->runs.size());
@@ -139,21 +207,64 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
             take_frame_times(frame_log_path(setup, order), options.stutter_ms, &record);
         results->runs.push_back(std::move(record));
         const RunResult &result = results->runs.back().result;
-        completed[cell_index] += result.outcome == RunOutcome::ok ? 1 : 0;
-        failures[cell_index] += result.outcome == RunOutcome::failed ? 1 : 0;
-        if (cell_stops(completed[cell_index], failures[cell_index])) {
-            cell_failed[cell_index] = true;
-            progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
+        state->completed[cell_index] += result.outcome == RunOutcome::ok ? 1 : 0;
+        state->failures[cell_index] += result.outcome == RunOutcome::failed ? 1 : 0;
+        if (cell_stops(state->completed[cell_index], state->failures[cell_index])) {
+            state->cell_stopped[cell_index] = true;
+            state->progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
         }
-        report_progress(&progress, scheduled, cell, result);
+        report_progress(&state->progress, scheduled, cell, result);
         try {
             write_runs_csv(csv_path, *results);
         } catch (const Error &) {
-            finish_progress(progress); // the message goes on a line of its own
+            finish_progress(state->progress); // the message goes on a line of its own
             throw;
         }
     }
-    finish_progress(progress);
+}
+
+/*
+ * The planned schedule, then with --until one more round at a time while
+ * the sweep's own comparisons need it (sweep/until.h). An added round holds
+ * every cell once, its pairs back to back, in an order of its own seed.
+ */
+void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepResults *results)
+{
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::vector<int> groups = pairing_groups(results->cells);
+    std::vector<ScheduledRun> schedule = make_schedule(groups, options.warmups, options.runs, options.sequential,
+                                                       options.seed);
+    size_t cells = results->cells.size();
+    RunState state{start_progress(isatty(2) != 0, static_cast<int>(schedule.size()), static_cast<int>(cells),
+                                  options.warmups, options.runs),
+                   std::vector<bool>(cells, false), std::vector<int>(cells, 0), std::vector<int>(cells, 0)};
+    run_runs(schedule, options, setup, results, &state);
+    finish_progress(state.progress);
+    state.progress.line_open = false;
+    if (options.until_percent > 0.0 && !interrupt_requested()) {
+        int round = options.runs;
+        std::string summary_path = setup.output_dir + "/summary.json";
+        auto write_summary = [&] { write_file_atomically(summary_path, summary_text(summarize(*results))); };
+        auto run_round = [&] {
+            std::vector<ScheduledRun> more = make_schedule(groups, 0, 1, false,
+                                                           options.seed + static_cast<std::uint64_t>(round));
+            for (ScheduledRun &run : more)
+                run.index = round;
+            state.progress.total_runs += static_cast<int>(more.size());
+            ++state.progress.runs;
+            run_runs(more, options, setup, results, &state);
+            finish_progress(state.progress);
+            state.progress.line_open = false;
+            ++round;
+            return !interrupt_requested();
+        };
+        double so_far = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        UntilEnd end = measure_until(options.until_percent, options.max_seconds, so_far, options.runs,
+                                     summary_path, write_summary, run_round);
+        std::fprintf(stderr, "spritebench-sweep: %s\n", end.line.c_str());
+        if (!end.done)
+            results->until_warning = end.line;
+    }
 }
 
 SweepContext sweep_context(const SweepOptions &options, const SweepSetup &setup, const XvfbServer &xvfb)
@@ -215,6 +326,8 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
     results->context.cpus = finish_machine_watch(watch, &warnings);
     // The runs are over; every other way out stops the server in its destructor.
     stop_xvfb(&xvfb);
+    if (!results->until_warning.empty())
+        warnings.push_back(results->until_warning);
     results->context.warnings = warnings;
     for (const std::string &warning : warnings)
         std::fprintf(stderr, "spritebench-sweep: warning: %s\n", warning.c_str());
@@ -228,8 +341,11 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
 int run_sweep(const SweepOptions &options)
 {
     SweepSetup setup = check_setup(options);
-    prepare_output_dir(setup.output_dir, options.force, "sweep", is_sweep_output);
     SweepResults results = planned_results(options, setup);
+    if (options.until_percent > 0.0 && !compares_anything(results.cells))
+        throw Error("--until adds rounds until the sweep's comparisons are decided, and this matrix compares "
+                    "nothing: give two benchmarks, images or runtimes");
+    prepare_output_dir(setup.output_dir, options.force, "sweep", is_sweep_output);
     write_runs_csv(setup.output_dir + "/runs.csv", results);
     std::error_code error;
     if (options.frame_times && !fs::create_directories(setup.output_dir + "/" + frame_times_dir, error) && error)
@@ -237,6 +353,10 @@ int run_sweep(const SweepOptions &options)
     measure(options, &setup, &results);
 
     SweepSummary summary = summarize(results);
+    for (const std::string &line : noise_lines(summary)) {
+        summary.context.warnings.push_back(line);
+        std::fprintf(stderr, "spritebench-sweep: %s\n", line.c_str());
+    }
     std::vector<std::string> written;
     for (const OutputEntry &output : sweep_outputs()) {
         OutputWritten wrote = output.write(setup.output_dir, results, summary);

@@ -27,6 +27,8 @@ struct Texts {
     std::string placement_seed;
     std::vector<std::string> frames = {"1", "2", "100"};
     std::string trace = "slowest";
+    bool until_given = false;
+    bool max_time_given = false;
 
     Texts()
     {
@@ -157,6 +159,14 @@ void add_sweep_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
                    "the cell's run N (from 1)")
         ->type_name("slowest|median|N")
         ->capture_default_str();
+    app.add_option("--until", sweep.until_percent,
+                   "After the planned runs, add rounds until every compared cell (values of benchmark, image "
+                   "or runtime against the first) is decided or its 95 % interval is narrower than PCT percent")
+        ->type_name("PCT");
+    app.add_option("--max-time", sweep.max_seconds,
+                   "With --until: the most seconds the sweep may take, rounds added included")
+        ->type_name("SECONDS")
+        ->capture_default_str();
     app.add_option("--stutter-ms", sweep.stutter_ms,
                    "With --frame-times: a stutter is a frame longer than MS milliseconds (default: longer than "
                    "twice its run's median)")
@@ -243,6 +253,8 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
     command->add_option("--markdown", compare.markdown_path, "Write the comparison as Markdown")->type_name("FILE");
     command->add_option("--html", compare.html_path, "Write the comparison as a self-contained HTML page")
         ->type_name("FILE");
+    command->add_flag("--fail-if-inconclusive", compare.fail_if_inconclusive,
+                      "With --fail-if-slower: exit 1 also when a cell could not be decided (inconclusive)");
     command
         ->add_option("--fail-if-slower", compare.fail_if_slower_percent,
                      "Exit 1 when a cell's 95 % interval lies wholly beyond PCT percent slower, the candidate "
@@ -291,6 +303,8 @@ void check_compare(const CLI::App &command, CompareOptions &compare)
         throw Error("--baseline names a value of the axis given with --by");
     if (compare.gate)
         check_percent(compare.fail_if_slower_percent, "--fail-if-slower");
+    if (compare.fail_if_inconclusive && !compare.gate)
+        throw Error("--fail-if-inconclusive widens the gate of --fail-if-slower PCT; give that too");
     if (compare.noise_given)
         check_percent(compare.noise_percent, "--noise");
     if (compare.drift_given)
@@ -401,6 +415,11 @@ void check_sweep(const Texts &texts, SweepOptions &sweep)
     sweep.seed = seed_from(texts.seed);
     sweep.placement_seed = placement_seed_from(texts.placement_seed);
     sweep.trace = trace_from(texts.trace);
+    if (texts.until_given && !(sweep.until_percent > 0.0 && sweep.until_percent < 100.0))
+        throw Error("--until takes a percentage above 0 and below 100");
+    check_seconds(sweep.max_seconds, 0.0, "--max-time");
+    if (!texts.until_given && texts.max_time_given)
+        throw Error("--max-time bounds the rounds that --until adds; give --until PCT too");
     if (!(sweep.stutter_ms >= 0.0 && sweep.stutter_ms <= 4294.0))
         throw Error("--stutter-ms takes milliseconds from 0 to 4294 (0: twice the run's median)");
 }
@@ -463,6 +482,8 @@ CommandLine read_command_line(int argc, char **argv)
         check_validate(validate_texts, line.validate);
     } else {
         line.command = Command::sweep;
+        texts.until_given = app.count("--until") > 0;
+        texts.max_time_given = app.count("--max-time") > 0;
         check_sweep(texts, line.sweep);
     }
     return line;

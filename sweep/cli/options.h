@@ -61,6 +61,11 @@ struct SweepOptions {
     // A stutter is a frame longer than this many milliseconds; 0: longer
     // than twice its run's median frame time.
     double stutter_ms = 0.0;
+    // --until: rounds are added after the planned ones until every compared
+    // cell is decided or its interval narrower than this percentage (0:
+    // off), for at most max_seconds of the sweep's time.
+    double until_percent = 0.0;
+    double max_seconds = 600.0;
     std::vector<std::string> command_line;
 };
 
@@ -94,6 +99,7 @@ struct CompareOptions {
     std::string html_path; // where to write the comparison as a page, or ""
     bool gate = false;
     double fail_if_slower_percent = 0.0;
+    bool fail_if_inconclusive = false; // the gate also fails on cells it could not decide
 };
 
 // The history subcommand: history add|show|export|report|check.

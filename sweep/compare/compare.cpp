@@ -11,12 +11,14 @@
 #include <tuple>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "sweep/compare/comparison_output.h"
 #include "sweep/compare/comparison_statistics.h"
 #include "sweep/compare/html_compare.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
+#include "sweep/results/noise.h"
 #include "sweep/results/statistics.h"
 #include "sweep/text.h"
 
@@ -246,6 +248,11 @@ ComparedCell compare_cells(const CellOutcome *baseline, const CellOutcome *candi
         return compared;
     }
     measure(*baseline, *candidate, comparison, &compared);
+    for (auto [cell, side] : {std::pair{baseline, "baseline"}, std::pair{candidate, "candidate"}}) {
+        Clusters clusters = find_clusters(cell->rates);
+        if (clusters.found && compared.clusters.empty())
+            compared.clusters = std::string(side) + ": " + clusters_text(clusters);
+    }
     for (auto [cell, side] : {std::pair{candidate, "candidate"}, std::pair{baseline, "baseline"}}) {
         // A failed run costs its round only: what both sides completed is
         // compared, and what was left out is named.
@@ -340,6 +347,40 @@ void warn_about_runs(Comparison *comparison)
         if (!cell.left_out.empty())
             comparison->warnings.push_back(
                 fmt::format("{}: {}: {}", cell.candidate, cell.configuration, cell.left_out));
+    // A noisy machine, in one line each: runs in two clusters, and
+    // intervals too wide to tell the noise threshold from a change.
+    std::vector<std::string> clustered;
+    int too_wide = 0;
+    double widest = 0.0;
+    std::string widest_text;
+    for (const ComparedCell &cell : comparison->cells) {
+        if (!cell.clusters.empty())
+            clustered.push_back(fmt::format("{}: {} ({})", cell.candidate, cell.configuration, cell.clusters));
+        if (!cell.has_ratio || cell.verdict != Verdict::inconclusive || !cell.interval.reaches_confidence ||
+            !(cell.estimate > 0.0))
+            continue;
+        double width = 100.0 * (cell.interval.high - cell.interval.low) / cell.estimate;
+        if (width <= 2.0 * comparison->noise_percent)
+            continue;
+        ++too_wide;
+        if (width > widest) {
+            widest = width;
+            widest_text = fmt::format("{}: {}, {:.1f} % wide", cell.candidate, cell.configuration, width);
+        }
+    }
+    if (!clustered.empty())
+        comparison->warnings.push_back(
+            fmt::format("noisy machine: {} cell(s) ran at two speeds, {}{}; {}", clustered.size(),
+                        fmt::join(clustered.begin(),
+                                  clustered.begin() +
+                                      std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(clustered.size())),
+                                  "; "),
+                        clustered.size() > 3 ? "; ..." : "", noisy_machine_remedy));
+    if (too_wide > 0)
+        comparison->warnings.push_back(
+            fmt::format("noisy machine: {} inconclusive cell(s) have intervals wider than the +-{} % they must "
+                        "tell apart, the widest {}; {}",
+                        too_wide, comparison->noise_percent, widest_text, noisy_machine_remedy));
     int too_few = 0;
     int few = 0;
     int stalled = 0;
@@ -548,7 +589,7 @@ Comparison compare_within(const LabelledSummary &file, const CompareOptions &opt
     return comparison;
 }
 
-std::vector<std::string> gate_failures(const Comparison &comparison, double percent)
+std::vector<std::string> gate_failures(const Comparison &comparison, double percent, bool fail_if_inconclusive)
 {
     std::vector<std::string> failures;
     for (const ComparedCell &cell : comparison.cells) {
@@ -560,10 +601,20 @@ std::vector<std::string> gate_failures(const Comparison &comparison, double perc
                                            cell.configuration, cell.reason));
         else if (cell.state == CellState::compared && cell.has_ratio && cell.interval.reaches_confidence &&
                  wholly_slower(cell.interval, percent))
-            failures.push_back(fmt::format("{}: {} is slower by more than {}%: ratio {:.3f}, 95 % interval {:.3f} "
-                                           "to {:.3f}",
-                                           cell.candidate, cell.configuration, percent, cell.ratio,
-                                           cell.interval.low, cell.interval.high));
+            failures.push_back(fmt::format("{}: {} is slower by more than {}%: estimate {:.3f}, 95 % interval "
+                                           "{:.3f} to {:.3f} (ratio of medians {:.3f})",
+                                           cell.candidate, cell.configuration, percent, cell.estimate,
+                                           cell.interval.low, cell.interval.high, cell.ratio));
+        else if (fail_if_inconclusive && cell.state == CellState::compared &&
+                 (!cell.has_ratio || cell.verdict == Verdict::inconclusive))
+            failures.push_back(
+                cell.has_ratio
+                    ? fmt::format("{}: {} is inconclusive: estimate {:.3f}, 95 % interval {:.3f} to {:.3f}{}",
+                                  cell.candidate, cell.configuration, cell.estimate, cell.interval.low,
+                                  cell.interval.high,
+                                  cell.interval.reaches_confidence ? "" : " (too few runs for that confidence)")
+                    : fmt::format("{}: {} could not be compared: {}", cell.candidate, cell.configuration,
+                                  cell.reason));
     }
     return failures;
 }
@@ -609,7 +660,7 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
     // nothing to compare: only what no candidate caused is status 2.
     std::vector<std::string> failures;
     if (options.gate)
-        failures = gate_failures(comparison, options.fail_if_slower_percent);
+        failures = gate_failures(comparison, options.fail_if_slower_percent, options.fail_if_inconclusive);
     for (const std::string &failure : failures)
         err << "spritebench-sweep: " << escape_unprintable(failure) << "\n";
     if (!anything_compared(comparison)) {

@@ -29,6 +29,8 @@ struct ComparedCell {
     // Compared on what both sides completed despite failed runs: what was
     // left out, one line; "" otherwise.
     std::string left_out;
+    // The runs of a side fell in two clusters: which side and how, or "".
+    std::string clusters;
     bool has_ratio = false; // both sides have runs and the baseline's median is above 0
     double ratio = 0.0;     // of the medians, candidate / baseline
     double estimate = 0.0;  // Hodges-Lehmann, as a ratio
@@ -85,9 +87,11 @@ Comparison compare_within(const LabelledSummary &file, const CompareOptions &opt
 /*
  * What fails the gate, one line each: a candidate's cell that failed, is
  * incomplete or missing, and every cell whose interval lies wholly beyond
- * percent slower.
+ * percent slower; with fail_if_inconclusive also every compared cell that
+ * is inconclusive or has no interval.
  */
-std::vector<std::string> gate_failures(const Comparison &comparison, double percent);
+std::vector<std::string> gate_failures(const Comparison &comparison, double percent,
+                                       bool fail_if_inconclusive = false);
 
 // Whether any cell has a ratio on both sides.
 bool anything_compared(const Comparison &comparison);

@@ -84,8 +84,9 @@ struct SweepResults {
     bool interrupted = false;
     bool frame_times = false; // recorded through the probe
     std::optional<std::uint32_t> placement_seed;
-    TraceChoice trace;       // the run each cell's frame-time trace shows
-    double stutter_ms = 0.0; // 0: a stutter is twice its run's median
+    TraceChoice trace;         // the run each cell's frame-time trace shows
+    double stutter_ms = 0.0;   // 0: a stutter is twice its run's median
+    std::string until_warning; // with --until: why the added rounds ended short of it, or ""
 };
 
 // A cell is failed when one of its runs failed, incomplete when it has

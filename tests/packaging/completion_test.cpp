@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CompletionCase{"free_number_offers_nothing", {"spritebench-sweep", "--runs", ""}, {}},
                     CompletionCase{"compare_options_after_its_files",
                                    {"spritebench-sweep", "compare", "a.json", "--f"},
-                                   {"--fail-if-slower"}}),
+                                   {"--fail-if-slower", "--fail-if-inconclusive"}}),
     [](const testing::TestParamInfo<CompletionCase> &test) { return std::string(test.param.name); });
 
 // Debian's sdl12-compat, where it is installed, is offered for -r by the

@@ -145,6 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
             "trace_not_a_run", {"--trace", "fastest"}, "--trace \"fastest\" is not slowest, median or a run", {}},
         BadInputCase{"trace_run_zero", {"--trace", "0"}, "--trace \"0\" is not slowest, median or a run", {}},
         BadInputCase{"trace_run_with_junk", {"--trace", "2x"}, "--trace \"2x\" is not", {}},
+        BadInputCase{"until_zero", {"--until", "0"}, "--until takes a percentage above 0 and below 100", {}},
+        BadInputCase{
+            "max_time_without_until", {"--max-time", "60"}, "--max-time bounds the rounds that --until", {}},
+        BadInputCase{"until_comparing_nothing",
+                     {"-r", "system", "--until", "2"},
+                     "this matrix compares nothing: give two benchmarks, images or runtimes",
+                     {}},
         BadInputCase{"stutter_ms_negative", {"--stutter-ms", "-1"}, "--stutter-ms takes milliseconds", {}},
         BadInputCase{
             "startup_timeout_zero", {"--startup-timeout", "0"}, "--startup-timeout must be more than 0", {}},

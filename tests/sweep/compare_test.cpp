@@ -276,6 +276,58 @@ TEST(Gate, FailsOnSlowdownsAndOnTheCandidatesBrokenCells)
     EXPECT_EQ(gate_failures(comparison, 25.0).size(), 2u);
 }
 
+// --fail-if-inconclusive: a cell the gate could not decide fails it too,
+// naming the estimate and interval it had; without it such a cell passes.
+TEST(Gate, InconclusiveCellsFailItOnlyWhenAsked)
+{
+    Comparison comparison = compare_separate({load("baseline.json"), load("few_runs.json")}, options_with(2.0));
+    ASSERT_EQ(comparison.cells[0].verdict, Verdict::inconclusive);
+    auto inconclusive_lines = [](const std::vector<std::string> &failures) {
+        int count = 0;
+        for (const std::string &failure : failures)
+            count += failure.find(" is inconclusive: estimate ") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(inconclusive_lines(gate_failures(comparison, 50.0)), 0);
+    std::vector<std::string> strict = gate_failures(comparison, 50.0, true);
+    EXPECT_GE(inconclusive_lines(strict), 1);
+    EXPECT_NE(strict.front().find("(too few runs for that confidence)"), std::string::npos) << strict.front();
+    // A decided cell passes the strict gate.
+    Comparison same = compare_separate({load("baseline.json"), load("baseline.json")}, options_with(2.0));
+    std::vector<std::string> same_failures = gate_failures(same, 50.0, true);
+    for (const ComparedCell &cell : same.cells) {
+        if (cell.verdict == Verdict::inconclusive || cell.state != CellState::compared)
+            continue;
+        for (const std::string &failure : same_failures)
+            EXPECT_EQ(failure.find(cell.configuration + " is"), std::string::npos) << failure;
+    }
+}
+
+// A machine that switched between two speeds during the sweep: compare
+// says so in one line, with the remedy, though both sides ran alike.
+TEST(CompareWithin, SaysWhenRunsFallInTwoClusters)
+{
+    LabelledSummary file;
+    file.label = "ab";
+    file.summary.path = "ab/summary.json";
+    file.summary.version = 2;
+    file.summary.benchmarks = {{"a", "/a", "aa"}, {"b", "/b", "bb"}};
+    std::vector<double> runs = {2050, 2010, 3120, 2090, 3080, 2040, 3150, 2070, 2030, 3100};
+    std::vector<int> rounds = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    file.summary.cells = {summary_cell("a", "system", 100, runs, rounds),
+                          summary_cell("b", "system", 100, runs, rounds)};
+    CompareOptions options = options_with(0.5);
+    options.by = "benchmark";
+    std::string warnings;
+    for (const std::string &warning : compare_within(file, options).warnings)
+        warnings += warning + "\n";
+    EXPECT_NE(warnings.find("noisy machine: 1 cell(s) ran at two speeds, b: system dummy 640x480 16bpp none 100 "
+                            "(baseline: 2 clusters, 6 runs near 2045 fps and 4 near 3110 fps (52 % apart)); more "
+                            "runs help"),
+              std::string::npos)
+        << warnings;
+}
+
 TEST(Gate, IncompleteCandidateCellsFailIt)
 {
     LabelledSummary file = two_benchmarks();

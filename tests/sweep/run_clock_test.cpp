@@ -278,3 +278,62 @@ TEST(SweepTerminal, AFailedCellsReasonIsPrintedWhole)
               std::string::npos)
         << sweep.process.err;
 }
+
+// The fake with a sprite count that changes from run to run, so that the
+// rates of a round's pair differ a little.
+std::string varying_fake(const TempDir &dir)
+{
+    std::string fake = fake_with_image(dir);
+    return write_script(dir.file("bench/varying"),
+                        "n=$(wc -l < \"$COUNT\" 2>/dev/null || echo 0); echo x >> \"$COUNT\"\n"
+                        "last=$#; i=0; for a; do i=$((i + 1)); [ $i -eq 1 ] && set --;"
+                        " [ $i -lt $last ] && set -- \"$@\" \"$a\"; done\n"
+                        "exec " +
+                            fake + " \"$@\" $((1000 + n % 7))\n");
+}
+
+// --until: rounds are added until the runtimes' comparison is decided (it
+// takes the 6 pairs a paired interval needs), or it says it ran out of time.
+TEST(SweepUntil, AddsRoundsUntilDecidedOrOutOfTime)
+{
+    TempDir dir;
+    std::string fake = varying_fake(dir);
+    std::string alt = alt_runtime(dir);
+    std::vector<std::string> base = {"--benchmark", fake,
+                                     "--image",     dir.file("bench/icon.bmp"),
+                                     "-d",          "8",
+                                     "-n",          "10",
+                                     "-r",          "system,alt=" + alt,
+                                     "-t",          "0.05",
+                                     "--runs",      "2",
+                                     "--warmups",   "0",
+                                     "--until",     "5"};
+    base.insert(base.end(), {"--max-time", "60"});
+    Sweep decided = run_sweep(dir, base, {{"LD_LIBRARY_PATH", ""}, {"COUNT", dir.file("count")}});
+    ASSERT_EQ(decided.process.exit_status, 0) << decided.process.err;
+    EXPECT_NE(decided.process.err.find("--until 5: every compared cell is decided or narrower than 5 % after 6 "
+                                       "rounds"),
+              std::string::npos)
+        << decided.process.err;
+    EXPECT_EQ(decided.rows.size(), 12u);
+    EXPECT_EQ(cell_named(decided.summary, "alt dummy 640x480 8bpp none 10").at("runs").size(), 6u);
+    for (const nlohmann::json &warning : decided.summary.at("context").at("warnings"))
+        EXPECT_NE(warning.get<std::string>().rfind("--until", 0), 0u) << warning;
+
+    TempDir short_dir;
+    base[1] = varying_fake(short_dir);
+    base[3] = short_dir.file("bench/icon.bmp");
+    base[9] = "system,alt=" + alt_runtime(short_dir);
+    base.back() = "0.05";
+    Sweep out_of_time = run_sweep(short_dir, base, {{"LD_LIBRARY_PATH", ""}, {"COUNT", short_dir.file("count")}});
+    ASSERT_EQ(out_of_time.process.exit_status, 0) << out_of_time.process.err;
+    EXPECT_NE(out_of_time.process.err.find("--until 5: ran out of time (--max-time 0.05) after 2 rounds, with 1 "
+                                           "cell(s) still open: runtime alt: dummy 640x480 8bpp none 10: too few "
+                                           "pairs for its interval"),
+              std::string::npos)
+        << out_of_time.process.err;
+    EXPECT_EQ(out_of_time.rows.size(), 4u);
+    const nlohmann::json &warnings = out_of_time.summary.at("context").at("warnings");
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back().get<std::string>().rfind("--until 5: ran out of time", 0), 0u) << warnings;
+}

@@ -1,0 +1,89 @@
+// Finding clusters and the resolution of a cell's runs.
+#include "sweep/results/noise.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "sweep/results/statistics.h"
+
+namespace sweep {
+
+const char *const noisy_machine_remedy =
+    "more runs help a wide spread (--runs N, or --until PCT), not clusters; a quieter machine helps both "
+    "(--cpus auto, nothing else running)";
+
+namespace {
+
+double mean_of(const std::vector<double> &values, size_t first, size_t last)
+{
+    double sum = 0.0;
+    for (size_t i = first; i < last; ++i)
+        sum += values[i];
+    return sum / static_cast<double>(last - first);
+}
+
+double squares_about(const std::vector<double> &values, size_t first, size_t last, double mean)
+{
+    double sum = 0.0;
+    for (size_t i = first; i < last; ++i)
+        sum += (values[i] - mean) * (values[i] - mean);
+    return sum;
+}
+
+} // namespace
+
+Clusters find_clusters(const std::vector<double> &rates)
+{
+    Clusters clusters;
+    std::vector<double> logs;
+    for (double rate : rates)
+        if (rate > 0.0)
+            logs.push_back(std::log(rate));
+    size_t n = logs.size();
+    if (n < 9)
+        return clusters;
+    std::sort(logs.begin(), logs.end());
+    size_t least = std::max<size_t>(3, (n + 9) / 10);
+    double best = 0.0;
+    size_t split = 0;
+    for (size_t k = least; k + least <= n; ++k) {
+        double low = mean_of(logs, 0, k);
+        double high = mean_of(logs, k, n);
+        double pooled = std::sqrt((squares_about(logs, 0, k, low) + squares_about(logs, k, n, high)) /
+                                  static_cast<double>(n - 2));
+        double separation = pooled > 0.0 ? (high - low) / pooled : (high > low ? HUGE_VAL : 0.0);
+        if (separation > best) {
+            best = separation;
+            split = k;
+        }
+    }
+    if (best < 6.0)
+        return clusters;
+    clusters.found = true;
+    clusters.low_runs = static_cast<int>(split);
+    clusters.high_runs = static_cast<int>(n - split);
+    std::vector<double> low(logs.begin(), logs.begin() + static_cast<std::ptrdiff_t>(split));
+    std::vector<double> high(logs.begin() + static_cast<std::ptrdiff_t>(split), logs.end());
+    clusters.low_median = std::exp(quantile(low, 0.5));
+    clusters.high_median = std::exp(quantile(high, 0.5));
+    return clusters;
+}
+
+double resolvable_percent(double median, double median_absolute_deviation, int runs)
+{
+    if (runs < 1 || !(median > 0.0))
+        return 0.0;
+    double spread = 1.4826 * median_absolute_deviation / median * 100.0;
+    return 1.96 * std::sqrt(2.0 / runs) * spread;
+}
+
+std::string clusters_text(const Clusters &clusters)
+{
+    return fmt::format("2 clusters, {} runs near {:.0f} fps and {} near {:.0f} fps ({:.0f} % apart)",
+                       clusters.low_runs, clusters.low_median, clusters.high_runs, clusters.high_median,
+                       100.0 * (clusters.high_median / clusters.low_median - 1.0));
+}
+
+} // namespace sweep

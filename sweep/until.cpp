@@ -1,0 +1,94 @@
+// Deciding whether a sweep of --until has measured enough.
+#include "sweep/until.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "sweep/cli/axes.h"
+
+namespace sweep {
+
+double interval_width_percent(const ComparedCell &cell)
+{
+    return cell.estimate > 0.0 ? 100.0 * (cell.interval.high - cell.interval.low) / cell.estimate : HUGE_VAL;
+}
+
+bool settled(const ComparedCell &cell, double percent)
+{
+    if (cell.state != CellState::compared || !cell.has_ratio)
+        return false;
+    return cell.verdict != Verdict::inconclusive ||
+           (cell.interval.reaches_confidence && interval_width_percent(cell) < percent);
+}
+
+UntilStatus until_status(const std::string &summary_path, double percent)
+{
+    UntilStatus status;
+    LabelledSummary file = read_labelled(summary_path);
+    for (const Axis &row : axes()) {
+        if (!row.paired)
+            continue;
+        std::vector<std::string> values;
+        for (const CellOutcome &cell : file.summary.cells)
+            if (std::find(values.begin(), values.end(), row.text(cell.cell)) == values.end())
+                values.push_back(row.text(cell.cell));
+        if (values.size() < 2)
+            continue;
+        CompareOptions options;
+        options.by = row.name;
+        Comparison comparison = compare_within(file, options);
+        for (const ComparedCell &cell : comparison.cells) {
+            status.compared += cell.has_ratio ? 1 : 0;
+            if (settled(cell, percent))
+                continue;
+            std::string why = !cell.has_ratio ? (cell.reason.empty() ? std::string("no interval") : cell.reason)
+                              : !cell.interval.reaches_confidence
+                                  ? std::string("too few pairs for its interval")
+                                  : fmt::format("{:.1f} % wide", interval_width_percent(cell));
+            status.open.push_back(fmt::format("{} {}: {}: {}", row.name, cell.candidate, cell.configuration, why));
+        }
+    }
+    return status;
+}
+
+UntilEnd measure_until(double percent, double max_seconds, double seconds_so_far, int rounds_so_far,
+                       const std::string &summary_path, const std::function<void()> &write_summary,
+                       const std::function<bool()> &run_round)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start = Clock::now();
+    double longest_round = rounds_so_far > 0 ? seconds_so_far / rounds_so_far : 0.0;
+    int added = 0;
+    for (;;) {
+        write_summary();
+        UntilStatus status = until_status(summary_path, percent);
+        int rounds = rounds_so_far + added;
+        if (status.done())
+            return {true, fmt::format("--until {}: every compared cell is decided or narrower than {} % after {} "
+                                      "rounds",
+                                      percent, percent, rounds)};
+        double elapsed = seconds_so_far + std::chrono::duration<double>(Clock::now() - start).count();
+        if (elapsed + longest_round > max_seconds) {
+            std::string open = fmt::format(
+                "{}", fmt::join(status.open.begin(),
+                                status.open.begin() +
+                                    std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(status.open.size())),
+                                "; "));
+            return {false, fmt::format("--until {}: ran out of time (--max-time {}) after {} rounds, with {} "
+                                       "cell(s) still open: {}{}",
+                                       percent, max_seconds, rounds, status.open.size(), open,
+                                       status.open.size() > 3 ? "; ..." : "")};
+        }
+        Clock::time_point round_start = Clock::now();
+        if (!run_round())
+            return {false, fmt::format("--until {}: interrupted after {} rounds", percent, rounds)};
+        ++added;
+        longest_round = std::max(longest_round, std::chrono::duration<double>(Clock::now() - round_start).count());
+    }
+}
+
+} // namespace sweep
