@@ -542,6 +542,7 @@ Comparison compare_separate(const std::vector<LabelledSummary> &files, const Com
     warn_about_differences(files, &comparison);
     warn_about_runs(&comparison);
     check_labels(files, &comparison);
+    comparison.overall = overall_lines(comparison.cells, comparison.noise_percent);
     return comparison;
 }
 
@@ -613,7 +614,48 @@ Comparison compare_within(const LabelledSummary &file, const CompareOptions &opt
                                                   "in every round and compare paired, with no drift between them",
                                                   options.by));
     warn_about_runs(&comparison);
+    comparison.overall = overall_lines(comparison.cells, comparison.noise_percent);
     return comparison;
+}
+
+std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, double noise_percent)
+{
+    std::vector<OverallLine> lines;
+    std::vector<double> sums, variances;
+    for (const ComparedCell &cell : cells) {
+        auto found = std::find_if(lines.begin(), lines.end(), [&](const OverallLine &line) {
+            return line.candidate == cell.candidate && line.baseline == cell.baseline;
+        });
+        if (found == lines.end()) {
+            lines.push_back({cell.baseline, cell.candidate, 0, 0, 1.0, {}, Verdict::inconclusive});
+            sums.push_back(0.0);
+            variances.push_back(0.0);
+            found = lines.end() - 1;
+        }
+        size_t i = static_cast<size_t>(found - lines.begin());
+        if (cell.state != CellState::compared)
+            continue;
+        ++found->of;
+        if (!cell.has_ratio || !cell.interval.reaches_confidence || !(cell.estimate > 0.0) ||
+            !(cell.interval.low > 0.0) || !std::isfinite(cell.interval.high))
+            continue;
+        ++found->cells;
+        sums[i] += std::log(cell.estimate);
+        double error = (std::log(cell.interval.high) - std::log(cell.interval.low)) / (2.0 * 1.959964);
+        variances[i] += error * error;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        OverallLine &line = lines[i];
+        if (line.cells == 0)
+            continue;
+        double n = line.cells;
+        double mean = sums[i] / n;
+        double error = std::sqrt(variances[i]) / n;
+        line.estimate = std::exp(mean);
+        line.interval = {std::exp(mean - 1.959964 * error), std::exp(mean + 1.959964 * error), true};
+        line.verdict = verdict_for(line.interval, noise_percent);
+    }
+    return lines;
 }
 
 std::vector<std::string> gate_failures(const Comparison &comparison, double percent, bool fail_if_inconclusive)
