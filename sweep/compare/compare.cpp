@@ -454,6 +454,33 @@ Comparison start_comparison(const CompareOptions &options, bool paired)
     return comparison;
 }
 
+/*
+ * An output never replaces an input or another output: `--html in1.json`
+ * would leave the next comparison nothing to read, and two outputs in one
+ * file would leave only the last.
+ */
+void check_outputs(const CompareOptions &options, const std::vector<LabelledSummary> &files)
+{
+    std::vector<std::pair<const char *, std::string>> outputs;
+    for (auto [name, path] :
+         {std::pair{"--json", &options.json_path}, std::pair{"--markdown", &options.markdown_path},
+          std::pair{"--html", &options.html_path}})
+        if (!path->empty())
+            outputs.push_back({name, *path});
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const auto &[name, path] = outputs[i];
+        for (const LabelledSummary &file : files)
+            if (same_file(path, file.summary.path))
+                throw Error(fmt::format("{} {} is the summary {} that compare reads: an output never replaces "
+                                        "an input",
+                                        name, escape_unprintable(path), escape_unprintable(file.summary.path)));
+        for (size_t j = 0; j < i; ++j)
+            if (same_file(path, outputs[j].second))
+                throw Error(fmt::format("{} and {} name one file, {}: give each output a file of its own",
+                                        outputs[j].first, name, escape_unprintable(path)));
+    }
+}
+
 } // namespace
 
 const char *state_name(CellState state)
@@ -717,6 +744,7 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
     std::vector<LabelledSummary> files;
     for (const std::string &text : options.files)
         files.push_back(on_measure(read_labelled(text), options.measure));
+    check_outputs(options, files);
     Comparison comparison = options.by.empty() ? compare_separate(files, options)
                                                : compare_within(files[0], options);
     comparison.measure = options.measure;

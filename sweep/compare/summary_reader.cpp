@@ -387,9 +387,10 @@ void read_frame_times(const Reader &reader, const nlohmann::json &entry, const s
     const std::string times_at = at(where, "frame_times");
     Reader::object(*times, times_at);
     outcome->has_frame_times = true;
-    for (const Measure *measure : measures_in(MeasureGroup::frame_times))
-        measure->into_frames(&outcome->frame_times, Reader::number(reader.get(*times, times_at, measure->name),
-                                                                   at(times_at, measure->name), 0.0));
+    for (const Measure *measure : measures_in(MeasureGroup::frame_times)) {
+        if (const nlohmann::json *value = reader.find(*times, times_at, measure->name, measure->since_version))
+            measure->into_frames(&outcome->frame_times, Reader::number(*value, at(times_at, measure->name), 0.0));
+    }
     // Each run's frame-time figures, written from this version on; older
     // summaries have only the pooled ones, which compare --measure says.
     if (auto per_run = entry.find("frame_times_runs"); per_run != entry.end()) {
@@ -397,7 +398,7 @@ void read_frame_times(const Reader &reader, const nlohmann::json &entry, const s
         Reader::object(*per_run, runs_at);
         for (const Measure *measure : measures_in(MeasureGroup::frame_times)) {
             std::vector<double> runs;
-            reader.numbers_at(*per_run, runs_at, measure->name, &runs, 1, 0.0);
+            reader.numbers_at(*per_run, runs_at, measure->name, &runs, measure->since_version, 0.0);
             if (!runs.empty() && runs.size() != outcome->rates.size())
                 throw Malformed{fmt::format("{}.{} has {} values for {} runs", runs_at, measure->name, runs.size(),
                                             outcome->rates.size())};
