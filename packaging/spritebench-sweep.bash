@@ -112,7 +112,9 @@ _spritebench_sweep()
             --fail-if-slower) COMPREPLY=($(compgen -W "1 2 5 10" -- "$current")); return ;;
             --by) COMPREPLY=($(compgen -W "benchmark image runtime driver size depth flags sprites" -- "$current")); return ;;
             --measure)
-                COMPREPLY=($(compgen -W "fps estimated_cycles instructions data_reads data_writes l1_misses ll_misses" -- "$current"))
+                COMPREPLY=($(compgen -W "fps p50_ms p90_ms p99_ms p999_ms max_ms low_1pct_fps low_01pct_fps
+                    stutters frames user_s system_s max_rss_kib voluntary_switches involuntary_switches
+                    instructions data_reads data_writes l1_misses ll_misses estimated_cycles" -- "$current"))
                 return ;;
             --baseline | --noise | --drift | --changed-functions) return ;;
             --json | --markdown | --html)

@@ -32,24 +32,20 @@ void check_one_kind(const std::vector<std::pair<std::string, const SummaryFile *
 
 std::string compared_measure(const std::string &given, bool counted)
 {
-    std::string name = given.empty() ? (counted ? "estimated_cycles" : "fps") : given;
+    std::string name = given.empty() || (counted && given == "fps") ? (counted ? "estimated_cycles" : "fps") : given;
     bool is_counted_measure = find_counted_measure(name) != nullptr;
-    if (counted && is_counted_measure)
-        return name;
-    if (!counted && name == "fps")
+    if (counted == is_counted_measure && find_measure(name))
         return name;
     std::string counted_names;
     for (const CountedMeasureRow &row : counted_measure_rows())
         counted_names += std::string(counted_names.empty() ? "" : ", ") + row.name;
     if (!find_measure(name))
-        throw Error("--measure " + name + ": no such measure (compare takes fps and, on counted summaries, " +
-                    counted_names + ")");
+        throw Error("--measure " + name + ": no such measure (counted summaries compare on " + counted_names +
+                    ")");
     if (is_counted_measure)
         throw Error("--measure " + name +
                     " is a counted measure, and these summaries are not counted (--counted)");
-    if (counted)
-        throw Error("--measure " + name + ": counted summaries compare on " + counted_names);
-    throw Error("--measure " + name + ": compare takes fps on wall-clock summaries");
+    throw Error("--measure " + name + ": counted summaries compare on " + counted_names);
 }
 
 CountedRatio counted_ratio(const CellOutcome &baseline, const CellOutcome &candidate, const std::string &measure)
