@@ -322,7 +322,9 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
         ->add_option("--measure", compare.measure,
                      "Compare this measure run by run instead of the frame rate: a frame-time figure such as "
                      "p99_ms (with --frame-times) or a resource-usage one such as user_s; for those where less is "
-                     "better the ratio is baseline / candidate, so that below 1 is worse")
+                     "better the ratio is baseline / candidate, so that below 1 is worse. Counted summaries "
+                     "compare on estimated_cycles (for fps), instructions, data_reads, data_writes, l1_misses or "
+                     "ll_misses")
         ->type_name("NAME")
         ->capture_default_str();
     command->add_flag("--fail-if-inconclusive", compare.fail_if_inconclusive,
@@ -333,12 +335,6 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
                      "ran at 0 fps significantly more often, or a cell of a candidate failed, is incomplete, "
                      "missing or holds no runs")
         ->type_name("PCT");
-    command
-        ->add_option("--measure", compare.measure,
-                     "The measure to compare: fps (default for wall-clock summaries), or on counted summaries "
-                     "estimated_cycles (their default), instructions, data_reads, data_writes, l1_misses, "
-                     "ll_misses")
-        ->type_name("NAME");
     command
         ->add_option("--changed-functions", compare.functions,
                      "Counted: the functions whose cost changed most, shown per compared cell")

@@ -32,7 +32,8 @@ void check_one_kind(const std::vector<std::pair<std::string, const SummaryFile *
 
 std::string compared_measure(const std::string &given, bool counted)
 {
-    std::string name = given.empty() || (counted && given == "fps") ? (counted ? "estimated_cycles" : "fps") : given;
+    std::string name = given.empty() || (counted && given == "fps") ? (counted ? "estimated_cycles" : "fps")
+                                                                    : given;
     bool is_counted_measure = find_counted_measure(name) != nullptr;
     if (counted == is_counted_measure && find_measure(name))
         return name;

@@ -92,6 +92,8 @@ TEST(CountedCompare, MeasureChosenOverTheTable)
     EXPECT_EQ(sweep::compared_measure("", true), "estimated_cycles");
     EXPECT_EQ(sweep::compared_measure("", false), "fps");
     EXPECT_EQ(sweep::compared_measure("instructions", true), "instructions");
+    EXPECT_EQ(sweep::compared_measure("fps", true), "estimated_cycles") << "compare's default stands for theirs";
+    EXPECT_EQ(sweep::compared_measure("p99_ms", false), "p99_ms");
     struct Refusal {
         const char *name;
         bool counted;
