@@ -453,6 +453,33 @@ Comparison start_comparison(const CompareOptions &options, bool paired)
     return comparison;
 }
 
+/*
+ * An output never replaces an input or another output: `--html in1.json`
+ * would leave the next comparison nothing to read, and two outputs in one
+ * file would leave only the last.
+ */
+void check_outputs(const CompareOptions &options, const std::vector<LabelledSummary> &files)
+{
+    std::vector<std::pair<const char *, std::string>> outputs;
+    for (auto [name, path] :
+         {std::pair{"--json", &options.json_path}, std::pair{"--markdown", &options.markdown_path},
+          std::pair{"--html", &options.html_path}})
+        if (!path->empty())
+            outputs.push_back({name, *path});
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const auto &[name, path] = outputs[i];
+        for (const LabelledSummary &file : files)
+            if (same_file(path, file.summary.path))
+                throw Error(fmt::format("{} {} is the summary {} that compare reads: an output never replaces "
+                                        "an input",
+                                        name, escape_unprintable(path), escape_unprintable(file.summary.path)));
+        for (size_t j = 0; j < i; ++j)
+            if (same_file(path, outputs[j].second))
+                throw Error(fmt::format("{} and {} name one file, {}: give each output a file of its own",
+                                        outputs[j].first, name, escape_unprintable(path)));
+    }
+}
+
 } // namespace
 
 const char *state_name(CellState state)
@@ -515,6 +542,7 @@ Comparison compare_separate(const std::vector<LabelledSummary> &files, const Com
     warn_about_differences(files, &comparison);
     warn_about_runs(&comparison);
     check_labels(files, &comparison);
+    comparison.overall = overall_lines(comparison.cells, comparison.noise_percent);
     return comparison;
 }
 
@@ -586,7 +614,48 @@ Comparison compare_within(const LabelledSummary &file, const CompareOptions &opt
                                                   "in every round and compare paired, with no drift between them",
                                                   options.by));
     warn_about_runs(&comparison);
+    comparison.overall = overall_lines(comparison.cells, comparison.noise_percent);
     return comparison;
+}
+
+std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, double noise_percent)
+{
+    std::vector<OverallLine> lines;
+    std::vector<double> sums, variances;
+    for (const ComparedCell &cell : cells) {
+        auto found = std::find_if(lines.begin(), lines.end(), [&](const OverallLine &line) {
+            return line.candidate == cell.candidate && line.baseline == cell.baseline;
+        });
+        if (found == lines.end()) {
+            lines.push_back({cell.baseline, cell.candidate, 0, 0, 1.0, {}, Verdict::inconclusive});
+            sums.push_back(0.0);
+            variances.push_back(0.0);
+            found = lines.end() - 1;
+        }
+        size_t i = static_cast<size_t>(found - lines.begin());
+        if (cell.state != CellState::compared)
+            continue;
+        ++found->of;
+        if (!cell.has_ratio || !cell.interval.reaches_confidence || !(cell.estimate > 0.0) ||
+            !(cell.interval.low > 0.0) || !std::isfinite(cell.interval.high))
+            continue;
+        ++found->cells;
+        sums[i] += std::log(cell.estimate);
+        double error = (std::log(cell.interval.high) - std::log(cell.interval.low)) / (2.0 * 1.959964);
+        variances[i] += error * error;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        OverallLine &line = lines[i];
+        if (line.cells == 0)
+            continue;
+        double n = line.cells;
+        double mean = sums[i] / n;
+        double error = std::sqrt(variances[i]) / n;
+        line.estimate = std::exp(mean);
+        line.interval = {std::exp(mean - 1.959964 * error), std::exp(mean + 1.959964 * error), true};
+        line.verdict = verdict_for(line.interval, noise_percent);
+    }
+    return lines;
 }
 
 std::vector<std::string> gate_failures(const Comparison &comparison, double percent, bool fail_if_inconclusive)
@@ -644,6 +713,7 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
     std::vector<LabelledSummary> files;
     for (const std::string &text : options.files)
         files.push_back(read_labelled(text));
+    check_outputs(options, files);
     Comparison comparison = options.by.empty() ? compare_separate(files, options)
                                                : compare_within(files[0], options);
 

@@ -48,6 +48,25 @@ struct ComparedCell {
     int pairs = 0; // paired: the rounds both sides ran
 };
 
+/*
+ * One line per candidate over its compared cells, as Google Benchmark's
+ * compare tool and hyperfine give one: the geometric mean of the cells'
+ * estimates, with an interval from their intervals taken as independent
+ * normal ones on the log scale (each cell's standard error its interval's
+ * width over 2 x 1.96; the mean's the root of their squares' sum over the
+ * count). Cells without an interval at their confidence are left out.
+ */
+struct OverallLine {
+    std::string baseline, candidate;
+    int cells = 0; // with an interval, and so in the mean
+    int of = 0;    // compared cells of the candidate
+    double estimate = 1.0;
+    RatioInterval interval;
+    Verdict verdict = Verdict::inconclusive;
+};
+
+std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, double noise_percent);
+
 struct Comparison {
     bool paired = false;
     bool within_one_sweep = false; // by an axis; paired or not by its row
@@ -59,6 +78,7 @@ struct Comparison {
     std::vector<std::string> descriptions;                  // one line per file
     std::vector<std::string> warnings;
     std::vector<ComparedCell> cells;
+    std::vector<OverallLine> overall; // one per candidate, in the order they first appear
 };
 
 struct LabelledSummary {

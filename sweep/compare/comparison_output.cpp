@@ -30,11 +30,6 @@ std::string fps_text(double median, int runs)
     return runs > 0 ? fmt::format("{:.1f}", median) : "-";
 }
 
-std::string p_text(double p)
-{
-    return p < 0.0001 ? "<0.0001" : fmt::format("{:.4f}", p);
-}
-
 std::string outcome_text(const ComparedCell &cell)
 {
     if (cell.state != CellState::compared)
@@ -109,7 +104,26 @@ std::string method_line(const Comparison &comparison)
         comparison.drift_percent);
 }
 
+// "slower overall: geometric mean 0.970 of 6 cells' estimates, 95 % interval 0.965-0.975".
+std::string overall_text(const OverallLine &line)
+{
+    if (line.cells == 0)
+        return fmt::format("{} against {}: no overall line: none of its {} compared cell(s) has an interval",
+                           line.candidate, line.baseline, line.of);
+    return fmt::format(
+        "{} against {}: {} overall: geometric mean {:.3f} of {} cell(s)' estimates{}, 95 % interval "
+        "{:.3f}-{:.3f}",
+        line.candidate, line.baseline, verdict_name(line.verdict), line.estimate, line.cells,
+        line.cells < line.of ? fmt::format(" (of {} compared; the rest have no interval)", line.of) : "",
+        line.interval.low, line.interval.high);
+}
+
 } // namespace
+
+std::string p_text(double p)
+{
+    return p < 0.0001 ? "<0.0001" : fmt::format("{:.4f}", p);
+}
 
 std::string comparison_table(const Comparison &comparison)
 {
@@ -139,6 +153,10 @@ std::string comparison_table(const Comparison &comparison)
         }
         text += line + "\n";
     }
+    if (!comparison.overall.empty())
+        text += "\n";
+    for (const OverallLine &line : comparison.overall)
+        text += escape_unprintable(overall_text(line)) + "\n";
     return text;
 }
 
@@ -160,6 +178,10 @@ std::string comparison_markdown(const Comparison &comparison)
             text += " " + markdown_escaped(value) + " |";
         text += "\n";
     }
+    if (!comparison.overall.empty())
+        text += "\n";
+    for (const OverallLine &line : comparison.overall)
+        text += "- " + markdown_escaped(overall_text(line)) + "\n";
     if (!comparison.warnings.empty()) {
         text += "\nWarnings:\n\n";
         for (const std::string &warning : comparison.warnings)
@@ -200,7 +222,22 @@ nlohmann::json comparison_json(const Comparison &comparison)
             {"pairs", comparison.paired ? nlohmann::json(cell.pairs) : nlohmann::json()},
         });
     }
+    nlohmann::json overall = nlohmann::json::array();
+    for (const OverallLine &line : comparison.overall) {
+        bool known = line.cells > 0;
+        overall.push_back({
+            {"baseline", line.baseline},
+            {"candidate", line.candidate},
+            {"cells", line.cells},
+            {"compared", line.of},
+            {"geometric_mean", known ? nlohmann::json(line.estimate) : nlohmann::json()},
+            {"ci_low", known ? nlohmann::json(line.interval.low) : nlohmann::json()},
+            {"ci_high", known ? nlohmann::json(line.interval.high) : nlohmann::json()},
+            {"verdict", verdict_name(line.verdict)},
+        });
+    }
     return {
+        {"overall", overall},
         {"noise_pct", comparison.noise_percent},
         {"drift_pct", comparison.drift_percent},
         {"mode", comparison.paired             ? "paired"

@@ -387,9 +387,10 @@ void read_frame_times(const Reader &reader, const nlohmann::json &entry, const s
     const std::string times_at = at(where, "frame_times");
     Reader::object(*times, times_at);
     outcome->has_frame_times = true;
-    for (const Measure *measure : measures_in(MeasureGroup::frame_times))
-        measure->into_frames(&outcome->frame_times, Reader::number(reader.get(*times, times_at, measure->name),
-                                                                   at(times_at, measure->name), 0.0));
+    for (const Measure *measure : measures_in(MeasureGroup::frame_times)) {
+        if (const nlohmann::json *value = reader.find(*times, times_at, measure->name, measure->since_version))
+            measure->into_frames(&outcome->frame_times, Reader::number(*value, at(times_at, measure->name), 0.0));
+    }
     const std::string trace_at = at(where, "frame_time_trace");
     const nlohmann::json &trace = Reader::object(reader.get(entry, where, "frame_time_trace"), trace_at);
     const nlohmann::json &run = reader.get(trace, trace_at, "run");

@@ -202,14 +202,17 @@ std::string gate_text(const HistoryView &view, const GateResult &result, double 
         if (!cell.slower)
             continue;
         ++slower;
+        const char *precision = cell.counted ? "{:.3f}" : "{:.1f}";
         const StoredEntry &newest = view.entries[cell.newest_entry];
         const StoredEntry &last = view.entries[cell.segment_end - 1];
-        out += fmt::format("slower: {} / {}: {} ({} against {} over entries {} to {}), worse by {} to {}; "
+        out += fmt::format("slower: {} / {}: {} ({} against {} over entries {} to {}), worse by {} to {} %; "
                            "commit {} after {}\n",
                            cell.cell, cell.measure, percent_text(cell.change, cell.counted),
                            value_text_of(cell.newest, cell.counted), value_text_of(cell.level, cell.counted),
-                           cell.segment_begin + 1, cell.segment_end, percent_text(cell.worse_low, cell.counted),
-                           percent_text(cell.worse_high, cell.counted), commit_text(newest), commit_text(last));
+                           cell.segment_begin + 1, cell.segment_end,
+                           fmt::format(precision, 100.0 * cell.worse_low),
+                           fmt::format(precision, 100.0 * cell.worse_high), commit_text(newest),
+                           commit_text(last));
     }
     if (slower == 0)
         out += fmt::format("No cell of the newest entry ({}) is slower than the segment before it by more than "

@@ -292,6 +292,7 @@ std::string frame_times_section(const std::vector<CellOutcome> &cells)
     HtmlTable curve_table{"frame-time-curve-table", {"Cell"}, {true}, {}};
     std::vector<CurveSeries> curves;
     std::string traces;
+    std::string cut_notes;
     bool curve_header = false;
     for (size_t i = 0; i < cells.size(); ++i) {
         const CellOutcome &cell = cells[i];
@@ -299,6 +300,11 @@ std::string frame_times_section(const std::vector<CellOutcome> &cells)
             continue;
         std::string number_text = cell_number(i);
         std::string label = cell_label(cell.cell);
+        const FrameTimeSummary &times = cell.frame_times;
+        if (times.cut_logs > 0)
+            cut_notes += fmt::format("<li>Cell {}: the probe's log of {} run(s) was cut, full before the run "
+                                     "ended; the figures cover {} frame times of the {} frames counted.</li>\n",
+                                     html_escape(number_text), times.cut_logs, times.frames, times.frames_seen);
         if (!cell.frame_time_curve.empty()) {
             CurveSeries series{"Cell " + number_text, series_style(curves.size()), {}};
             std::string curve_row = "<tr data-cell=\"" + html_escape(number_text) + "\"><td class=\"num\">" +
@@ -335,6 +341,8 @@ std::string frame_times_section(const std::vector<CellOutcome> &cells)
     if (numbers.rows.empty())
         return "";
     std::string out = "<section id=\"frame-times\">\n<h2>Frame times</h2>\n" + table_html(numbers);
+    if (!cut_notes.empty())
+        out += "<ul class=\"cut-logs\">\n" + cut_notes + "</ul>\n";
     if (!curves.empty()) {
         std::string legend = "<ul class=\"legend\">";
         for (const CurveSeries &series : curves)

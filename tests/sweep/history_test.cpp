@@ -395,3 +395,34 @@ TEST(HistoryAdd, RatiosToAReferenceInEachSweepSeeThroughTheMachinesSwings)
     EXPECT_NE(refused.err.find("--reference ref names no benchmark of this sweep beside others"), std::string::npos)
         << refused.err;
 }
+
+// history add --check as CI runs it, commit after commit: too little to
+// judge at first, then passing, then failing on the commit that made the
+// cell slower, naming the cell, the step and both commits.
+TEST(HistoryCheck, AddCheckFailsOnTheCommitThatSlowedACell)
+{
+    TempDir dir;
+    std::string repo = dir.file("repo");
+    std::vector<int> statuses;
+    std::string last_out, previous_commit, slow_commit;
+    for (int entry = 0; entry < 6; ++entry) {
+        previous_commit = slow_commit;
+        slow_commit = commit_in(repo, "2026-04-0" + std::to_string(entry + 1) + "T10:00:00Z");
+        double rate = entry < 5 ? 5000.0 * (1.0 + 0.004 * (entry % 2)) : 4000.0;
+        std::string sweep_dir = write_test_summary(dir, "s" + std::to_string(entry), {{100, runs_around(rate)}},
+                                                   "2026-04-0" + std::to_string(entry + 1) + "T11:00:00.000Z");
+        ProgramRun run = run_history(
+            dir, {"add", sweep_dir, "--store", dir.file("h.sqlite"), "--check", "--fail-if-slower", "1"}, repo);
+        statuses.push_back(run.exit_status);
+        last_out = run.out;
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{2, 2, 2, 0, 0, 1}));
+    EXPECT_NE(last_out.find("slower: system dummy 640x480 8bpp none 100 / fps: -20.0 %"), std::string::npos)
+        << last_out;
+    EXPECT_NE(last_out.find("commit " + slow_commit.substr(0, 12) + " after " + previous_commit.substr(0, 12)),
+              std::string::npos)
+        << last_out;
+    // A threshold beyond the step lets it pass.
+    ProgramRun check = run_history(dir, {"check", "--store", dir.file("h.sqlite"), "--fail-if-slower", "30"});
+    EXPECT_EQ(check.exit_status, 0) << check.out;
+}
