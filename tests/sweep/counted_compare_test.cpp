@@ -101,7 +101,7 @@ TEST(CountedCompare, MeasureChosenOverTheTable)
     };
     for (const Refusal &refusal :
          {Refusal{"nonsense", true, "no such measure"}, Refusal{"instructions", false, "not counted"},
-          Refusal{"fps", true, "counted summaries compare on"}}) {
+          Refusal{"p99_ms", true, "counted summaries compare on"}}) {
         try {
             sweep::compared_measure(refusal.name, refusal.counted);
             ADD_FAILURE() << refusal.name << " accepted";
