@@ -40,9 +40,12 @@ std::string compared_measure(const std::string &given, bool counted)
     std::string counted_names;
     for (const CountedMeasureRow &row : counted_measure_rows())
         counted_names += std::string(counted_names.empty() ? "" : ", ") + row.name;
-    if (!find_measure(name))
-        throw Error("--measure " + name + ": no such measure (counted summaries compare on " + counted_names +
-                    ")");
+    if (!find_measure(name)) {
+        std::string names;
+        for (const Measure &row : measures())
+            names += std::string(names.empty() ? "" : ", ") + row.name;
+        throw Error("--measure " + name + ": no such measure (the measures are " + names + ")");
+    }
     if (is_counted_measure)
         throw Error("--measure " + name +
                     " is a counted measure, and these summaries are not counted (--counted)");

@@ -248,8 +248,8 @@ std::string cells_section(const Comparison &comparison)
                               td(figure(estimate, cell.estimate, ratio_places), true) +
                               td(estimate ? change_text(cell.estimate) : "–", true);
             if (intervals)
-                row += td(has_interval(cell) ? figure(true, cell.interval.low, decimals) + " – " +
-                                                   figure(true, cell.interval.high, decimals)
+                row += td(has_interval(cell) ? figure(true, cell.interval.low, ratio_places) + " – " +
+                                                   figure(true, cell.interval.high, ratio_places)
                                              : "–",
                           true);
             row += td(figure(figures, cell.ratio, ratio_places), true) +
