@@ -267,6 +267,13 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
     command->add_option("--html", compare.html_path, "Write the comparison as a self-contained HTML page")
         ->type_name("FILE")
         ->check(not_empty);
+    command
+        ->add_option("--measure", compare.measure,
+                     "Compare this measure run by run instead of the frame rate: a frame-time figure such as "
+                     "p99_ms (with --frame-times) or a resource-usage one such as user_s; for those where less is "
+                     "better the ratio is baseline / candidate, so that below 1 is worse")
+        ->type_name("NAME")
+        ->capture_default_str();
     command->add_flag("--fail-if-inconclusive", compare.fail_if_inconclusive,
                       "With --fail-if-slower: exit 1 also when a cell could not be decided (inconclusive)");
     command

@@ -18,6 +18,7 @@
 #include "sweep/compare/html_compare.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
+#include "sweep/results/measures.h"
 #include "sweep/results/noise.h"
 #include "sweep/results/statistics.h"
 #include "sweep/text.h"
@@ -508,6 +509,36 @@ LabelledSummary read_labelled(const std::string &text)
     return file;
 }
 
+LabelledSummary on_measure(LabelledSummary file, const std::string &name)
+{
+    const Measure *measure = find_measure(name);
+    if (!measure) {
+        std::vector<std::string> names;
+        for (const Measure &row : measures())
+            names.push_back(row.name);
+        throw Error(
+            fmt::format("--measure {}: no such measure (the measures are {})", name, fmt::join(names, ", ")));
+    }
+    if (name == "fps")
+        return file;
+    for (CellOutcome &cell : file.summary.cells) {
+        if (cell.rates.empty())
+            continue;
+        auto found = cell.measures.find(name);
+        if (found == cell.measures.end() || found->second.size() != cell.rates.size())
+            throw Error(fmt::format("{}: cell {} holds no value of {} for each run{}", file.summary.path,
+                                    cell_key(cell.cell), name,
+                                    measure->group == MeasureGroup::frame_times
+                                        ? " (frame times need a sweep with --frame-times, of this version)"
+                                        : ""));
+        cell.rates = found->second;
+        if (!measure->larger_is_better)
+            for (double &value : cell.rates)
+                value = value > 0.0 ? 1.0 / value : 0.0;
+    }
+    return file;
+}
+
 Comparison compare_separate(const std::vector<LabelledSummary> &files, const CompareOptions &options)
 {
     Comparison comparison = start_comparison(options, false);
@@ -712,10 +743,17 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
 {
     std::vector<LabelledSummary> files;
     for (const std::string &text : options.files)
-        files.push_back(read_labelled(text));
+        files.push_back(on_measure(read_labelled(text), options.measure));
     check_outputs(options, files);
     Comparison comparison = options.by.empty() ? compare_separate(files, options)
                                                : compare_within(files[0], options);
+    comparison.measure = options.measure;
+    comparison.inverted = !find_measure(options.measure)->larger_is_better;
+    // The medians shown are the measure's own, not their reciprocals.
+    if (comparison.inverted)
+        for (ComparedCell &cell : comparison.cells)
+            for (double *median : {&cell.baseline_median, &cell.candidate_median})
+                *median = *median > 0.0 ? 1.0 / *median : 0.0;
 
     out << comparison_table(comparison);
     for (const std::string &warning : comparison.warnings)

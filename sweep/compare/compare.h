@@ -68,6 +68,8 @@ struct OverallLine {
 std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, double noise_percent);
 
 struct Comparison {
+    std::string measure = "fps"; // what was compared, a row of the table of measures
+    bool inverted = false;       // less of it is better: ratios are baseline / candidate
     bool paired = false;
     bool within_one_sweep = false; // by an axis; paired or not by its row
     std::string by;                // the axis, when within one summary
@@ -88,6 +90,17 @@ struct LabelledSummary {
 
 // "LABEL=FILE" or "FILE" (labelled by its path); the file is read.
 LabelledSummary read_labelled(const std::string &text);
+
+/*
+ * The summary with each cell's runs taken from the measure's per-run
+ * values instead of its frame rates: their reciprocals where less is
+ * better, so that every ratio, interval and verdict reads as for frame
+ * rates (below 1 worse). Throws Error naming the measures when there is no
+ * such one, and naming the file and cell when a cell with runs holds none
+ * of its values (frame times need --frame-times, and a summary of this
+ * version).
+ */
+LabelledSummary on_measure(LabelledSummary file, const std::string &measure);
 
 /*
  * Separate summaries: cells matched by configuration, every later file

@@ -20,14 +20,29 @@ using Row = std::vector<std::string>;
  * different ones and their ratio can lie outside the interval, so both are
  * shown.
  */
-const Row header_row = {"configuration", "baseline",      "candidate", "baseline fps", "candidate fps", "ratio",
-                        "estimate",      "95 % interval", "p",         "verdict"};
+Row header_of(const Comparison &comparison)
+{
+    return {"configuration",
+            "baseline",
+            "candidate",
+            "baseline " + comparison.measure,
+            "candidate " + comparison.measure,
+            "ratio",
+            "estimate",
+            "95 % interval",
+            "p",
+            "verdict"};
+}
 // Columns aligned to the right: the numbers.
 const std::vector<bool> numeric = {false, false, false, true, true, true, true, true, true, false};
 
-std::string fps_text(double median, int runs)
+// Frame rates to a tenth; other measures (milliseconds, seconds) to four
+// significant digits.
+std::string median_text(double median, int runs, bool frame_rate)
 {
-    return runs > 0 ? fmt::format("{:.1f}", median) : "-";
+    if (runs <= 0)
+        return "-";
+    return frame_rate ? fmt::format("{:.1f}", median) : fmt::format("{:.4g}", median);
 }
 
 std::string outcome_text(const ComparedCell &cell)
@@ -39,7 +54,7 @@ std::string outcome_text(const ComparedCell &cell)
     return verdict_name(cell.verdict);
 }
 
-Row row_of(const ComparedCell &cell)
+Row row_of(const ComparedCell &cell, bool frame_rate)
 {
     bool numbers = cell.has_ratio;
     // An interval short of its confidence is not shown as one.
@@ -48,8 +63,8 @@ Row row_of(const ComparedCell &cell)
         cell.configuration,
         cell.baseline,
         cell.candidate,
-        fps_text(cell.baseline_median, cell.baseline_runs),
-        fps_text(cell.candidate_median, cell.candidate_runs),
+        median_text(cell.baseline_median, cell.baseline_runs, frame_rate),
+        median_text(cell.candidate_median, cell.candidate_runs, frame_rate),
         numbers ? fmt::format("{:.3f}", cell.ratio) : "-",
         numbers ? fmt::format("{:.3f}", cell.estimate) : "-",
         interval ? fmt::format("{:.3f}-{:.3f}", cell.interval.low, cell.interval.high) : "-",
@@ -125,17 +140,29 @@ std::string p_text(double p)
     return p < 0.0001 ? "<0.0001" : fmt::format("{:.4f}", p);
 }
 
+// Which measure, when it is not the frame rate, and which way its ratios go.
+std::string measure_line(const Comparison &comparison)
+{
+    if (comparison.measure == "fps")
+        return "";
+    return fmt::format("Measure: {}, run by run{}.\n", comparison.measure,
+                       comparison.inverted ? "; less is better, so ratios are baseline / candidate and below 1 is "
+                                             "worse, as for frame rates"
+                                           : "");
+}
+
 std::string comparison_table(const Comparison &comparison)
 {
-    std::string text = method_line(comparison) + "\n" + noise_line(comparison) + "\n";
+    std::string text = measure_line(comparison) + method_line(comparison) + "\n" + noise_line(comparison) + "\n";
     for (const std::string &description : comparison.descriptions)
         text += "  " + escape_unprintable(description) + "\n";
     text += "\n";
 
     // Names come from the summaries: control bytes are written as \xHH.
+    Row header_row = header_of(comparison);
     std::vector<Row> rows = {header_row};
     for (const ComparedCell &cell : comparison.cells) {
-        rows.push_back(row_of(cell));
+        rows.push_back(row_of(cell, comparison.measure == "fps"));
         for (std::string &field : rows.back())
             field = escape_unprintable(field);
     }
@@ -162,11 +189,12 @@ std::string comparison_table(const Comparison &comparison)
 
 std::string comparison_markdown(const Comparison &comparison)
 {
-    std::string text = "# Comparison\n\n" + method_line(comparison) + "\n" + noise_line(comparison) + "\n\n";
+    std::string text = "# Comparison\n\n" + measure_line(comparison) + method_line(comparison) + "\n" +
+                       noise_line(comparison) + "\n\n";
     for (const std::string &description : comparison.descriptions)
         text += "- " + markdown_escaped(description) + "\n";
     text += "\n|";
-    for (const std::string &name : header_row)
+    for (const std::string &name : header_of(comparison))
         text += " " + name + " |";
     text += "\n|";
     for (bool number : numeric)
@@ -174,7 +202,7 @@ std::string comparison_markdown(const Comparison &comparison)
     text += "\n";
     for (const ComparedCell &cell : comparison.cells) {
         text += "|";
-        for (const std::string &value : row_of(cell))
+        for (const std::string &value : row_of(cell, comparison.measure == "fps"))
             text += " " + markdown_escaped(value) + " |";
         text += "\n";
     }
@@ -237,6 +265,8 @@ nlohmann::json comparison_json(const Comparison &comparison)
         });
     }
     return {
+        {"measure", comparison.measure},
+        {"ratio_of", comparison.inverted ? "baseline / candidate" : "candidate / baseline"},
         {"overall", overall},
         {"noise_pct", comparison.noise_percent},
         {"drift_pct", comparison.drift_percent},

@@ -78,6 +78,9 @@ std::string lede(const Comparison &comparison)
     if (text.empty())
         text = "no cells";
     text += "; differences within ±" + format_fixed(comparison.noise_percent, 1) + "% count as the same";
+    if (comparison.measure != "fps")
+        text += "; measure " + comparison.measure +
+                (comparison.inverted ? ", less is better: ratios are baseline / candidate, below 1 worse" : "");
     return "<p class=\"lede\">" + html_escape(text) + "</p>\n";
 }
 
@@ -205,7 +208,9 @@ std::string cells_section(const Comparison &comparison)
         table.header.push_back("Interval");
         table.numeric.push_back(true);
     }
-    for (const char *name : {"Ratio of medians", "p", "Baseline fps", "Candidate fps", "Runs"}) {
+    for (const std::string &name :
+         {std::string("Ratio of medians"), std::string("p"), "Baseline " + comparison.measure,
+          "Candidate " + comparison.measure, std::string("Runs")}) {
         table.header.push_back(name);
         table.numeric.push_back(true);
     }
@@ -215,9 +220,10 @@ std::string cells_section(const Comparison &comparison)
         table.header.push_back(name);
         table.numeric.push_back(false);
     }
-    auto figure = [](bool known, double value, int decimals) {
-        return known && std::isfinite(value) ? format_fixed(value, decimals) : "–";
+    auto figure = [](bool known, double value, int places) {
+        return known && std::isfinite(value) ? format_fixed(value, places) : "–";
     };
+    int decimals = comparison.measure == "fps" ? 1 : 4;
     for (const auto &[candidate, cells] : by_candidate(comparison)) {
         const OverallLine *overall = overall_of(comparison, candidate);
         std::string heading = candidate + " against " + cells.front()->baseline;
@@ -246,8 +252,8 @@ std::string cells_section(const Comparison &comparison)
                           true);
             row += td(figure(figures, cell.ratio, 3), true) +
                    td(cell.has_ratio ? p_text(cell.p_value) : "–", true) +
-                   td(figure(cell.baseline_runs > 0, cell.baseline_median, 1), true) +
-                   td(figure(cell.candidate_runs > 0, cell.candidate_median, 1), true) +
+                   td(figure(cell.baseline_runs > 0, cell.baseline_median, decimals), true) +
+                   td(figure(cell.candidate_runs > 0, cell.candidate_median, decimals), true) +
                    td(fmt::format("{} / {}", cell.baseline_runs, cell.candidate_runs), true) + td(cell.baseline);
             if (reasons)
                 row += "<td class=\"wrap\">" + html_escape(cell.reason) + "</td>";

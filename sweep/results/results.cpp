@@ -89,9 +89,9 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
                 timed[static_cast<size_t>(run.cell)].push_back({&run});
             outcome.rates.push_back(result.report.frame_rate);
             outcome.rounds.push_back(run.index);
+            // Every measure's per-run values, frame times' too, so that
+            // compare --measure can pair them by round.
             for (const Measure &measure : measures()) {
-                if (measure.summary != CellSummaryKind::median_of_runs)
-                    continue;
                 if (std::optional<double> value = measure.of_run(run))
                     outcome.measures[measure.name].push_back(*value);
             }

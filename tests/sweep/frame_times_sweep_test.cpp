@@ -1,6 +1,7 @@
 // spritebench-sweep with the frame probe: frame times per run and per cell
 // from the real benchmark, a run without them failing, and nothing of the
 // probe reaching a sweep that did not ask for it.
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -131,6 +132,52 @@ TEST(SweepFrameTimes, TraceOfAChosenRunAndAbsoluteStutters)
     EXPECT_NE(sweep.process.out.find("frame-times/run-NNNN.sbf (spritebench-sweep frames FILE: CSV)"),
               std::string::npos)
         << sweep.process.out;
+}
+
+// compare --measure p99_ms: two runtimes' 99th-percentile frame times,
+// paired by round, with the medians in milliseconds and ratios that read
+// as for frame rates; a measure the summary lacks per run is refused.
+TEST(SweepFrameTimes, CompareTakesAFrameTimeMeasure)
+{
+    TempDir dir;
+    std::string alt = alt_runtime(dir);
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8", "-n", "10",
+                             "-r", "system,alt=" + alt, "-t", "0.1", "--runs", "6", "--warmups", "0",
+                             "--frame-times"},
+                            {{"SDL_VIDEODRIVER", "dummy"}, {"LD_LIBRARY_PATH", ""}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    const nlohmann::json &cell = sweep.summary.at("cells").at(0);
+    ASSERT_EQ(cell.at("frame_times_runs").at("p99_ms").size(), cell.at("runs").size());
+
+    std::string summary = dir.file("out/summary.json");
+    ProgramRun compared = run_process({SWEEP_EXECUTABLE, "compare", summary, "--by", "runtime", "--measure",
+                                       "p99_ms", "--json", dir.file("p99.json")},
+                                      {}, dir.path);
+    ASSERT_EQ(compared.exit_status, 0) << compared.out << compared.err;
+    EXPECT_EQ(compared.out.rfind("Measure: p99_ms, run by run; less is better, so ratios are baseline / "
+                                 "candidate",
+                                 0),
+              0u)
+        << compared.out;
+    EXPECT_NE(compared.out.find("baseline p99_ms"), std::string::npos) << compared.out;
+    nlohmann::json json = nlohmann::json::parse(read_file(dir.file("p99.json")));
+    EXPECT_EQ(json.at("measure"), "p99_ms");
+    EXPECT_EQ(json.at("ratio_of"), "baseline / candidate");
+    const nlohmann::json &row = json.at("cells").at(0);
+    const nlohmann::json &baseline_cell = cell_named(sweep.summary, "system dummy 640x480 8bpp none 10");
+    std::vector<double> p99 = baseline_cell.at("frame_times_runs").at("p99_ms").get<std::vector<double>>();
+    std::sort(p99.begin(), p99.end());
+    EXPECT_NEAR(row.at("baseline_median").get<double>(), (p99[2] + p99[3]) / 2.0, 0.05 * p99[3]);
+    EXPECT_EQ(row.at("pairs"), 6);
+
+    ProgramRun unknown = run_process({SWEEP_EXECUTABLE, "compare", summary, "--by", "runtime", "--measure",
+                                      "p98_ms"},
+                                     {}, dir.path);
+    EXPECT_EQ(unknown.exit_status, 2);
+    EXPECT_NE(unknown.err.find("--measure p98_ms: no such measure (the measures are fps, frames, p50_ms"),
+              std::string::npos)
+        << unknown.err;
 }
 
 // A run that leaves no frame-time file fails with that reason: the fake
