@@ -251,7 +251,7 @@ TEST(SweepWrapper, TheExampleWrapperRunsTheBenchmarkWithMoreSprites)
     std::string wrapper = SWEEP_SOURCE_DIR "/../tools/more-sprites-wrapper.sh";
     Sweep sweep = run_sweep(dir,
                             {"--benchmark", "more=" + wrapper, "--image", dir.file("bench/icon.bmp"), "-d", "16",
-                             "-n", "1000", "-f", "hw+flip", "-r", "system", "-t", "0.1", "--runs", "1",
+                             "-n", "1000", "-f", "hw+flip", "-r", "system", "-t", shortest_run, "--runs", "1",
                              "--warmups", "0"},
                             {{"SPRITEBENCH", fake}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
@@ -270,7 +270,7 @@ TEST(SweepTerminal, AFailedCellsReasonIsPrintedWhole)
 {
     TempDir dir;
     std::string fake = fake_with_image(dir);
-    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "4,8", "-n", "10", "-r", "system", "-t", "0.1",
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "4,8", "-n", "10", "-r", "system", "-t", shortest_run,
                                   "--runs", "1", "--warmups", "0"});
     EXPECT_EQ(sweep.process.exit_status, 1);
     EXPECT_NE(sweep.process.err.find("spritebench-sweep: cell 1 (system dummy 640x480 4bpp none 10) failed: exit "
@@ -304,7 +304,7 @@ TEST(SweepUntil, AddsRoundsUntilDecidedOrOutOfTime)
                                      "-d",          "8",
                                      "-n",          "10",
                                      "-r",          "system,alt=" + alt,
-                                     "-t",          "0.05",
+                                     "-t",          shortest_run,
                                      "--runs",      "2",
                                      "--warmups",   "0",
                                      "--until",     "5"};
