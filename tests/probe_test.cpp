@@ -26,13 +26,17 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 
 struct ProbedRun {
     TempDir dir;
+    // What the end waits for, in the run directory: by default the surface
+    // report, from which the given seconds count.
+    std::string ready_file = "stdout.txt";
+    std::string ready_text = "Sprite is in";
     ProgramRun outcome;
     std::string stdout_txt() const { return read_file(dir.file("stdout.txt")); }
 };
 
 // The benchmark on the dummy driver in a fresh directory, with the probe
 // preloaded (unless told not to) and the given probe variables, ended with
-// SIGTERM after `seconds` once its surface report is out.
+// SIGTERM after `seconds` once its surface report (or run.ready_file) is out.
 void run_probed(ProbedRun &run, const std::vector<std::string> &arguments, const Environment &variables,
                 double seconds = 0.5, bool preload = true, long file_size_limit = -1)
 {
@@ -46,8 +50,8 @@ void run_probed(ProbedRun &run, const std::vector<std::string> &arguments, const
     if (preload)
         launch.environment.push_back({"LD_PRELOAD", SPRITEBENCH_PROBE});
     launch.environment.insert(launch.environment.end(), variables.begin(), variables.end());
-    launch.ready_file = run.dir.file("stdout.txt");
-    launch.ready_text = "Sprite is in";
+    launch.ready_file = run.dir.file(run.ready_file);
+    launch.ready_text = run.ready_text;
     launch.terminate_after_seconds = seconds;
     launch.file_size_limit = file_size_limit;
     run.outcome = run_program(launch);
@@ -174,10 +178,14 @@ TEST_P(ProbeOnBenchmark, CapturesTheScreenAtTheChosenFrames)
     EXPECT_EQ(files_in(run.dir.file("shots")), (std::vector<std::string>{}))
         << "there is no such directory: nothing is written, nothing fails";
 
+    // Ended once the last capture is whole (it appears under its name only
+    // then), however long a loaded machine takes to reach frame 100.
     ProbedRun captured;
+    captured.ready_file = "shots/frame-100.ppm";
+    captured.ready_text = "P6";
     ASSERT_EQ(system(("mkdir " + captured.dir.file("shots")).c_str()), 0);
     run_probed(captured, GetParam().arguments,
-               {{"SPRITEBENCH_PROBE_CAPTURE", "100,1,2,1"}, {"SPRITEBENCH_PROBE_CAPTURE_DIR", "shots"}}, 0.5);
+               {{"SPRITEBENCH_PROBE_CAPTURE", "100,1,2,1"}, {"SPRITEBENCH_PROBE_CAPTURE_DIR", "shots"}}, 0.0);
     ASSERT_EQ(describe(captured.outcome), "exit 0");
     EXPECT_EQ(files_in(captured.dir.file("shots")),
               (std::vector<std::string>{"frame-1.ppm", "frame-100.ppm", "frame-2.ppm"}));
