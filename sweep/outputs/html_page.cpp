@@ -50,9 +50,6 @@ ul.legend li { white-space: nowrap; }
 .cards { display: grid; grid-template-columns: repeat(auto-fill, minmax(290px, 1fr)); gap: 12px; }
 .cards > figure.plot-figure { margin: 0; border: 1px solid #e2e2e2; border-radius: 6px; padding: 8px; }
 details summary { cursor: pointer; color: #333; }
-span.lib-swatch { display: inline-block; width: 10px; height: 10px; margin-right: 4px; vertical-align: middle; }
-td.flag { color: #9a5b00; font-weight: 600; }
-.profile { border-top: 1px solid #e2e2e2; margin-top: 10px; }
 .failure { border-left: 4px solid #b00020; padding: 2px 0 2px 12px; margin: 12px 0; }
 .warnings li { margin: 3px 0; }
 .status-failed, .verdict-slower { color: #b00020; font-weight: 600; }

@@ -165,7 +165,11 @@ std::string counted_section(const std::vector<CellOutcome> &cells)
     for (size_t i = 0; i < cells.size(); ++i)
         if (cells[i].has_counted)
             cards += profile_card(cells[i], i, &colours);
-    return "<section id=\"counted\">\n<h2>Counted work per frame</h2>\n"
+    // The section's own style, so that pages without it stay as they are.
+    return "<section id=\"counted\">\n<style>span.lib-swatch { display: inline-block; width: 10px; height: "
+           "10px; margin-right: 4px; vertical-align: middle; } td.flag { color: #9a5b00; font-weight: 600; } "
+           ".profile { border-top: 1px solid #e2e2e2; margin-top: 10px; }</style>\n<h2>Counted work per "
+           "frame</h2>\n"
            "<p>Counted under callgrind with a fixed simulated cache, over the frames after the warm-up; each "
            "figure is the median of the cell's runs. Estimated cycles are L1 hits + 5 &times; last-level hits "
            "+ 35 &times; memory accesses. Runs of one cell that differ by more than 0.01 % in instructions or "
