@@ -29,7 +29,7 @@ _spritebench_sweep()
         -o --output --force --benchmark --image --cpus --probe --frame-times --placement-seed --trace
         --stutter-ms --until --max-time"
     local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower
-        --fail-if-inconclusive"
+        --fail-if-inconclusive --measure"
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
         -t --time --timeout --startup-timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
     local frames_options="-h --help -o --output"
@@ -99,6 +99,10 @@ _spritebench_sweep()
         case $previous in
             --fail-if-slower) COMPREPLY=($(compgen -W "1 2 5 10" -- "$current")); return ;;
             --by) COMPREPLY=($(compgen -W "benchmark image runtime driver size depth flags sprites" -- "$current")); return ;;
+            --measure)
+                COMPREPLY=($(compgen -W "fps p50_ms p90_ms p99_ms p999_ms max_ms low_1pct_fps low_01pct_fps
+                    stutters frames user_s system_s max_rss_kib voluntary_switches involuntary_switches" -- "$current"))
+                return ;;
             --baseline | --noise | --drift) return ;;
             --json | --markdown | --html)
                 COMPREPLY=($(compgen -f -- "$current"))

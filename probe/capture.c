@@ -132,6 +132,41 @@ static void put_frame_name(ProbeFile *name_buffer, uint64_t frame)
 /* Static: a 64 KiB buffer does not belong on the benchmark's stack. */
 static ProbeFile image;
 
+static size_t put_decimal(char *to, uint64_t value)
+{
+    char digits[20];
+    size_t count = 0;
+    do {
+        digits[sizeof digits - 1 - count++] = (char)('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    memcpy(to, digits + sizeof digits - count, count);
+    return count;
+}
+
+/*
+ * Creates the temporary file beside path, under a name of this process's
+ * own ("frame-1.ppm.PID-N.part"), writes it into part and opens it into
+ * image. Whatever else has the name (a link, a FIFO, another file) is left
+ * alone and the next name tried; 0 when none could be made.
+ */
+static int create_temporary(const char *path, size_t path_length, char *part)
+{
+    memcpy(part, path, path_length);
+    for (uint64_t attempt = 0; attempt < 100; ++attempt) {
+        size_t at = path_length;
+        part[at++] = '.';
+        at += put_decimal(part + at, (uint64_t)getpid());
+        part[at++] = '-';
+        at += put_decimal(part + at, attempt);
+        memcpy(part + at, ".part", 6);
+        int made = probe_file_create_new(&image, part);
+        if (made != 1)
+            return made == 0;
+    }
+    return 0;
+}
+
 void capture_frame(SDL_Surface *screen, uint64_t frame)
 {
     if (next_wanted < wanted_count)
@@ -141,20 +176,25 @@ void capture_frame(SDL_Surface *screen, uint64_t frame)
         return;
 
     /* The name is assembled in the file's own buffer before it is opened.
-       The image is written under a temporary name and renamed when whole,
-       so that a reader never finds part of one. */
+       The image is written under a temporary name of this process's own,
+       made new, and renamed when whole, so that a reader never finds part
+       of one; the rename replaces whatever had the final name, never what
+       a link there points to. */
     image.used = 0;
     image.failed = 0;
     put_frame_name(&image, frame);
     char path[sizeof directory + 64];
-    char part[sizeof path + 8];
+    char part[sizeof path + 48];
+    size_t path_length = image.used - 1;
     memcpy(path, image.buffer, image.used);
-    memcpy(part, image.buffer, image.used - 1);
-    memcpy(part + image.used - 1, ".part", 6);
 
-    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0)
+    if (!create_temporary(path, path_length, part))
         return;
-    probe_file_open(&image, part);
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0) {
+        probe_file_close(&image, part);
+        unlink(part);
+        return;
+    }
     probe_file_put(&image, "P6\n", 3);
     probe_file_put_decimal(&image, (uint64_t)screen->w);
     probe_file_put(&image, " ", 1);

@@ -9,15 +9,58 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-void probe_file_open(ProbeFile *file, const char *path)
+static void start(ProbeFile *file, int fd)
 {
     file->used = 0;
-    file->failed = 0;
+    file->fd = fd;
+    file->failed = fd < 0;
+}
+
+static int open_retrying(const char *path, int flags)
+{
+    int fd;
     do
-        file->fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    while (file->fd < 0 && errno == EINTR);
-    if (file->fd < 0)
-        file->failed = 1;
+        fd = open(path, flags | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0644);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+/*
+ * A link at the name is not followed (its target stays untouched), and the
+ * file is opened without blocking and checked before it is emptied: a FIFO
+ * is never waited on, and it, a device or a directory is left alone; so is
+ * a regular file that is one of other_than's (another name of it).
+ */
+void probe_file_open_regular(ProbeFile *file, const char *path, const char *const *other_than)
+{
+    int fd = open_retrying(path, O_CREAT | O_NOFOLLOW | O_NONBLOCK);
+    struct stat status;
+    int usable = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    for (; usable && other_than && *other_than; ++other_than) {
+        struct stat other;
+        if (stat(*other_than, &other) == 0 && other.st_dev == status.st_dev && other.st_ino == status.st_ino)
+            usable = 0;
+    }
+    if (usable && ftruncate(fd, 0) != 0)
+        usable = 0;
+    if (fd >= 0 && !usable) {
+        close(fd);
+        fd = -1;
+    }
+    start(file, fd);
+}
+
+/*
+ * O_EXCL fails on any name that exists, a link or a FIFO included, so
+ * nothing planted there is followed, waited on or written into. Returns 0
+ * when the file was made, 1 when the name is taken, -1 on another failure.
+ */
+int probe_file_create_new(ProbeFile *file, const char *path)
+{
+    int fd = open_retrying(path, O_CREAT | O_EXCL | O_NOFOLLOW);
+    int taken = fd < 0 && errno == EEXIST;
+    start(file, fd);
+    return fd >= 0 ? 0 : taken ? 1 : -1;
 }
 
 static void flush(ProbeFile *file)

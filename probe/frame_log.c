@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include "probe/frame_log_format.h"
 
@@ -83,6 +84,34 @@ static void put_leb128(ProbeFile *file, uint32_t value)
    whatever exit path runs us. */
 static ProbeFile output;
 
+/* The benchmark's report and errors, in its working directory. */
+static const char *const standard_stream_files[] = {"stdout.txt", "stderr.txt", NULL};
+
+/*
+ * Whether path names stdout.txt or stderr.txt in the working directory.
+ * The name is checked, not only the file: at exit an empty stderr.txt has
+ * already been removed, and must not be made again. Another name of either
+ * file is caught when the file is opened.
+ */
+static int names_a_standard_stream_file(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    const char *name = slash ? slash + 1 : path;
+    int listed = 0;
+    for (const char *const *file = standard_stream_files; *file; ++file)
+        listed = listed || strcmp(name, *file) == 0;
+    if (!listed || !slash)
+        return listed;
+    char dir[sizeof log_path];
+    size_t length = slash == path ? 1 : (size_t)(slash - path);
+    memcpy(dir, path, length);
+    dir[length] = '\0';
+    struct stat there, here;
+    if (stat(dir, &there) != 0 || stat(".", &here) != 0)
+        return 1;
+    return there.st_dev == here.st_dev && there.st_ino == here.st_ino;
+}
+
 /*
  * A process that presented no frame writes nothing: the variables reach
  * every program started with them (a wrapper such as timeout, a shell), and
@@ -92,7 +121,11 @@ void frame_log_finish(void)
 {
     if (log_path[0] == '\0' || frames == 0)
         return;
-    probe_file_open(&output, log_path);
+    if (names_a_standard_stream_file(log_path)) {
+        log_path[0] = '\0';
+        return;
+    }
+    probe_file_open_regular(&output, log_path, standard_stream_files);
     probe_file_put(&output, SBFRAMES_MAGIC, 8);
     put_u32(&output, SBFRAMES_VERSION);
     put_u32(&output, SBFRAMES_HEADER_SIZE);

@@ -47,8 +47,14 @@ typedef struct ProbeFile {
     unsigned char buffer[65536];
 } ProbeFile;
 
-/* Opens (creates or truncates) the file; failed is set when it cannot be. */
-void probe_file_open(ProbeFile *file, const char *path);
+/* Opens the regular file at path, made if missing, and empties it; failed
+   is set when it cannot be, when path is a link, a FIFO, a device or a
+   directory, or when it is the same file as one of the null-terminated
+   other_than (which may be null). */
+void probe_file_open_regular(ProbeFile *file, const char *path, const char *const *other_than);
+/* Makes a new file at path, which must not exist; 0 when made, 1 when the
+   name is taken, -1 on another failure (failed is set on both). */
+int probe_file_create_new(ProbeFile *file, const char *path);
 void probe_file_put(ProbeFile *file, const void *bytes, size_t count);
 void probe_file_put_decimal(ProbeFile *file, uint64_t value);
 /* Flushes and closes; on any failure a regular file is removed again, so a

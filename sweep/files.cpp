@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
@@ -60,8 +62,9 @@ void write_all(int fd, const std::string &content)
 }
 
 // Reading to the end, checked first to be a regular file of at most
-// max_bytes; throws runtime_error with the reason.
-std::string read_regular(int fd, std::size_t max_bytes)
+// max_bytes; or, when only_start, its first max_bytes whatever its size.
+// Throws runtime_error with the reason.
+std::string read_regular(int fd, std::size_t max_bytes, bool only_start = false)
 {
     struct stat status;
     if (fstat(fd, &status) != 0)
@@ -69,12 +72,15 @@ std::string read_regular(int fd, std::size_t max_bytes)
     if (!S_ISREG(status.st_mode))
         throw std::runtime_error(kind_of(status.st_mode));
     std::string too_large = "larger than " + std::to_string(max_bytes >> 20) + " MiB";
-    if (static_cast<unsigned long long>(status.st_size) > max_bytes)
+    if (!only_start && static_cast<unsigned long long>(status.st_size) > max_bytes)
         throw std::runtime_error(too_large);
     std::string text;
     char buffer[65536];
     for (;;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
+        size_t wanted = only_start ? std::min(sizeof buffer, max_bytes - text.size()) : sizeof buffer;
+        if (wanted == 0)
+            return text;
+        ssize_t got = read(fd, buffer, wanted);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -97,18 +103,36 @@ std::string file_problem(const std::string &path)
     return S_ISREG(status.st_mode) ? "" : kind_of(status.st_mode);
 }
 
-std::string read_file(const std::string &path, std::size_t max_bytes)
+namespace {
+
+std::string read_checked(const std::string &path, std::size_t max_bytes, bool only_start)
 {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         fail("cannot read", path, std::strerror(errno));
     try {
-        std::string text = read_regular(fd, max_bytes);
+        std::string text = read_regular(fd, max_bytes, only_start);
         close(fd);
         return text;
     } catch (const std::runtime_error &error) {
         close(fd);
         fail("cannot read", path, error.what());
+    }
+}
+
+} // namespace
+
+std::string read_file(const std::string &path, std::size_t max_bytes)
+{
+    return read_checked(path, max_bytes, false);
+}
+
+std::string read_file_start(const std::string &path, std::size_t max_bytes)
+{
+    try {
+        return read_checked(path, max_bytes, true);
+    } catch (const Error &) {
+        return "";
     }
 }
 
@@ -121,7 +145,58 @@ std::string read_file_or_empty(const std::string &path)
     }
 }
 
-void write_file_atomically(const std::string &path, const std::string &content)
+namespace {
+
+// Writes through a character device or a FIFO, opened without blocking so
+// that a FIFO nobody reads is refused instead of waited on.
+void write_through(const std::string &path, const std::string &content)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot write", path, errno == ENXIO ? "is a FIFO that nobody reads" : std::strerror(errno));
+    try {
+        struct stat status;
+        if (fstat(fd, &status) != 0)
+            throw std::system_error(errno, std::generic_category());
+        if (!S_ISCHR(status.st_mode) && !S_ISFIFO(status.st_mode))
+            throw std::runtime_error(std::string(kind_of(status.st_mode)) + ", changed while it was opened");
+        int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            throw std::system_error(errno, std::generic_category());
+        write_all(fd, content);
+        int closed = close(fd);
+        fd = -1;
+        if (closed != 0 && errno != EINTR)
+            throw std::system_error(errno, std::generic_category());
+    } catch (const std::system_error &error) {
+        if (fd >= 0)
+            close(fd);
+        fail("cannot write", path, std::strerror(error.code().value()));
+    } catch (const std::runtime_error &error) {
+        close(fd);
+        fail("cannot write", path, error.what());
+    }
+}
+
+// The regular file that path leads to, links followed; path itself when it
+// does not exist. Throws for anything that must not be replaced.
+std::string file_to_replace(const std::string &path)
+{
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0)
+        return path;
+    if (!S_ISLNK(status.st_mode))
+        return path;
+    char *resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        fail("cannot write", path,
+             errno == ENOENT ? "is a symbolic link that leads nowhere" : std::strerror(errno));
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
+void replace_file(const std::string &path, const std::string &content)
 {
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
@@ -146,6 +221,47 @@ void write_file_atomically(const std::string &path, const std::string &content)
         unlink(temporary.c_str());
         fail("cannot write", path, std::strerror(error.code().value()));
     }
+}
+
+} // namespace
+
+void write_file_atomically(const std::string &path, const std::string &content)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        if (!S_ISCHR(status.st_mode) && !S_ISFIFO(status.st_mode))
+            fail("cannot write", path, kind_of(status.st_mode));
+        write_through(path, content);
+        return;
+    }
+    std::string target = file_to_replace(path);
+    if (target == path) {
+        replace_file(path, content);
+        return;
+    }
+    try {
+        replace_file(target, content);
+    } catch (const Error &error) {
+        throw Error(std::string(error.what()) + " (where the link " + path + " leads)");
+    }
+}
+
+bool same_file(const std::string &a, const std::string &b)
+{
+    struct stat first, second;
+    bool a_exists = stat(a.c_str(), &first) == 0;
+    bool b_exists = stat(b.c_str(), &second) == 0;
+    if (a_exists && b_exists)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    if (a_exists || b_exists)
+        return false;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path left = fs::weakly_canonical(fs::absolute(a, error), error);
+    if (error)
+        return a == b;
+    fs::path right = fs::weakly_canonical(fs::absolute(b, error), error);
+    return error ? a == b : left == right;
 }
 
 bool on_path(const std::string &program)

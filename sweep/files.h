@@ -31,13 +31,28 @@ std::string read_file(const std::string &path, std::size_t max_bytes = default_r
 // what /proc shows of a process gone meanwhile).
 std::string read_file_or_empty(const std::string &path);
 
+// The first max_bytes of a regular file, or "" where read_file_or_empty
+// gives "": for a file of which only its start is kept, however large it
+// grew (a benchmark's error output).
+std::string read_file_start(const std::string &path, std::size_t max_bytes);
+
 /*
- * Writes content into a temporary file in path's directory, checking every
- * write and the close, then renames it over path: a reader sees the old
- * file or the whole new one, never a part. On failure the temporary file is
- * removed and path is left as it was.
+ * Writes content to path without ever replacing what is not a regular
+ * file. A new name or a regular file is written into a temporary file in
+ * the same directory, every write and the close checked, then renamed over
+ * it: a reader sees the old file or the whole new one, never a part; on
+ * failure the temporary file is removed and path is left as it was. A
+ * symbolic link is followed and the regular file it leads to is replaced
+ * so (the link stays); one that leads nowhere is refused. A character
+ * device or a FIFO that a process reads (/dev/null, /dev/stdout, a pipe)
+ * is written through, never replaced; a directory, a block device, a
+ * socket and a FIFO that nobody reads are refused.
  */
 void write_file_atomically(const std::string &path, const std::string &content);
+
+// Whether the two paths name one file: the same file where they exist, the
+// same place (links followed) where they do not yet.
+bool same_file(const std::string &a, const std::string &b);
 
 // Whether an executable of that name is in one of PATH's directories.
 bool on_path(const std::string &program);

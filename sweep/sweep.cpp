@@ -161,8 +161,12 @@ void take_frame_times(const std::string &path, double stutter_ms, RunRecord *rec
     if (record->result.outcome != RunOutcome::ok)
         return;
     try {
-        record->frame_times_ns = counted_intervals(read_frame_log(path).intervals_ns);
+        FrameLog log = read_frame_log(path);
+        bool cut = is_cut(log);
+        record->frame_times_ns = counted_intervals(log.intervals_ns);
         record->frame_summary = summarize_frame_times(record->frame_times_ns, stutter_ms);
+        record->frame_summary.frames_seen = log.frames;
+        record->frame_summary.cut_logs = cut ? 1 : 0;
         record->has_frame_times = true;
     } catch (const Error &error) {
         record->result.outcome = RunOutcome::failed;

@@ -60,6 +60,17 @@ std::string escape_unprintable(const std::string &text)
     return out;
 }
 
+std::string cut_text(const std::string &text, std::size_t max_bytes)
+{
+    if (text.size() <= max_bytes)
+        return text;
+    size_t end = max_bytes;
+    // Back to the start of a sequence whose continuation bytes were cut.
+    for (size_t back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back)
+        --end;
+    return text.substr(0, end) + fmt::format("\xe2\x80\xa6 (cut at {} bytes)", max_bytes); // U+2026, an ellipsis
+}
+
 std::string json_text(const nlohmann::json &document)
 {
     return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";

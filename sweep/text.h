@@ -14,6 +14,15 @@ namespace sweep {
 // control character but the tab, written as \xHH; valid text passes as it is.
 std::string escape_unprintable(const std::string &text);
 
+// What is kept of an error text from outside (a benchmark's error output,
+// a frame rate it printed): about a kilobyte, so that a benchmark writing
+// megabytes on one line cannot swell every output with them.
+constexpr std::size_t error_text_bytes = 1024;
+
+// The text when it holds at most max_bytes; otherwise its first max_bytes
+// or a little fewer (a UTF-8 sequence is not split), marked as cut.
+std::string cut_text(const std::string &text, std::size_t max_bytes = error_text_bytes);
+
 // The length of the valid UTF-8 sequence at text[at], or 0 when there is
 // none (overlong forms, surrogates and values beyond U+10FFFF included).
 size_t utf8_sequence_length(const std::string &text, size_t at);

@@ -3,11 +3,14 @@
 // a report that stays as it is whatever the probe does or fails to do.
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -21,15 +24,19 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 
 struct ProbedRun {
     TempDir dir;
+    // What the end waits for, in the run directory: by default the surface
+    // report, from which the given seconds count.
+    std::string ready_file = "stdout.txt";
+    std::string ready_text = "Sprite is in";
     ProgramRun outcome;
     std::string stdout_txt() const { return read_file(dir.file("stdout.txt")); }
 };
 
 // The benchmark on the dummy driver in a fresh directory, with the probe
 // preloaded (unless told not to) and the given probe variables, ended with
-// SIGTERM after `seconds` once its surface report is out.
+// SIGTERM after `seconds` once its surface report (or run.ready_file) is out.
 void run_probed(ProbedRun &run, const std::vector<std::string> &arguments, const Environment &variables,
-                double seconds = 0.5, bool preload = true)
+                double seconds = 0.5, bool preload = true, long file_size_limit = -1)
 {
     write_file(run.dir.file("icon.bmp"), read_file(SPRITEBENCH_ICON));
     ProgramLaunch launch;
@@ -41,9 +48,10 @@ void run_probed(ProbedRun &run, const std::vector<std::string> &arguments, const
     if (preload)
         launch.environment.push_back({"LD_PRELOAD", SPRITEBENCH_PROBE});
     launch.environment.insert(launch.environment.end(), variables.begin(), variables.end());
-    launch.ready_file = run.dir.file("stdout.txt");
-    launch.ready_text = "Sprite is in";
+    launch.ready_file = run.dir.file(run.ready_file);
+    launch.ready_text = run.ready_text;
     launch.terminate_after_seconds = seconds;
+    launch.file_size_limit = file_size_limit;
     run.outcome = run_program(launch);
 }
 
@@ -168,10 +176,14 @@ TEST_P(ProbeOnBenchmark, CapturesTheScreenAtTheChosenFrames)
     EXPECT_EQ(files_in(run.dir.file("shots")), (std::vector<std::string>{}))
         << "there is no such directory: nothing is written, nothing fails";
 
+    // Ended once the last capture is whole (it appears under its name only
+    // then), however long a loaded machine takes to reach frame 100.
     ProbedRun captured;
+    captured.ready_file = "shots/frame-100.ppm";
+    captured.ready_text = "P6";
     ASSERT_EQ(system(("mkdir " + captured.dir.file("shots")).c_str()), 0);
     run_probed(captured, GetParam().arguments,
-               {{"SPRITEBENCH_PROBE_CAPTURE", "100,1,2,1"}, {"SPRITEBENCH_PROBE_CAPTURE_DIR", "shots"}}, 0.5);
+               {{"SPRITEBENCH_PROBE_CAPTURE", "100,1,2,1"}, {"SPRITEBENCH_PROBE_CAPTURE_DIR", "shots"}}, 0.0);
     ASSERT_EQ(describe(captured.outcome), "exit 0");
     EXPECT_EQ(files_in(captured.dir.file("shots")),
               (std::vector<std::string>{"frame-1.ppm", "frame-100.ppm", "frame-2.ppm"}));
@@ -216,6 +228,9 @@ struct LeftAloneCase {
     const char *name;
     Environment variables;
     std::vector<std::string> files; // in the run directory afterwards
+    // Bytes a file may take (< 0: unlimited): 256 hold the report, not the
+    // 48-byte header and the 70 frames that even a slow run draws.
+    long file_size_limit = -1;
 };
 
 void PrintTo(const LeftAloneCase &c, std::ostream *os)
@@ -232,7 +247,7 @@ TEST_P(ProbeLeavesReport, AsItIsWithoutTheProbe)
     ASSERT_EQ(describe(plain.outcome), "exit 0");
 
     ProbedRun probed;
-    run_probed(probed, {"100"}, GetParam().variables, 0.3);
+    run_probed(probed, {"100"}, GetParam().variables, 0.3, true, GetParam().file_size_limit);
     ASSERT_EQ(describe(probed.outcome), "exit 0");
     EXPECT_EQ(probed.outcome.out, "");
     EXPECT_EQ(probed.outcome.err, "");
@@ -255,6 +270,10 @@ INSTANTIATE_TEST_SUITE_P(
                     LeftAloneCase{"log_on_full_disk",
                                   {{"SPRITEBENCH_PROBE_FRAME_TIMES", "/dev/full"}},
                                   {"icon.bmp", "stdout.txt"}},
+                    LeftAloneCase{"log_beyond_the_file_size_limit",
+                                  {{"SPRITEBENCH_PROBE_FRAME_TIMES", "frames.sbf"}},
+                                  {"icon.bmp", "stdout.txt"},
+                                  256},
                     LeftAloneCase{"capture_on_full_disk",
                                   {{"SPRITEBENCH_PROBE_CAPTURE", "1"},
                                    {"SPRITEBENCH_PROBE_CAPTURE_DIR", "/dev/full"}},
@@ -303,3 +322,115 @@ TEST(ProbeOnPresentCalls, CountsFlipsAndUpdatesOnceEach)
         EXPECT_EQ(image.rgb, std::string(16 * 8 * 3, static_cast<char>(frame))) << frame;
     }
 }
+
+// ---- the files it writes ----
+
+/*
+ * What a shared run directory may hold where the probe writes: a FIFO, a
+ * link to a file that must stay as it is, the benchmark's own stdout.txt
+ * or stderr.txt. The run ends as it should, the report is whole, the
+ * planted thing and what a link leads to are untouched, and the probe
+ * writes where it may or not at all.
+ */
+struct PlantedCase {
+    const char *name;
+    Environment variables;
+    void (*plant)(const TempDir &dir);
+    std::vector<std::string> files; // in the run directory afterwards
+};
+
+void PrintTo(const PlantedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ProbeBesidePlantedFiles : public testing::TestWithParam<PlantedCase> {};
+
+const std::string precious = "not the probe's to write";
+
+mode_t kind_of(const std::string &path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+void plant_fifo(const std::string &path)
+{
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+}
+
+void plant_link_to_precious(const TempDir &dir, const std::string &name)
+{
+    write_file(dir.file("precious"), precious);
+    ASSERT_EQ(symlink("precious", dir.file(name).c_str()), 0) << name;
+}
+
+TEST_P(ProbeBesidePlantedFiles, LeavesThemAloneAndTheRunWhole)
+{
+    const PlantedCase &c = GetParam();
+    ProbedRun run;
+    c.plant(run.dir);
+    std::map<std::string, mode_t> planted;
+    for (const std::string &name : files_in(run.dir.path))
+        planted[name] = kind_of(run.dir.file(name));
+    run_probed(run, {"100"}, c.variables, 0.3);
+    ASSERT_EQ(describe(run.outcome), "exit 0");
+    EXPECT_NE(reported_frame_rate(run.stdout_txt()), -1) << run.stdout_txt();
+    EXPECT_EQ(files_in(run.dir.path), c.files);
+    if (file_exists(run.dir.file("precious"))) {
+        EXPECT_EQ(read_file(run.dir.file("precious")), precious);
+    }
+    // Only the capture's own name may change hands, in the final rename.
+    for (const auto &[name, kind] : planted) {
+        if (name != "frame-1.ppm") {
+            EXPECT_EQ(kind_of(run.dir.file(name)), kind) << name << " was replaced";
+        }
+    }
+    if (file_exists(run.dir.file("frame-1.ppm"))) {
+        EXPECT_EQ(read_ppm(run.dir.file("frame-1.ppm")).width, 640);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProbeBesidePlantedFiles,
+    testing::Values(PlantedCase{"fifo_as_frame_times",
+                                {{"SPRITEBENCH_PROBE_FRAME_TIMES", "frames.sbf"}},
+                                [](const TempDir &dir) { plant_fifo(dir.file("frames.sbf")); },
+                                {"frames.sbf", "icon.bmp", "stdout.txt"}},
+                    PlantedCase{"link_as_frame_times",
+                                {{"SPRITEBENCH_PROBE_FRAME_TIMES", "frames.sbf"}},
+                                [](const TempDir &dir) { plant_link_to_precious(dir, "frames.sbf"); },
+                                {"frames.sbf", "icon.bmp", "precious", "stdout.txt"}},
+                    PlantedCase{"fifo_at_capture_temporary",
+                                {{"SPRITEBENCH_PROBE_CAPTURE", "1"}},
+                                [](const TempDir &dir) { plant_fifo(dir.file("frame-1.ppm.part")); },
+                                {"frame-1.ppm", "frame-1.ppm.part", "icon.bmp", "stdout.txt"}},
+                    PlantedCase{"link_at_capture_temporary",
+                                {{"SPRITEBENCH_PROBE_CAPTURE", "1"}},
+                                [](const TempDir &dir) { plant_link_to_precious(dir, "frame-1.ppm.part"); },
+                                {"frame-1.ppm", "frame-1.ppm.part", "icon.bmp", "precious", "stdout.txt"}},
+                    PlantedCase{"link_at_capture",
+                                {{"SPRITEBENCH_PROBE_CAPTURE", "1"}},
+                                [](const TempDir &dir) { plant_link_to_precious(dir, "frame-1.ppm"); },
+                                {"frame-1.ppm", "icon.bmp", "precious", "stdout.txt"}},
+                    PlantedCase{"report_as_frame_times",
+                                {{"SPRITEBENCH_PROBE_FRAME_TIMES", "stdout.txt"}},
+                                [](const TempDir &) {},
+                                {"icon.bmp", "stdout.txt"}},
+                    PlantedCase{"errors_as_frame_times",
+                                {{"SPRITEBENCH_PROBE_FRAME_TIMES", "stderr.txt"}},
+                                [](const TempDir &) {},
+                                {"icon.bmp", "stdout.txt"}},
+                    PlantedCase{"errors_by_another_path_as_frame_times",
+                                {{"SPRITEBENCH_PROBE_FRAME_TIMES", "sub/../stderr.txt"}},
+                                [](const TempDir &dir) { mkdir(dir.file("sub").c_str(), 0700); },
+                                {"icon.bmp", "stdout.txt", "sub"}},
+                    PlantedCase{"another_name_of_the_report_as_frame_times",
+                                {{"SPRITEBENCH_PROBE_FRAME_TIMES", "frames.sbf"}},
+                                [](const TempDir &dir) {
+                                    write_file(dir.file("stdout.txt"), "");
+                                    ASSERT_EQ(link(dir.file("stdout.txt").c_str(), dir.file("frames.sbf").c_str()),
+                                              0);
+                                },
+                                {"frames.sbf", "icon.bmp", "stdout.txt"}}),
+    [](const testing::TestParamInfo<PlantedCase> &test) { return std::string(test.param.name); });

@@ -104,6 +104,12 @@ std::string one_line(std::string text)
     return text;
 }
 
+// For options whose "" would read as not given at all (--json "" writing
+// nothing, --cpus "" pinning nothing, -o "" naming a directory itself).
+const CLI::Validator not_empty(
+    [](std::string &value) { return value.empty() ? std::string("an empty value names nothing") : std::string(); },
+    "", "not empty");
+
 // The matrix options, one per row of the table of axes.
 void add_axis_options(CLI::App &app, Texts &texts)
 {
@@ -134,12 +140,14 @@ void add_matrix_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
         ->capture_default_str();
     app.add_option("-o,--output", sweep.output_dir,
                    "Output directory (default: sweep-DATE-TIME, validate-DATE-TIME)")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(not_empty);
     app.add_flag("--force", sweep.force,
                  "Use an output directory that is not empty, removing the files of an earlier sweep there");
     app.add_option("--probe", sweep.probe,
                    "The frame probe library (default: libspritebench-probe.so beside this)")
-        ->type_name("PATH");
+        ->type_name("PATH")
+        ->check(not_empty);
 }
 
 void add_sweep_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
@@ -174,7 +182,8 @@ void add_sweep_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
     app.add_option("--cpus", sweep.cpus,
                    "Run every run on these cores (such as 2-3,6), or auto: the cores that took the fewest "
                    "device interrupts over a short sample")
-        ->type_name("LIST|auto");
+        ->type_name("LIST|auto")
+        ->check(not_empty);
 }
 
 CLI::App *add_validate_command(CLI::App &app, ValidateOptions &validate, Texts &texts)
@@ -249,10 +258,22 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
                      "Between separate summaries: how far sweeps of one build drift apart, added to each "
                      "interval (default 3)")
         ->type_name("PCT");
-    command->add_option("--json", compare.json_path, "Write the comparison as JSON")->type_name("FILE");
-    command->add_option("--markdown", compare.markdown_path, "Write the comparison as Markdown")->type_name("FILE");
+    command->add_option("--json", compare.json_path, "Write the comparison as JSON")
+        ->type_name("FILE")
+        ->check(not_empty);
+    command->add_option("--markdown", compare.markdown_path, "Write the comparison as Markdown")
+        ->type_name("FILE")
+        ->check(not_empty);
     command->add_option("--html", compare.html_path, "Write the comparison as a self-contained HTML page")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(not_empty);
+    command
+        ->add_option("--measure", compare.measure,
+                     "Compare this measure run by run instead of the frame rate: a frame-time figure such as "
+                     "p99_ms (with --frame-times) or a resource-usage one such as user_s; for those where less is "
+                     "better the ratio is baseline / candidate, so that below 1 is worse")
+        ->type_name("NAME")
+        ->capture_default_str();
     command->add_flag("--fail-if-inconclusive", compare.fail_if_inconclusive,
                       "With --fail-if-slower: exit 1 also when a cell could not be decided (inconclusive)");
     command

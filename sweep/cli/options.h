@@ -100,6 +100,7 @@ struct CompareOptions {
     bool gate = false;
     double fail_if_slower_percent = 0.0;
     bool fail_if_inconclusive = false; // the gate also fails on cells it could not decide
+    std::string measure = "fps";       // a row of the table of measures, compared run by run
 };
 
 // The history subcommand: history add|show|export|report|check.

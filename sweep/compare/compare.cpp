@@ -18,6 +18,7 @@
 #include "sweep/compare/html_compare.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
+#include "sweep/results/measures.h"
 #include "sweep/results/noise.h"
 #include "sweep/results/statistics.h"
 #include "sweep/text.h"
@@ -453,6 +454,33 @@ Comparison start_comparison(const CompareOptions &options, bool paired)
     return comparison;
 }
 
+/*
+ * An output never replaces an input or another output: `--html in1.json`
+ * would leave the next comparison nothing to read, and two outputs in one
+ * file would leave only the last.
+ */
+void check_outputs(const CompareOptions &options, const std::vector<LabelledSummary> &files)
+{
+    std::vector<std::pair<const char *, std::string>> outputs;
+    for (auto [name, path] :
+         {std::pair{"--json", &options.json_path}, std::pair{"--markdown", &options.markdown_path},
+          std::pair{"--html", &options.html_path}})
+        if (!path->empty())
+            outputs.push_back({name, *path});
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const auto &[name, path] = outputs[i];
+        for (const LabelledSummary &file : files)
+            if (same_file(path, file.summary.path))
+                throw Error(fmt::format("{} {} is the summary {} that compare reads: an output never replaces "
+                                        "an input",
+                                        name, escape_unprintable(path), escape_unprintable(file.summary.path)));
+        for (size_t j = 0; j < i; ++j)
+            if (same_file(path, outputs[j].second))
+                throw Error(fmt::format("{} and {} name one file, {}: give each output a file of its own",
+                                        outputs[j].first, name, escape_unprintable(path)));
+    }
+}
+
 } // namespace
 
 const char *state_name(CellState state)
@@ -478,6 +506,36 @@ LabelledSummary read_labelled(const std::string &text)
     LabelledSummary file;
     file.label = labelled ? text.substr(0, equals) : text;
     file.summary = read_summary(labelled ? text.substr(equals + 1) : text);
+    return file;
+}
+
+LabelledSummary on_measure(LabelledSummary file, const std::string &name)
+{
+    const Measure *measure = find_measure(name);
+    if (!measure) {
+        std::vector<std::string> names;
+        for (const Measure &row : measures())
+            names.push_back(row.name);
+        throw Error(
+            fmt::format("--measure {}: no such measure (the measures are {})", name, fmt::join(names, ", ")));
+    }
+    if (name == "fps")
+        return file;
+    for (CellOutcome &cell : file.summary.cells) {
+        if (cell.rates.empty())
+            continue;
+        auto found = cell.measures.find(name);
+        if (found == cell.measures.end() || found->second.size() != cell.rates.size())
+            throw Error(fmt::format("{}: cell {} holds no value of {} for each run{}", file.summary.path,
+                                    cell_key(cell.cell), name,
+                                    measure->group == MeasureGroup::frame_times
+                                        ? " (frame times need a sweep with --frame-times, of this version)"
+                                        : ""));
+        cell.rates = found->second;
+        if (!measure->larger_is_better)
+            for (double &value : cell.rates)
+                value = value > 0.0 ? 1.0 / value : 0.0;
+    }
     return file;
 }
 
@@ -515,6 +573,7 @@ Comparison compare_separate(const std::vector<LabelledSummary> &files, const Com
     warn_about_differences(files, &comparison);
     warn_about_runs(&comparison);
     check_labels(files, &comparison);
+    comparison.overall = overall_lines(comparison.cells, comparison.noise_percent);
     return comparison;
 }
 
@@ -586,7 +645,49 @@ Comparison compare_within(const LabelledSummary &file, const CompareOptions &opt
                                                   "in every round and compare paired, with no drift between them",
                                                   options.by));
     warn_about_runs(&comparison);
+    comparison.overall = overall_lines(comparison.cells, comparison.noise_percent);
     return comparison;
+}
+
+std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, double noise_percent)
+{
+    std::vector<OverallLine> lines;
+    std::vector<double> sums, below, above;
+    for (const ComparedCell &cell : cells) {
+        auto found = std::find_if(lines.begin(), lines.end(), [&](const OverallLine &line) {
+            return line.candidate == cell.candidate && line.baseline == cell.baseline;
+        });
+        if (found == lines.end()) {
+            lines.push_back({cell.baseline, cell.candidate, 0, 0, 1.0, {}, Verdict::inconclusive});
+            sums.push_back(0.0);
+            below.push_back(0.0);
+            above.push_back(0.0);
+            found = lines.end() - 1;
+        }
+        size_t i = static_cast<size_t>(found - lines.begin());
+        if (cell.state != CellState::compared)
+            continue;
+        ++found->of;
+        if (!cell.has_ratio || !cell.interval.reaches_confidence || !(cell.estimate > 0.0) ||
+            !(cell.interval.low > 0.0) || !std::isfinite(cell.interval.high))
+            continue;
+        ++found->cells;
+        double point = std::log(cell.estimate);
+        sums[i] += point;
+        below[i] += std::pow(point - std::log(cell.interval.low), 2.0);
+        above[i] += std::pow(std::log(cell.interval.high) - point, 2.0);
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        OverallLine &line = lines[i];
+        if (line.cells == 0)
+            continue;
+        double n = line.cells;
+        double mean = sums[i] / n;
+        line.estimate = std::exp(mean);
+        line.interval = {std::exp(mean - std::sqrt(below[i]) / n), std::exp(mean + std::sqrt(above[i]) / n), true};
+        line.verdict = verdict_for(line.interval, noise_percent);
+    }
+    return lines;
 }
 
 std::vector<std::string> gate_failures(const Comparison &comparison, double percent, bool fail_if_inconclusive)
@@ -643,9 +744,17 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
 {
     std::vector<LabelledSummary> files;
     for (const std::string &text : options.files)
-        files.push_back(read_labelled(text));
+        files.push_back(on_measure(read_labelled(text), options.measure));
+    check_outputs(options, files);
     Comparison comparison = options.by.empty() ? compare_separate(files, options)
                                                : compare_within(files[0], options);
+    comparison.measure = options.measure;
+    comparison.inverted = !find_measure(options.measure)->larger_is_better;
+    // The medians shown are the measure's own, not their reciprocals.
+    if (comparison.inverted)
+        for (ComparedCell &cell : comparison.cells)
+            for (double *median : {&cell.baseline_median, &cell.candidate_median})
+                *median = *median > 0.0 ? 1.0 / *median : 0.0;
 
     out << comparison_table(comparison);
     for (const std::string &warning : comparison.warnings)

@@ -48,7 +48,29 @@ struct ComparedCell {
     int pairs = 0; // paired: the rounds both sides ran
 };
 
+/*
+ * One line per candidate over its compared cells, as Google Benchmark's
+ * compare tool and hyperfine give one: the geometric mean of the cells'
+ * estimates, with an interval from theirs taken as independent on the log
+ * scale: each end lies from the mean by the root of the sum of the cells'
+ * squared distances from estimate to that end, over the count (one cell
+ * keeps its own interval; n like cells narrow it by the root of n). Cells
+ * without an interval at their confidence are left out.
+ */
+struct OverallLine {
+    std::string baseline, candidate;
+    int cells = 0; // with an interval, and so in the mean
+    int of = 0;    // compared cells of the candidate
+    double estimate = 1.0;
+    RatioInterval interval;
+    Verdict verdict = Verdict::inconclusive;
+};
+
+std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, double noise_percent);
+
 struct Comparison {
+    std::string measure = "fps"; // what was compared, a row of the table of measures
+    bool inverted = false;       // less of it is better: ratios are baseline / candidate
     bool paired = false;
     bool within_one_sweep = false; // by an axis; paired or not by its row
     std::string by;                // the axis, when within one summary
@@ -59,6 +81,7 @@ struct Comparison {
     std::vector<std::string> descriptions;                  // one line per file
     std::vector<std::string> warnings;
     std::vector<ComparedCell> cells;
+    std::vector<OverallLine> overall; // one per candidate, in the order they first appear
 };
 
 struct LabelledSummary {
@@ -68,6 +91,17 @@ struct LabelledSummary {
 
 // "LABEL=FILE" or "FILE" (labelled by its path); the file is read.
 LabelledSummary read_labelled(const std::string &text);
+
+/*
+ * The summary with each cell's runs taken from the measure's per-run
+ * values instead of its frame rates: their reciprocals where less is
+ * better, so that every ratio, interval and verdict reads as for frame
+ * rates (below 1 worse). Throws Error naming the measures when there is no
+ * such one, and naming the file and cell when a cell with runs holds none
+ * of its values (frame times need --frame-times, and a summary of this
+ * version).
+ */
+LabelledSummary on_measure(LabelledSummary file, const std::string &measure);
 
 /*
  * Separate summaries: cells matched by configuration, every later file

@@ -20,19 +20,29 @@ using Row = std::vector<std::string>;
  * different ones and their ratio can lie outside the interval, so both are
  * shown.
  */
-const Row header_row = {"configuration", "baseline",      "candidate", "baseline fps", "candidate fps", "ratio",
-                        "estimate",      "95 % interval", "p",         "verdict"};
+Row header_of(const Comparison &comparison)
+{
+    return {"configuration",
+            "baseline",
+            "candidate",
+            "baseline " + comparison.measure,
+            "candidate " + comparison.measure,
+            "ratio",
+            "estimate",
+            "95 % interval",
+            "p",
+            "verdict"};
+}
 // Columns aligned to the right: the numbers.
 const std::vector<bool> numeric = {false, false, false, true, true, true, true, true, true, false};
 
-std::string fps_text(double median, int runs)
+// Frame rates to a tenth; other measures (milliseconds, seconds) to four
+// significant digits.
+std::string median_text(double median, int runs, bool frame_rate)
 {
-    return runs > 0 ? fmt::format("{:.1f}", median) : "-";
-}
-
-std::string p_text(double p)
-{
-    return p < 0.0001 ? "<0.0001" : fmt::format("{:.4f}", p);
+    if (runs <= 0)
+        return "-";
+    return frame_rate ? fmt::format("{:.1f}", median) : fmt::format("{:.4g}", median);
 }
 
 std::string outcome_text(const ComparedCell &cell)
@@ -44,7 +54,7 @@ std::string outcome_text(const ComparedCell &cell)
     return verdict_name(cell.verdict);
 }
 
-Row row_of(const ComparedCell &cell)
+Row row_of(const ComparedCell &cell, bool frame_rate)
 {
     bool numbers = cell.has_ratio;
     // An interval short of its confidence is not shown as one.
@@ -53,8 +63,8 @@ Row row_of(const ComparedCell &cell)
         cell.configuration,
         cell.baseline,
         cell.candidate,
-        fps_text(cell.baseline_median, cell.baseline_runs),
-        fps_text(cell.candidate_median, cell.candidate_runs),
+        median_text(cell.baseline_median, cell.baseline_runs, frame_rate),
+        median_text(cell.candidate_median, cell.candidate_runs, frame_rate),
         numbers ? fmt::format("{:.3f}", cell.ratio) : "-",
         numbers ? fmt::format("{:.3f}", cell.estimate) : "-",
         interval ? fmt::format("{:.3f}-{:.3f}", cell.interval.low, cell.interval.high) : "-",
@@ -109,19 +119,50 @@ std::string method_line(const Comparison &comparison)
         comparison.drift_percent);
 }
 
+// "slower overall: geometric mean 0.970 of 6 cells' estimates, 95 % interval 0.965-0.975".
+std::string overall_text(const OverallLine &line)
+{
+    if (line.cells == 0)
+        return fmt::format("{} against {}: no overall line: none of its {} compared cell(s) has an interval",
+                           line.candidate, line.baseline, line.of);
+    return fmt::format(
+        "{} against {}: {} overall: geometric mean {:.3f} of {} cell(s)' estimates{}, 95 % interval "
+        "{:.3f}-{:.3f}",
+        line.candidate, line.baseline, verdict_name(line.verdict), line.estimate, line.cells,
+        line.cells < line.of ? fmt::format(" (of {} compared; the rest have no interval)", line.of) : "",
+        line.interval.low, line.interval.high);
+}
+
 } // namespace
+
+std::string p_text(double p)
+{
+    return p < 0.0001 ? "<0.0001" : fmt::format("{:.4f}", p);
+}
+
+// Which measure, when it is not the frame rate, and which way its ratios go.
+std::string measure_line(const Comparison &comparison)
+{
+    if (comparison.measure == "fps")
+        return "";
+    return fmt::format("Measure: {}, run by run{}.\n", comparison.measure,
+                       comparison.inverted ? "; less is better, so ratios are baseline / candidate and below 1 is "
+                                             "worse, as for frame rates"
+                                           : "");
+}
 
 std::string comparison_table(const Comparison &comparison)
 {
-    std::string text = method_line(comparison) + "\n" + noise_line(comparison) + "\n";
+    std::string text = measure_line(comparison) + method_line(comparison) + "\n" + noise_line(comparison) + "\n";
     for (const std::string &description : comparison.descriptions)
         text += "  " + escape_unprintable(description) + "\n";
     text += "\n";
 
     // Names come from the summaries: control bytes are written as \xHH.
+    Row header_row = header_of(comparison);
     std::vector<Row> rows = {header_row};
     for (const ComparedCell &cell : comparison.cells) {
-        rows.push_back(row_of(cell));
+        rows.push_back(row_of(cell, comparison.measure == "fps"));
         for (std::string &field : rows.back())
             field = escape_unprintable(field);
     }
@@ -139,16 +180,21 @@ std::string comparison_table(const Comparison &comparison)
         }
         text += line + "\n";
     }
+    if (!comparison.overall.empty())
+        text += "\n";
+    for (const OverallLine &line : comparison.overall)
+        text += escape_unprintable(overall_text(line)) + "\n";
     return text;
 }
 
 std::string comparison_markdown(const Comparison &comparison)
 {
-    std::string text = "# Comparison\n\n" + method_line(comparison) + "\n" + noise_line(comparison) + "\n\n";
+    std::string text = "# Comparison\n\n" + measure_line(comparison) + method_line(comparison) + "\n" +
+                       noise_line(comparison) + "\n\n";
     for (const std::string &description : comparison.descriptions)
         text += "- " + markdown_escaped(description) + "\n";
     text += "\n|";
-    for (const std::string &name : header_row)
+    for (const std::string &name : header_of(comparison))
         text += " " + name + " |";
     text += "\n|";
     for (bool number : numeric)
@@ -156,10 +202,14 @@ std::string comparison_markdown(const Comparison &comparison)
     text += "\n";
     for (const ComparedCell &cell : comparison.cells) {
         text += "|";
-        for (const std::string &value : row_of(cell))
+        for (const std::string &value : row_of(cell, comparison.measure == "fps"))
             text += " " + markdown_escaped(value) + " |";
         text += "\n";
     }
+    if (!comparison.overall.empty())
+        text += "\n";
+    for (const OverallLine &line : comparison.overall)
+        text += "- " + markdown_escaped(overall_text(line)) + "\n";
     if (!comparison.warnings.empty()) {
         text += "\nWarnings:\n\n";
         for (const std::string &warning : comparison.warnings)
@@ -200,7 +250,24 @@ nlohmann::json comparison_json(const Comparison &comparison)
             {"pairs", comparison.paired ? nlohmann::json(cell.pairs) : nlohmann::json()},
         });
     }
+    nlohmann::json overall = nlohmann::json::array();
+    for (const OverallLine &line : comparison.overall) {
+        bool known = line.cells > 0;
+        overall.push_back({
+            {"baseline", line.baseline},
+            {"candidate", line.candidate},
+            {"cells", line.cells},
+            {"compared", line.of},
+            {"geometric_mean", known ? nlohmann::json(line.estimate) : nlohmann::json()},
+            {"ci_low", known ? nlohmann::json(line.interval.low) : nlohmann::json()},
+            {"ci_high", known ? nlohmann::json(line.interval.high) : nlohmann::json()},
+            {"verdict", verdict_name(line.verdict)},
+        });
+    }
     return {
+        {"measure", comparison.measure},
+        {"ratio_of", comparison.inverted ? "baseline / candidate" : "candidate / baseline"},
+        {"overall", overall},
         {"noise_pct", comparison.noise_percent},
         {"drift_pct", comparison.drift_percent},
         {"mode", comparison.paired             ? "paired"

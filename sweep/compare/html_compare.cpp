@@ -1,11 +1,13 @@
 // The comparison page: files, warnings, forest plot and table of cells.
 #include "sweep/compare/html_compare.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
 #include <fmt/format.h>
 
+#include "sweep/compare/comparison_output.h"
 #include "sweep/compare/verdict.h"
 #include "sweep/outputs/html_page.h"
 #include "sweep/outputs/html_text.h"
@@ -76,6 +78,9 @@ std::string lede(const Comparison &comparison)
     if (text.empty())
         text = "no cells";
     text += "; differences within ±" + format_fixed(comparison.noise_percent, 1) + "% count as the same";
+    if (comparison.measure != "fps")
+        text += "; measure " + comparison.measure +
+                (comparison.inverted ? ", less is better: ratios are baseline / candidate, below 1 worse" : "");
     return "<p class=\"lede\">" + html_escape(text) + "</p>\n";
 }
 
@@ -116,26 +121,63 @@ std::string warnings_section(const Comparison &comparison)
     return out + "</ul>\n</section>\n";
 }
 
+// The candidates in the order they first appear, each with its cells.
+std::vector<std::pair<std::string, std::vector<const ComparedCell *>>> by_candidate(const Comparison &comparison)
+{
+    std::vector<std::pair<std::string, std::vector<const ComparedCell *>>> groups;
+    for (const ComparedCell &cell : comparison.cells) {
+        auto found = std::find_if(groups.begin(), groups.end(),
+                                  [&](const auto &group) { return group.first == cell.candidate; });
+        if (found == groups.end()) {
+            groups.push_back({cell.candidate, {}});
+            found = groups.end() - 1;
+        }
+        found->second.push_back(&cell);
+    }
+    return groups;
+}
+
+const OverallLine *overall_of(const Comparison &comparison, const std::string &candidate)
+{
+    for (const OverallLine &line : comparison.overall)
+        if (line.candidate == candidate)
+            return &line;
+    return nullptr;
+}
+
+// Grouped by candidate, each group led by its overall line; the point of
+// each row is the estimate its interval belongs to.
 std::string forest_section(const Comparison &comparison)
 {
     std::vector<ForestRow> rows;
     bool intervals = false;
-    for (const ComparedCell &cell : comparison.cells) {
-        if (!plotted(cell))
-            continue;
-        bool interval = has_interval(cell);
-        intervals = intervals || interval;
-        rows.push_back({cell.configuration, cell.ratio, interval ? cell.interval.low : cell.ratio,
-                        interval ? cell.interval.high : cell.ratio, verdict_colour(cell.verdict),
-                        std::string(verdict_name(cell.verdict)) + " " + change_text(cell.ratio)});
+    for (const auto &[candidate, cells] : by_candidate(comparison)) {
+        const OverallLine *overall = overall_of(comparison, candidate);
+        if (overall && overall->cells > 0)
+            rows.push_back({candidate + ": overall (geometric mean of " + std::to_string(overall->cells) + ")",
+                            overall->estimate, overall->interval.low, overall->interval.high,
+                            verdict_colour(overall->verdict),
+                            std::string(verdict_name(overall->verdict)) + " " + change_text(overall->estimate)});
+        for (const ComparedCell *cell : cells) {
+            if (!plotted(*cell))
+                continue;
+            bool interval = has_interval(*cell);
+            intervals = intervals || interval;
+            double point = std::isfinite(cell->estimate) && cell->estimate > 0.0 ? cell->estimate : cell->ratio;
+            rows.push_back({candidate + ": " + cell->configuration, point, interval ? cell->interval.low : point,
+                            interval ? cell->interval.high : point, verdict_colour(cell->verdict),
+                            std::string(verdict_name(cell->verdict)) + " " + change_text(point)});
+        }
     }
     std::string out = "<section id=\"ratios\">\n<h2>Ratios</h2>\n";
     if (rows.empty())
         return out + "<p>No cell could be compared.</p>\n</section>\n";
     double noise_pct = comparison.noise_percent;
     bool band = std::isfinite(noise_pct) && noise_pct > 0.0;
-    std::string caption = std::string("Each row is a cell: the diamond is the candidate's frame rate over the "
-                                      "baseline's") +
+    std::string caption = std::string("Each row is a candidate's cell, labelled candidate: configuration, the "
+                                      "rows of a candidate after its overall line (the geometric mean of its "
+                                      "cells' estimates): the diamond is the estimate of the candidate's frame "
+                                      "rate over the baseline's") +
                           (intervals ? ", the bar its confidence interval"
                                      : " (the comparison gives no intervals)") +
                           (band ? ", the shaded band the noise within which a difference counts as none" : "") +
@@ -146,8 +188,11 @@ std::string forest_section(const Comparison &comparison)
            "</section>\n";
 }
 
-// The verdict comes first after the configuration, then the figures it
-// rests on; the interval and reason columns only when some cell has one.
+// The candidate first, so that it stays in view on a narrow screen, then
+// the configuration and the verdict, then the figures it rests on: the
+// estimate and its interval, the ratio of the medians beside them; the
+// interval and reason columns only when some cell has one. Rows go in
+// groups by candidate, each under a heading with its overall line.
 std::string cells_section(const Comparison &comparison)
 {
     bool intervals = false, reasons = false;
@@ -156,46 +201,64 @@ std::string cells_section(const Comparison &comparison)
         reasons = reasons || !cell.reason.empty();
     }
     HtmlTable table{"comparison-table",
-                    {"Configuration", "Verdict", "Ratio", "Change"},
-                    {false, false, true, true},
+                    {"Candidate", "Configuration", "Verdict", "Estimate", "Change"},
+                    {false, false, false, true, true},
                     {}};
     if (intervals) {
         table.header.push_back("Interval");
         table.numeric.push_back(true);
     }
-    for (const char *name : {"p", "Baseline fps", "Candidate fps", "Runs"}) {
+    for (const std::string &name :
+         {std::string("Ratio of medians"), std::string("p"), "Baseline " + comparison.measure,
+          "Candidate " + comparison.measure, std::string("Runs")}) {
         table.header.push_back(name);
         table.numeric.push_back(true);
     }
-    for (const char *name : {"Baseline", "Candidate", "Reason"}) {
+    for (const char *name : {"Baseline", "Reason"}) {
         if (std::string(name) == "Reason" && !reasons)
             continue;
         table.header.push_back(name);
         table.numeric.push_back(false);
     }
-    for (const ComparedCell &cell : comparison.cells) {
-        auto figure = [](bool known, double value, int decimals) {
-            return known && std::isfinite(value) ? format_fixed(value, decimals) : "–";
-        };
-        bool figures = has_figures(cell);
-        std::string word = verdict_word(cell);
-        std::string row = "<tr data-state=\"" + html_escape(state_name(cell.state)) + "\">" +
-                          td(cell.configuration) + "<td class=\"verdict-" + html_escape(word) + "\">" +
-                          html_escape(word) + "</td>" + td(figure(figures, cell.ratio, 3), true) +
-                          td(figures ? change_text(cell.ratio) : "–", true);
-        if (intervals)
-            row += td(has_interval(cell)
-                          ? figure(true, cell.interval.low, 3) + " – " + figure(true, cell.interval.high, 3)
-                          : "–",
-                      true);
-        row += td(figure(cell.has_ratio, cell.p_value, 4), true) +
-               td(figure(cell.baseline_runs > 0, cell.baseline_median, 1), true) +
-               td(figure(cell.candidate_runs > 0, cell.candidate_median, 1), true) +
-               td(fmt::format("{} / {}", cell.baseline_runs, cell.candidate_runs), true) + td(cell.baseline) +
-               td(cell.candidate);
-        if (reasons)
-            row += "<td class=\"wrap\">" + html_escape(cell.reason) + "</td>";
-        table.rows.push_back(row + "</tr>");
+    auto figure = [](bool known, double value, int places) {
+        return known && std::isfinite(value) ? format_fixed(value, places) : "–";
+    };
+    int decimals = comparison.measure == "fps" ? 1 : 4;
+    for (const auto &[candidate, cells] : by_candidate(comparison)) {
+        const OverallLine *overall = overall_of(comparison, candidate);
+        std::string heading = candidate + " against " + cells.front()->baseline;
+        if (overall && overall->cells > 0)
+            heading += ": " + std::string(verdict_name(overall->verdict)) + " overall, geometric mean " +
+                       format_fixed(overall->estimate, 3) + " (" + change_text(overall->estimate) + ") of " +
+                       std::to_string(overall->cells) + " cell(s), interval " +
+                       format_fixed(overall->interval.low, 3) + " – " + format_fixed(overall->interval.high, 3);
+        table.rows.push_back("<tr class=\"group\" data-candidate=\"" + html_escape(candidate) +
+                             "\"><th scope=\"rowgroup\" colspan=\"" + std::to_string(table.header.size()) + "\">" +
+                             html_escape(heading) + "</th></tr>");
+        for (const ComparedCell *cell_pointer : cells) {
+            const ComparedCell &cell = *cell_pointer;
+            bool figures = has_figures(cell);
+            bool estimate = figures && std::isfinite(cell.estimate) && cell.estimate > 0.0;
+            std::string word = verdict_word(cell);
+            std::string row = "<tr data-state=\"" + html_escape(state_name(cell.state)) + "\">" +
+                              td(cell.candidate) + td(cell.configuration) + "<td class=\"verdict-" +
+                              html_escape(word) + "\">" + html_escape(word) + "</td>" +
+                              td(figure(estimate, cell.estimate, 3), true) +
+                              td(estimate ? change_text(cell.estimate) : "–", true);
+            if (intervals)
+                row += td(has_interval(cell)
+                              ? figure(true, cell.interval.low, 3) + " – " + figure(true, cell.interval.high, 3)
+                              : "–",
+                          true);
+            row += td(figure(figures, cell.ratio, 3), true) +
+                   td(cell.has_ratio ? p_text(cell.p_value) : "–", true) +
+                   td(figure(cell.baseline_runs > 0, cell.baseline_median, decimals), true) +
+                   td(figure(cell.candidate_runs > 0, cell.candidate_median, decimals), true) +
+                   td(fmt::format("{} / {}", cell.baseline_runs, cell.candidate_runs), true) + td(cell.baseline);
+            if (reasons)
+                row += "<td class=\"wrap\">" + html_escape(cell.reason) + "</td>";
+            table.rows.push_back(row + "</tr>");
+        }
     }
     return "<section id=\"cells\">\n<h2>Cells</h2>\n" + table_html(table) + "</section>\n";
 }

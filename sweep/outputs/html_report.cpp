@@ -292,6 +292,7 @@ std::string frame_times_section(const std::vector<CellOutcome> &cells)
     HtmlTable curve_table{"frame-time-curve-table", {"Cell"}, {true}, {}};
     std::vector<CurveSeries> curves;
     std::string traces;
+    std::string cut_notes;
     bool curve_header = false;
     for (size_t i = 0; i < cells.size(); ++i) {
         const CellOutcome &cell = cells[i];
@@ -299,6 +300,11 @@ std::string frame_times_section(const std::vector<CellOutcome> &cells)
             continue;
         std::string number_text = cell_number(i);
         std::string label = cell_label(cell.cell);
+        const FrameTimeSummary &times = cell.frame_times;
+        if (times.cut_logs > 0)
+            cut_notes += fmt::format("<li>Cell {}: the probe's log of {} run(s) was cut, full before the run "
+                                     "ended; the figures cover {} frame times of the {} frames counted.</li>\n",
+                                     html_escape(number_text), times.cut_logs, times.frames, times.frames_seen);
         if (!cell.frame_time_curve.empty()) {
             CurveSeries series{"Cell " + number_text, series_style(curves.size()), {}};
             std::string curve_row = "<tr data-cell=\"" + html_escape(number_text) + "\"><td class=\"num\">" +
@@ -335,6 +341,8 @@ std::string frame_times_section(const std::vector<CellOutcome> &cells)
     if (numbers.rows.empty())
         return "";
     std::string out = "<section id=\"frame-times\">\n<h2>Frame times</h2>\n" + table_html(numbers);
+    if (!cut_notes.empty())
+        out += "<ul class=\"cut-logs\">\n" + cut_notes + "</ul>\n";
     if (!curves.empty()) {
         std::string legend = "<ul class=\"legend\">";
         for (const CurveSeries &series : curves)
@@ -379,6 +387,22 @@ std::string lede(const SweepSummary &summary)
 
 } // namespace
 
+namespace {
+
+// What the sweep warned of (a loaded machine, a noisy one and what to do,
+// --until out of time), as it said it on the terminal.
+std::string warnings_section(const std::vector<std::string> &warnings)
+{
+    if (warnings.empty())
+        return "";
+    std::string out = "<section id=\"warnings\">\n<h2>Warnings</h2>\n<ul class=\"warnings\">";
+    for (const std::string &warning : warnings)
+        out += "<li>" + html_escape(warning) + "</li>";
+    return out + "</ul>\n</section>\n";
+}
+
+} // namespace
+
 std::string report_page(const SweepSummary &summary)
 {
     const std::vector<CellOutcome> &cells = summary.cells;
@@ -386,6 +410,7 @@ std::string report_page(const SweepSummary &summary)
     std::string host = summary.context.machine.hostname;
     std::string body = "<header><h1>spritebench sweep" + (host.empty() ? "" : " on " + html_escape(host)) +
                        "</h1>\n" + lede(summary) + "</header>\n";
+    body += warnings_section(summary.context.warnings);
     body += context_section(summary);
     body += plot_section(plot, summary);
     body += cells_section(cells, plot);

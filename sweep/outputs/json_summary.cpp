@@ -137,6 +137,13 @@ void add_frame_times(nlohmann::json *entry, const CellOutcome &outcome)
                                                           : nlohmann::json(value);
     }
     (*entry)["frame_times"] = times;
+    // Each run's own figures, in the order of runs, for compare --measure.
+    nlohmann::json per_run = nlohmann::json::object();
+    for (const Measure *measure : measures_in(MeasureGroup::frame_times)) {
+        auto found = outcome.measures.find(measure->name);
+        per_run[measure->name] = found == outcome.measures.end() ? std::vector<double>{} : found->second;
+    }
+    (*entry)["frame_times_runs"] = per_run;
     // The run the trace shows, counted from 1 as runs.csv counts; null
     // when the run asked for did not complete.
     (*entry)["frame_time_trace"] = {{"run",

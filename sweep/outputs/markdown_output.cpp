@@ -112,6 +112,21 @@ std::string markdown_table(const SweepSummary &summary)
 
 namespace {
 
+// A line per cell whose runs drew more frames than the probe's log holds:
+// its figures cover only the start of those runs.
+std::string cut_log_notes(const SweepSummary &summary)
+{
+    std::string notes;
+    for (const CellOutcome &outcome : summary.cells) {
+        if (outcome.has_frame_times && outcome.frame_times.cut_logs > 0)
+            notes += fmt::format("- {}: the probe's log of {} run(s) was cut, full before the run ended; the "
+                                 "figures cover {} frame times of the {} frames counted.\n",
+                                 escaped(cell_key(outcome.cell), false), outcome.frame_times.cut_logs,
+                                 outcome.frame_times.frames, outcome.frame_times.frames_seen);
+    }
+    return notes.empty() ? "" : "\n" + notes;
+}
+
 /*
  * A table of one group of measures: one row per cell that has them, named
  * by its key, each the cell's summary of the measure.
@@ -177,6 +192,8 @@ std::string probe_sections(const SweepSummary &summary)
                                 *summary.context.placement_seed);
     std::string frame_times = measure_table(summary, MeasureGroup::frame_times);
     if (!frame_times.empty())
+        frame_times += cut_log_notes(summary);
+    if (!frame_times.empty())
         sections += "\n## Frame times\n\n"
                     "Over all measured runs of a cell, pooled. Percentiles interpolate between frames; the "
                     "1 % low is the frame rate over the slowest 1 % of frames (their count over their total "
@@ -212,7 +229,10 @@ std::string failure_list(const SweepSummary &summary)
 
 std::string markdown_document(const SweepSummary &summary)
 {
-    return "# spritebench sweep\n\n" + context_list(summary.context) +
+    std::string warnings;
+    for (const std::string &warning : summary.context.warnings)
+        warnings += "- Warning: " + markdown_escaped(warning) + "\n";
+    return "# spritebench sweep\n\n" + context_list(summary.context) + warnings +
            "\nMAD % is the median absolute deviation as a share of the median; an outlier is a run "
            "more than three interquartile ranges beyond the quartiles. No run is dropped.\n\n" +
            markdown_table(summary) + probe_sections(summary) + failure_list(summary);

@@ -20,6 +20,12 @@ struct FrameTimeSummary {
     double low_1pct_fps = 0.0;
     double low_01pct_fps = 0.0;
     std::uint64_t stutters = 0;
+    // What the probe's file says beside its frame times, set by whoever read
+    // it (the summaries here leave both 0): the frame ends it counted, which
+    // are more than frames + 1 a run when its log filled up, and the runs
+    // whose log did (0 or 1 for a run).
+    std::uint64_t frames_seen = 0;
+    std::uint64_t cut_logs = 0;
 };
 
 /*

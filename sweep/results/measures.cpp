@@ -81,6 +81,24 @@ std::vector<Measure> make_table()
          },
          [](const FrameTimeSummary &times) { return static_cast<double>(times.stutters); },
          [](FrameTimeSummary *times, double value) { times->stutters = static_cast<std::uint64_t>(value); }},
+        // The probe's own count, and whether its log was cut (a run) or of how
+        // many runs (a cell): the figures above cover only what it kept.
+        {"frames_seen", "", true, G::frame_times, S::pooled_frames, "Frames seen", 0, 0,
+         [](const RunRecord &run) -> std::optional<double> {
+             if (!run.has_frame_times)
+                 return std::nullopt;
+             return static_cast<double>(run.frame_summary.frames_seen);
+         },
+         [](const FrameTimeSummary &times) { return static_cast<double>(times.frames_seen); },
+         [](FrameTimeSummary *times, double value) { times->frames_seen = static_cast<std::uint64_t>(value); }, 3},
+        {"cut_logs", "", false, G::frame_times, S::pooled_frames, "Cut logs", 0, 0,
+         [](const RunRecord &run) -> std::optional<double> {
+             if (!run.has_frame_times)
+                 return std::nullopt;
+             return static_cast<double>(run.frame_summary.cut_logs);
+         },
+         [](const FrameTimeSummary &times) { return static_cast<double>(times.cut_logs); },
+         [](FrameTimeSummary *times, double value) { times->cut_logs = static_cast<std::uint64_t>(value); }, 3},
         {"user_s", "s", false, G::usage, S::median_of_runs, "User CPU s", 3, 3,
          [](const RunRecord &run) { return usage_of(run, run.result.usage.user_seconds); }, not_pooled, not_into},
         {"system_s", "s", false, G::usage, S::median_of_runs, "System CPU s", 3, 3,

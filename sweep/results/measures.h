@@ -40,6 +40,9 @@ struct Measure {
     // only).
     double (*of_frames)(const FrameTimeSummary &times);
     void (*into_frames)(FrameTimeSummary *times, double value);
+    // The first summary version that always wrote it: a reader of an
+    // earlier one takes it as missing.
+    int since_version = 1;
 };
 
 const std::vector<Measure> &measures();

@@ -44,6 +44,10 @@ void summarize_frame_times_of(CellOutcome *outcome, const std::vector<TimedRun> 
         frames.push_back(&timed.run->frame_times_ns);
     outcome->has_frame_times = true;
     outcome->frame_times = summarize_cell_frame_times(frames, results.stutter_ms);
+    for (const TimedRun &timed : runs) {
+        outcome->frame_times.frames_seen += timed.run->frame_summary.frames_seen;
+        outcome->frame_times.cut_logs += timed.run->frame_summary.cut_logs;
+    }
     outcome->frame_time_curve = frame_time_curve(frames);
     outcome->trace_chosen = trace_choice_text(results.trace);
 
@@ -85,9 +89,9 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
                 timed[static_cast<size_t>(run.cell)].push_back({&run});
             outcome.rates.push_back(result.report.frame_rate);
             outcome.rounds.push_back(run.index);
+            // Every measure's per-run values, frame times' too, so that
+            // compare --measure can pair them by round.
             for (const Measure &measure : measures()) {
-                if (measure.summary != CellSummaryKind::median_of_runs)
-                    continue;
                 if (std::optional<double> value = measure.of_run(run))
                     outcome.measures[measure.name].push_back(*value);
             }

@@ -51,8 +51,9 @@ struct CellOutcome {
     int planned_runs = 0;
     std::vector<double> rates; // measured runs that completed, in the order they ran
     std::vector<int> rounds;   // the round of each of those, for pairing across cells
-    // Per measure summarised by its median (sweep/results/measures.h), the
-    // values of those runs that have one, in the same order.
+    // Per measure (sweep/results/measures.h), the values of those runs
+    // that have one, in the same order; a measure summarised from pooled
+    // frame times keeps its per-run values here too, for compare --measure.
     std::map<std::string, std::vector<double>> measures;
     RunSummary summary;
     std::optional<RunFailure> failure; // of the first failed run, warm-up or measured

@@ -15,6 +15,13 @@ struct FrameLog {
     std::vector<std::uint32_t> intervals_ns; // between consecutive frame ends
 };
 
+// Whether the probe's buffer filled up: it counted more frames than the
+// intervals it kept account for, so they cover only the run's first part.
+inline bool is_cut(const FrameLog &log)
+{
+    return log.frames > log.intervals_ns.size() + 1;
+}
+
 // The largest file read: ten million frames of up to 5 bytes each.
 constexpr std::size_t largest_frame_log_bytes = 64u << 20;
 

@@ -20,6 +20,7 @@
 #include "sweep/files.h"
 #include "sweep/run/context.h"
 #include "sweep/run/process.h"
+#include "sweep/text.h"
 
 namespace sweep {
 
@@ -261,8 +262,11 @@ RunResult run_benchmark(const RunRequest &request)
         // What the benchmark left: nothing, or something that cannot be its
         // output (not a regular file, beyond the reader's limit), reads as "".
         result.report = parse_report(read_file_or_empty((dir.path() / "stdout.txt").string()));
-        result.stderr_line = first_line(read_file_or_empty((dir.path() / "stderr.txt").string()));
+        // One byte more than is kept shows whether the first line is cut.
+        result.stderr_line = cut_text(
+            first_line(read_file_start((dir.path() / "stderr.txt").string(), error_text_bytes + 1)));
         classify(&result, end, was_interrupted, request.startup_seconds);
+        result.reason = cut_text(result.reason);
     } catch (const fs::filesystem_error &error) {
         result.reason = "cannot copy the sprite image: " + error.code().message();
     } catch (const Error &error) {

@@ -11,6 +11,7 @@
 
 #include "sweep/error.h"
 #include "sweep/run/process.h"
+#include "sweep/run/report.h"
 
 namespace sweep {
 
@@ -52,6 +53,17 @@ int report_version(const std::string &library)
     if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name)
         std::printf("%s", map->l_name);
     return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// In the child: loads the library, and writes dlerror's text when it fails.
+int report_load_problem(const std::string &library)
+{
+    if (dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL))
+        return 0;
+    const char *problem = dlerror();
+    std::printf("%s", problem ? problem : "it does not load");
+    std::fflush(stdout);
+    return 1;
 }
 
 } // namespace
@@ -108,6 +120,21 @@ void probe_runtime(Runtime *runtime)
         return;
     runtime->version = answer.substr(0, newline);
     runtime->library_path = answer.substr(newline + 1);
+}
+
+std::string library_load_problem(const std::string &path)
+{
+    Launch launch;
+    launch.program = "library check";
+    launch.out = Output::capture;
+    launch.instead_of_exec = [&path] { return report_load_problem(path); };
+    Process check(launch);
+    check.wait_for(30);
+    ProcessEnd end = check.stop(0);
+    if (end.exited && end.exit_status == 0)
+        return "";
+    std::string problem = first_line(check.out());
+    return problem.empty() ? "it does not load" : problem;
 }
 
 std::string library_path_for(const Runtime &runtime, const char *inherited)

@@ -29,6 +29,13 @@ std::vector<std::string> default_runtime_choices();
 // version with SDL_Linked_Version; fills version and library_path.
 void probe_runtime(Runtime *runtime);
 
+/*
+ * Why the shared object at path does not load (the dynamic loader's own
+ * words), or "" when it does: tried in a child process, as probe_runtime
+ * does, so that whatever its loading runs stays out of the sweep.
+ */
+std::string library_load_problem(const std::string &path);
+
 // LD_LIBRARY_PATH for a benchmark run on the runtime: the runtime's
 // directory in front of the inherited value; the inherited value alone for
 // the system's library.

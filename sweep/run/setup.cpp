@@ -117,6 +117,10 @@ SweepSetup check_setup(const SweepOptions &options)
                        "/spritebench; give it with --probe)"
                      : ""));
         setup.probe = fs::absolute(setup.probe).string();
+        // A file that is no shared object would fail every run, one by one.
+        std::string load_problem = library_load_problem(setup.probe);
+        if (!load_problem.empty())
+            throw Error("frame probe \"" + setup.probe + "\" does not load: " + load_problem);
     }
     return setup;
 }

@@ -101,3 +101,22 @@ TEST(ManPage, RendersWithoutWarnings)
         EXPECT_NE(run.out.find("NAME"), std::string::npos) << name;
     }
 }
+
+// Where the installed sweep looks for the frame probe is where the install
+// rules put it (CMAKE_INSTALL_LIBDIR), and the man page and the sweep's
+// README say so: the package's lib/spritebench, lib/<arch> only for a /usr
+// prefix.
+TEST(ProbeDirectory, ManPageAndReadmeNameTheInstalledOne)
+{
+    std::string installed = std::string("../") + INSTALL_LIBDIR + "/spritebench/";
+    std::string page = std::regex_replace(read_file(man_page("spritebench-sweep.1")), std::regex(R"(\\-)"), "-");
+    EXPECT_NE(page.find(installed + "libspritebench-probe.so"), std::string::npos) << installed;
+
+    std::string readme = read_file(SWEEP_README);
+    std::smatch row;
+    ASSERT_TRUE(std::regex_search(readme, row, std::regex("\\| `--probe` \\|[^\\n]*")));
+    EXPECT_NE(row.str().find("(installed: `../lib/spritebench/`)"), std::string::npos) << row.str();
+    EXPECT_NE(readme.find("`-DCMAKE_INSTALL_PREFIX=/usr` installs it, and looks for it,\nunder "
+                          "`lib/<arch>/spritebench/`"),
+              std::string::npos);
+}

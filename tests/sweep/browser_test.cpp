@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "sweep/compare/compare.h"
 #include "sweep/compare/html_compare.h"
 #include "sweep/files.h"
 #include "sweep/outputs/html_report.h"
@@ -266,9 +267,68 @@ TEST(BrowserPage, ComparisonReadsAtDesktopAndPhoneWidths)
     std::string page = dir.file("comparison.html");
     write_file(page, sweep::comparison_page(comparison));
     BrowserView view = view_in_browser(dir, page, "comparison-table");
-    expect_readable(view, 3, 1);
+    // The three cells under the one candidate's heading.
+    expect_readable(view, 4, 1);
     EXPECT_NE(view.widths["375"]["body_text"].get<std::string>().find("<script>document"), std::string::npos);
     EXPECT_EQ(screenshot(dir, page, 1280, "comparison-1280.png"), 1280);
+}
+
+// A sweep of a baseline, its twin and two candidates compared by benchmark:
+// three groups of rows, each under its candidate's heading with its overall
+// line, and the candidate in the first column, in view at both widths.
+TEST(BrowserPage, ComparisonGroupsRowsByCandidate)
+{
+    REQUIRE_CHROMIUM();
+    TempDir dir;
+    sweep::LabelledSummary file;
+    file.label = "abcd";
+    file.summary.path = dir.file("abcd/summary.json");
+    file.summary.schema_version = 3;
+    for (const char *name : {"base", "twin", "fewer", "more"})
+        file.summary.benchmarks.push_back({name, std::string("/") + name, name});
+    const std::pair<const char *, double> factors[] = {{"base", 1.0},
+                                                       {"twin", 1.0},
+                                                       {"fewer", 1.05},
+                                                       {"more", 0.97}};
+    int offset = 0;
+    for (const auto &[name, factor] : factors) {
+        ++offset;
+        for (int depth : {8, 16}) {
+            sweep::CellOutcome cell;
+            cell.cell = {"system", "dummy", 640, 480, depth, 0, 1000, name};
+            cell.status = sweep::CellStatus::ok;
+            for (int round = 0; round < 12; ++round) {
+                cell.rates.push_back(factor * (2000.0 + 10.0 * round) *
+                                     (1.0 + 0.001 * ((round * 7 + depth + 3 * offset) % 5)));
+                cell.rounds.push_back(round);
+            }
+            file.summary.cells.push_back(cell);
+        }
+    }
+    sweep::CompareOptions options;
+    options.by = "benchmark";
+    sweep::Comparison comparison = sweep::compare_within(file, options);
+    ASSERT_EQ(comparison.overall.size(), 3u);
+    std::string page = dir.file("comparison.html");
+    write_file(page, sweep::comparison_page(comparison));
+    BrowserView view = view_in_browser(dir, page, "comparison-table");
+    expect_readable(view, 3 + 6, 1);
+    for (const char *width : {"1280", "375"}) {
+        SCOPED_TRACE(std::string("at ") + width + " px");
+        const nlohmann::json &groups = view.widths[width]["groups"];
+        ASSERT_EQ(groups.size(), 3u);
+        EXPECT_EQ(groups[0].get<std::string>().rfind("twin against base: same overall, geometric mean 1.000", 0),
+                  0u)
+            << groups[0];
+        EXPECT_EQ(groups[1].get<std::string>().rfind("fewer against base: faster overall", 0), 0u) << groups[1];
+        EXPECT_EQ(groups[2].get<std::string>().rfind("more against base: slower overall", 0), 0u) << groups[2];
+        EXPECT_EQ(view.widths[width]["first_cells_in_view"], 6);
+    }
+    std::string text = view.widths["1280"]["body_text"].get<std::string>();
+    EXPECT_NE(text.find("more: overall (geometric mean of 2)"), std::string::npos);
+    EXPECT_NE(text.find("more: system dummy 640x480 16bpp none 1000"), std::string::npos) << text;
+    EXPECT_EQ(screenshot(dir, page, 1280, "comparison-groups-1280.png"), 1280);
+    EXPECT_EQ(screenshot(dir, page, 375, "comparison-groups-375.png"), 375);
 }
 
 // The history page of a store of sixteen sweeps, one cell whose frame rate

@@ -43,7 +43,12 @@ TEST(CompareHtml, WritesEveryCellOfTheComparisonWithItsVerdict)
         compared += state == "compared" && cell.at("ratio").is_number() ? 1u : 0u;
     }
     EXPECT_GT(compared, 0u);
-    EXPECT_EQ(count_of(page, "class=\"verdict-label\""), compared);
+    // The forest plot's rows: each compared cell, and each candidate's
+    // overall line where it has one.
+    size_t overall = 0;
+    for (const nlohmann::json &line : comparison.at("overall"))
+        overall += line.at("geometric_mean").is_number() ? 1u : 0u;
+    EXPECT_EQ(count_of(page, "class=\"verdict-label\""), compared + overall);
     EXPECT_EQ(count_of(page, "<svg class=\"plot\""), 1u);
     EXPECT_EQ(count_of(page, "<li>"), comparison.at("warnings").size());
 }

@@ -1,11 +1,14 @@
 // spritebench-sweep with the frame probe: frame times per run and per cell
 // from the real benchmark, a run without them failing, and nothing of the
 // probe reaching a sweep that did not ask for it.
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "sweep/compare/summary_reader.h"
+#include "sweep/error.h"
 #include "tests/sweep/sweep_support.h"
 
 namespace fs = std::filesystem;
@@ -131,6 +134,52 @@ TEST(SweepFrameTimes, TraceOfAChosenRunAndAbsoluteStutters)
         << sweep.process.out;
 }
 
+// compare --measure p99_ms: two runtimes' 99th-percentile frame times,
+// paired by round, with the medians in milliseconds and ratios that read
+// as for frame rates; a measure the summary lacks per run is refused.
+TEST(SweepFrameTimes, CompareTakesAFrameTimeMeasure)
+{
+    TempDir dir;
+    std::string alt = alt_runtime(dir);
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8", "-n", "10",
+                             "-r", "system,alt=" + alt, "-t", "0.1", "--runs", "6", "--warmups", "0",
+                             "--frame-times"},
+                            {{"SDL_VIDEODRIVER", "dummy"}, {"LD_LIBRARY_PATH", ""}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    const nlohmann::json &cell = sweep.summary.at("cells").at(0);
+    ASSERT_EQ(cell.at("frame_times_runs").at("p99_ms").size(), cell.at("runs").size());
+
+    std::string summary = dir.file("out/summary.json");
+    ProgramRun compared = run_process({SWEEP_EXECUTABLE, "compare", summary, "--by", "runtime", "--measure",
+                                       "p99_ms", "--json", dir.file("p99.json")},
+                                      {}, dir.path);
+    ASSERT_EQ(compared.exit_status, 0) << compared.out << compared.err;
+    EXPECT_EQ(compared.out.rfind("Measure: p99_ms, run by run; less is better, so ratios are baseline / "
+                                 "candidate",
+                                 0),
+              0u)
+        << compared.out;
+    EXPECT_NE(compared.out.find("baseline p99_ms"), std::string::npos) << compared.out;
+    nlohmann::json json = nlohmann::json::parse(read_file(dir.file("p99.json")));
+    EXPECT_EQ(json.at("measure"), "p99_ms");
+    EXPECT_EQ(json.at("ratio_of"), "baseline / candidate");
+    const nlohmann::json &row = json.at("cells").at(0);
+    const nlohmann::json &baseline_cell = cell_named(sweep.summary, "system dummy 640x480 8bpp none 10");
+    std::vector<double> p99 = baseline_cell.at("frame_times_runs").at("p99_ms").get<std::vector<double>>();
+    std::sort(p99.begin(), p99.end());
+    EXPECT_NEAR(row.at("baseline_median").get<double>(), (p99[2] + p99[3]) / 2.0, 0.05 * p99[3]);
+    EXPECT_EQ(row.at("pairs"), 6);
+
+    ProgramRun unknown = run_process({SWEEP_EXECUTABLE, "compare", summary, "--by", "runtime", "--measure",
+                                      "p98_ms"},
+                                     {}, dir.path);
+    EXPECT_EQ(unknown.exit_status, 2);
+    EXPECT_NE(unknown.err.find("--measure p98_ms: no such measure (the measures are fps, frames, p50_ms"),
+              std::string::npos)
+        << unknown.err;
+}
+
 // A run that leaves no frame-time file fails with that reason: the fake
 // benchmark, a script, presents no frame to the probe.
 TEST(SweepFrameTimes, ARunWithoutFrameTimesFailsItsCell)
@@ -171,4 +220,85 @@ TEST(SweepFrameTimes, WithoutThemNoColumnsFilledAndNoVariablesPassed)
     EXPECT_EQ(sweep.rows[0].at("frames"), "");
     EXPECT_EQ(sweep.rows[0].at("placement_seed"), "");
     EXPECT_FALSE(fs::exists(dir.file("out/frame-times")));
+}
+
+namespace {
+
+// A frame-time file as the probe writes it: the header's frame count, and
+// the given intervals (each under 128 ns, one byte of LEB128).
+std::string frame_log_bytes(std::uint64_t frames, const std::vector<unsigned char> &intervals)
+{
+    std::string bytes = "SBFRAMES";
+    auto put = [&bytes](std::uint64_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes += static_cast<char>(value >> (8 * i) & 0xff);
+    };
+    put(1, 4);
+    put(48, 4);
+    put(frames, 8);
+    put(intervals.size(), 8);
+    put(1000, 8);
+    put(1000 + 100 * (frames - 1), 8);
+    for (unsigned char interval : intervals)
+        bytes += static_cast<char>(interval);
+    return bytes;
+}
+
+} // namespace
+
+// A run that drew more frames than the probe's log holds keeps its figures
+// over the frames it holds, and the run and its cell say the log was cut
+// and how many frames the probe counted.
+TEST(SweepFrameTimes, ACutLogIsNamedInTheRunAndTheCell)
+{
+    TempDir dir;
+    write_file(dir.file("1.sbf"), frame_log_bytes(29000000, {100, 100, 100, 100}));
+    write_file(dir.file("2.sbf"), frame_log_bytes(5, {100, 100, 100, 100}));
+    fs::create_directory(dir.file("bench"));
+    write_file(dir.file("bench/icon.bmp"), "BM");
+    // The sprite count, its last argument, picks the file it leaves.
+    std::string fake = write_script(dir.file("bench/spritebench"),
+                                    "for count; do :; done\n"
+                                    "printf 'Screen is at 8 bits per pixel\\n' > stdout.txt\n"
+                                    "trap 'cp \"$FAKE_SBF_DIR/$count.sbf\" \"$SPRITEBENCH_PROBE_FRAME_TIMES\"; "
+                                    "printf \"10.00 frames per second\\n\" >> stdout.txt; exit 0' TERM\n"
+                                    "while :; do sleep 0.01; done\n");
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", fake, "-d", "8", "-n", "1,2", "-r", "system", "-t", "0.2", "--runs",
+                             "2", "--warmups", "0", "--frame-times"},
+                            {{"FAKE_SBF_DIR", dir.path}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+
+    const nlohmann::json &cut = cell_named(sweep.summary, "system dummy 640x480 8bpp none 1").at("frame_times");
+    EXPECT_EQ(cut.at("frames"), 6) << "four intervals a run, the first not counted";
+    EXPECT_EQ(cut.at("frames_seen"), 58000000);
+    EXPECT_EQ(cut.at("cut_logs"), 2);
+    const nlohmann::json &whole = cell_named(sweep.summary, "system dummy 640x480 8bpp none 2").at("frame_times");
+    EXPECT_EQ(whole.at("frames_seen"), 10);
+    EXPECT_EQ(whole.at("cut_logs"), 0);
+    ASSERT_EQ(sweep.rows.size(), 4u);
+    for (const CsvRow &row : sweep.rows) {
+        bool is_cut = row.at("sprites") == "1";
+        EXPECT_EQ(row.at("frames"), "3");
+        EXPECT_EQ(row.at("frames_seen"), is_cut ? "29000000" : "5");
+        EXPECT_EQ(row.at("cut_logs"), is_cut ? "1" : "0");
+    }
+    const std::string note = ": the probe's log of 2 run(s) was cut, full before the run ended; the figures "
+                             "cover 6 frame times of the 58000000 frames counted.";
+    std::string markdown = read_file(dir.file("out/summary.md"));
+    EXPECT_NE(markdown.find("- system dummy 640x480 8bpp none 1" + note), std::string::npos) << markdown;
+    EXPECT_EQ(markdown.find("8bpp none 2: the probe's log"), std::string::npos);
+    EXPECT_NE(read_file(dir.file("out/report.html")).find("<li>Cell 1" + note + "</li>"), std::string::npos);
+
+    // compare reads both back, and takes them as missing only from the
+    // summaries of versions that never wrote them.
+    EXPECT_EQ(sweep::read_summary(dir.file("out/summary.json")).cells.at(0).frame_times.cut_logs, 2u);
+    nlohmann::json older = sweep.summary;
+    for (nlohmann::json &cell : older.at("cells")) {
+        cell.at("frame_times").erase("frames_seen");
+        cell.at("frame_times").erase("cut_logs");
+    }
+    EXPECT_THROW(sweep::summary_from_text("v3.json", older.dump()), sweep::Error);
+    older["schema_version"] = 2;
+    EXPECT_NO_THROW(sweep::summary_from_text("v2.json", older.dump()));
 }

@@ -97,3 +97,67 @@ TEST(NotUtf8, PathAndErrorTextAreCarriedIntoEveryOutput)
 }
 
 } // namespace
+
+namespace {
+
+struct HugeTextCase {
+    const char *name;
+    const char *script; // the benchmark: writes megabytes on one line
+    const char *start;  // how the kept text begins
+};
+
+void PrintTo(const HugeTextCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class HugeErrorText : public ::testing::TestWithParam<HugeTextCase> {};
+
+const std::string cut_mark = "\xe2\x80\xa6 (cut at 1024 bytes)";
+
+} // namespace
+
+/*
+ * A benchmark that writes megabytes on one line gets about a kilobyte of it
+ * into each output, marked as cut, and the sweep's summary stays one that
+ * compare reads.
+ */
+TEST_P(HugeErrorText, KeepsAMarkedPrefixInEveryOutput)
+{
+    const HugeTextCase &c = GetParam();
+    TempDir dir;
+    write_file(dir.file("icon.bmp"), "BM");
+    std::string benchmark = write_script(dir.file("spritebench"), c.script);
+    Sweep sweep = run_sweep(dir, with_benchmark(benchmark));
+    EXPECT_EQ(sweep.process.exit_status, 1) << sweep.process.err;
+
+    const nlohmann::json &failure = sweep.summary.at("cells").at(0).at("failure");
+    std::string kept = failure.at("stderr").get<std::string>() + failure.at("reason").get<std::string>();
+    EXPECT_NE(kept.find(c.start), std::string::npos) << kept.substr(0, 200);
+    EXPECT_NE(kept.find(cut_mark), std::string::npos);
+    EXPECT_LT(kept.size(), 2200u);
+    EXPECT_EQ(kept.find("\xef\xbf\xbd"), std::string::npos) << "a UTF-8 sequence was split";
+    ASSERT_EQ(sweep.rows.size(), 1u);
+    EXPECT_NE((sweep.rows[0].at("stderr") + sweep.rows[0].at("reason")).find(cut_mark), std::string::npos);
+    for (const char *output : {"runs.csv", "summary.json", "summary.md", "report.html"}) {
+        std::string text = read_file(dir.file(std::string("out/") + output));
+        EXPECT_NE(text.find("(cut at 1024 bytes)"), std::string::npos) << output;
+        EXPECT_LT(text.size(), 64u << 10) << output;
+    }
+    EXPECT_NO_THROW(sweep::read_summary(dir.file("out/summary.json")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HugeErrorText,
+    ::testing::Values(
+        HugeTextCase{"error_output", "head -c 3000000 /dev/zero | tr '\\0' x > stderr.txt; exit 1\n", "xxxxxxxx"},
+        HugeTextCase{"error_output_in_utf8",
+                     "{ printf a; yes '\xc3\xa9' | head -n 1000000 | tr -d '\\n'; } > stderr.txt; exit 1\n",
+                     "a\xc3\xa9\xc3\xa9\xc3\xa9"},
+        HugeTextCase{"frame_rate",
+                     "printf 'Screen is at 8 bits per pixel\\n' > stdout.txt\n"
+                     "trap '{ head -c 3000000 /dev/zero | tr \"\\\\0\" 9; "
+                     "echo \" frames per second\"; } >> stdout.txt; exit 0' TERM\n"
+                     "while :; do sleep 0.02; done\n",
+                     "frame rate \"99999999"}),
+    [](const ::testing::TestParamInfo<HugeTextCase> &test) { return std::string(test.param.name); });
