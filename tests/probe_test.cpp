@@ -20,6 +20,13 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/run_program.h"
 
+// Valgrind cannot run a program built with the address sanitizer.
+#if SPRITEBENCH_SANITIZED
+constexpr bool sanitized_build = true;
+#else
+constexpr bool sanitized_build = false;
+#endif
+
 namespace {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
@@ -497,8 +504,9 @@ TEST(ProbeFixedWork, NoCountNoBound)
 // one dump, named, holding the frame step and none of the start-up.
 TEST(ProbeFixedWork, CallgrindCountsOnlyTheFramesAfterTheWarmUp)
 {
-    if (!sweep::on_path("valgrind"))
-        GTEST_SKIP() << "valgrind is not installed";
+    if (!sweep::on_path("valgrind") || sanitized_build)
+        GTEST_SKIP() << "valgrind is not installed, or the benchmark is built with the sanitizers, which valgrind "
+                        "cannot run";
     std::uint64_t instructions[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
         ProbedRun run;

@@ -17,6 +17,13 @@
 #include "tests/sweep/history_support.h"
 #include "tests/sweep/sweep_support.h"
 
+// Valgrind cannot run a program built with the address sanitizer.
+#if SPRITEBENCH_SANITIZED
+constexpr bool sanitized_build = true;
+#else
+constexpr bool sanitized_build = false;
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -227,8 +234,9 @@ TEST(BrowserPage, FrameTimesReadAtDesktopAndPhoneWidths)
 TEST(BrowserPage, CountedWorkReadsAtDesktopAndPhoneWidths)
 {
     REQUIRE_CHROMIUM();
-    if (!sweep::on_path("valgrind"))
-        GTEST_SKIP() << "valgrind is not installed";
+    if (!sweep::on_path("valgrind") || sanitized_build)
+        GTEST_SKIP() << "valgrind is not installed, or the benchmark is built with the sanitizers, which valgrind "
+                        "cannot run";
     TempDir dir;
     Sweep sweep = run_sweep(dir,
                             {"--counted", "--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d",

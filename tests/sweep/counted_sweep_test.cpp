@@ -11,6 +11,13 @@
 #include "sweep/run/callgrind_file.h"
 #include "tests/sweep/sweep_support.h"
 
+// Valgrind cannot run a program built with the address sanitizer.
+#if SPRITEBENCH_SANITIZED
+constexpr bool sanitized_build = true;
+#else
+constexpr bool sanitized_build = false;
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -31,8 +38,9 @@ std::vector<std::string> tiny_counted(const std::vector<std::string> &more)
 
 TEST(CountedSweep, MeasuresProfileAndFilesPerCellWithAWrapperCountedInTheProgram)
 {
-    if (!sweep::on_path("valgrind"))
-        GTEST_SKIP() << "valgrind is not installed";
+    if (!sweep::on_path("valgrind") || sanitized_build)
+        GTEST_SKIP() << "valgrind is not installed, or the benchmark is built with the sanitizers, which valgrind "
+                        "cannot run";
     TempDir dir;
     std::string wrapper = write_script(dir.file("wrapped"),
                                        std::string("exec ") + BENCHMARK_EXECUTABLE + " \"$@\"\n");
@@ -107,8 +115,9 @@ TEST(CountedSweep, MeasuresProfileAndFilesPerCellWithAWrapperCountedInTheProgram
 // checked.
 TEST(CountedSweep, ProfilesNameEachRuntimesLibraries)
 {
-    if (!sweep::on_path("valgrind") || !fs::exists("/usr/lib/x86_64-linux-gnu/sdl12-compat/libSDL-1.2.so.0"))
-        GTEST_SKIP() << "valgrind or sdl12-compat is not installed";
+    if (!sweep::on_path("valgrind") || sanitized_build ||
+        !fs::exists("/usr/lib/x86_64-linux-gnu/sdl12-compat/libSDL-1.2.so.0"))
+        GTEST_SKIP() << "valgrind or sdl12-compat is not installed, or the benchmark is built with the sanitizers";
     TempDir dir;
     std::vector<std::string> arguments = tiny_counted({"--benchmark", BENCHMARK_EXECUTABLE});
     arguments.insert(arguments.end(), {"-r", "system,sdl12-compat=/usr/lib/x86_64-linux-gnu/sdl12-compat"});

@@ -10,6 +10,13 @@
 #include "sweep/files.h"
 #include "tests/sweep/sweep_support.h"
 
+// Valgrind cannot run a program built with the address sanitizer.
+#if SPRITEBENCH_SANITIZED
+constexpr bool sanitized_build = true;
+#else
+constexpr bool sanitized_build = false;
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,8 +45,8 @@ std::vector<std::string> keys_of(const nlohmann::json &summary)
 
 TEST(Merge, FourShardsThroughParallelGiveTheUnshardedSweep)
 {
-    if (!sweep::on_path("valgrind") || !sweep::on_path("parallel"))
-        GTEST_SKIP() << "valgrind or GNU parallel is not installed";
+    if (!sweep::on_path("valgrind") || !sweep::on_path("parallel") || sanitized_build)
+        GTEST_SKIP() << "valgrind or GNU parallel is not installed, or the benchmark is built with the sanitizers";
     TempDir dir;
     std::vector<std::string> plan = {"--counted", "-d",      "8,16",       "-n",          "10,100",
                                      "-s",        "64x48",   "--frames",   "2",           "-r",
