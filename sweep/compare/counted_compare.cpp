@@ -12,7 +12,7 @@
 
 namespace sweep {
 
-const double default_counted_noise_percent = 0.01;
+const double default_counted_noise_percent = 0.05;
 
 bool is_counted(const SummaryFile &summary)
 {

@@ -14,10 +14,12 @@ namespace sweep {
 
 /*
  * Default of --noise for counted measures, in percent, within one sweep and
- * between sweeps alike: counts of the same work agree far closer than this
- * (A/A figures in the closing notes of the counted runs and in
- * tools/counted-check.sh), and a change of 0.2 % in the work is 20 times
- * beyond it.
+ * between sweeps alike. The same binary under two names (tools/counted-check.sh,
+ * the default matrix): instructions equal in every cell, estimated cycles
+ * apart by at most 0.0105 % (a few cache misses where the path and
+ * environment shift the stack); 0.2 % more sprites cost at least 0.137 %
+ * more estimated cycles. 0.05 % lies five times beyond the first and
+ * nearly three times short of the second.
  */
 extern const double default_counted_noise_percent;
 
