@@ -92,6 +92,17 @@ void measure_counted(const CellOutcome &baseline, const CellOutcome &candidate, 
     compared->interval = counted.interval;
     compared->confidence = counted.interval.reaches_confidence ? 1.0 : 0.0;
     compared->verdict = verdict_for(compared->interval, comparison.noise_percent);
+    // Runs of one cell that disagree did not do the same work (sdl12-compat
+    // skips part of a frame when frames come fast): their counts measure
+    // the moment, not the build, and decide nothing.
+    for (auto [cell, side] : {std::pair{&baseline, "baseline"}, std::pair{&candidate, "candidate"}}) {
+        if (cell->has_counted && cell->counted.flagged) {
+            compared->verdict = Verdict::inconclusive;
+            compared->reason = fmt::format("the {}'s runs differ by {:.3g} %: its work varies from run to run",
+                                           side, cell->counted.spread_percent);
+            return;
+        }
+    }
 }
 
 // Why a cell with runs on both sides has no finite ratio: a baseline at

@@ -165,11 +165,14 @@ INSTANTIATE_TEST_SUITE_P(Table, CountedChangePoints,
 TEST(CountedChangePoints, ACreepIsCaughtAgainstTheSegmentsLevel)
 {
     Series series = series_of(counted_values(creep), true, false);
-    Detection detection = detect_change_points(series, DetectionSettings());
+    DetectionSettings settings;
+    Detection detection = detect_change_points(series, settings);
     ASSERT_FALSE(detection.change_points.empty());
+    // Every entry within the counted noise band of its segment's level.
     for (const Segment &segment : detection.segments) {
         for (size_t i = segment.begin; i < segment.end; ++i)
-            EXPECT_LE(std::fabs(series.points[i].value / segment.level - 1.0), 0.0001);
+            EXPECT_LE(std::fabs(series.points[i].value / segment.level - 1.0),
+                      settings.counted_noise_percent / 100.0);
     }
 }
 

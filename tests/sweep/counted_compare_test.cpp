@@ -168,6 +168,15 @@ TEST(CountedCompare, SeparateSummariesUseTheCountedBandAndGate)
     EXPECT_EQ(sweep::gate_failures(comparison, 0.1, false).size(), 1u);
     EXPECT_EQ(sweep::gate_failures(comparison, 0.5, false).size(), 0u);
 
+    // A side whose runs disagree did not do one work: inconclusive, said why.
+    slow.counted.flagged = true;
+    slow.counted.spread_percent = 0.2;
+    b.summary.cells = {slow};
+    sweep::Comparison varied = sweep::compare_separate({a, b}, options);
+    EXPECT_EQ(varied.cells[0].verdict, sweep::Verdict::inconclusive);
+    EXPECT_NE(varied.cells[0].reason.find("candidate's runs differ by 0.2 %"), std::string::npos)
+        << varied.cells[0].reason;
+
     options.measure = "instructions";
     b.summary.cells = {base};
     sweep::Comparison same = sweep::compare_separate({a, b}, options);
