@@ -652,7 +652,7 @@ Comparison compare_within(const LabelledSummary &file, const CompareOptions &opt
 std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, double noise_percent)
 {
     std::vector<OverallLine> lines;
-    std::vector<double> sums, variances;
+    std::vector<double> sums, below, above;
     for (const ComparedCell &cell : cells) {
         auto found = std::find_if(lines.begin(), lines.end(), [&](const OverallLine &line) {
             return line.candidate == cell.candidate && line.baseline == cell.baseline;
@@ -660,7 +660,8 @@ std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, d
         if (found == lines.end()) {
             lines.push_back({cell.baseline, cell.candidate, 0, 0, 1.0, {}, Verdict::inconclusive});
             sums.push_back(0.0);
-            variances.push_back(0.0);
+            below.push_back(0.0);
+            above.push_back(0.0);
             found = lines.end() - 1;
         }
         size_t i = static_cast<size_t>(found - lines.begin());
@@ -671,9 +672,10 @@ std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, d
             !(cell.interval.low > 0.0) || !std::isfinite(cell.interval.high))
             continue;
         ++found->cells;
-        sums[i] += std::log(cell.estimate);
-        double error = (std::log(cell.interval.high) - std::log(cell.interval.low)) / (2.0 * 1.959964);
-        variances[i] += error * error;
+        double point = std::log(cell.estimate);
+        sums[i] += point;
+        below[i] += std::pow(point - std::log(cell.interval.low), 2.0);
+        above[i] += std::pow(std::log(cell.interval.high) - point, 2.0);
     }
     for (size_t i = 0; i < lines.size(); ++i) {
         OverallLine &line = lines[i];
@@ -681,9 +683,8 @@ std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, d
             continue;
         double n = line.cells;
         double mean = sums[i] / n;
-        double error = std::sqrt(variances[i]) / n;
         line.estimate = std::exp(mean);
-        line.interval = {std::exp(mean - 1.959964 * error), std::exp(mean + 1.959964 * error), true};
+        line.interval = {std::exp(mean - std::sqrt(below[i]) / n), std::exp(mean + std::sqrt(above[i]) / n), true};
         line.verdict = verdict_for(line.interval, noise_percent);
     }
     return lines;

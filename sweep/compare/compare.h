@@ -51,10 +51,11 @@ struct ComparedCell {
 /*
  * One line per candidate over its compared cells, as Google Benchmark's
  * compare tool and hyperfine give one: the geometric mean of the cells'
- * estimates, with an interval from their intervals taken as independent
- * normal ones on the log scale (each cell's standard error its interval's
- * width over 2 x 1.96; the mean's the root of their squares' sum over the
- * count). Cells without an interval at their confidence are left out.
+ * estimates, with an interval from theirs taken as independent on the log
+ * scale: each end lies from the mean by the root of the sum of the cells'
+ * squared distances from estimate to that end, over the count (one cell
+ * keeps its own interval; n like cells narrow it by the root of n). Cells
+ * without an interval at their confidence are left out.
  */
 struct OverallLine {
     std::string baseline, candidate;

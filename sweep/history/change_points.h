@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sweep/compare/verdict.h"
 #include "sweep/history/series.h"
 
 namespace sweep {
@@ -24,10 +25,10 @@ struct DetectionSettings {
     double max_p = 0.002;
     int permutations = 999;
     std::size_t min_segment = 4;
-    double min_step_percent = 3.0;
+    double min_step_percent = default_drift_percent;
     // The same for ratios to a reference run in the same sweep, which do
     // not drift with the machine: compare's noise within one sweep.
-    double paired_min_step_percent = 0.5;
+    double paired_min_step_percent = default_paired_noise_percent;
     std::uint64_t seed = 20261225; // of the permutations: one store, one answer
 };
 

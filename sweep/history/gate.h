@@ -19,9 +19,9 @@ struct GateSettings {
     double fail_if_slower_percent = 0.0;
     // Wall-clock: how far one sweep of a build may stray from its level,
     // at the least; the segment's own entries may show more.
-    double drift_percent = 3.0;
+    double drift_percent = default_drift_percent;
     // Ratios to a reference in the same sweep: compare's noise within one.
-    double paired_drift_percent = 0.5;
+    double paired_drift_percent = default_paired_noise_percent;
     // Entries the segment before the newest must hold to be judged against.
     std::size_t counted_segment = 1;
     std::size_t wall_clock_segment = 3;

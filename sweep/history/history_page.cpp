@@ -100,6 +100,9 @@ std::string trend_svg(const HistoryView &view, const AnalysedSeries &analysed, c
                  fmt::format("stroke=\"{}\" stroke-width=\"1\"", point_colour));
         svg.marker(Marker::circle, x, y_of(point.value), 2.8, point_colour, true);
     }
+    // Labels of change points step down a line each, so that close ones
+    // do not overlap.
+    size_t label_line = 0;
     for (const ChangePoint &change : analysed.detection.change_points) {
         double x = (x_of(static_cast<double>(series.points[change.point - 1].entry)) +
                     x_of(static_cast<double>(series.points[change.point].entry))) /
@@ -109,7 +112,8 @@ std::string trend_svg(const HistoryView &view, const AnalysedSeries &analysed, c
         std::string label = percent_text(change.step, series.counted) + " at " +
                             commit_of(view.entries[series.points[change.point].entry]);
         bool right_side = x < left + plot_width * 0.6;
-        svg.text(right_side ? x + 4 : x - 4, top + 12, label,
+        double label_y = top + 12 + 13 * static_cast<double>(label_line++ % 3);
+        svg.text(right_side ? x + 4 : x - 4, label_y, label,
                  fmt::format("fill=\"{}\" text-anchor=\"{}\"", step_colour, right_side ? "start" : "end"));
     }
     return svg.finish();

@@ -387,6 +387,22 @@ std::string lede(const SweepSummary &summary)
 
 } // namespace
 
+namespace {
+
+// What the sweep warned of (a loaded machine, a noisy one and what to do,
+// --until out of time), as it said it on the terminal.
+std::string warnings_section(const std::vector<std::string> &warnings)
+{
+    if (warnings.empty())
+        return "";
+    std::string out = "<section id=\"warnings\">\n<h2>Warnings</h2>\n<ul class=\"warnings\">";
+    for (const std::string &warning : warnings)
+        out += "<li>" + html_escape(warning) + "</li>";
+    return out + "</ul>\n</section>\n";
+}
+
+} // namespace
+
 std::string report_page(const SweepSummary &summary)
 {
     const std::vector<CellOutcome> &cells = summary.cells;
@@ -394,6 +410,7 @@ std::string report_page(const SweepSummary &summary)
     std::string host = summary.context.machine.hostname;
     std::string body = "<header><h1>spritebench sweep" + (host.empty() ? "" : " on " + html_escape(host)) +
                        "</h1>\n" + lede(summary) + "</header>\n";
+    body += warnings_section(summary.context.warnings);
     body += context_section(summary);
     body += plot_section(plot, summary);
     body += cells_section(cells, plot);

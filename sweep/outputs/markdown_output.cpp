@@ -229,7 +229,10 @@ std::string failure_list(const SweepSummary &summary)
 
 std::string markdown_document(const SweepSummary &summary)
 {
-    return "# spritebench sweep\n\n" + context_list(summary.context) +
+    std::string warnings;
+    for (const std::string &warning : summary.context.warnings)
+        warnings += "- Warning: " + markdown_escaped(warning) + "\n";
+    return "# spritebench sweep\n\n" + context_list(summary.context) + warnings +
            "\nMAD % is the median absolute deviation as a share of the median; an outlier is a run "
            "more than three interquartile ranges beyond the quartiles. No run is dropped.\n\n" +
            markdown_table(summary) + probe_sections(summary) + failure_list(summary);

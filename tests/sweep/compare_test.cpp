@@ -808,3 +808,43 @@ TEST(CompareSeparate, TheSameIsWithinReachOfTheDefaults)
                                               "be the same."),
               std::string::npos);
 }
+
+// The overall line: one cell keeps its interval, two like cells narrow it
+// by the root of two, a cell without an interval is left out but counted,
+// and each candidate gets a line of its own.
+TEST(OverallLine, GeometricMeanOfTheEstimatesWithTheirIntervals)
+{
+    auto cell = [](const char *candidate, double estimate, double low, double high, bool interval) {
+        ComparedCell compared;
+        compared.baseline = "base";
+        compared.candidate = candidate;
+        compared.has_ratio = true;
+        compared.estimate = estimate;
+        compared.interval = {low, high, interval};
+        return compared;
+    };
+    std::vector<OverallLine> one = overall_lines({cell("a", 0.97, 0.96, 0.99, true)}, 0.5);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_NEAR(one[0].estimate, 0.97, 1e-12);
+    EXPECT_NEAR(one[0].interval.low, 0.96, 1e-12);
+    EXPECT_NEAR(one[0].interval.high, 0.99, 1e-12);
+    EXPECT_EQ(one[0].verdict, Verdict::slower);
+
+    std::vector<OverallLine> lines = overall_lines({cell("a", 0.9, 0.8, 1.0, true), cell("a", 1.0, 0.9, 1.1, true),
+                                                    cell("a", 2.0, 0.5, 4.0, false),
+                                                    cell("b", 1.0, 0.99, 1.01, true)},
+                                                   0.5);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].candidate, "a");
+    EXPECT_EQ(lines[0].cells, 2);
+    EXPECT_EQ(lines[0].of, 3);
+    EXPECT_NEAR(lines[0].estimate, std::sqrt(0.9), 1e-12);
+    double mean = std::log(std::sqrt(0.9));
+    double below =
+        std::sqrt(std::pow(std::log(0.9) - std::log(0.8), 2) + std::pow(std::log(1.0) - std::log(0.9), 2)) / 2;
+    EXPECT_NEAR(lines[0].interval.low, std::exp(mean - below), 1e-12);
+    EXPECT_EQ(lines[0].verdict, Verdict::inconclusive);
+    EXPECT_EQ(lines[1].candidate, "b");
+    EXPECT_EQ(lines[1].verdict, Verdict::inconclusive);
+    EXPECT_EQ(overall_lines({cell("c", 1.0, 0.5, 2.0, false)}, 0.5)[0].cells, 0);
+}

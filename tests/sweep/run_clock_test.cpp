@@ -337,3 +337,35 @@ TEST(SweepUntil, AddsRoundsUntilDecidedOrOutOfTime)
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.back().get<std::string>().rfind("--until 5: ran out of time", 0), 0u) << warnings;
 }
+
+// A benchmark that runs at two speeds, a third of its runs fast: the sweep
+// says so below its table, with the remedy, and in the summary, the
+// Markdown and the page.
+TEST(SweepNoise, TwoSpeedsAreSaidInOneLineWithTheRemedy)
+{
+    TempDir dir;
+    std::string fake = fake_with_image(dir);
+    std::string two_speeds = write_script(dir.file("bench/two-speeds"),
+                                          "n=$(wc -l < \"$COUNT\" 2>/dev/null || echo 0); echo x >> \"$COUNT\"\n"
+                                          "last=$#; i=0; for a; do i=$((i + 1)); [ $i -eq 1 ] && set --;"
+                                          " [ $i -lt $last ] && set -- \"$@\" \"$a\"; done\n"
+                                          "if [ $((n % 3)) -eq 0 ]; then c=9000; else c=1000; fi\n"
+                                          "exec " +
+                                              fake + " \"$@\" $c\n");
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", two_speeds, "--image", dir.file("bench/icon.bmp"), "-d", "8", "-n",
+                             "10", "-r", "system", "-t", "0.05", "--runs", "12", "--warmups", "0"},
+                            {{"COUNT", dir.file("count")}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    const std::string line = "noisy machine: 1 cell(s) ran at two speeds, cell 1 (system dummy 640x480 8bpp none "
+                             "10): 2 clusters, 8 runs near 9000 fps and 4 near 17000 fps (89 % apart); more runs "
+                             "help a wide spread";
+    EXPECT_NE(sweep.process.err.find("spritebench-sweep: " + line), std::string::npos) << sweep.process.err;
+    bool in_summary = false;
+    for (const nlohmann::json &warning : sweep.summary.at("context").at("warnings"))
+        in_summary = in_summary || warning.get<std::string>().rfind(line, 0) == 0;
+    EXPECT_TRUE(in_summary) << sweep.summary.at("context").at("warnings");
+    EXPECT_NE(read_file(dir.file("out/summary.md")).find("- Warning: noisy machine: 1 cell(s)"),
+              std::string::npos);
+    EXPECT_NE(read_file(dir.file("out/report.html")).find("<li>noisy machine: 1 cell(s)"), std::string::npos);
+}

@@ -98,6 +98,13 @@ TEST(Validate, RefusesOneRuntimeAndImpossibleFrames)
     ProgramRun zero = run_validate(dir, {"--benchmark", BENCHMARK_EXECUTABLE, "--frames", "0"});
     EXPECT_EQ(describe(zero), "exit 2");
     EXPECT_NE(zero.err.find("frames are counted from 1"), std::string::npos) << zero.err;
+    // One placement drawn by several sprites is no comparison of runtimes.
+    std::string again = alt_runtime(dir);
+    // run_validate gives the first image.
+    ProgramRun images = run_validate(dir, {"--benchmark", BENCHMARK_EXECUTABLE, "-r", "system,again=" + again,
+                                           "--image", "other=" SPRITE_IMAGE});
+    EXPECT_EQ(describe(images), "exit 2");
+    EXPECT_NE(images.err.find("validate runs one sprite image on every runtime"), std::string::npos) << images.err;
     EXPECT_FALSE(fs::exists(dir.file("out")));
 }
 
