@@ -27,13 +27,15 @@ _spritebench_sweep()
     local sweep_options="-h --help --version -d --depths -n --counts -f --flags -s --sizes
         --drivers -r --runtimes -t --time --runs --warmups --timeout --startup-timeout --seed --sequential
         -o --output --force --benchmark --image --cpus --probe --frame-times --placement-seed --trace
-        --stutter-ms --until --max-time"
+        --stutter-ms --until --max-time --frames --counted --warmup-frames --cache-i1 --cache-d1 --cache-ll
+        --profile-functions -j --jobs --shard"
     local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower
-        --fail-if-inconclusive --measure"
+        --fail-if-inconclusive --measure --changed-functions"
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
         -t --time --timeout --startup-timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
     local frames_options="-h --help -o --output"
-    local subcommands="compare validate frames history"
+    local merge_options="-h --help -o --output --force"
+    local subcommands="compare validate frames history merge"
     local history_actions="add show export report check"
 
     local cword=$COMP_CWORD
@@ -50,11 +52,21 @@ _spritebench_sweep()
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
         if [[ ${COMP_WORDS[i]} == compare || ${COMP_WORDS[i]} == validate || ${COMP_WORDS[i]} == frames ||
-              ${COMP_WORDS[i]} == history ]]; then
+              ${COMP_WORDS[i]} == history || ${COMP_WORDS[i]} == merge ]]; then
             subcommand=${COMP_WORDS[i]}
             break
         fi
     done
+
+    if [[ $subcommand == merge ]]; then
+        if [[ $current == -* ]]; then
+            COMPREPLY=($(compgen -W "$merge_options" -- "$current"))
+        else
+            COMPREPLY=($(compgen -d -- "$current"))
+            compopt -o filenames 2>/dev/null
+        fi
+        return
+    fi
 
     if [[ $subcommand == history ]]; then
         local action="" j
@@ -101,9 +113,10 @@ _spritebench_sweep()
             --by) COMPREPLY=($(compgen -W "benchmark image runtime driver size depth flags sprites" -- "$current")); return ;;
             --measure)
                 COMPREPLY=($(compgen -W "fps p50_ms p90_ms p99_ms p999_ms max_ms low_1pct_fps low_01pct_fps
-                    stutters frames user_s system_s max_rss_kib voluntary_switches involuntary_switches" -- "$current"))
+                    stutters frames user_s system_s max_rss_kib voluntary_switches involuntary_switches
+                    instructions data_reads data_writes l1_misses ll_misses estimated_cycles" -- "$current"))
                 return ;;
-            --baseline | --noise | --drift) return ;;
+            --baseline | --noise | --drift | --changed-functions) return ;;
             --json | --markdown | --html)
                 COMPREPLY=($(compgen -f -- "$current"))
                 compopt -o filenames 2>/dev/null
@@ -182,7 +195,9 @@ _spritebench_sweep()
         --stutter-ms) COMPREPLY=($(compgen -W "5 10 20 33" -- "$current")); return ;;
         --until) COMPREPLY=($(compgen -W "1 2 5" -- "$current")); return ;;
         --max-time) COMPREPLY=($(compgen -W "300 600 1800" -- "$current")); return ;;
-        -t | --time | --runs | --warmups | --timeout | --startup-timeout | --seed | --placement-seed) return ;;
+        --shard) COMPREPLY=($(compgen -W "1/2 2/2 1/4 2/4 3/4 4/4" -- "$current")); return ;;
+        -t | --time | --runs | --warmups | --timeout | --startup-timeout | --seed | --placement-seed | \
+            --warmup-frames | --cache-i1 | --cache-d1 | --cache-ll | --profile-functions | -j | --jobs) return ;;
     esac
 
     if [[ $subcommand == validate ]]; then

@@ -22,6 +22,7 @@ static SrandFunction real_srand;
 static int logging;
 static int capturing;
 static int seeding;
+static int bounded;
 static unsigned int placement_seed;
 static uint64_t frames_presented;
 /* Set while a real presentation call runs: a runtime whose SDL_Flip goes
@@ -61,6 +62,8 @@ __attribute__((constructor)) static void probe_start(void)
     capturing = capture_start(getenv(SPRITEBENCH_PROBE_CAPTURE_VARIABLE),
                               getenv(SPRITEBENCH_PROBE_CAPTURE_DIR_VARIABLE));
     seeding = parse_seed(getenv(SPRITEBENCH_PROBE_SEED_VARIABLE), &placement_seed);
+    bounded = fixed_work_start(getenv(SPRITEBENCH_PROBE_FRAMES_VARIABLE),
+                               getenv(SPRITEBENCH_PROBE_WARMUP_FRAMES_VARIABLE));
 }
 
 __attribute__((destructor)) static void probe_stop(void)
@@ -82,6 +85,8 @@ static void after_present(void)
     if (logging)
         frame_log_stamp();
     ++frames_presented;
+    if (bounded)
+        fixed_work_presented(frames_presented);
 }
 
 PROBE_EXPORT int SDL_Flip(SDL_Surface *screen)

@@ -37,6 +37,15 @@ extern uint64_t capture_next_frame;
    the next frame of the list. */
 void capture_frame(SDL_Surface *screen, uint64_t frame);
 
+/* ---- fixed work (fixed_work.c) ---- */
+
+/* Reads the frame count and warm-up frames; 0 when the run is not bounded. */
+int fixed_work_start(const char *frames, const char *warmups);
+
+/* Called after every presented frame, counted from 1: zeroes the counts
+   after the warm-up, dumps them and pushes a quit after the last frame. */
+void fixed_work_presented(uint64_t frame);
+
 /* ---- file writer (file_writer.c) ---- */
 
 /* A file written through a fixed buffer; every failure sticks in `failed`. */

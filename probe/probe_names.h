@@ -8,6 +8,13 @@
 #define SPRITEBENCH_PROBE_SEED_VARIABLE "SPRITEBENCH_PROBE_SEED"
 #define SPRITEBENCH_PROBE_CAPTURE_VARIABLE "SPRITEBENCH_PROBE_CAPTURE"
 #define SPRITEBENCH_PROBE_CAPTURE_DIR_VARIABLE "SPRITEBENCH_PROBE_CAPTURE_DIR"
+/* Fixed work: the run ends after SPRITEBENCH_PROBE_WARMUP_FRAMES (default 0)
+   plus SPRITEBENCH_PROBE_FRAMES presented frames; under callgrind the counts
+   are zeroed after the warm-up frames and dumped, under the name below, after
+   the last one, so the dump holds exactly the frames after the warm-up. */
+#define SPRITEBENCH_PROBE_FRAMES_VARIABLE "SPRITEBENCH_PROBE_FRAMES"
+#define SPRITEBENCH_PROBE_WARMUP_FRAMES_VARIABLE "SPRITEBENCH_PROBE_WARMUP_FRAMES"
+#define SPRITEBENCH_PROBE_DUMP_NAME "spritebench-counted-frames"
 
 /* Captures are written to the capture directory (the working directory
    unless SPRITEBENCH_PROBE_CAPTURE_DIR names one) as "frame-N.ppm" (binary

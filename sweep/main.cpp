@@ -10,6 +10,7 @@
 #include "sweep/cli/command_line.h"
 #include "sweep/compare/compare.h"
 #include "sweep/error.h"
+#include "sweep/merge.h"
 #include "sweep/outputs/frame_csv.h"
 #include "sweep/history/history.h"
 #include "sweep/sweep.h"
@@ -29,6 +30,8 @@ int run(const sweep::CommandLine &line)
         return sweep::run_compare(line.compare, std::cout, std::cerr);
     case sweep::Command::frames:
         return sweep::run_frames(line.frames, std::cout);
+    case sweep::Command::merge:
+        return sweep::run_merge(line.merge);
     case sweep::Command::history:
         return sweep::run_history(line.history, std::cout);
     case sweep::Command::help:

@@ -13,6 +13,7 @@
 
 #include "sweep/cli/values.h"
 #include "sweep/compare/verdict.h"
+#include "sweep/counted_runs.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/outputs/csv_output.h"
@@ -23,13 +24,16 @@
 #include "sweep/plan/matrix.h"
 #include "sweep/plan/schedule.h"
 #include "sweep/results/noise.h"
+#include "sweep/plan/shard.h"
 #include "sweep/results/results.h"
 #include "sweep/run/benchmarks.h"
 #include "sweep/run/context.h"
+#include "sweep/run/counted.h"
 #include "sweep/run/cpus.h"
 #include "sweep/run/frame_log.h"
 #include "sweep/run/interrupts.h"
 #include "sweep/run/machine_watch.h"
+#include "sweep/run/parallel.h"
 #include "sweep/run/progress.h"
 #include "sweep/run/retry.h"
 #include "sweep/run/run_request.h"
@@ -76,6 +80,18 @@ void add_options_context(SweepContext *context, const SweepOptions &options)
     context->trace = trace_choice_text(options.trace);
     context->stutter_ms = options.stutter_ms;
     context->placement_seed = options.placement_seed;
+    context->frames = options.frames;
+    context->shard_index = options.shard.index;
+    context->shard_count = options.shard.count;
+    if (options.counted.enabled) {
+        const CacheGeometry &cache = options.counted.cache;
+        context->counted = CountedFacts{options.counted.warmup_frames,
+                                        options.frames,
+                                        jobs_for(options),
+                                        cache_level_text(cache.i1),
+                                        cache_level_text(cache.d1),
+                                        cache_level_text(cache.ll)};
+    }
 }
 
 /*
@@ -191,29 +207,49 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
               SweepResults *results, RunState *state)
 {
     std::string csv_path = setup.output_dir + "/runs.csv";
-    for (size_t i = 0; i < schedule.size() && !interrupt_requested(); ++i) {
+    std::vector<RunRecord> records(schedule.size());
+    int started = static_cast<int>(results->runs.size());
+    ParallelTasks tasks;
+    tasks.count = schedule.size();
+    tasks.stop = interrupt_requested;
+    tasks.wanted = [&](size_t i) {
+        if (state->cell_stopped[static_cast<size_t>(schedule[i].cell)])
+            return false;
+        records[i].order = started++;
+        return true;
+    };
+    // On a thread of its own when counted runs go side by side.
+    tasks.work = [&](size_t i) {
         const ScheduledRun &scheduled = schedule[i];
-        size_t cell_index = static_cast<size_t>(scheduled.cell);
-        if (state->cell_stopped[cell_index])
-            continue;
-        const Cell &cell = results->cells[cell_index];
-        int order = static_cast<int>(results->runs.size());
-        RunRecord record;
+        const Cell &cell = results->cells[static_cast<size_t>(scheduled.cell)];
+        RunRecord &record = records[i];
         record.cell = scheduled.cell;
         record.warmup = scheduled.warmup;
         record.index = scheduled.index;
-        record.order = order;
         ProbeRequest probe;
         if (options.frame_times)
-            probe.frame_log = frame_log_path(setup, order);
-        record.result = run_with_retry(request_for(options, setup, cell, probe));
+            probe.frame_log = frame_log_path(setup, record.order);
+        RunRequest request = request_for(options, setup, cell, probe);
+        if (options.counted.enabled) {
+            run_counted(options, setup, request, cell, scheduled, &record);
+            return;
+        }
+        record.result = run_with_retry(request);
         if (options.frame_times)
-            take_frame_times(frame_log_path(setup, order), options.stutter_ms, &record);
-        results->runs.push_back(std::move(record));
+            take_frame_times(frame_log_path(setup, record.order), options.stutter_ms, &record);
+    };
+    tasks.finished = [&](size_t i) {
+        const ScheduledRun &scheduled = schedule[i];
+        size_t cell_index = static_cast<size_t>(scheduled.cell);
+        const Cell &cell = results->cells[cell_index];
+        if (!options.frame_times)
+            records[i].order = static_cast<int>(results->runs.size());
+        results->runs.push_back(std::move(records[i]));
         const RunResult &result = results->runs.back().result;
         state->completed[cell_index] += result.outcome == RunOutcome::ok ? 1 : 0;
         state->failures[cell_index] += result.outcome == RunOutcome::failed ? 1 : 0;
-        if (cell_stops(state->completed[cell_index], state->failures[cell_index])) {
+        if (!state->cell_stopped[cell_index] &&
+            cell_stops(state->completed[cell_index], state->failures[cell_index])) {
             state->cell_stopped[cell_index] = true;
             state->progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
         }
@@ -224,7 +260,8 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
             finish_progress(state->progress); // the message goes on a line of its own
             throw;
         }
-    }
+    };
+    run_in_parallel(jobs_for(options), tasks);
 }
 
 /*
@@ -298,6 +335,9 @@ SweepResults planned_results(const SweepOptions &options, const SweepSetup &setu
     results.trace = options.trace;
     results.stutter_ms = options.stutter_ms;
     results.images = setup.images;
+    results.counted = options.counted.enabled;
+    results.frames = options.frames;
+    results.profile_functions = options.counted.profile_functions;
     MatrixAxes axes = options.axes;
     axes.of(AxisId::benchmark).clear();
     for (const Benchmark &benchmark : setup.benchmarks)
@@ -308,7 +348,10 @@ SweepResults planned_results(const SweepOptions &options, const SweepSetup &setu
     axes.of(AxisId::runtime).clear();
     for (const Runtime &runtime : setup.runtimes)
         axes.of(AxisId::runtime).push_back(runtime.name);
-    results.cells = build_cells(axes);
+    results.cells = cells_of_shard(build_cells(axes), options.shard);
+    if (results.cells.empty())
+        throw Error("shard " + std::to_string(options.shard.index) + "/" + std::to_string(options.shard.count) +
+                    " holds no cell: the plan has fewer configurations than shards");
     return results;
 }
 

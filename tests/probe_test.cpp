@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sweep/files.h"
+#include "sweep/run/callgrind_file.h"
 #include "sweep/run/frame_log.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_program.h"
@@ -434,3 +436,108 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 {"frames.sbf", "icon.bmp", "stdout.txt"}}),
     [](const testing::TestParamInfo<PlantedCase> &test) { return std::string(test.param.name); });
+
+// ---- fixed work ----
+
+struct FixedWorkCase {
+    const char *name;
+    const char *frames;
+    const char *warmups; // nullptr: not set
+    std::uint64_t presented;
+};
+
+void PrintTo(const FixedWorkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ProbeFixedWork : public testing::TestWithParam<FixedWorkCase> {};
+
+// The run ends by itself after W + N frames, never signalled, and writes its
+// report as after a click.
+TEST_P(ProbeFixedWork, EndsAfterItsFramesWithItsReport)
+{
+    ProbedRun run;
+    Environment variables = {{"SPRITEBENCH_PROBE_FRAMES", GetParam().frames},
+                             {"SPRITEBENCH_PROBE_FRAME_TIMES", "frames.sbf"}};
+    if (GetParam().warmups)
+        variables.push_back({"SPRITEBENCH_PROBE_WARMUP_FRAMES", GetParam().warmups});
+    // The default screen and sprites: seven frames take some milliseconds,
+    // so the report has its frame rate.
+    run_probed(run, {}, variables, -1);
+    ASSERT_EQ(describe(run.outcome), "exit 0");
+    EXPECT_EQ(sweep::read_frame_log(run.dir.file("frames.sbf")).frames, GetParam().presented);
+    EXPECT_NE(run.stdout_txt().find("Sprite is in"), std::string::npos) << run.stdout_txt();
+    // Two frames may end within the millisecond they began: no frame rate then.
+    if (GetParam().presented > 2) {
+        EXPECT_NE(run.stdout_txt().find("frames per second"), std::string::npos) << run.stdout_txt();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ProbeFixedWork,
+                         testing::Values(FixedWorkCase{"seven", "7", nullptr, 7},
+                                         FixedWorkCase{"five_after_three", "5", "3", 8},
+                                         FixedWorkCase{"bad_warmups_count_none", "4", "x", 4},
+                                         FixedWorkCase{"one_is_two", "1", nullptr, 2}),
+                         [](const testing::TestParamInfo<FixedWorkCase> &param) { return param.param.name; });
+
+// A count that is not one leaves the run to end as before, by SIGTERM.
+TEST(ProbeFixedWork, NoCountNoBound)
+{
+    for (const char *frames : {"0", "5x", "-3", "99999999999999999999"}) {
+        ProbedRun run;
+        run_probed(run, {"-width", "64", "-height", "48", "10"},
+                   {{"SPRITEBENCH_PROBE_FRAMES", frames}, {"SPRITEBENCH_PROBE_FRAME_TIMES", "frames.sbf"}}, 0.3);
+        ASSERT_EQ(describe(run.outcome), "exit 0") << frames;
+        EXPECT_GT(sweep::read_frame_log(run.dir.file("frames.sbf")).frames, 10u) << frames;
+    }
+}
+
+// Under callgrind the probe dumps exactly the frames after the warm-up:
+// one dump, named, holding the frame step and none of the start-up.
+TEST(ProbeFixedWork, CallgrindCountsOnlyTheFramesAfterTheWarmUp)
+{
+    if (!sweep::on_path("valgrind"))
+        GTEST_SKIP() << "valgrind is not installed";
+    std::uint64_t instructions[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        ProbedRun run;
+        write_file(run.dir.file("icon.bmp"), read_file(SPRITEBENCH_ICON));
+        ProgramLaunch launch;
+        launch.program = "valgrind";
+        launch.arguments = {"valgrind",
+                            "--tool=callgrind",
+                            "--callgrind-out-file=" + run.dir.file("cg.%p"),
+                            SPRITEBENCH_EXE,
+                            "-width",
+                            "64",
+                            "-height",
+                            "48",
+                            "10"};
+        launch.directory = run.dir.path;
+        launch.environment = {{"SDL_VIDEODRIVER", "dummy"},
+                              {"LD_PRELOAD", SPRITEBENCH_PROBE},
+                              {"SPRITEBENCH_PROBE_SEED", "7"},
+                              {"SPRITEBENCH_PROBE_FRAMES", i == 0 ? "2" : "4"},
+                              {"SPRITEBENCH_PROBE_WARMUP_FRAMES", "1"}};
+        launch.kill_after_seconds = 120;
+        ASSERT_EQ(describe(run_program(launch)), "exit 0");
+        std::vector<std::string> dumps;
+        for (const std::string &name : files_in(run.dir.path))
+            if (name.rfind("cg.", 0) == 0 && name.find('.', 3) != std::string::npos)
+                dumps.push_back(name);
+        ASSERT_EQ(dumps.size(), 1u) << "one dump besides the one at exit";
+        sweep::CallgrindFile dump = sweep::read_callgrind_file(run.dir.file(dumps[0]));
+        EXPECT_EQ(dump.trigger, "Client Request: spritebench-counted-frames");
+        bool frame_step = false, start_up = false;
+        for (const sweep::FunctionCosts &function : dump.functions) {
+            frame_step = frame_step || function.function.find("advance_frame") != std::string::npos;
+            start_up = start_up || function.function == "SDL_SetVideoMode" || function.function == "SDL_Init";
+        }
+        EXPECT_TRUE(frame_step);
+        EXPECT_FALSE(start_up);
+        instructions[i] = sweep::event_value(dump.events, dump.totals, "Ir");
+    }
+    double ratio = static_cast<double>(instructions[1]) / static_cast<double>(instructions[0]);
+    EXPECT_NEAR(ratio, 2.0, 0.2) << "four frames cost about twice two";
+}

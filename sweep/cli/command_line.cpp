@@ -26,6 +26,12 @@ struct Texts {
     std::string seed;
     std::string placement_seed;
     std::vector<std::string> frames = {"1", "2", "100"};
+    std::string run_frames;
+    std::string warmup_frames;
+    std::string cache_i1, cache_d1, cache_ll;
+    std::string jobs;
+    std::string shard;
+    std::string profile_functions;
     std::string trace = "slowest";
     bool until_given = false;
     bool max_time_given = false;
@@ -150,6 +156,36 @@ void add_matrix_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
         ->check(not_empty);
 }
 
+void add_counted_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
+{
+    app.add_option("--frames", texts.run_frames,
+                   "Fixed work: end every run after N presented frames (instead of --time)")
+        ->type_name("N");
+    app.add_flag("--counted", sweep.counted.enabled,
+                 "Run every run under valgrind's callgrind with a fixed simulated cache and count the work of "
+                 "each frame: instructions, data reads and writes, cache misses, estimated cycles, and where "
+                 "they go");
+    app.add_option("--warmup-frames", texts.warmup_frames,
+                   "Counted: frames presented before the count starts (default: 2)")
+        ->type_name("N");
+    app.add_option("--cache-i1", texts.cache_i1,
+                   "Counted: the simulated L1 instruction cache (default: 32768,8,64)")
+        ->type_name("SIZE,WAYS,LINE");
+    app.add_option("--cache-d1", texts.cache_d1, "Counted: the simulated L1 data cache (default: 32768,8,64)")
+        ->type_name("SIZE,WAYS,LINE");
+    app.add_option("--cache-ll", texts.cache_ll,
+                   "Counted: the simulated last-level cache (default: 8388608,16,64)")
+        ->type_name("SIZE,WAYS,LINE");
+    app.add_option("--profile-functions", texts.profile_functions,
+                   "Counted: the top functions kept per cell (default: 10)")
+        ->type_name("N");
+    app.add_option("-j,--jobs", texts.jobs, "Counted: runs at a time (default: the cores the sweep may use)")
+        ->type_name("N");
+    app.add_option("--shard", texts.shard,
+                   "Run only the K-th of N slices of the plan (a stable split by configuration)")
+        ->type_name("K/N");
+}
+
 void add_sweep_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
 {
     add_matrix_options(app, sweep, texts);
@@ -184,6 +220,7 @@ void add_sweep_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
                    "device interrupts over a short sample")
         ->type_name("LIST|auto")
         ->check(not_empty);
+    add_counted_options(app, sweep, texts);
 }
 
 CLI::App *add_validate_command(CLI::App &app, ValidateOptions &validate, Texts &texts)
@@ -215,6 +252,20 @@ void check_validate(const Texts &texts, ValidateOptions &validate)
     if (std::optional<std::uint32_t> seed = placement_seed_from(texts.placement_seed))
         validate.placement_seed = *seed;
     validate.sweep.placement_seed = validate.placement_seed;
+}
+
+CLI::App *add_merge_command(CLI::App &app, MergeOptions &merge)
+{
+    CLI::App *command = app.add_subcommand(
+        "merge", "Joins the output directories of the shards of one sweep (--shard) into one sweep with all its "
+                 "outputs");
+    command->add_option("inputs", merge.inputs, "The shards' output directories")->required()->type_name("DIR");
+    command->add_option("-o,--output", merge.output_dir, "Output directory of the joined sweep")
+        ->required()
+        ->type_name("DIR");
+    command->add_flag("--force", merge.force,
+                      "Use an output directory that is not empty, removing the files of an earlier sweep there");
+    return command;
 }
 
 CLI::App *add_frames_command(CLI::App &app, FramesOptions &frames)
@@ -271,7 +322,9 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
         ->add_option("--measure", compare.measure,
                      "Compare this measure run by run instead of the frame rate: a frame-time figure such as "
                      "p99_ms (with --frame-times) or a resource-usage one such as user_s; for those where less is "
-                     "better the ratio is baseline / candidate, so that below 1 is worse")
+                     "better the ratio is baseline / candidate, so that below 1 is worse. Counted summaries "
+                     "compare on estimated_cycles (for fps), instructions, data_reads, data_writes, l1_misses or "
+                     "ll_misses")
         ->type_name("NAME")
         ->capture_default_str();
     command->add_flag("--fail-if-inconclusive", compare.fail_if_inconclusive,
@@ -282,6 +335,11 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
                      "ran at 0 fps significantly more often, or a cell of a candidate failed, is incomplete, "
                      "missing or holds no runs")
         ->type_name("PCT");
+    command
+        ->add_option("--changed-functions", compare.functions,
+                     "Counted: the functions whose cost changed most, shown per compared cell")
+        ->type_name("N")
+        ->capture_default_str();
     return command;
 }
 
@@ -316,6 +374,8 @@ void check_compare(const CLI::App &command, CompareOptions &compare)
     compare.gate = command.count("--fail-if-slower") > 0;
     compare.noise_given = command.count("--noise") > 0;
     compare.drift_given = command.count("--drift") > 0;
+    if (compare.functions < 0 || compare.functions > 1000)
+        throw Error("--changed-functions takes 0 to 1000");
     if (compare.by.empty() && compare.files.size() < 2)
         throw Error("compare needs at least two summaries, the baseline first, or one with --by");
     if (!compare.by.empty() && compare.files.size() != 1)
@@ -330,6 +390,122 @@ void check_compare(const CLI::App &command, CompareOptions &compare)
         check_percent(compare.noise_percent, "--noise");
     if (compare.drift_given)
         check_percent(compare.drift_percent, "--drift");
+}
+
+// A count of at least `least`, at most 2^40.
+std::uint64_t count_from(const std::string &text, const char *what, std::uint64_t least)
+{
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || errno == ERANGE ||
+        value < least || value > (1ull << 40))
+        throw Error(fmt::format("{} \"{}\" is not a whole number from {} to {}", what, text, least, 1ull << 40));
+    return value;
+}
+
+// "SIZE,WAYS,LINE" as valgrind checks it: the line a power of two of at
+// least 16 bytes and the sets (size / (ways x line)) a whole power of two.
+CacheLevel cache_level_from(const std::string &text, const char *what)
+{
+    std::vector<std::uint64_t> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t comma = text.find(',', start);
+        std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        parts.push_back(count_from(part, what, 1));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    auto power_of_two = [](std::uint64_t value) { return value != 0 && (value & (value - 1)) == 0; };
+    if (parts.size() != 3)
+        throw Error(std::string(what) + " \"" + text + "\" is not SIZE,WAYS,LINE");
+    std::uint64_t size = parts[0], ways = parts[1], line = parts[2];
+    if (!power_of_two(line) || line < 16 || ways > 1024 || size % (ways * line) != 0 ||
+        !power_of_two(size / (ways * line)) || size > (1ull << 34))
+        throw Error(std::string(what) + " \"" + text +
+                    "\" is not a cache valgrind simulates: the line a power of two of 16 bytes or more, and "
+                    "SIZE / (WAYS x LINE) a power of two");
+    return {static_cast<long long>(size), static_cast<int>(ways), static_cast<int>(line)};
+}
+
+Shard shard_from(const std::string &text)
+{
+    std::size_t slash = text.find('/');
+    std::uint64_t index = 0, count = 0;
+    try {
+        if (slash == std::string::npos)
+            throw Error("");
+        index = count_from(text.substr(0, slash), "--shard", 1);
+        count = count_from(text.substr(slash + 1), "--shard", 1);
+    } catch (const Error &) {
+        throw Error("--shard \"" + text + "\" is not K/N with 1 <= K <= N");
+    }
+    if (index > count || count > 100000)
+        throw Error("--shard \"" + text + "\" is not K/N with 1 <= K <= N <= 100000");
+    return {static_cast<int>(index), static_cast<int>(count)};
+}
+
+// Fixed work, counted runs, jobs and shards, once the rest is checked.
+void check_counted(const CLI::App &app, const Texts &texts, SweepOptions &sweep)
+{
+    CountedOptions &counted = sweep.counted;
+    if (!texts.run_frames.empty()) {
+        sweep.frames = count_from(texts.run_frames, "--frames", 1);
+        if (app.count("--time") > 0)
+            throw Error("--time and --frames both say when a run ends; give one");
+    }
+    if (!texts.shard.empty())
+        sweep.shard = shard_from(texts.shard);
+    if (!counted.enabled) {
+        for (const char *option :
+             {"--warmup-frames", "--cache-i1", "--cache-d1", "--cache-ll", "--profile-functions"})
+            if (app.count(option) > 0)
+                throw Error(std::string(option) + " is for counted runs; give --counted");
+        if (app.count("--jobs") > 0)
+            throw Error("--jobs is for counted sweeps: wall-clock runs side by side would take each other's "
+                        "time and caches, so they run one at a time");
+        if (sweep.frames > 0 && app.count("--timeout") == 0)
+            sweep.timeout_seconds = 300.0;
+        return;
+    }
+    if (sweep.until_percent > 0.0)
+        throw Error("--until and --counted do not go together: a counted cell's runs agree, so more rounds "
+                    "would tell nothing more");
+    if (sweep.frame_times)
+        throw Error("--frame-times and --counted do not go together: under callgrind a frame takes some 50 "
+                    "times as long, so its time says nothing");
+    if (app.count("--time") > 0)
+        throw Error("--time does not apply to counted runs, which end after --frames (default 10)");
+    if (sweep.frames == 0)
+        sweep.frames = 10;
+    if (!texts.warmup_frames.empty())
+        counted.warmup_frames = count_from(texts.warmup_frames, "--warmup-frames", 1);
+    if (!texts.cache_i1.empty())
+        counted.cache.i1 = cache_level_from(texts.cache_i1, "--cache-i1");
+    if (!texts.cache_d1.empty())
+        counted.cache.d1 = cache_level_from(texts.cache_d1, "--cache-d1");
+    if (!texts.cache_ll.empty())
+        counted.cache.ll = cache_level_from(texts.cache_ll, "--cache-ll");
+    if (!texts.profile_functions.empty())
+        counted.profile_functions = static_cast<int>(
+            count_from(texts.profile_functions, "--profile-functions", 0));
+    if (counted.profile_functions > 1000)
+        throw Error("--profile-functions takes at most 1000");
+    if (app.count("--runs") == 0)
+        sweep.runs = 2;
+    if (sweep.runs < 2)
+        throw Error("a counted cell runs at least twice (--runs 2 or more), so that its runs can show they agree");
+    if (app.count("--warmups") == 0)
+        sweep.warmups = 0;
+    if (app.count("--timeout") == 0)
+        sweep.timeout_seconds = 600.0;
+    if (!sweep.placement_seed)
+        sweep.placement_seed = 1;
+    sweep.jobs = texts.jobs.empty() ? 0 : static_cast<int>(count_from(texts.jobs, "--jobs", 1));
+    if (sweep.jobs > 1024)
+        throw Error("--jobs takes at most 1024");
 }
 
 // history and its five actions, each a subcommand of its own.
@@ -467,6 +643,7 @@ CommandLine read_command_line(int argc, char **argv)
     CLI::App *validate_command = add_validate_command(app, line.validate, validate_texts);
     CLI::App *frames_command = add_frames_command(app, line.frames);
     HistoryCommands history_commands = add_history_command(app, line.history);
+    CLI::App *merge_command = add_merge_command(app, line.merge);
 
     try {
         app.parse(argc, argv);
@@ -474,6 +651,7 @@ CommandLine read_command_line(int argc, char **argv)
         line.help = compare_command->parsed()    ? compare_command->help()
                     : validate_command->parsed() ? validate_command->help()
                     : frames_command->parsed()   ? frames_command->help()
+                    : merge_command->parsed()    ? merge_command->help()
                                                  : app.help();
         for (const auto &action : history_commands.actions) {
             if (action.first->parsed())
@@ -494,6 +672,8 @@ CommandLine read_command_line(int argc, char **argv)
         check_compare(*compare_command, line.compare);
     } else if (frames_command->parsed()) {
         line.command = Command::frames;
+    } else if (merge_command->parsed()) {
+        line.command = Command::merge;
     } else if (history_commands.history->parsed()) {
         line.command = Command::history;
         check_history(history_commands, line.history);
@@ -506,6 +686,7 @@ CommandLine read_command_line(int argc, char **argv)
         texts.until_given = app.count("--until") > 0;
         texts.max_time_given = app.count("--max-time") > 0;
         check_sweep(texts, line.sweep);
+        check_counted(app, texts, line.sweep);
     }
     return line;
 }

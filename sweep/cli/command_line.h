@@ -9,7 +9,7 @@
 
 namespace sweep {
 
-enum class Command { sweep, compare, validate, frames, history, help };
+enum class Command { sweep, compare, validate, frames, history, merge, help };
 
 struct CommandLine {
     Command command = Command::help;
@@ -18,6 +18,7 @@ struct CommandLine {
     ValidateOptions validate;
     FramesOptions frames;
     HistoryOptions history;
+    MergeOptions merge;
     std::string help; // the text to print for Command::help
 };
 

@@ -34,6 +34,40 @@ struct MatrixAxes {
     const std::vector<std::string> &of(AxisId id) const { return values[static_cast<std::size_t>(id)]; }
 };
 
+// One level of the simulated cache in counted runs, as valgrind takes it.
+struct CacheLevel {
+    long long size;    // bytes
+    int associativity; // ways
+    int line;          // bytes
+};
+
+/*
+ * The cache callgrind simulates: fixed, so that counts do not depend on the
+ * host's caches and compare between machines; recorded in the summary. The
+ * default is a common desktop core: 32 KiB 8-way L1s, an 8 MiB 16-way last
+ * level, 64-byte lines.
+ */
+struct CacheGeometry {
+    CacheLevel i1 = {32768, 8, 64};
+    CacheLevel d1 = {32768, 8, 64};
+    CacheLevel ll = {8388608, 16, 64};
+};
+
+// Running each run under callgrind and counting its frames.
+struct CountedOptions {
+    bool enabled = false;
+    std::uint64_t warmup_frames = 2; // presented before the count starts
+    CacheGeometry cache;
+    std::string valgrind = "valgrind";
+    int profile_functions = 10; // top functions per cell
+};
+
+// The K-th of N slices of the plan (1-based); 1 of 1 is the whole plan.
+struct Shard {
+    int index = 1;
+    int count = 1;
+};
+
 // Which run of a cell the frame-time trace shows.
 enum class TraceKind { slowest, median, run };
 struct TraceChoice {
@@ -66,7 +100,19 @@ struct SweepOptions {
     // off), for at most max_seconds of the sweep's time.
     double until_percent = 0.0;
     double max_seconds = 600.0;
+    // Fixed work: every run ends after this many frames (0: after run_seconds).
+    std::uint64_t frames = 0;
+    CountedOptions counted;
+    int jobs = 1; // counted runs at a time
+    Shard shard;
     std::vector<std::string> command_line;
+};
+
+// Joining the output directories of a sharded sweep into one.
+struct MergeOptions {
+    std::vector<std::string> inputs;
+    std::string output_dir;
+    bool force = false;
 };
 
 // A validation: every configuration once on every runtime, the screen
@@ -100,7 +146,9 @@ struct CompareOptions {
     bool gate = false;
     double fail_if_slower_percent = 0.0;
     bool fail_if_inconclusive = false; // the gate also fails on cells it could not decide
-    std::string measure = "fps";       // a row of the table of measures, compared run by run
+    std::string measure = "fps";       // a row of the table of measures, compared run by run (counted summaries:
+                                       // fps stands for their default, estimated_cycles)
+    int functions = 5;                 // counted: the functions whose cost changed most, per compared cell
 };
 
 // The history subcommand: history add|show|export|report|check.

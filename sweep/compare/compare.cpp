@@ -72,6 +72,28 @@ std::vector<double> paired_log_ratios(const CellOutcome &baseline, const CellOut
     return ratios;
 }
 
+// Counts: the cells' medians, an interval from the spread of their runs,
+// no p, and the functions that changed.
+void measure_counted(const CellOutcome &baseline, const CellOutcome &candidate, const Comparison &comparison,
+                     int functions, ComparedCell *compared)
+{
+    CountedRatio counted = counted_ratio(baseline, candidate, comparison.measure);
+    compared->baseline_runs = counted.baseline_runs;
+    compared->candidate_runs = counted.candidate_runs;
+    compared->baseline_median = counted.baseline;
+    compared->candidate_median = counted.candidate;
+    compared->p_value = std::nan("");
+    compared->function_changes = function_changes(baseline, candidate, functions);
+    if (!counted.has_ratio)
+        return;
+    compared->has_ratio = true;
+    compared->ratio = counted.ratio;
+    compared->estimate = counted.ratio;
+    compared->interval = counted.interval;
+    compared->confidence = counted.interval.reaches_confidence ? 1.0 : 0.0;
+    compared->verdict = verdict_for(compared->interval, comparison.noise_percent);
+}
+
 // Why a cell with runs on both sides has no finite ratio: a baseline at
 // 0 fps leaves the ratio unbounded, and rates far apart overflow it.
 std::string unbounded_reason(const ComparedCell &compared, int baseline_stalls)
@@ -123,6 +145,10 @@ void judge_stalls(const std::vector<double> &ratios, const Comparison &compariso
 void measure(const CellOutcome &baseline, const CellOutcome &candidate, const Comparison &comparison,
              ComparedCell *compared)
 {
+    if (comparison.counted) {
+        measure_counted(baseline, candidate, comparison, comparison.function_count, compared);
+        return;
+    }
     compared->baseline_runs = static_cast<int>(baseline.rates.size());
     compared->candidate_runs = static_cast<int>(candidate.rates.size());
     compared->baseline_median = summarize_runs(baseline.rates).median;
@@ -348,6 +374,9 @@ void warn_about_runs(Comparison *comparison)
         if (!cell.left_out.empty())
             comparison->warnings.push_back(
                 fmt::format("{}: {}: {}", cell.candidate, cell.configuration, cell.left_out));
+    // Counts are not samples: two runs that agree say all there is.
+    if (comparison->counted)
+        return;
     // A noisy machine, in one line each: runs in two clusters, and
     // intervals too wide to tell the noise threshold from a change.
     std::vector<std::string> clustered;
@@ -440,17 +469,26 @@ void check_labels(const std::vector<LabelledSummary> &files, Comparison *compari
     }
 }
 
-Comparison start_comparison(const CompareOptions &options, bool paired)
+/*
+ * Counts of the same work agree between sweeps as within one, so a counted
+ * comparison has one noise band and no drift.
+ */
+Comparison start_comparison(const CompareOptions &options, bool paired, bool counted)
 {
     Comparison comparison;
     comparison.paired = paired;
     comparison.by = options.by;
+    comparison.counted = counted;
+    comparison.measure = compared_measure(options.measure, counted);
+    comparison.function_count = options.functions;
     comparison.noise_default = !options.noise_given;
-    comparison.noise_percent = options.noise_given
-                                   ? options.noise_percent
-                                   : (paired ? default_paired_noise_percent : default_separate_noise_percent);
-    comparison.drift_percent = paired ? 0.0
-                                      : (options.drift_given ? options.drift_percent : default_drift_percent);
+    comparison.noise_percent = options.noise_given ? options.noise_percent
+                               : counted           ? default_counted_noise_percent
+                               : paired            ? default_paired_noise_percent
+                                                   : default_separate_noise_percent;
+    comparison.drift_percent = paired || counted
+                                   ? 0.0
+                                   : (options.drift_given ? options.drift_percent : default_drift_percent);
     return comparison;
 }
 
@@ -541,7 +579,11 @@ LabelledSummary on_measure(LabelledSummary file, const std::string &name)
 
 Comparison compare_separate(const std::vector<LabelledSummary> &files, const CompareOptions &options)
 {
-    Comparison comparison = start_comparison(options, false);
+    std::vector<std::pair<std::string, const SummaryFile *>> kinds;
+    for (const LabelledSummary &file : files)
+        kinds.push_back({file.label, &file.summary});
+    check_one_kind(kinds);
+    Comparison comparison = start_comparison(options, false, is_counted(files.front().summary));
     std::vector<std::string> keys;
     std::vector<std::map<std::string, const CellOutcome *>> by_key(files.size());
     std::set<std::string> known;
@@ -585,7 +627,7 @@ Comparison compare_within(const LabelledSummary &file, const CompareOptions &opt
     // The sweep runs the values of a paired axis back to back in each
     // round; the others' values ran at separate moments of one sweep, so
     // they compare unpaired, though without drift between sweeps.
-    Comparison comparison = start_comparison(options, row->paired);
+    Comparison comparison = start_comparison(options, row->paired, is_counted(file.summary));
     comparison.within_one_sweep = true;
     if (!row->paired && !options.drift_given)
         comparison.drift_percent = 0.0;
@@ -702,10 +744,16 @@ std::vector<std::string> gate_failures(const Comparison &comparison, double perc
                                            cell.configuration, cell.reason));
         else if (cell.state == CellState::compared && cell.has_ratio && cell.interval.reaches_confidence &&
                  wholly_slower(cell.interval, percent))
-            failures.push_back(fmt::format("{}: {} is slower by more than {}%: estimate {:.3f}, 95 % interval "
-                                           "{:.3f} to {:.3f} (ratio of medians {:.3f})",
-                                           cell.candidate, cell.configuration, percent, cell.estimate,
-                                           cell.interval.low, cell.interval.high, cell.ratio));
+            failures.push_back(
+                comparison.counted
+                    ? fmt::format("{}: {} is slower by more than {}%: ratio {:.5f}, interval of the "
+                                  "runs {:.5f} to {:.5f}",
+                                  cell.candidate, cell.configuration, percent, cell.ratio, cell.interval.low,
+                                  cell.interval.high)
+                    : fmt::format("{}: {} is slower by more than {}%: estimate {:.3f}, 95 % interval "
+                                  "{:.3f} to {:.3f} (ratio of medians {:.3f})",
+                                  cell.candidate, cell.configuration, percent, cell.estimate, cell.interval.low,
+                                  cell.interval.high, cell.ratio));
         else if (fail_if_inconclusive && cell.state == CellState::compared &&
                  (!cell.has_ratio || cell.verdict == Verdict::inconclusive))
             failures.push_back(
@@ -744,14 +792,25 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
 {
     std::vector<LabelledSummary> files;
     for (const std::string &text : options.files)
-        files.push_back(on_measure(read_labelled(text), options.measure));
+        files.push_back(read_labelled(text));
+    // Counts and frame rates are not compared with each other; a counted
+    // summary compares on a counted measure, estimated cycles by default.
+    std::vector<std::pair<std::string, const SummaryFile *>> kinds;
+    for (const LabelledSummary &file : files)
+        kinds.push_back({file.label, &file.summary});
+    check_one_kind(kinds);
+    bool counted = is_counted(files.front().summary);
+    const std::string measure_name = compared_measure(options.measure, counted);
+    for (LabelledSummary &file : files)
+        file = on_measure(std::move(file), measure_name);
     check_outputs(options, files);
     Comparison comparison = options.by.empty() ? compare_separate(files, options)
                                                : compare_within(files[0], options);
-    comparison.measure = options.measure;
-    comparison.inverted = !find_measure(options.measure)->larger_is_better;
-    // The medians shown are the measure's own, not their reciprocals.
-    if (comparison.inverted)
+    comparison.measure = measure_name;
+    comparison.inverted = !find_measure(measure_name)->larger_is_better;
+    // The medians shown are the measure's own, not their reciprocals (the
+    // counted ones are taken from the counts themselves).
+    if (comparison.inverted && !counted)
         for (ComparedCell &cell : comparison.cells)
             for (double *median : {&cell.baseline_median, &cell.candidate_median})
                 *median = *median > 0.0 ? 1.0 / *median : 0.0;

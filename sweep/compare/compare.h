@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sweep/cli/options.h"
+#include "sweep/compare/counted_compare.h"
 #include "sweep/compare/summary_reader.h"
 #include "sweep/compare/verdict.h"
 
@@ -46,6 +47,8 @@ struct ComparedCell {
     int baseline_runs = 0;
     int candidate_runs = 0;
     int pairs = 0; // paired: the rounds both sides ran
+    // Counted: the functions whose own cost changed most, dearest change first.
+    std::vector<FunctionChange> function_changes;
 };
 
 /*
@@ -81,6 +84,8 @@ struct Comparison {
     std::vector<std::string> descriptions;                  // one line per file
     std::vector<std::string> warnings;
     std::vector<ComparedCell> cells;
+    bool counted = false; // counted summaries: a counted measure, ratios of counts
+    int function_count = 5;
     std::vector<OverallLine> overall; // one per candidate, in the order they first appear
 };
 

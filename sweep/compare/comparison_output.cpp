@@ -29,7 +29,7 @@ Row header_of(const Comparison &comparison)
             "candidate " + comparison.measure,
             "ratio",
             "estimate",
-            "95 % interval",
+            comparison.counted ? "interval of the runs" : "95 % interval",
             "p",
             "verdict"};
 }
@@ -45,6 +45,12 @@ std::string median_text(double median, int runs, bool frame_rate)
     return frame_rate ? fmt::format("{:.1f}", median) : fmt::format("{:.4g}", median);
 }
 
+// Counts move by far less than a frame rate: ratios to one part in 10^5.
+int ratio_decimals(const Comparison &comparison)
+{
+    return comparison.counted ? 5 : 3;
+}
+
 std::string outcome_text(const ComparedCell &cell)
 {
     if (cell.state != CellState::compared)
@@ -54,9 +60,12 @@ std::string outcome_text(const ComparedCell &cell)
     return verdict_name(cell.verdict);
 }
 
-Row row_of(const ComparedCell &cell, bool frame_rate)
+Row row_of(const ComparedCell &cell, const Comparison &comparison)
 {
     bool numbers = cell.has_ratio;
+    int decimals = ratio_decimals(comparison);
+    // Counts are shown whole, frame rates to a tenth.
+    bool frame_rate = comparison.measure == "fps" || comparison.counted;
     // An interval short of its confidence is not shown as one.
     bool interval = numbers && cell.interval.reaches_confidence;
     return {
@@ -65,16 +74,46 @@ Row row_of(const ComparedCell &cell, bool frame_rate)
         cell.candidate,
         median_text(cell.baseline_median, cell.baseline_runs, frame_rate),
         median_text(cell.candidate_median, cell.candidate_runs, frame_rate),
-        numbers ? fmt::format("{:.3f}", cell.ratio) : "-",
-        numbers ? fmt::format("{:.3f}", cell.estimate) : "-",
-        interval ? fmt::format("{:.3f}-{:.3f}", cell.interval.low, cell.interval.high) : "-",
-        numbers ? p_text(cell.p_value) : "-",
+        numbers ? fmt::format("{:.{}f}", cell.ratio, decimals) : "-",
+        numbers ? fmt::format("{:.{}f}", cell.estimate, decimals) : "-",
+        interval ? fmt::format("{:.{}f}-{:.{}f}", cell.interval.low, decimals, cell.interval.high, decimals) : "-",
+        numbers && std::isfinite(cell.p_value) ? p_text(cell.p_value) : "-",
         outcome_text(cell),
     };
 }
 
+// Counted: per compared cell, the functions whose own cost changed most.
+std::string function_changes_text(const Comparison &comparison)
+{
+    std::string text;
+    for (const ComparedCell &cell : comparison.cells) {
+        if (cell.function_changes.empty())
+            continue;
+        // Names come from the summaries: control bytes are written as \xHH.
+        text += "\n" +
+                escape_unprintable(
+                    fmt::format("{} -> {}: {}", cell.baseline, cell.candidate, cell.configuration)) +
+                "\n";
+        for (const FunctionChange &change : cell.function_changes)
+            text += fmt::format("  {:>+14.1f}  {:>14.1f} -> {:<14.1f} ", change.candidate - change.baseline,
+                                change.baseline, change.candidate) +
+                    escape_unprintable(change.function + " (" + change.library + ")") + "\n";
+    }
+    if (text.empty())
+        return "";
+    return "\nFunctions whose own cost changed most, in estimated cycles per frame (change, baseline -> "
+           "candidate; 0 where a function is not among that side's top functions):\n" +
+           text;
+}
+
 std::string noise_text(const Comparison &comparison)
 {
+    if (comparison.counted)
+        return fmt::format("Noise band: {} % ({}); a verdict is faster or slower only when the whole interval "
+                           "lies beyond it, the same when the whole interval lies within it.",
+                           comparison.noise_percent,
+                           comparison.noise_default ? "the default for counted measures, from A/A counts"
+                                                    : "given with --noise");
     return fmt::format("Noise threshold: {} % ({}); a verdict is faster or slower only when the whole interval "
                        "lies beyond it, the same when the whole interval lies within it.",
                        comparison.noise_percent,
@@ -99,6 +138,13 @@ std::string noise_line(const Comparison &comparison)
 
 std::string method_line(const Comparison &comparison)
 {
+    if (comparison.counted)
+        return fmt::format("Counted under callgrind{}: {} per frame, the median of each cell's runs; ratio = "
+                           "baseline / candidate (as a speed: below 1 costs more, is slower), the interval "
+                           "spanning every ratio of a baseline run to a candidate run; counts need no p.",
+                           comparison.within_one_sweep ? ", within one sweep by " + comparison.by
+                                                       : ", separate sweeps",
+                           comparison.measure);
     if (comparison.paired)
         return fmt::format("Within one sweep by {}, paired by round: ratio of medians, and the Hodges-Lehmann "
                            "estimate, 95 % interval and signed-rank p of the per-round ratios.",
@@ -162,11 +208,11 @@ std::string comparison_table(const Comparison &comparison)
     Row header_row = header_of(comparison);
     std::vector<Row> rows = {header_row};
     for (const ComparedCell &cell : comparison.cells) {
-        rows.push_back(row_of(cell, comparison.measure == "fps"));
+        rows.push_back(row_of(cell, comparison));
         for (std::string &field : rows.back())
             field = escape_unprintable(field);
     }
-    std::vector<size_t> widths(header_row.size(), 0);
+    std::vector<size_t> widths(rows.front().size(), 0);
     for (const Row &row : rows)
         for (size_t c = 0; c < row.size(); ++c)
             widths[c] = std::max(widths[c], row[c].size());
@@ -184,7 +230,7 @@ std::string comparison_table(const Comparison &comparison)
         text += "\n";
     for (const OverallLine &line : comparison.overall)
         text += escape_unprintable(overall_text(line)) + "\n";
-    return text;
+    return text + function_changes_text(comparison);
 }
 
 std::string comparison_markdown(const Comparison &comparison)
@@ -202,7 +248,7 @@ std::string comparison_markdown(const Comparison &comparison)
     text += "\n";
     for (const ComparedCell &cell : comparison.cells) {
         text += "|";
-        for (const std::string &value : row_of(cell, comparison.measure == "fps"))
+        for (const std::string &value : row_of(cell, comparison))
             text += " " + markdown_escaped(value) + " |";
         text += "\n";
     }
@@ -249,6 +295,15 @@ nlohmann::json comparison_json(const Comparison &comparison)
             {"runs", {cell.baseline_runs, cell.candidate_runs}},
             {"pairs", comparison.paired ? nlohmann::json(cell.pairs) : nlohmann::json()},
         });
+        if (comparison.counted) {
+            nlohmann::json changes = nlohmann::json::array();
+            for (const FunctionChange &change : cell.function_changes)
+                changes.push_back({{"function", change.function},
+                                   {"library", change.library},
+                                   {"baseline", change.baseline},
+                                   {"candidate", change.candidate}});
+            cells.back()["function_changes"] = changes;
+        }
     }
     nlohmann::json overall = nlohmann::json::array();
     for (const OverallLine &line : comparison.overall) {
@@ -274,6 +329,8 @@ nlohmann::json comparison_json(const Comparison &comparison)
                  : comparison.within_one_sweep ? "unpaired"
                                                : "separate"},
         {"by", comparison.by.empty() ? nlohmann::json() : nlohmann::json(comparison.by)},
+        {"measure", comparison.measure},
+        {"counted", comparison.counted},
         {"files", files},
         {"warnings", comparison.warnings},
         {"cells", cells},

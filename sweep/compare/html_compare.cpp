@@ -214,6 +214,8 @@ std::string cells_section(const Comparison &comparison)
         table.header.push_back(name);
         table.numeric.push_back(true);
     }
+    // Counts move by far less than a frame rate: ratios to one part in 10^5.
+    const int ratio_places = comparison.counted ? 5 : 3;
     for (const char *name : {"Baseline", "Reason"}) {
         if (std::string(name) == "Reason" && !reasons)
             continue;
@@ -223,7 +225,7 @@ std::string cells_section(const Comparison &comparison)
     auto figure = [](bool known, double value, int places) {
         return known && std::isfinite(value) ? format_fixed(value, places) : "–";
     };
-    int decimals = comparison.measure == "fps" ? 1 : 4;
+    int decimals = comparison.measure == "fps" || comparison.counted ? 1 : 4;
     for (const auto &[candidate, cells] : by_candidate(comparison)) {
         const OverallLine *overall = overall_of(comparison, candidate);
         std::string heading = candidate + " against " + cells.front()->baseline;
@@ -243,15 +245,15 @@ std::string cells_section(const Comparison &comparison)
             std::string row = "<tr data-state=\"" + html_escape(state_name(cell.state)) + "\">" +
                               td(cell.candidate) + td(cell.configuration) + "<td class=\"verdict-" +
                               html_escape(word) + "\">" + html_escape(word) + "</td>" +
-                              td(figure(estimate, cell.estimate, 3), true) +
+                              td(figure(estimate, cell.estimate, ratio_places), true) +
                               td(estimate ? change_text(cell.estimate) : "–", true);
             if (intervals)
-                row += td(has_interval(cell)
-                              ? figure(true, cell.interval.low, 3) + " – " + figure(true, cell.interval.high, 3)
-                              : "–",
+                row += td(has_interval(cell) ? figure(true, cell.interval.low, ratio_places) + " – " +
+                                                   figure(true, cell.interval.high, ratio_places)
+                                             : "–",
                           true);
-            row += td(figure(figures, cell.ratio, 3), true) +
-                   td(cell.has_ratio ? p_text(cell.p_value) : "–", true) +
+            row += td(figure(figures, cell.ratio, ratio_places), true) +
+                   td(cell.has_ratio && std::isfinite(cell.p_value) ? p_text(cell.p_value) : "–", true) +
                    td(figure(cell.baseline_runs > 0, cell.baseline_median, decimals), true) +
                    td(figure(cell.candidate_runs > 0, cell.candidate_median, decimals), true) +
                    td(fmt::format("{} / {}", cell.baseline_runs, cell.candidate_runs), true) + td(cell.baseline);
@@ -263,6 +265,32 @@ std::string cells_section(const Comparison &comparison)
     return "<section id=\"cells\">\n<h2>Cells</h2>\n" + table_html(table) + "</section>\n";
 }
 
+/*
+ * Counted comparisons: per compared cell, the functions whose own cost
+ * changed most, in estimated cycles per frame, each side's figure beside
+ * the change.
+ */
+std::string changes_section(const Comparison &comparison)
+{
+    HtmlTable table{"function-changes-table",
+                    {"Candidate", "Configuration", "Function", "Library", "Change", "Baseline", "Candidate"},
+                    {false, false, false, false, true, true, true},
+                    {}};
+    for (const ComparedCell &cell : comparison.cells)
+        for (const FunctionChange &change : cell.function_changes)
+            table.rows.push_back("<tr>" + td(cell.candidate) + td(cell.configuration) + td(change.function) +
+                                 td(change.library) +
+                                 td(fmt::format("{:+.0f}", change.candidate - change.baseline), true) +
+                                 td(fmt::format("{:.0f}", change.baseline), true) +
+                                 td(fmt::format("{:.0f}", change.candidate), true) + "</tr>");
+    if (table.rows.empty())
+        return "";
+    return "<section id=\"function-changes\">\n<h2>Where the cost changed</h2>\n<p>Per compared cell, the "
+           "functions whose own cost changed most, in estimated cycles per frame; 0 where a function is not among "
+           "that side's top functions.</p>\n" +
+           table_html(table) + "</section>\n";
+}
+
 } // namespace
 
 std::string comparison_page(const Comparison &comparison)
@@ -271,6 +299,7 @@ std::string comparison_page(const Comparison &comparison)
     body += warnings_section(comparison);
     body += forest_section(comparison);
     body += cells_section(comparison);
+    body += changes_section(comparison);
     body += files_section(comparison);
     body += "<footer>Written by spritebench-sweep compare.</footer>";
     return html_document("spritebench comparison", body);

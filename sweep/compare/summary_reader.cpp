@@ -18,6 +18,7 @@
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/outputs/json_summary.h"
+#include "sweep/results/counted_cell.h"
 #include "sweep/results/measures.h"
 #include "sweep/text.h"
 
@@ -292,6 +293,36 @@ SweepContext read_context(const Reader &reader, const nlohmann::json &document)
         }
         context.axis_values.push_back({row.context_key, values});
     }
+    // Fixed work, counting and shards are optional in every version: older
+    // sweeps did not write them.
+    if (const nlohmann::json *frames = reader.find(in, where, "frames", INT_MAX); frames && !frames->is_null())
+        context.frames = Reader::unsigned_whole(*frames, at(where, "frames"));
+    if (const nlohmann::json *shard = reader.find(in, where, "shard", INT_MAX)) {
+        const std::string shard_at = at(where, "shard");
+        const nlohmann::json &shard_in = Reader::object(*shard, shard_at);
+        context.shard_count = static_cast<int>(
+            Reader::whole(reader.get(shard_in, shard_at, "count"), at(shard_at, "count"), 1, 100000));
+        context.shard_index = static_cast<int>(
+            Reader::whole(reader.get(shard_in, shard_at, "index"), at(shard_at, "index"), 1, context.shard_count));
+    }
+    if (const nlohmann::json *counted = reader.find(in, where, "counted", INT_MAX);
+        counted && !counted->is_null()) {
+        const std::string counted_at = at(where, "counted");
+        const nlohmann::json &counted_in = Reader::object(*counted, counted_at);
+        CountedFacts facts;
+        facts.warmup_frames = Reader::unsigned_whole(reader.get(counted_in, counted_at, "warmup_frames"),
+                                                     at(counted_at, "warmup_frames"));
+        facts.frames = Reader::unsigned_whole(reader.get(counted_in, counted_at, "frames"),
+                                              at(counted_at, "frames"));
+        facts.jobs = static_cast<int>(
+            Reader::whole(reader.get(counted_in, counted_at, "jobs"), at(counted_at, "jobs"), 1, 1024));
+        const std::string cache_at = at(counted_at, "cache");
+        const nlohmann::json &cache = Reader::object(reader.get(counted_in, counted_at, "cache"), cache_at);
+        reader.text_at(cache, cache_at, "I1", &facts.i1);
+        reader.text_at(cache, cache_at, "D1", &facts.d1);
+        reader.text_at(cache, cache_at, "LL", &facts.ll);
+        context.counted = facts;
+    }
     // Optional in every version: a sweep stopped before its runs has none.
     if (const nlohmann::json *found_cpus = reader.find(in, where, "cpus", INT_MAX)) {
         const std::string cpus_at = at(where, "cpus");
@@ -448,6 +479,63 @@ void read_usage(const Reader &reader, const nlohmann::json &entry, const std::st
     }
 }
 
+// A counted cell: its measures per run (also the table's per-run values),
+// their median, spread and flag, its files, profile and libraries.
+void read_counted(const Reader &reader, const nlohmann::json &entry, const std::string &where,
+                  CellOutcome *outcome)
+{
+    const nlohmann::json *found = reader.find(entry, where, "counted", INT_MAX);
+    if (!found)
+        return;
+    const std::string counted_at = at(where, "counted");
+    const nlohmann::json &in = Reader::object(*found, counted_at);
+    CountedCell &counted = outcome->counted;
+    outcome->has_counted = true;
+    counted.frames = Reader::unsigned_whole(reader.get(in, counted_at, "frames"), at(counted_at, "frames"));
+    const std::string runs_at = at(counted_at, "runs");
+    const nlohmann::json &runs = Reader::array(reader.get(in, counted_at, "runs"), runs_at);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const std::string one = item(runs_at, i);
+        const nlohmann::json &run = Reader::object(runs[i], one);
+        CountedMeasures measures;
+        for (const CountedMeasureRow &row : counted_measure_rows()) {
+            measures.*row.field = Reader::number(reader.get(run, one, row.name), at(one, row.name), 0.0);
+            outcome->measures[row.name].push_back(measures.*row.field);
+        }
+        counted.each.push_back(measures);
+    }
+    counted.runs = static_cast<int>(counted.each.size());
+    for (const CountedMeasureRow &row : counted_measure_rows())
+        counted.median.*
+            row.field = Reader::number(reader.get(in, counted_at, row.name), at(counted_at, row.name), 0.0);
+    counted.spread_percent = Reader::number(reader.get(in, counted_at, "spread_percent"),
+                                            at(counted_at, "spread_percent"), 0.0);
+    reader.boolean_at(in, counted_at, "flagged", &counted.flagged);
+    reader.texts_at(in, counted_at, "files", &counted.files);
+    const std::string profile_at = at(where, "profile");
+    const nlohmann::json &profile = Reader::array(reader.get(entry, where, "profile"), profile_at);
+    for (size_t i = 0; i < profile.size(); ++i) {
+        const std::string one = item(profile_at, i);
+        const nlohmann::json &function = Reader::object(profile[i], one);
+        FunctionCost cost;
+        reader.text_at(function, one, "function", &cost.function);
+        reader.text_at(function, one, "library", &cost.library);
+        cost.self = Reader::number(reader.get(function, one, "self"), at(one, "self"), 0.0);
+        cost.inclusive = Reader::number(reader.get(function, one, "inclusive"), at(one, "inclusive"), 0.0);
+        counted.profile.push_back(cost);
+    }
+    const std::string libraries_at = at(where, "profile_libraries");
+    const nlohmann::json &libraries = Reader::array(reader.get(entry, where, "profile_libraries"), libraries_at);
+    for (size_t i = 0; i < libraries.size(); ++i) {
+        const std::string one = item(libraries_at, i);
+        const nlohmann::json &library = Reader::object(libraries[i], one);
+        LibraryCost cost;
+        reader.text_at(library, one, "library", &cost.library);
+        cost.self = Reader::number(reader.get(library, one, "self"), at(one, "self"), 0.0);
+        counted.libraries.push_back(cost);
+    }
+}
+
 CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const std::string &where)
 {
     Reader::object(entry, where);
@@ -485,6 +573,7 @@ CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const s
     outcome.measures["fps"] = outcome.rates;
     read_frame_times(reader, entry, where, &outcome);
     read_usage(reader, entry, where, &outcome);
+    read_counted(reader, entry, where, &outcome);
     return outcome;
 }
 

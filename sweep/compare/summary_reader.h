@@ -5,6 +5,7 @@
 #define SPRITEBENCH_SWEEP_SUMMARY_READER_H
 
 #include <cstddef>
+#include <map>
 #include <string>
 
 #include "sweep/results/results.h"

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "sweep/outputs/html_page.h"
+#include "sweep/outputs/html_profile.h"
 #include "sweep/outputs/html_text.h"
 #include "sweep/outputs/plot_layout.h"
 #include "sweep/outputs/svg_plot.h"
@@ -418,6 +419,7 @@ std::string report_page(const SweepSummary &summary)
     body += failures_section(cells);
     body += frame_times_section(cells);
     body += usage_section(cells);
+    body += counted_section(cells);
     const std::string &version = summary.version;
     body += "<footer>Written by spritebench-sweep" + (version.empty() ? "" : " " + html_escape(version)) +
             " from summary.json in the same directory.</footer>";

@@ -90,6 +90,20 @@ nlohmann::json context_json(const SweepContext &context)
         }
         out[row.context_key] = values;
     }
+    out["frames"] = context.frames > 0 ? nlohmann::json(context.frames) : nlohmann::json();
+    out["shard"] = {{"index", context.shard_index}, {"count", context.shard_count}};
+    out["counted"] = nlohmann::json();
+    if (context.counted) {
+        const CountedFacts &counted = *context.counted;
+        out["counted"] = {
+            {"tool", "callgrind"},
+            {"warmup_frames", counted.warmup_frames},
+            {"frames", counted.frames},
+            {"jobs", counted.jobs},
+            {"cache", {{"I1", counted.i1}, {"D1", counted.d1}, {"LL", counted.ll}}},
+            {"estimated_cycles", "L1 hits + 5 x LL hits + 35 x RAM accesses"},
+        };
+    }
     if (context.cpus) {
         const CpuFacts &cpus = *context.cpus;
         out["cpus"] = {
@@ -186,6 +200,45 @@ void add_axes(nlohmann::json *entry, const Cell &cell, const std::vector<std::st
     }
 }
 
+nlohmann::json measures_json(const CountedMeasures &measures)
+{
+    nlohmann::json out = nlohmann::json::object();
+    for (const CountedMeasureRow &row : counted_measure_rows())
+        out[row.name] = measures.*row.field;
+    return out;
+}
+
+/*
+ * A counted cell's measures per frame (the median of its runs), each run's,
+ * their spread and flag; its profile, the top functions by their own
+ * estimated cycles per frame; each library's share; the kept callgrind
+ * files, relative to the output directory.
+ */
+void add_counted(nlohmann::json *entry, const CountedCell &counted)
+{
+    nlohmann::json summary = measures_json(counted.median);
+    summary["frames"] = counted.frames;
+    nlohmann::json runs = nlohmann::json::array();
+    for (const CountedMeasures &measures : counted.each)
+        runs.push_back(measures_json(measures));
+    summary["runs"] = runs;
+    summary["spread_percent"] = counted.spread_percent;
+    summary["flagged"] = counted.flagged;
+    summary["files"] = counted.files;
+    (*entry)["counted"] = summary;
+    nlohmann::json profile = nlohmann::json::array();
+    for (const FunctionCost &function : counted.profile)
+        profile.push_back({{"function", function.function},
+                           {"library", function.library},
+                           {"self", function.self},
+                           {"inclusive", function.inclusive}});
+    (*entry)["profile"] = profile;
+    nlohmann::json libraries = nlohmann::json::array();
+    for (const LibraryCost &library : counted.libraries)
+        libraries.push_back({{"library", library.library}, {"self", library.self}});
+    (*entry)["profile_libraries"] = libraries;
+}
+
 nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vector<std::string> &only)
 {
     const RunSummary &summary = outcome.summary;
@@ -220,6 +273,8 @@ nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vect
     if (outcome.has_frame_times)
         add_frame_times(&entry, outcome);
     add_usage(&entry, outcome);
+    if (outcome.has_counted)
+        add_counted(&entry, outcome.counted);
     return entry;
 }
 

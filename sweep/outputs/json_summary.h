@@ -3,6 +3,7 @@
 #ifndef SPRITEBENCH_SWEEP_JSON_SUMMARY_H
 #define SPRITEBENCH_SWEEP_JSON_SUMMARY_H
 
+#include <map>
 #include <string>
 
 #include "sweep/results/results.h"

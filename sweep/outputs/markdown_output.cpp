@@ -206,6 +206,13 @@ std::string probe_sections(const SweepSummary &summary)
                     "Of each run's benchmark process, as wait4 reports it; the median over a cell's measured "
                     "runs.\n\n" +
                     usage;
+    std::string counted = measure_table(summary, MeasureGroup::counted);
+    if (!counted.empty())
+        sections += "\n## Counted work per frame\n\n"
+                    "Under callgrind with a fixed simulated cache, over the frames after the warm-up; the median "
+                    "of a cell's runs. Estimated cycles are L1 hits + 5 x last-level hits + 35 x memory "
+                    "accesses. The top functions of each cell are in summary.json (profile) and report.html.\n\n" +
+                    counted;
     return sections;
 }
 

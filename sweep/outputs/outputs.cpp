@@ -12,6 +12,7 @@
 namespace sweep {
 
 const char *const frame_times_dir = "frame-times";
+const char *const callgrind_dir_name = "callgrind";
 
 namespace {
 
@@ -74,6 +75,17 @@ std::vector<OutputEntry> make_list()
              written.files.insert(written.files.begin(), std::string(frame_times_dir) +
                                                              "/run-NNNN.sbf (spritebench-sweep frames FILE: CSV)");
              return written;
+         }},
+        // The profile: the callgrind files are kept during the runs, the
+        // summary and the report hold each cell's top functions.
+        {"profile",
+         {callgrind_dir_name},
+         [](const std::string &, const SweepResults &, const SweepSummary &summary) {
+             if (!summary.context.counted)
+                 return OutputWritten{};
+             return OutputWritten{{std::string(callgrind_dir_name) +
+                                   "/CELL/callgrind.out.run-N (KCachegrind, callgrind_annotate)"},
+                                  ""};
          }},
     };
 }

@@ -34,6 +34,9 @@ const std::vector<OutputEntry> &sweep_outputs();
 // The directory of the probe's frame-time files, one per run.
 extern const char *const frame_times_dir;
 
+// The directory of a counted sweep's callgrind files: CELL/callgrind.out.run-N.
+extern const char *const callgrind_dir_name;
+
 /*
  * Whether an entry of the output directory is one of the sweep's files, or
  * the temporary ".NAME.*" file of a sweep that was killed while writing

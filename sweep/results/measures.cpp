@@ -23,6 +23,13 @@ std::optional<double> usage_of(const RunRecord &run, double value)
     return value;
 }
 
+std::optional<double> counted_of(const RunRecord &run, double CountedMeasures::*field)
+{
+    if (!run.has_counts)
+        return std::nullopt;
+    return run.counted.per_frame.*field;
+}
+
 std::vector<Measure> make_table()
 {
     using G = MeasureGroup;
@@ -117,6 +124,23 @@ std::vector<Measure> make_table()
              return usage_of(run, static_cast<double>(run.result.usage.involuntary_switches));
          },
          not_pooled, not_into},
+        // Per frame, over the counted frames of a run under callgrind
+        // (sweep/results/counted_cell.h); the summary's counted object.
+        {"instructions", "", false, G::counted, S::median_of_runs, "Instructions", 3, 0,
+         [](const RunRecord &run) { return counted_of(run, &CountedMeasures::instructions); }, not_pooled,
+         not_into},
+        {"data_reads", "", false, G::counted, S::median_of_runs, "Data reads", 3, 0,
+         [](const RunRecord &run) { return counted_of(run, &CountedMeasures::data_reads); }, not_pooled, not_into},
+        {"data_writes", "", false, G::counted, S::median_of_runs, "Data writes", 3, 0,
+         [](const RunRecord &run) { return counted_of(run, &CountedMeasures::data_writes); }, not_pooled,
+         not_into},
+        {"l1_misses", "", false, G::counted, S::median_of_runs, "L1 misses", 3, 0,
+         [](const RunRecord &run) { return counted_of(run, &CountedMeasures::l1_misses); }, not_pooled, not_into},
+        {"ll_misses", "", false, G::counted, S::median_of_runs, "LL misses", 3, 1,
+         [](const RunRecord &run) { return counted_of(run, &CountedMeasures::ll_misses); }, not_pooled, not_into},
+        {"estimated_cycles", "", false, G::counted, S::median_of_runs, "Estimated cycles", 3, 0,
+         [](const RunRecord &run) { return counted_of(run, &CountedMeasures::estimated_cycles); }, not_pooled,
+         not_into},
     };
 }
 

@@ -15,8 +15,9 @@
 namespace sweep {
 
 // Where the outputs put a measure: the frame rate is the sweep's main
-// figure; frame times come through the probe; resource usage from wait4.
-enum class MeasureGroup { frame_rate, frame_times, usage };
+// figure; frame times come through the probe; resource usage from wait4;
+// counted work per frame from callgrind (--counted).
+enum class MeasureGroup { frame_rate, frame_times, usage, counted };
 
 // How a cell summarises a measure over its measured runs that completed.
 enum class CellSummaryKind {

@@ -65,6 +65,7 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
 {
     std::vector<CellOutcome> outcomes(results.cells.size());
     std::vector<std::vector<TimedRun>> timed(results.cells.size());
+    std::vector<std::vector<const CountedRun *>> counted(results.cells.size());
     for (size_t i = 0; i < outcomes.size(); ++i) {
         outcomes[i].cell = results.cells[i];
         outcomes[i].planned_runs = results.planned_runs_per_cell;
@@ -87,6 +88,8 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
         if (result.outcome == RunOutcome::ok && !run.warmup) {
             if (run.has_frame_times)
                 timed[static_cast<size_t>(run.cell)].push_back({&run});
+            if (run.has_counts)
+                counted[static_cast<size_t>(run.cell)].push_back(&run.counted);
             outcome.rates.push_back(result.report.frame_rate);
             outcome.rounds.push_back(run.index);
             // Every measure's per-run values, frame times' too, so that
@@ -102,6 +105,10 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
         CellOutcome &outcome = outcomes[i];
         outcome.summary = summarize_runs(outcome.rates);
         summarize_frame_times_of(&outcome, timed[i], results);
+        if (!counted[i].empty()) {
+            outcome.has_counted = true;
+            outcome.counted = summarize_counted(counted[i], results.profile_functions);
+        }
         if (outcome.failure)
             outcome.status = CellStatus::failed;
         else if (static_cast<int>(outcome.rates.size()) < outcome.planned_runs)

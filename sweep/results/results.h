@@ -18,6 +18,7 @@
 #include "sweep/run/context.h"
 #include "sweep/run/report.h"
 #include "sweep/run/runner.h"
+#include "sweep/results/counted_cell.h"
 #include "sweep/results/frame_times.h"
 #include "sweep/results/statistics.h"
 
@@ -32,6 +33,8 @@ struct RunRecord {
     bool has_frame_times = false;
     std::vector<std::uint32_t> frame_times_ns; // between consecutive frame ends
     FrameTimeSummary frame_summary;            // of frame_times_ns
+    bool has_counts = false;                   // a counted run that completed
+    CountedRun counted;
 };
 
 enum class CellStatus { ok, failed, incomplete };
@@ -72,6 +75,9 @@ struct CellOutcome {
     int trace_run = 0;
     double trace_rate = 0.0;
     std::vector<double> frame_time_trace;
+    // Counted sweeps: the counts over the measured runs that completed.
+    bool has_counted = false;
+    CountedCell counted;
 };
 
 struct SweepResults {
@@ -85,9 +91,12 @@ struct SweepResults {
     bool interrupted = false;
     bool frame_times = false; // recorded through the probe
     std::optional<std::uint32_t> placement_seed;
-    TraceChoice trace;         // the run each cell's frame-time trace shows
-    double stutter_ms = 0.0;   // 0: a stutter is twice its run's median
-    std::string until_warning; // with --until: why the added rounds ended short of it, or ""
+    TraceChoice trace;          // the run each cell's frame-time trace shows
+    double stutter_ms = 0.0;    // 0: a stutter is twice its run's median
+    std::string until_warning;  // with --until: why the added rounds ended short of it, or ""
+    bool counted = false;       // every run under callgrind
+    std::uint64_t frames = 0;   // fixed work per run (counted: after the warm-up frames), 0 for none
+    int profile_functions = 10; // top functions kept per counted cell
 };
 
 // A cell is failed when one of its runs failed, incomplete when it has

@@ -47,6 +47,15 @@ struct CpuFacts {
     std::map<std::string, std::string> governors; // per core
 };
 
+// How a counted sweep counted (--counted): recorded so that its counts can
+// be compared with another's only where they mean the same.
+struct CountedFacts {
+    std::uint64_t warmup_frames = 0;
+    std::uint64_t frames = 0; // counted per run, after the warm-up frames
+    int jobs = 0;             // runs at a time
+    std::string i1, d1, ll;   // the simulated caches, "SIZE,WAYS,LINE"
+};
+
 struct SweepContext {
     std::string tool = "spritebench-sweep";
     MachineFacts machine;
@@ -66,6 +75,10 @@ struct SweepContext {
     std::string trace;       // which run each cell's trace shows: "slowest", "median", "run N"
     double stutter_ms = 0.0; // 0: a stutter is twice its run's median
     std::optional<std::uint32_t> placement_seed;
+    std::uint64_t frames = 0; // fixed work: every run ends after its frames; 0 for none
+    std::optional<CountedFacts> counted;
+    int shard_index = 1; // --shard K/N; 1 of 1 for a whole plan
+    int shard_count = 1;
     std::string benchmark; // the first benchmark's path
     std::string image;     // the first image's path
     std::string probe;

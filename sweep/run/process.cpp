@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <new>
 #include <set>
 #include <sstream>
 
@@ -35,6 +37,15 @@ std::set<pid_t> &owned_children()
 {
     static std::set<pid_t> children;
     return children;
+}
+
+// Guards owned_children: counted runs start and end children from several
+// threads, and a child must be owned before another thread looks for
+// orphans, from the fork on.
+std::mutex &children_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
 }
 
 void close_fd(int *fd)
@@ -202,15 +213,22 @@ Process::Process(const Launch &launch)
     sigprocmask(SIG_SETMASK, &all, &previous);
     pid_t parent = getpid();
     std::fflush(nullptr);
+    std::unique_lock<std::mutex> owning(children_mutex());
     pid_t pid = fork();
-    if (pid == 0)
+    if (pid == 0) {
+        // The child's copy of the mutex is held by this thread's copy, which
+        // will not let go of it: a child that starts children of its own
+        // (a process run instead of exec) needs a fresh one.
+        new (&children_mutex()) std::mutex;
         become_child(launch, parent, out_pipe[1], err_pipe[1]);
+    }
     int fork_error = errno;
     if (pid > 0) {
         // Also here, so that the group exists before anyone signals it.
         setpgid(pid, pid);
         owned_children().insert(pid);
     }
+    owning.unlock();
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 
     close_fd(&out_pipe[1]);
@@ -373,7 +391,10 @@ ProcessEnd Process::reap(bool killed)
     end.usage.max_rss_kib = usage.ru_maxrss;
     end.usage.voluntary_switches = usage.ru_nvcsw;
     end.usage.involuntary_switches = usage.ru_nivcsw;
-    owned_children().erase(pid_);
+    {
+        std::lock_guard<std::mutex> lock(children_mutex());
+        owned_children().erase(pid_);
+    }
     pid_ = -1;
     read_captured();
     release();
@@ -410,6 +431,7 @@ void become_child_subreaper()
  */
 int end_orphans()
 {
+    std::lock_guard<std::mutex> lock(children_mutex());
     int ended = 0;
     for (int round = 0; round < 100; ++round) {
         std::vector<pid_t> found = orphans();

@@ -69,8 +69,9 @@ struct ProcessEnd {
  * One child. It starts in the constructor and is always reaped: at the
  * latest the destructor kills its process group and waits for it. Until it
  * is reaped, its id cannot be reused, so signalling it and its group is safe.
- * The parent-death signal follows the thread that started the child; the
- * sweep has only one.
+ * The parent-death signal follows the thread that started the child, so a
+ * child must not outlive that thread: the counted runs' threads each live
+ * as long as their run (sweep/run/parallel.h).
  */
 class Process {
 public:

@@ -29,6 +29,10 @@ void add_probe_environment(const SweepOptions &options, const SweepSetup &setup,
         {SPRITEBENCH_PROBE_SEED_VARIABLE, options.placement_seed ? std::to_string(*options.placement_seed) : ""});
     environment.push_back({SPRITEBENCH_PROBE_CAPTURE_VARIABLE, probe.capture_frames});
     environment.push_back({SPRITEBENCH_PROBE_CAPTURE_DIR_VARIABLE, probe.capture_dir});
+    environment.push_back(
+        {SPRITEBENCH_PROBE_FRAMES_VARIABLE, options.frames ? std::to_string(options.frames) : ""});
+    environment.push_back({SPRITEBENCH_PROBE_WARMUP_FRAMES_VARIABLE,
+                           options.counted.enabled ? std::to_string(options.counted.warmup_frames) : ""});
 }
 
 } // namespace
@@ -68,6 +72,12 @@ RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, con
     request.run_seconds = options.run_seconds;
     request.timeout_seconds = options.timeout_seconds;
     request.startup_seconds = options.startup_seconds;
+    if (options.frames > 0) {
+        // Fixed work ends by itself; --timeout bounds the whole run.
+        request.ends_by_itself = true;
+        request.run_seconds = options.timeout_seconds;
+        request.timeout_seconds = 5.0;
+    }
     request.interrupted = interrupt_flag();
     return request;
 }

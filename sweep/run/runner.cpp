@@ -243,6 +243,7 @@ RunResult run_benchmark(const RunRequest &request)
         fs::copy_file(request.image, dir.path() / "icon.bmp");
         ProcessEnd end;
         bool was_interrupted = false;
+        bool ended_in_time = false;
         Clock::time_point start = Clock::now();
         Clock::time_point loop_start = start;
         {
@@ -253,6 +254,7 @@ RunResult run_benchmark(const RunRequest &request)
             bool ended = benchmark.ended();
             if (result.loop_started)
                 ended = wait_for_run(benchmark, request);
+            ended_in_time = ended;
             was_interrupted = !ended && interrupted(request);
             result.startup_timed_out = !ended && !was_interrupted && !result.loop_started;
             end = benchmark.stop(request.timeout_seconds);
@@ -266,6 +268,12 @@ RunResult run_benchmark(const RunRequest &request)
         result.stderr_line = cut_text(
             first_line(read_file_start((dir.path() / "stderr.txt").string(), error_text_bytes + 1)));
         classify(&result, end, was_interrupted, request.startup_seconds);
+        if (request.ends_by_itself && !ended_in_time && result.outcome == RunOutcome::ok) {
+            result.outcome = RunOutcome::failed;
+            result.reason = "did not end by itself within " +
+                            std::to_string(static_cast<long long>(request.run_seconds)) +
+                            " seconds (see --timeout)";
+        }
         result.reason = cut_text(result.reason);
     } catch (const fs::filesystem_error &error) {
         result.reason = "cannot copy the sprite image: " + error.code().message();

@@ -29,6 +29,9 @@ struct RunRequest {
     // probe's, renamed into place whole), run_seconds being the most it
     // may take to appear.
     std::string end_when_exists;
+    // Fixed work: the run ends by itself (after its frames); run_seconds is
+    // then how long it may take before it is ended and failed.
+    bool ends_by_itself = false;
     // When it becomes non-zero the run is ended early, as at its time.
     const volatile std::sig_atomic_t *interrupted = nullptr;
 };

@@ -106,7 +106,9 @@ SweepSetup check_setup(const SweepOptions &options)
     setup.runtimes = resolve_runtimes(options.axes.of(AxisId::runtime));
     setup.drivers = resolve_drivers(options.axes.of(AxisId::driver));
     setup.output_dir = options.output_dir.empty() ? default_output_dir("sweep") : options.output_dir;
-    if (options.frame_times || options.placement_seed) {
+    if (options.counted.enabled && !on_path(options.counted.valgrind))
+        throw Error("counted runs need valgrind's callgrind (Debian package valgrind)");
+    if (options.frame_times || options.placement_seed || options.frames > 0) {
         setup.probe = options.probe.empty() ? default_probe() : options.probe;
         std::string problem = file_problem(setup.probe);
         if (!problem.empty())

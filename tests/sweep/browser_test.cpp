@@ -222,6 +222,29 @@ TEST(BrowserPage, FrameTimesReadAtDesktopAndPhoneWidths)
     EXPECT_EQ(screenshot(dir, page, 1280, "report-frame-times-1280.png"), 1280);
 }
 
+// A counted sweep's page: the table of counted measures, and per cell a
+// bar of its frame by library and a table of its top functions.
+TEST(BrowserPage, CountedWorkReadsAtDesktopAndPhoneWidths)
+{
+    REQUIRE_CHROMIUM();
+    if (!sweep::on_path("valgrind"))
+        GTEST_SKIP() << "valgrind is not installed";
+    TempDir dir;
+    Sweep sweep = run_sweep(dir,
+                            {"--counted", "--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d",
+                             "8,16", "-n", "10", "-s", "64x48", "--frames", "2", "-r", "system"},
+                            {{"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    std::string page = dir.file("out/report.html");
+    BrowserView view = view_in_browser(dir, page, "counted-table");
+    // The main plot, a distribution per cell and a library bar per cell.
+    expect_readable(view, 2, 1 + 2 + 2);
+    std::string text = view.widths["1280"]["body_text"].get<std::string>();
+    EXPECT_NE(text.find("Where a frame goes"), std::string::npos);
+    EXPECT_NE(text.find("libSDL-1.2.so"), std::string::npos);
+    EXPECT_EQ(screenshot(dir, page, 1280, "report-counted-1280.png"), 1280);
+}
+
 TEST(BrowserPage, ComparisonReadsAtDesktopAndPhoneWidths)
 {
     REQUIRE_CHROMIUM();

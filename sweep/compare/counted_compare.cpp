@@ -1,0 +1,109 @@
+// Comparing counted cells.
+#include "sweep/compare/counted_compare.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "sweep/error.h"
+#include "sweep/results/counted_cell.h"
+#include "sweep/results/measures.h"
+#include "sweep/results/statistics.h"
+
+namespace sweep {
+
+const double default_counted_noise_percent = 0.01;
+
+bool is_counted(const SummaryFile &summary)
+{
+    return summary.context.counted.has_value();
+}
+
+void check_one_kind(const std::vector<std::pair<std::string, const SummaryFile *>> &files)
+{
+    const std::pair<std::string, const SummaryFile *> *counted = nullptr, *timed = nullptr;
+    for (const auto &file : files)
+        (is_counted(*file.second) ? counted : timed) = &file;
+    if (counted && timed)
+        throw Error(counted->first + " counted its runs under callgrind and " + timed->first +
+                    " timed them on the wall clock: counts and frame rates do not compare; give summaries of "
+                    "one kind");
+}
+
+std::string compared_measure(const std::string &given, bool counted)
+{
+    std::string name = given.empty() || (counted && given == "fps") ? (counted ? "estimated_cycles" : "fps")
+                                                                    : given;
+    bool is_counted_measure = find_counted_measure(name) != nullptr;
+    if (counted == is_counted_measure && find_measure(name))
+        return name;
+    std::string counted_names;
+    for (const CountedMeasureRow &row : counted_measure_rows())
+        counted_names += std::string(counted_names.empty() ? "" : ", ") + row.name;
+    if (!find_measure(name)) {
+        std::string names;
+        for (const Measure &row : measures())
+            names += std::string(names.empty() ? "" : ", ") + row.name;
+        throw Error("--measure " + name + ": no such measure (the measures are " + names + ")");
+    }
+    if (is_counted_measure)
+        throw Error("--measure " + name +
+                    " is a counted measure, and these summaries are not counted (--counted)");
+    throw Error("--measure " + name + ": counted summaries compare on " + counted_names);
+}
+
+CountedRatio counted_ratio(const CellOutcome &baseline, const CellOutcome &candidate, const std::string &measure)
+{
+    CountedRatio out;
+    auto runs_of = [&](const CellOutcome &cell) {
+        auto found = cell.measures.find(measure);
+        return found == cell.measures.end() ? std::vector<double>{} : found->second;
+    };
+    std::vector<double> base = runs_of(baseline), cand = runs_of(candidate);
+    out.baseline_runs = static_cast<int>(base.size());
+    out.candidate_runs = static_cast<int>(cand.size());
+    if (base.empty() || cand.empty())
+        return out;
+    out.baseline = summarize_runs(base).median;
+    out.candidate = summarize_runs(cand).median;
+    auto [base_low, base_high] = std::minmax_element(base.begin(), base.end());
+    auto [cand_low, cand_high] = std::minmax_element(cand.begin(), cand.end());
+    if (!(out.candidate > 0.0) || !(*cand_low > 0.0))
+        return out;
+    out.has_ratio = true;
+    out.ratio = out.baseline / out.candidate;
+    // Counts have no sampling distribution to speak of: what the runs of a
+    // cell disagree by is all the uncertainty there is, and the interval
+    // holds every ratio of a baseline run to a candidate run.
+    out.interval = {*base_low / *cand_high, *base_high / *cand_low, base.size() >= 2 && cand.size() >= 2};
+    return out;
+}
+
+std::vector<FunctionChange> function_changes(const CellOutcome &baseline, const CellOutcome &candidate, int count)
+{
+    std::map<std::pair<std::string, std::string>, FunctionChange> changes;
+    for (const FunctionCost &function : baseline.counted.profile) {
+        FunctionChange &change = changes[{function.function, function.library}];
+        change.function = function.function;
+        change.library = function.library;
+        change.baseline = function.self;
+    }
+    for (const FunctionCost &function : candidate.counted.profile) {
+        FunctionChange &change = changes[{function.function, function.library}];
+        change.function = function.function;
+        change.library = function.library;
+        change.candidate = function.self;
+    }
+    std::vector<FunctionChange> list;
+    for (const auto &entry : changes)
+        if (entry.second.candidate != entry.second.baseline)
+            list.push_back(entry.second);
+    std::stable_sort(list.begin(), list.end(), [](const FunctionChange &a, const FunctionChange &b) {
+        return std::fabs(a.candidate - a.baseline) > std::fabs(b.candidate - b.baseline);
+    });
+    if (list.size() > static_cast<std::size_t>(std::max(count, 0)))
+        list.resize(static_cast<std::size_t>(std::max(count, 0)));
+    return list;
+}
+
+} // namespace sweep

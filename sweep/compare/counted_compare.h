@@ -1,0 +1,69 @@
+// compare on counts: a counted measure's runs per cell, an interval from
+// the spread of the runs, the noise band that A/A counts set, and the
+// functions whose cost changed most between two cells.
+#ifndef SPRITEBENCH_SWEEP_COUNTED_COMPARE_H
+#define SPRITEBENCH_SWEEP_COUNTED_COMPARE_H
+
+#include <string>
+#include <vector>
+
+#include "sweep/compare/verdict.h"
+#include "sweep/compare/summary_reader.h"
+
+namespace sweep {
+
+/*
+ * Default of --noise for counted measures, in percent, within one sweep and
+ * between sweeps alike: counts of the same work agree far closer than this
+ * (A/A figures in the closing notes of the counted runs and in
+ * tools/counted-check.sh), and a change of 0.2 % in the work is 20 times
+ * beyond it.
+ */
+extern const double default_counted_noise_percent;
+
+// Whether the summary's runs were counted (its context says so).
+bool is_counted(const SummaryFile &summary);
+
+// Throws Error, one line, when the summaries mix counted and wall-clock runs.
+void check_one_kind(const std::vector<std::pair<std::string, const SummaryFile *>> &files);
+
+/*
+ * The measure compare uses: given, or estimated_cycles for counted
+ * summaries and fps otherwise; Error when the name is not a measure
+ * compare can take for this kind of summary.
+ */
+std::string compared_measure(const std::string &given, bool counted);
+
+struct CountedRatio {
+    bool has_ratio = false;
+    double baseline = 0.0; // the cells' medians of the measure
+    double candidate = 0.0;
+    // As a speed, like frame rates: baseline / candidate cost, below 1
+    // costs more; the interval runs from the dearest pairing of runs to
+    // the cheapest.
+    double ratio = 0.0;
+    RatioInterval interval;
+    int baseline_runs = 0;
+    int candidate_runs = 0;
+};
+
+CountedRatio counted_ratio(const CellOutcome &baseline, const CellOutcome &candidate, const std::string &measure);
+
+struct FunctionChange {
+    std::string function;
+    std::string library;
+    double baseline = 0.0; // self estimated cycles per frame; 0 where it is not among the side's top functions
+    double candidate = 0.0;
+};
+
+/*
+ * The functions whose own cost changed most between the cells, largest
+ * change first, at most count; from the profiles the summaries keep (each
+ * side's top functions), so a function beyond one side's top counts as 0
+ * there.
+ */
+std::vector<FunctionChange> function_changes(const CellOutcome &baseline, const CellOutcome &candidate, int count);
+
+} // namespace sweep
+
+#endif

@@ -1,0 +1,71 @@
+// Summarizing a counted cell's runs.
+#include "sweep/results/counted_cell.h"
+
+#include <algorithm>
+
+namespace sweep {
+
+const std::vector<CountedMeasureRow> &counted_measure_rows()
+{
+    static const std::vector<CountedMeasureRow> rows = {
+        {"instructions", "Instructions", &CountedMeasures::instructions},
+        {"data_reads", "Data reads", &CountedMeasures::data_reads},
+        {"data_writes", "Data writes", &CountedMeasures::data_writes},
+        {"l1_misses", "L1 misses", &CountedMeasures::l1_misses},
+        {"ll_misses", "LL misses", &CountedMeasures::ll_misses},
+        {"estimated_cycles", "Estimated cycles", &CountedMeasures::estimated_cycles},
+    };
+    return rows;
+}
+
+const CountedMeasureRow *find_counted_measure(const std::string &name)
+{
+    for (const CountedMeasureRow &row : counted_measure_rows())
+        if (name == row.name)
+            return &row;
+    return nullptr;
+}
+
+namespace {
+
+double median_of(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+} // namespace
+
+CountedCell summarize_counted(const std::vector<const CountedRun *> &runs, int profile_functions)
+{
+    CountedCell cell;
+    cell.runs = static_cast<int>(runs.size());
+    if (runs.empty())
+        return cell;
+    cell.frames = runs.front()->frames;
+    for (const CountedRun *run : runs) {
+        cell.each.push_back(run->per_frame);
+        cell.files.push_back(run->file);
+    }
+    for (const CountedMeasureRow &row : counted_measure_rows()) {
+        std::vector<double> values;
+        for (const CountedMeasures &measures : cell.each)
+            values.push_back(measures.*row.field);
+        double median = median_of(values);
+        cell.median.*row.field = median;
+        auto [low, high] = std::minmax_element(values.begin(), values.end());
+        bool judged = row.field == &CountedMeasures::instructions ||
+                      row.field == &CountedMeasures::estimated_cycles;
+        if (judged && median > 0.0)
+            cell.spread_percent = std::max(cell.spread_percent, 100.0 * (*high - *low) / median);
+    }
+    cell.flagged = cell.spread_percent > counted_spread_flag_percent;
+    const CountedRun &first = *runs.front();
+    std::size_t keep = std::min(first.functions.size(), static_cast<std::size_t>(profile_functions));
+    cell.profile.assign(first.functions.begin(), first.functions.begin() + static_cast<long>(keep));
+    cell.libraries = first.libraries;
+    return cell;
+}
+
+} // namespace sweep

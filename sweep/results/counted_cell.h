@@ -1,0 +1,54 @@
+// A counted cell: its measures over its runs, how far the runs agree, and
+// where its frames go.
+#ifndef SPRITEBENCH_SWEEP_COUNTED_CELL_H
+#define SPRITEBENCH_SWEEP_COUNTED_CELL_H
+
+#include <string>
+#include <vector>
+
+#include "sweep/run/counted.h"
+
+namespace sweep {
+
+// One row of the counted measures: a name, the summary key, and the field.
+struct CountedMeasureRow {
+    const char *name; // the key in summary.json and runs.csv, and compare --measure
+    const char *label;
+    double CountedMeasures::*field;
+};
+
+// instructions, data_reads, data_writes, l1_misses, ll_misses,
+// estimated_cycles: per frame, smaller is better.
+const std::vector<CountedMeasureRow> &counted_measure_rows();
+// The row of that name, or null.
+const CountedMeasureRow *find_counted_measure(const std::string &name);
+
+/*
+ * Runs of one cell that agree closely are the same work counted twice; a
+ * spread beyond this between them (0.01 %) means the work itself changed
+ * from run to run, and the cell is flagged.
+ */
+constexpr double counted_spread_flag_percent = 0.01;
+
+struct CountedCell {
+    int runs = 0;
+    std::uint64_t frames = 0;
+    CountedMeasures median;            // of each measure over the runs
+    std::vector<CountedMeasures> each; // per run, in the order they ran
+    // (max - min) / median of the instructions or the estimated cycles,
+    // whichever is larger; the misses are small counts that a single page
+    // or cache line moves by far more, and are not judged.
+    double spread_percent = 0.0;
+    bool flagged = false;
+    std::vector<FunctionCost> profile; // the top functions of the first run, dearest first
+    std::vector<LibraryCost> libraries;
+    std::vector<std::string> files; // the callgrind files of its runs
+};
+
+// From the counted runs of a cell, in the order they ran; profile_functions
+// bounds the profile.
+CountedCell summarize_counted(const std::vector<const CountedRun *> &runs, int profile_functions);
+
+} // namespace sweep
+
+#endif

@@ -1,0 +1,236 @@
+// Parsing callgrind's output format: header lines, compressed names, cost
+// lines and the call lines whose following cost line is inclusive.
+#include "sweep/run/callgrind_file.h"
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <utility>
+
+#include "sweep/error.h"
+#include "sweep/files.h"
+
+namespace sweep {
+
+namespace {
+
+// Callgrind output of a long run is large, but far from this.
+constexpr std::size_t largest_callgrind_bytes = 512u << 20;
+
+[[noreturn]] void malformed(const std::string &name, int line, const std::string &what)
+{
+    throw Error(name + ":" + std::to_string(line) + ": not a callgrind output file (" + what + ")");
+}
+
+bool starts_with(const std::string &text, const char *prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+/*
+ * Names may be compressed: "(12) name" defines number 12, "(12)" alone
+ * refers to it later. Objects, files and functions have a table each.
+ */
+class NameTable {
+public:
+    std::string resolve(const std::string &text, const std::string &name, int line)
+    {
+        if (text.empty() || text[0] != '(')
+            return text;
+        std::size_t close = text.find(')');
+        if (close == std::string::npos)
+            malformed(name, line, "a compressed name without ')'");
+        std::string id = text.substr(1, close - 1);
+        std::size_t rest = text.find_first_not_of(' ', close + 1);
+        if (rest == std::string::npos) {
+            auto found = names_.find(id);
+            if (found == names_.end())
+                malformed(name, line, "the compressed name (" + id + ") is used before it is defined");
+            return found->second;
+        }
+        names_[id] = text.substr(rest);
+        return names_[id];
+    }
+
+private:
+    std::map<std::string, std::string> names_;
+};
+
+// Splits a line of numbers; false when a field is not a number.
+bool numbers_of(const std::string &text, std::vector<std::uint64_t> *values)
+{
+    std::istringstream in(text);
+    std::string field;
+    values->clear();
+    while (in >> field) {
+        char *end = nullptr;
+        unsigned long long value = std::strtoull(field.c_str(), &end, 0);
+        if (*end != '\0' || field[0] == '-')
+            return false;
+        values->push_back(value);
+    }
+    return true;
+}
+
+bool is_cost_line(const std::string &line)
+{
+    char c = line[0];
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '*';
+}
+
+// The costs of a cost line: the fields after the position columns.
+std::vector<std::uint64_t> costs_of(const std::string &line, std::size_t positions, std::size_t events,
+                                    const std::string &name, int number)
+{
+    std::istringstream in(line);
+    std::string field;
+    for (std::size_t i = 0; i < positions; ++i)
+        in >> field;
+    std::string rest;
+    std::getline(in, rest);
+    std::vector<std::uint64_t> costs;
+    if (!numbers_of(rest, &costs) || costs.size() > events)
+        malformed(name, number, "a cost line that is not numbers, one per event");
+    costs.resize(events, 0);
+    return costs;
+}
+
+void add(std::vector<std::uint64_t> *sum, const std::vector<std::uint64_t> &costs)
+{
+    sum->resize(costs.size(), 0);
+    for (std::size_t i = 0; i < costs.size(); ++i)
+        (*sum)[i] += costs[i];
+}
+
+} // namespace
+
+CallgrindFile parse_callgrind_file(const std::string &text, const std::string &name)
+{
+    CallgrindFile file;
+    NameTable objects, files, functions;
+    std::map<std::pair<std::string, std::string>, std::size_t> function_index;
+    std::size_t positions = 1;
+    std::string object;
+    std::size_t current = SIZE_MAX; // the function cost lines belong to
+    bool call_pending = false, jump_pending = false, seen_events = false, seen_format = false;
+    bool seen_summary = false;
+
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        if (line[0] == '#') {
+            seen_format = seen_format || starts_with(line, "# callgrind format");
+            continue;
+        }
+        if (is_cost_line(line)) {
+            if (!seen_events)
+                malformed(name, number, "a cost line before the events line");
+            std::vector<std::uint64_t> costs = costs_of(line, positions, file.events.size(), name, number);
+            if (jump_pending) {
+                jump_pending = false;
+                continue;
+            }
+            if (current == SIZE_MAX)
+                malformed(name, number, "a cost line outside any function");
+            FunctionCosts &function = file.functions[current];
+            if (!call_pending)
+                add(&function.self, costs);
+            add(&function.inclusive, costs);
+            call_pending = false;
+            continue;
+        }
+        std::size_t equals = line.find('=');
+        std::size_t colon = line.find(':');
+        if (equals != std::string::npos && (colon == std::string::npos || equals < colon)) {
+            std::string key = line.substr(0, equals);
+            std::string value = line.substr(equals + 1);
+            if (key == "ob") {
+                object = objects.resolve(value, name, number);
+            } else if (key == "cob") {
+                objects.resolve(value, name, number);
+            } else if (key == "fl" || key == "fi" || key == "fe" || key == "cfi" || key == "cfl") {
+                files.resolve(value, name, number);
+            } else if (key == "fn") {
+                std::string function = functions.resolve(value, name, number);
+                auto inserted = function_index.insert({{object, function}, file.functions.size()});
+                if (inserted.second) {
+                    FunctionCosts costs;
+                    costs.function = function;
+                    costs.object = object;
+                    costs.self.assign(file.events.size(), 0);
+                    costs.inclusive.assign(file.events.size(), 0);
+                    file.functions.push_back(costs);
+                }
+                current = inserted.first->second;
+            } else if (key == "cfn") {
+                functions.resolve(value, name, number);
+            } else if (key == "calls") {
+                call_pending = true;
+            } else if (key == "jump" || key == "jcnd") {
+                jump_pending = true;
+            }
+            continue;
+        }
+        if (colon == std::string::npos)
+            malformed(name, number, "a line that is neither a header, a name nor costs");
+        std::string key = line.substr(0, colon);
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        if (key == "events") {
+            std::istringstream events(value);
+            std::string event;
+            while (events >> event)
+                file.events.push_back(event);
+            if (file.events.empty())
+                malformed(name, number, "no events");
+            seen_events = true;
+        } else if (key == "positions") {
+            std::istringstream columns(value);
+            std::string column;
+            positions = 0;
+            while (columns >> column)
+                ++positions;
+        } else if (key == "summary" || (key == "totals" && !seen_summary)) {
+            // callgrind's own total of the counted events; the totals line
+            // adds what the dump request itself cost.
+            if (!numbers_of(value, &file.totals))
+                malformed(name, number, "totals that are not numbers");
+            seen_summary = seen_summary || key == "summary";
+        } else if (key == "cmd") {
+            file.command = value;
+        } else if (key == "desc") {
+            if (starts_with(value, "Trigger: "))
+                file.trigger = value.substr(9);
+            else if (value.find(" cache: ") != std::string::npos)
+                file.cache_descriptions.push_back(value);
+        }
+    }
+    if (!seen_format && !seen_events)
+        malformed(name, number, "no \"# callgrind format\" line and no events");
+    if (!seen_events)
+        malformed(name, number, "no events line");
+    file.totals.resize(file.events.size(), 0);
+    return file;
+}
+
+CallgrindFile read_callgrind_file(const std::string &path)
+{
+    return parse_callgrind_file(read_file(path, largest_callgrind_bytes), path);
+}
+
+std::uint64_t event_value(const std::vector<std::string> &events, const std::vector<std::uint64_t> &values,
+                          const std::string &event)
+{
+    for (std::size_t i = 0; i < events.size() && i < values.size(); ++i)
+        if (events[i] == event)
+            return values[i];
+    return 0;
+}
+
+} // namespace sweep

@@ -1,0 +1,41 @@
+// Reading a callgrind output file: its events, totals and, per function,
+// its own (self) and inclusive costs with the object it lives in.
+#ifndef SPRITEBENCH_SWEEP_CALLGRIND_FILE_H
+#define SPRITEBENCH_SWEEP_CALLGRIND_FILE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sweep {
+
+struct FunctionCosts {
+    std::string function;
+    std::string object;                   // the executable or library, as callgrind names it
+    std::vector<std::uint64_t> self;      // one per event
+    std::vector<std::uint64_t> inclusive; // self and everything it called
+};
+
+struct CallgrindFile {
+    std::vector<std::string> events;   // "Ir", "Dr", ...
+    std::vector<std::uint64_t> totals; // the summary line (what callgrind_annotate calls the program's totals)
+    std::string trigger;               // what made the dump: "Client Request: NAME", "Program termination"
+    std::string command;
+    std::vector<std::string> cache_descriptions; // "I1 cache: 32768 B, 64 B, 8-way associative", ...
+    std::vector<FunctionCosts> functions;
+};
+
+// Parses the text of one dump (the format of callgrind 3.x, with or
+// without name compression); throws Error naming `name` when it is not one.
+CallgrindFile parse_callgrind_file(const std::string &text, const std::string &name);
+
+// Reads and parses the file at path; throws Error as read_file does.
+CallgrindFile read_callgrind_file(const std::string &path);
+
+// The value of an event by its name, 0 when the file has no such event.
+std::uint64_t event_value(const std::vector<std::string> &events, const std::vector<std::uint64_t> &values,
+                          const std::string &event);
+
+} // namespace sweep
+
+#endif

@@ -1,0 +1,159 @@
+// The callgrind command line of a counted run, and its dump read into
+// measures and a profile.
+#include "sweep/run/counted.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "probe/probe_names.h"
+#include "sweep/error.h"
+#include "sweep/run/callgrind_file.h"
+
+namespace sweep {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct EventCounts {
+    double ir, dr, dw, i1, d1r, d1w, lli, llr, llw;
+};
+
+EventCounts event_counts(const std::vector<std::string> &events, const std::vector<std::uint64_t> &values)
+{
+    auto value = [&](const char *name) { return static_cast<double>(event_value(events, values, name)); };
+    return {value("Ir"),   value("Dr"),   value("Dw"),   value("I1mr"), value("D1mr"),
+            value("D1mw"), value("ILmr"), value("DLmr"), value("DLmw")};
+}
+
+double estimated_cycles(const EventCounts &counts)
+{
+    double accesses = counts.ir + counts.dr + counts.dw;
+    double l1_misses = counts.i1 + counts.d1r + counts.d1w;
+    double ll_misses = counts.lli + counts.llr + counts.llw;
+    return (accesses - l1_misses) + 5.0 * (l1_misses - ll_misses) + 35.0 * ll_misses;
+}
+
+bool has_cache_events(const std::vector<std::string> &events)
+{
+    for (const char *event : {"Ir", "Dr", "Dw", "I1mr", "D1mr", "D1mw", "ILmr", "DLmr", "DLmw"})
+        if (std::find(events.begin(), events.end(), event) == events.end())
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string cache_level_text(const CacheLevel &level)
+{
+    return std::to_string(level.size) + "," + std::to_string(level.associativity) + "," +
+           std::to_string(level.line);
+}
+
+/*
+ * Instrumented from the start, so that the simulated cache is warm when the
+ * count starts; the probe zeroes the counts after the warm-up frames and
+ * dumps them after the counted ones. Children are followed, so a wrapper
+ * script that execs the benchmark leads to the benchmark; each process
+ * dumps into its own file (%p), and only the probe's dump is read.
+ */
+std::vector<std::string> callgrind_command(const CountedOptions &counted, const std::string &dump_dir)
+{
+    return {counted.valgrind,
+            "--tool=callgrind",
+            "--cache-sim=yes",
+            "--I1=" + cache_level_text(counted.cache.i1),
+            "--D1=" + cache_level_text(counted.cache.d1),
+            "--LL=" + cache_level_text(counted.cache.ll),
+            "--trace-children=yes",
+            "--callgrind-out-file=" + dump_dir + "/callgrind.out.%p",
+            "--log-file=" + dump_dir + "/valgrind.log.%p"};
+}
+
+RunRequest under_callgrind(const RunRequest &request, const CountedOptions &counted, const std::string &dump_dir)
+{
+    RunRequest wrapped = request;
+    std::vector<std::string> command = callgrind_command(counted, dump_dir);
+    wrapped.benchmark = command.front();
+    wrapped.arguments.assign(command.begin() + 1, command.end());
+    wrapped.arguments.push_back(request.benchmark);
+    wrapped.arguments.insert(wrapped.arguments.end(), request.arguments.begin(), request.arguments.end());
+    return wrapped;
+}
+
+CountedMeasures counted_measures(const std::vector<std::string> &events, const std::vector<std::uint64_t> &values,
+                                 std::uint64_t frames)
+{
+    EventCounts counts = event_counts(events, values);
+    double n = static_cast<double>(frames == 0 ? 1 : frames);
+    CountedMeasures measures;
+    measures.instructions = counts.ir / n;
+    measures.data_reads = counts.dr / n;
+    measures.data_writes = counts.dw / n;
+    measures.l1_misses = (counts.i1 + counts.d1r + counts.d1w) / n;
+    measures.ll_misses = (counts.lli + counts.llr + counts.llw) / n;
+    measures.estimated_cycles = estimated_cycles(counts) / n;
+    return measures;
+}
+
+CountedRun take_counted_run(const std::string &dump_dir, const std::string &keep_path, std::uint64_t frames)
+{
+    std::error_code error;
+    std::string found;
+    CallgrindFile dump;
+    const std::string trigger = std::string("Client Request: ") + SPRITEBENCH_PROBE_DUMP_NAME;
+    std::vector<fs::path> files;
+    for (const fs::directory_entry &entry : fs::directory_iterator(dump_dir, error))
+        if (entry.path().filename().string().rfind("callgrind.out.", 0) == 0)
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path &path : files) {
+        CallgrindFile file = read_callgrind_file(path.string());
+        if (file.trigger == trigger) {
+            if (!found.empty())
+                throw Error("two processes of the run dumped counted frames (" + found + ", " + path.string() +
+                            ")");
+            found = path.string();
+            dump = std::move(file);
+        }
+    }
+    if (found.empty()) {
+        fs::remove_all(dump_dir, error);
+        throw Error("the run left no count of its frames: the probe did not run under callgrind (is the "
+                    "benchmark, or what a wrapper execs, an SDL program the probe reaches?)");
+    }
+    if (!has_cache_events(dump.events))
+        throw Error(found + ": callgrind counted without its cache simulation");
+
+    CountedRun run;
+    run.frames = frames;
+    run.per_frame = counted_measures(dump.events, dump.totals, frames);
+    double n = static_cast<double>(frames);
+    std::map<std::string, double> libraries;
+    for (const FunctionCosts &function : dump.functions) {
+        double self = estimated_cycles(event_counts(dump.events, function.self)) / n;
+        double inclusive = estimated_cycles(event_counts(dump.events, function.inclusive)) / n;
+        if (self <= 0.0 && inclusive <= 0.0)
+            continue;
+        std::string library = fs::path(function.object).filename().string();
+        run.functions.push_back({function.function, library, self, inclusive});
+        libraries[library] += self;
+    }
+    std::stable_sort(run.functions.begin(), run.functions.end(),
+                     [](const FunctionCost &a, const FunctionCost &b) { return a.self > b.self; });
+    for (const auto &library : libraries)
+        run.libraries.push_back({library.first, library.second});
+    std::stable_sort(run.libraries.begin(), run.libraries.end(),
+                     [](const LibraryCost &a, const LibraryCost &b) { return a.self > b.self; });
+
+    fs::create_directories(fs::path(keep_path).parent_path(), error);
+    fs::rename(found, keep_path, error);
+    if (error)
+        throw Error("cannot keep the callgrind file as " + keep_path + ": " + error.message());
+    run.file = keep_path;
+    fs::remove_all(dump_dir, error);
+    return run;
+}
+
+} // namespace sweep

@@ -1,0 +1,70 @@
+// Counted runs: one benchmark run under valgrind's callgrind with a fixed
+// simulated cache, and what its dump of the counted frames says per frame.
+#ifndef SPRITEBENCH_SWEEP_COUNTED_H
+#define SPRITEBENCH_SWEEP_COUNTED_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sweep/cli/options.h"
+#include "sweep/run/runner.h"
+
+namespace sweep {
+
+// The counts of a stretch of frames, per frame.
+struct CountedMeasures {
+    double instructions = 0.0;
+    double data_reads = 0.0;
+    double data_writes = 0.0;
+    double l1_misses = 0.0; // instruction and data, read and write
+    double ll_misses = 0.0; // last level: the accesses that went to memory
+    // L1 hits + 5 x last-level hits + 35 x memory accesses.
+    double estimated_cycles = 0.0;
+};
+
+// One function's cost per frame, in estimated cycles.
+struct FunctionCost {
+    std::string function;
+    std::string library; // the file name of its executable or library
+    double self = 0.0;
+    double inclusive = 0.0;
+};
+
+struct LibraryCost {
+    std::string library;
+    double self = 0.0; // estimated cycles per frame of all its functions
+};
+
+struct CountedRun {
+    std::uint64_t frames = 0;
+    CountedMeasures per_frame;
+    std::vector<FunctionCost> functions; // every function that cost anything, dearest first
+    std::vector<LibraryCost> libraries;  // dearest first
+    std::string file;                    // the dump, as kept
+};
+
+// "valgrind" and the options before the benchmark's command line.
+std::vector<std::string> callgrind_command(const CountedOptions &counted, const std::string &dump_dir);
+
+// The request run under callgrind, its dumps going into dump_dir (absolute).
+RunRequest under_callgrind(const RunRequest &request, const CountedOptions &counted, const std::string &dump_dir);
+
+/*
+ * Finds the dump of the counted frames among the files callgrind left in
+ * dump_dir (one per process it followed, the probe's dump among them),
+ * takes its counts and moves it to keep_path; dump_dir is removed. Throws
+ * Error when there is no such dump or it cannot be read.
+ */
+CountedRun take_counted_run(const std::string &dump_dir, const std::string &keep_path, std::uint64_t frames);
+
+// The measures from callgrind's nine cache events, divided by frames.
+CountedMeasures counted_measures(const std::vector<std::string> &events, const std::vector<std::uint64_t> &values,
+                                 std::uint64_t frames);
+
+// "32768,8,64"
+std::string cache_level_text(const CacheLevel &level);
+
+} // namespace sweep
+
+#endif

@@ -1,0 +1,117 @@
+// Reading callgrind's output: compressed names, self and inclusive costs,
+// the summary line, malformed files; and the measures and estimated
+// cycles taken from the nine cache events.
+#include <gtest/gtest.h>
+
+#include "sweep/error.h"
+#include "sweep/run/callgrind_file.h"
+#include "sweep/run/counted.h"
+
+namespace {
+
+// main calls work twice (an inclusive cost of 30 Ir on its call line) and
+// has 5 Ir of its own; work lives in another object and has 30 Ir; names
+// are compressed, as callgrind writes them by default.
+const char *const two_functions = R"(# callgrind format
+version: 1
+creator: callgrind-3.19.0
+cmd: ./program 100
+desc: I1 cache: 32768 B, 64 B, 8-way associative
+desc: Trigger: Client Request: spritebench-counted-frames
+positions: line
+events: Ir Dr Dw I1mr D1mr D1mw ILmr DLmr DLmw
+summary: 35 12 6 3 2 1 1
+totals: 40 13 6 3 2 1 1
+
+ob=(1) /usr/bin/program
+fl=(1) main.c
+fn=(1) main
+3 2 1
++2 3 0 1
+cob=(2) /usr/lib/libwork.so.1
+cfi=(2) work.c
+cfn=(2) work
+calls=2 10
+* 30 10 5 3 2 1 1
+
+ob=(2)
+fl=(2)
+fn=(2)
+10 20 7 3 3 2 1 1
+-2 10 3 2
+)";
+
+TEST(CallgrindFile, SelfAndInclusiveCostsPerFunctionAndObject)
+{
+    sweep::CallgrindFile file = sweep::parse_callgrind_file(two_functions, "dump");
+    ASSERT_EQ(file.events.size(), 9u);
+    EXPECT_EQ(file.events[3], "I1mr");
+    EXPECT_EQ(file.totals, (std::vector<std::uint64_t>{35, 12, 6, 3, 2, 1, 1, 0, 0})) << "the summary line";
+    EXPECT_EQ(file.trigger, "Client Request: spritebench-counted-frames");
+    EXPECT_EQ(file.command, "./program 100");
+    ASSERT_EQ(file.cache_descriptions.size(), 1u);
+    ASSERT_EQ(file.functions.size(), 2u);
+
+    const sweep::FunctionCosts &main = file.functions[0];
+    EXPECT_EQ(main.function, "main");
+    EXPECT_EQ(main.object, "/usr/bin/program");
+    EXPECT_EQ(main.self[0], 5u);
+    EXPECT_EQ(main.inclusive[0], 35u);
+    EXPECT_EQ(main.self[1], 1u);
+    EXPECT_EQ(main.inclusive[1], 11u);
+
+    const sweep::FunctionCosts &work = file.functions[1];
+    EXPECT_EQ(work.function, "work") << "a compressed name used again";
+    EXPECT_EQ(work.object, "/usr/lib/libwork.so.1");
+    EXPECT_EQ(work.self[0], 30u);
+    EXPECT_EQ(work.self[3], 3u);
+    EXPECT_EQ(work.inclusive[0], 30u);
+}
+
+// Estimated cycles: L1 hits + 5 x LL hits + 35 x RAM accesses, per frame.
+TEST(CallgrindFile, MeasuresPerFrame)
+{
+    std::vector<std::string> events = {"Ir", "Dr", "Dw", "I1mr", "D1mr", "D1mw", "ILmr", "DLmr", "DLmw"};
+    std::vector<std::uint64_t> values = {1000, 400, 200, 10, 20, 30, 1, 2, 3};
+    sweep::CountedMeasures measures = sweep::counted_measures(events, values, 4);
+    EXPECT_DOUBLE_EQ(measures.instructions, 250.0);
+    EXPECT_DOUBLE_EQ(measures.data_reads, 100.0);
+    EXPECT_DOUBLE_EQ(measures.data_writes, 50.0);
+    EXPECT_DOUBLE_EQ(measures.l1_misses, 15.0);
+    EXPECT_DOUBLE_EQ(measures.ll_misses, 1.5);
+    // accesses 1600, L1 misses 60, LL misses 6: 1540 + 5 x 54 + 35 x 6
+    EXPECT_DOUBLE_EQ(measures.estimated_cycles, (1540.0 + 270.0 + 210.0) / 4.0);
+}
+
+struct MalformedCase {
+    const char *name;
+    const char *text;
+    const char *message;
+};
+
+class CallgrindMalformed : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(CallgrindMalformed, RefusedNamingTheLine)
+{
+    try {
+        sweep::parse_callgrind_file(GetParam().text, "dump");
+        FAIL() << "accepted";
+    } catch (const sweep::Error &error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos) << error.what();
+        EXPECT_EQ(std::string(error.what()).rfind("dump:", 0), 0u) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CallgrindFiles, CallgrindMalformed,
+    testing::Values(MalformedCase{"empty", "", "no events"},
+                    MalformedCase{"no_events", "# callgrind format\nfn=main\n", "no events"},
+                    MalformedCase{"costs_first", "# callgrind format\n3 4\n", "before the events"},
+                    MalformedCase{"outside_function", "events: Ir\n3 4\n", "outside any function"},
+                    MalformedCase{"letters", "events: Ir\nfn=main\n3 four\n", "not numbers"},
+                    MalformedCase{"too_many_costs", "events: Ir\nfn=main\n3 4 5\n", "one per event"},
+                    MalformedCase{"unknown_name", "events: Ir\nfn=(7)\n3 4\n", "before it is defined"},
+                    MalformedCase{"garbage", "events: Ir\nhello world\n", "neither"}),
+    [](const testing::TestParamInfo<MalformedCase> &param) { return param.param.name; });
+
+} // namespace

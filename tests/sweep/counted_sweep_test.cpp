@@ -1,0 +1,175 @@
+// Counted sweeps of the real benchmark under callgrind, kept tiny (a small
+// screen, few sprites, two frames): the measures per frame, the runs that
+// agree, the profile, the kept callgrind files, a wrapper script counted in
+// the program it execs; and the options counted sweeps refuse.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "sweep/files.h"
+#include "sweep/run/callgrind_file.h"
+#include "tests/sweep/sweep_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char *const measure_keys[] = {"instructions", "data_reads", "data_writes",
+                                    "l1_misses",    "ll_misses",  "estimated_cycles"};
+
+std::vector<std::string> tiny_counted(const std::vector<std::string> &more)
+{
+    std::vector<std::string> arguments = {"--counted", "-d",      "16",        "-n", "10",
+                                          "-s",        "64x48",   "--frames",  "2",  "--warmup-frames",
+                                          "1",         "--image", SPRITE_IMAGE};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+} // namespace
+
+TEST(CountedSweep, MeasuresProfileAndFilesPerCellWithAWrapperCountedInTheProgram)
+{
+    if (!sweep::on_path("valgrind"))
+        GTEST_SKIP() << "valgrind is not installed";
+    TempDir dir;
+    std::string wrapper = write_script(dir.file("wrapped"),
+                                       std::string("exec ") + BENCHMARK_EXECUTABLE + " \"$@\"\n");
+    Sweep sweep = run_sweep(dir,
+                            tiny_counted({"--benchmark", std::string("a=") + BENCHMARK_EXECUTABLE, "--benchmark",
+                                          "b=" + wrapper, "--jobs", "4", "-r", "system"}),
+                            {{"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    const nlohmann::json &context = sweep.summary.at("context");
+    EXPECT_EQ(context.at("placement_seed"), 1) << "fixed by default";
+    EXPECT_EQ(context.at("counted").at("cache").at("LL"), "8388608,16,64");
+    EXPECT_EQ(context.at("counted").at("frames"), 2);
+    EXPECT_EQ(context.at("counted").at("jobs"), 4);
+
+    double instructions[2] = {0.0, 0.0};
+    int side = 0;
+    for (const char *benchmark : {"a", "b"}) {
+        const nlohmann::json &cell = cell_named(sweep.summary,
+                                                std::string(benchmark) + " system dummy 64x48 16bpp none 10");
+        const nlohmann::json &counted = cell.at("counted");
+        for (const char *key : measure_keys)
+            EXPECT_TRUE(counted.at(key).is_number()) << key;
+        EXPECT_GT(counted.at("instructions").get<double>(), 1000.0);
+        EXPECT_GT(counted.at("estimated_cycles").get<double>(), counted.at("instructions").get<double>());
+        ASSERT_EQ(counted.at("runs").size(), 2u);
+        EXPECT_EQ(counted.at("runs")[0], counted.at("runs")[1]) << "the same work counted the same";
+        EXPECT_FALSE(counted.at("flagged").get<bool>());
+        instructions[side++] = counted.at("instructions").get<double>();
+
+        const nlohmann::json &profile = cell.at("profile");
+        ASSERT_GT(profile.size(), 0u);
+        EXPECT_LE(profile.size(), 10u);
+        for (size_t i = 1; i < profile.size(); ++i)
+            EXPECT_GE(profile[i - 1].at("self").get<double>(), profile[i].at("self").get<double>());
+        bool sdl = false;
+        for (const nlohmann::json &function : profile) {
+            EXPECT_GE(function.at("inclusive").get<double>(), function.at("self").get<double>());
+            sdl = sdl || function.at("library").get<std::string>().rfind("libSDL", 0) == 0;
+        }
+        EXPECT_TRUE(sdl) << profile.dump();
+
+        // The kept file says what the summary says.
+        ASSERT_EQ(counted.at("files").size(), 2u);
+        std::string kept = dir.file("out/" + counted.at("files")[0].get<std::string>());
+        sweep::CallgrindFile file = sweep::read_callgrind_file(kept);
+        EXPECT_DOUBLE_EQ(static_cast<double>(sweep::event_value(file.events, file.totals, "Ir")) / 2.0,
+                         counted.at("instructions").get<double>());
+    }
+    EXPECT_EQ(instructions[0], instructions[1]) << "the wrapper's shell is not counted";
+
+    // The same work under two names: the same, and through the gate.
+    ProgramRun compare = run_process({SWEEP_EXECUTABLE, "compare", dir.file("out/summary.json"), "--by",
+                                      "benchmark", "--fail-if-slower", "0.1", "--json", dir.file("compare.json")},
+                                     {}, dir.path);
+    EXPECT_EQ(compare.exit_status, 0) << compare.out << compare.err;
+    nlohmann::json comparison = nlohmann::json::parse(sweep::read_file(dir.file("compare.json")));
+    EXPECT_EQ(comparison.at("measure"), "estimated_cycles");
+    EXPECT_TRUE(comparison.at("counted").get<bool>());
+    ASSERT_EQ(comparison.at("cells").size(), 1u);
+    EXPECT_EQ(comparison.at("cells")[0].at("verdict"), "same");
+    // Instructions agree exactly; the estimate moves by a few cache misses
+    // where the wrapper's longer environment shifts the stack.
+    EXPECT_NEAR(comparison.at("cells")[0].at("ratio").get<double>(), 1.0, 1e-4);
+
+    ASSERT_EQ(sweep.rows.size(), 4u);
+    for (const CsvRow &row : sweep.rows)
+        EXPECT_FALSE(row.at("estimated_cycles").empty());
+}
+
+// Both runtimes and their profiles' libraries; sdl12-compat's work may
+// vary between runs (the spread is reported), so only its libraries are
+// checked.
+TEST(CountedSweep, ProfilesNameEachRuntimesLibraries)
+{
+    if (!sweep::on_path("valgrind") || !fs::exists("/usr/lib/x86_64-linux-gnu/sdl12-compat/libSDL-1.2.so.0"))
+        GTEST_SKIP() << "valgrind or sdl12-compat is not installed";
+    TempDir dir;
+    std::vector<std::string> arguments = tiny_counted({"--benchmark", BENCHMARK_EXECUTABLE});
+    arguments.insert(arguments.end(), {"-r", "system,sdl12-compat=/usr/lib/x86_64-linux-gnu/sdl12-compat"});
+    Sweep sweep = run_sweep(dir, arguments, {{"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    std::string libraries;
+    for (const nlohmann::json &library :
+         cell_named(sweep.summary, "sdl12-compat dummy 64x48 16bpp none 10").at("profile_libraries"))
+        libraries += library.at("library").get<std::string>() + " ";
+    EXPECT_NE(libraries.find("libSDL2"), std::string::npos) << libraries;
+    EXPECT_TRUE(cell_named(sweep.summary, "sdl12-compat dummy 64x48 16bpp none 10")
+                    .at("counted")
+                    .contains("spread_percent"));
+}
+
+struct RefusalCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    const char *message;
+};
+
+class CountedRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(CountedRefusal, OneLineAndStatusTwo)
+{
+    TempDir dir;
+    Sweep sweep = run_sweep(dir, GetParam().arguments, {{"SDL_VIDEODRIVER", "dummy"}});
+    EXPECT_EQ(sweep.process.exit_status, 2);
+    EXPECT_NE(sweep.process.err.find(GetParam().message), std::string::npos) << sweep.process.err;
+    EXPECT_EQ(lines_of(sweep.process.err).size(), 1u) << sweep.process.err;
+    EXPECT_FALSE(fs::exists(dir.file("out/runs.csv")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CountedRefusal,
+    testing::Values(
+        RefusalCase{"jobs_wall_clock", {"--jobs", "4"}, "--jobs is for counted sweeps"},
+        RefusalCase{"one_run", {"--counted", "--runs", "1"}, "at least twice"},
+        RefusalCase{"frame_times", {"--counted", "--frame-times"}, "do not go together"},
+        RefusalCase{"until", {"--counted", "--until", "2"}, "more rounds"},
+        RefusalCase{"time_and_frames", {"-t", "1", "--frames", "10"}, "give one"},
+        RefusalCase{"counted_time", {"--counted", "-t", "1"}, "does not apply to counted runs"},
+        RefusalCase{"zero_frames", {"--frames", "0"}, "--frames \"0\""},
+        RefusalCase{"cache_without_counted", {"--cache-ll", "8388608,16,64"}, "give --counted"},
+        RefusalCase{"cache_sets", {"--counted", "--cache-ll", "1000,3,64"}, "not a cache valgrind simulates"},
+        RefusalCase{"cache_line", {"--counted", "--cache-d1", "32768,8,24"}, "not a cache valgrind simulates"},
+        RefusalCase{"cache_parts", {"--counted", "--cache-i1", "32768,8"}, "SIZE,WAYS,LINE"},
+        RefusalCase{"shard_order", {"--shard", "3/2"}, "1 <= K <= N"},
+        RefusalCase{"shard_text", {"--shard", "a/b"}, "K/N"},
+        RefusalCase{"shard_beyond_plan",
+                    {"-d", "8", "-n", "1", "-r", "system", "--shard", "2/2"},
+                    "holds no cell"}),
+    [](const testing::TestParamInfo<RefusalCase> &param) { return param.param.name; });
+
+// Without valgrind a counted sweep stops before any run, naming the package.
+TEST(CountedSweep, WithoutValgrindNamesThePackage)
+{
+    TempDir dir;
+    fs::create_directory(dir.file("empty-path"));
+    Sweep sweep = run_sweep(dir, {"--counted", "--image", SPRITE_IMAGE, "-r", "system"},
+                            {{"SDL_VIDEODRIVER", "dummy"}, {"PATH", dir.file("empty-path")}});
+    EXPECT_EQ(sweep.process.exit_status, 2);
+    EXPECT_NE(sweep.process.err.find("Debian package valgrind"), std::string::npos) << sweep.process.err;
+}
