@@ -142,6 +142,18 @@ void judge_stalls(const std::vector<double> &ratios, const Comparison &compariso
     compared->reason = counts;
 }
 
+// The median as the tables show it: of the measure's own values, where
+// the comparison runs on their reciprocals (sweep/compare/compare.h).
+double shown_median(const CellOutcome &cell, const Comparison &comparison)
+{
+    if (comparison.inverted) {
+        auto found = cell.measures.find(comparison.measure);
+        if (found != cell.measures.end())
+            return summarize_runs(found->second).median;
+    }
+    return summarize_runs(cell.rates).median;
+}
+
 void measure(const CellOutcome &baseline, const CellOutcome &candidate, const Comparison &comparison,
              ComparedCell *compared)
 {
@@ -151,8 +163,8 @@ void measure(const CellOutcome &baseline, const CellOutcome &candidate, const Co
     }
     compared->baseline_runs = static_cast<int>(baseline.rates.size());
     compared->candidate_runs = static_cast<int>(candidate.rates.size());
-    compared->baseline_median = summarize_runs(baseline.rates).median;
-    compared->candidate_median = summarize_runs(candidate.rates).median;
+    compared->baseline_median = shown_median(baseline, comparison);
+    compared->candidate_median = shown_median(candidate, comparison);
     compared->baseline_stalls = stalls_in(baseline.rates);
     compared->candidate_stalls = stalls_in(candidate.rates);
     if (baseline.rates.empty() || candidate.rates.empty())
@@ -264,13 +276,13 @@ ComparedCell compare_cells(const CellOutcome *baseline, const CellOutcome *candi
     ComparedCell compared;
     if (!candidate) {
         mark(&compared, CellState::missing, "candidate", "not in the candidate");
-        compared.baseline_median = summarize_runs(baseline->rates).median;
+        compared.baseline_median = shown_median(*baseline, comparison);
         compared.baseline_runs = static_cast<int>(baseline->rates.size());
         return compared;
     }
     if (!baseline) {
         mark(&compared, CellState::missing, "baseline", "not in the baseline");
-        compared.candidate_median = summarize_runs(candidate->rates).median;
+        compared.candidate_median = shown_median(*candidate, comparison);
         compared.candidate_runs = static_cast<int>(candidate->rates.size());
         return compared;
     }
@@ -480,6 +492,8 @@ Comparison start_comparison(const CompareOptions &options, bool paired, bool cou
     comparison.by = options.by;
     comparison.counted = counted;
     comparison.measure = compared_measure(options.measure, counted);
+    const Measure *measure = find_measure(comparison.measure);
+    comparison.inverted = measure && !measure->larger_is_better;
     comparison.function_count = options.functions;
     comparison.noise_default = !options.noise_given;
     comparison.noise_percent = options.noise_given ? options.noise_percent
@@ -806,14 +820,6 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
     check_outputs(options, files);
     Comparison comparison = options.by.empty() ? compare_separate(files, options)
                                                : compare_within(files[0], options);
-    comparison.measure = measure_name;
-    comparison.inverted = !find_measure(measure_name)->larger_is_better;
-    // The medians shown are the measure's own, not their reciprocals (the
-    // counted ones are taken from the counts themselves).
-    if (comparison.inverted && !counted)
-        for (ComparedCell &cell : comparison.cells)
-            for (double *median : {&cell.baseline_median, &cell.candidate_median})
-                *median = *median > 0.0 ? 1.0 / *median : 0.0;
 
     out << comparison_table(comparison);
     for (const std::string &warning : comparison.warnings)

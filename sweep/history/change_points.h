@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sweep/compare/counted_compare.h"
 #include "sweep/compare/verdict.h"
 #include "sweep/history/series.h"
 
@@ -15,7 +16,7 @@ namespace sweep {
 struct DetectionSettings {
     // Counted measures: a value further than this from its segment's level
     // starts a new segment.
-    double counted_noise_percent = 0.01;
+    double counted_noise_percent = default_counted_noise_percent;
     // Wall-clock measures: E-divisive means on the log values; a split is
     // kept when its permutation p-value (ten times the permutations when
     // the first leave it within three times max_p) is at most max_p, both sides hold

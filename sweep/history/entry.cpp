@@ -62,23 +62,34 @@ const std::vector<double> none;
 // Every measure of the table that the cell has: its cell value, and the
 // interval of the median of the runs' values where the cell keeps them
 // (pooled frame-time figures have no runs of their own: their interval is
-// the value alone).
+// the value alone). A counted cell keeps its counted measures alone (its
+// frame rate is valgrind's), each with the range of its runs.
 void add_measures(const CellOutcome &cell, CellValues *values)
 {
+    bool counted_cell = false;
+    for (const Measure &measure : measures())
+        counted_cell = counted_cell || (measure.group == MeasureGroup::counted && cell_value(measure, cell));
     for (const Measure &measure : measures()) {
+        bool counted = measure.group == MeasureGroup::counted;
         std::optional<double> value = cell_value(measure, cell);
-        if (!value)
+        if (!value || counted != counted_cell)
             continue;
         MeasureValue entry;
         entry.name = measure.name;
         entry.unit = measure.unit;
         entry.larger_is_better = measure.larger_is_better;
+        entry.counted = counted;
         entry.value = *value;
         auto runs = cell.measures.find(measure.name);
         const std::vector<double> &of_runs = runs != cell.measures.end()          ? runs->second
                                              : std::string(measure.name) == "fps" ? cell.rates
                                                                                   : none;
-        if (measure.summary == CellSummaryKind::median_of_runs && !of_runs.empty()) {
+        if (counted && !of_runs.empty()) {
+            auto range = std::minmax_element(of_runs.begin(), of_runs.end());
+            entry.low = *range.first;
+            entry.high = *range.second;
+            entry.runs = static_cast<int>(of_runs.size());
+        } else if (measure.summary == CellSummaryKind::median_of_runs && !of_runs.empty()) {
             median_interval(of_runs, &entry.low, &entry.high);
             entry.runs = static_cast<int>(of_runs.size());
         } else {
@@ -145,6 +156,10 @@ SweepEntry entry_from_summary(const std::string &path, const std::string &refere
         values.cell = cell_key(cell.cell);
         values.status = status_name(cell.status);
         add_measures(cell, &values);
+        for (const MeasureValue &measure : values.measures) {
+            if (measure.counted)
+                entry.mode = "counted";
+        }
         entry.cells.push_back(values);
     }
     if (!reference.empty())

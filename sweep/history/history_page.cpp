@@ -154,8 +154,9 @@ std::string history_page(const HistoryView &view)
     body += rows.empty() ? "<p>No change points in any series.</p>\n" : table_html(table);
     body += "<p>Counted measures change exactly: every step beyond the counted noise band is one. Wall-clock "
             "measures are split by E-divisive means with a permutation test, and only where the levels differ "
-            "by more than the drift between separate sweeps; their interval is the 95 % Hodges-Lehmann interval "
-            "of the two segments' entries.</p>\n";
+            "by more than the drift between separate sweeps (for ratios to a reference in the same sweep, more "
+            "than the noise within one); their interval is the 95 % Hodges-Lehmann interval of the two "
+            "segments' entries.</p>\n";
 
     body += "<h2>Series</h2>\n";
     for (const AnalysedSeries &series : view.series) {

@@ -12,7 +12,7 @@ namespace sweep {
 
 const char *const noisy_machine_remedy =
     "more runs help a wide spread (--runs N, or --until PCT), not clusters; a quieter machine helps both "
-    "(--cpus auto, nothing else running)";
+    "(--cpus auto, nothing else running); counting instead of timing (--counted) is free of both";
 
 namespace {
 

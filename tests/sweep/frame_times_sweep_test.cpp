@@ -168,7 +168,7 @@ TEST(SweepFrameTimes, CompareTakesAFrameTimeMeasure)
     const nlohmann::json &baseline_cell = cell_named(sweep.summary, "system dummy 640x480 8bpp none 10");
     std::vector<double> p99 = baseline_cell.at("frame_times_runs").at("p99_ms").get<std::vector<double>>();
     std::sort(p99.begin(), p99.end());
-    EXPECT_NEAR(row.at("baseline_median").get<double>(), (p99[2] + p99[3]) / 2.0, 0.05 * p99[3]);
+    EXPECT_NEAR(row.at("baseline_median").get<double>(), (p99[2] + p99[3]) / 2.0, 1e-9);
     EXPECT_EQ(row.at("pairs"), 6);
 
     ProgramRun unknown = run_process({SWEEP_EXECUTABLE, "compare", summary, "--by", "runtime", "--measure",

@@ -48,6 +48,16 @@ std::string write_test_summary(const TempDir &dir, const std::string &name,
             run.result.has_usage = true;
             run.result.usage.user_seconds = 0.5 + 0.01 * static_cast<double>(r);
             run.result.usage.max_rss_kib = 20000;
+            if (r < cells[c].instructions.size()) {
+                double instructions = cells[c].instructions[r];
+                results.counted = true;
+                results.frames = 10;
+                run.has_counts = true;
+                run.counted.frames = 10;
+                run.counted.per_frame = {
+                    instructions, 0.23 * instructions, 0.12 * instructions, 0.02 * instructions,
+                    0.5,          1.43 * instructions};
+            }
             results.runs.push_back(run);
         }
     }

@@ -13,6 +13,9 @@ struct SummaryCellSpec {
     int sprites;
     std::vector<double> rates;  // one per round
     std::string benchmark = {}; // with several, each cell names one
+    // Counted: each run's instructions per frame (the other counts follow
+    // from them); a sweep of such cells is a counted sweep.
+    std::vector<double> instructions = {};
 };
 
 // Writes DIR/NAME/summary.json through the sweep's writer; `started` is the

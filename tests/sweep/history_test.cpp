@@ -426,3 +426,41 @@ TEST(HistoryCheck, AddCheckFailsOnTheCommitThatSlowedACell)
     ProgramRun check = run_history(dir, {"check", "--store", dir.file("h.sqlite"), "--fail-if-slower", "30"});
     EXPECT_EQ(check.exit_status, 0) << check.out;
 }
+
+// Counted sweeps: every counted measure of the table, exact, with the range
+// of the runs as its interval; series cut at every step beyond the band and
+// nowhere else, and the gate on estimated cycles.
+TEST(HistoryAdd, CountedSweepsStepExactlyWhereTheWorkChanged)
+{
+    TempDir dir;
+    std::string store = dir.file("h.sqlite");
+    std::vector<int> statuses;
+    for (int entry = 0; entry < 30; ++entry) {
+        double work = entry >= 24 ? 1.01 : entry >= 19 ? 1.002 : 1.0;
+        std::string name = (entry < 10 ? "s0" : "s") + std::to_string(entry);
+        double instructions = 2.0e6 * work;
+        std::string sweep_dir = write_test_summary(dir, name,
+                                                   {{1000, {70.0, 71.0}, "", {instructions, instructions}}},
+                                                   "2026-01-01T00:00:" + name.substr(1) + ".000Z");
+        ProgramRun added = run_history(dir,
+                                       {"add", sweep_dir, "--store", store, "--check", "--fail-if-slower", "0.5"});
+        statuses.push_back(added.exit_status);
+    }
+    std::vector<int> expected(30, 0);
+    expected[0] = 2;
+    expected[24] = 1;
+    EXPECT_EQ(statuses, expected);
+    EXPECT_EQ(sql_value(store, "SELECT group_concat(DISTINCT mode) FROM entries"), "counted");
+    EXPECT_EQ(sql_value(store, "SELECT count(*) FROM measures WHERE kind != 'counted'"), "0");
+    ProgramRun exported = run_history(dir, {"export", "--store", store, "--json", "series.json", "--measure",
+                                            "instructions"});
+    ASSERT_EQ(exported.exit_status, 0) << exported.err;
+    nlohmann::json series = nlohmann::json::parse(sweep::read_file(dir.file("series.json"))).at("series");
+    ASSERT_EQ(series.size(), 1u);
+    const nlohmann::json &changes = series[0].at("change_points");
+    ASSERT_EQ(changes.size(), 2u) << changes.dump();
+    EXPECT_EQ(changes[0].at("order"), 20);
+    EXPECT_NEAR(changes[0].at("step").get<double>(), 0.002, 1e-9);
+    EXPECT_EQ(changes[1].at("order"), 25);
+    EXPECT_NEAR(changes[1].at("step").get<double>(), 1.01 / 1.002 - 1.0, 1e-9);
+}
