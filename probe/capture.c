@@ -146,7 +146,7 @@ static size_t put_decimal(char *to, uint64_t value)
 
 /*
  * Creates the temporary file beside path, under a name of this process's
- * own ("frame-1.ppm.PID-N.part"), writes it into part and opens it into
+ * own ("frame-1.ppm.PID-N.part"), puts that name into part and opens it as
  * image. Whatever else has the name (a link, a FIFO, another file) is left
  * alone and the next name tried; 0 when none could be made.
  */
