@@ -132,18 +132,6 @@ static void put_frame_name(ProbeFile *name_buffer, uint64_t frame)
 /* Static: a 64 KiB buffer does not belong on the benchmark's stack. */
 static ProbeFile image;
 
-static size_t put_decimal(char *to, uint64_t value)
-{
-    char digits[20];
-    size_t count = 0;
-    do {
-        digits[sizeof digits - 1 - count++] = (char)('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    memcpy(to, digits + sizeof digits - count, count);
-    return count;
-}
-
 /*
  * Creates the temporary file beside path, under a name of this process's
  * own ("frame-1.ppm.PID-N.part"), puts that name into part and opens it as
@@ -156,9 +144,9 @@ static int create_temporary(const char *path, size_t path_length, char *part)
     for (uint64_t attempt = 0; attempt < 100; ++attempt) {
         size_t at = path_length;
         part[at++] = '.';
-        at += put_decimal(part + at, (uint64_t)getpid());
+        at += probe_format_decimal(part + at, (uint64_t)getpid());
         part[at++] = '-';
-        at += put_decimal(part + at, attempt);
+        at += probe_format_decimal(part + at, attempt);
         memcpy(part + at, ".part", 6);
         int made = probe_file_create_new(&image, part);
         if (made != 1)

@@ -93,7 +93,7 @@ void probe_file_put(ProbeFile *file, const void *bytes, size_t count)
     }
 }
 
-void probe_file_put_decimal(ProbeFile *file, uint64_t value)
+size_t probe_format_decimal(char *to, uint64_t value)
 {
     char digits[20];
     size_t count = 0;
@@ -101,7 +101,14 @@ void probe_file_put_decimal(ProbeFile *file, uint64_t value)
         digits[sizeof digits - 1 - count++] = (char)('0' + value % 10);
         value /= 10;
     } while (value > 0);
-    probe_file_put(file, digits + sizeof digits - count, count);
+    memcpy(to, digits + sizeof digits - count, count);
+    return count;
+}
+
+void probe_file_put_decimal(ProbeFile *file, uint64_t value)
+{
+    char digits[20];
+    probe_file_put(file, digits, probe_format_decimal(digits, value));
 }
 
 /*

@@ -66,6 +66,9 @@ void probe_file_open_regular(ProbeFile *file, const char *path, const char *cons
 int probe_file_create_new(ProbeFile *file, const char *path);
 void probe_file_put(ProbeFile *file, const void *bytes, size_t count);
 void probe_file_put_decimal(ProbeFile *file, uint64_t value);
+/* Writes VALUE in decimal at TO, with no terminator; returns its length (at
+   most 20). */
+size_t probe_format_decimal(char *to, uint64_t value);
 /* Flushes and closes; on any failure a regular file is removed again, so a
    reader finds no file rather than a partial one. Returns 0 on success. */
 int probe_file_close(ProbeFile *file, const char *path);

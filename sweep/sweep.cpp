@@ -125,13 +125,7 @@ std::vector<std::string> noise_lines(const SweepSummary &summary)
     }
     std::vector<std::string> lines;
     if (!clustered.empty())
-        lines.push_back(
-            fmt::format("noisy machine: {} cell(s) ran at two speeds, {}{}; {}", clustered.size(),
-                        fmt::join(clustered.begin(),
-                                  clustered.begin() +
-                                      std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(clustered.size())),
-                                  "; "),
-                        clustered.size() > 3 ? "; ..." : "", noisy_machine_remedy));
+        lines.push_back(clustered_cells_line(clustered));
     if (!spread.empty())
         lines.push_back(fmt::format("noisy machine: {} cell(s) spread wider than comparisons can resolve at {} %, "
                                     "the widest {}; {}",

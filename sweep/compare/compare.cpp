@@ -422,13 +422,7 @@ void warn_about_runs(Comparison *comparison)
         }
     }
     if (!clustered.empty())
-        comparison->warnings.push_back(
-            fmt::format("noisy machine: {} cell(s) ran at two speeds, {}{}; {}", clustered.size(),
-                        fmt::join(clustered.begin(),
-                                  clustered.begin() +
-                                      std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(clustered.size())),
-                                  "; "),
-                        clustered.size() > 3 ? "; ..." : "", noisy_machine_remedy));
+        comparison->warnings.push_back(clustered_cells_line(clustered));
     if (too_wide > 0)
         comparison->warnings.push_back(
             fmt::format("noisy machine: {} inconclusive cell(s) have intervals wider than the +-{} % they must "

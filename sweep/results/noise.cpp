@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "sweep/results/statistics.h"
 
@@ -84,6 +85,14 @@ std::string clusters_text(const Clusters &clusters)
     return fmt::format("2 clusters, {} runs near {:.0f} fps and {} near {:.0f} fps ({:.0f} % apart)",
                        clusters.low_runs, clusters.low_median, clusters.high_runs, clusters.high_median,
                        100.0 * (clusters.high_median / clusters.low_median - 1.0));
+}
+
+std::string clustered_cells_line(const std::vector<std::string> &clustered)
+{
+    size_t named = std::min<size_t>(3, clustered.size());
+    return fmt::format("noisy machine: {} cell(s) ran at two speeds, {}{}; {}", clustered.size(),
+                       fmt::join(clustered.begin(), clustered.begin() + static_cast<std::ptrdiff_t>(named), "; "),
+                       clustered.size() > named ? "; ..." : "", noisy_machine_remedy);
 }
 
 } // namespace sweep

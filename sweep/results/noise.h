@@ -44,6 +44,10 @@ double resolvable_percent(double median, double median_absolute_deviation, int r
 // "2 clusters, 6 runs near 2050 fps and 3 near 3100 fps (51 % apart)".
 std::string clusters_text(const Clusters &clusters);
 
+// The line for cells whose runs fell in two clusters, each given as
+// "NAME: CLUSTERS"; the first three are named, then the remedy.
+std::string clustered_cells_line(const std::vector<std::string> &clustered);
+
 } // namespace sweep
 
 #endif

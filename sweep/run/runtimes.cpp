@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "sweep/error.h"
 #include "sweep/run/process.h"
@@ -66,6 +68,23 @@ int report_load_problem(const std::string &library)
     return 1;
 }
 
+/*
+ * Runs a library's loading in a child and keeps what it printed. Loading a
+ * library takes milliseconds; one that hangs for 30 s is not usable.
+ */
+ProcessEnd load_in_child(const char *name, std::function<int()> load, std::string *out)
+{
+    Launch launch;
+    launch.program = name;
+    launch.out = Output::capture;
+    launch.instead_of_exec = std::move(load);
+    Process child(launch);
+    child.wait_for(30);
+    ProcessEnd end = child.stop(0);
+    *out = child.out();
+    return end;
+}
+
 } // namespace
 
 Runtime parse_runtime(const std::string &text)
@@ -106,15 +125,9 @@ std::vector<std::string> default_runtime_choices()
 void probe_runtime(Runtime *runtime)
 {
     std::string library = runtime->library_dir.empty() ? sdl_library : runtime->library_dir + "/" + sdl_library;
-    Launch launch;
-    launch.program = "runtime probe";
-    launch.out = Output::capture;
-    launch.instead_of_exec = [&library] { return report_version(library); };
-    Process probe(launch);
-    // Loading a library takes milliseconds; one that hangs is not usable.
-    probe.wait_for(30);
-    ProcessEnd end = probe.stop(0);
-    std::string answer = probe.out();
+    std::string answer;
+    ProcessEnd end = load_in_child(
+        "runtime probe", [&library] { return report_version(library); }, &answer);
     size_t newline = answer.find('\n');
     if (!end.exited || end.exit_status != 0 || newline == std::string::npos)
         return;
@@ -124,16 +137,12 @@ void probe_runtime(Runtime *runtime)
 
 std::string library_load_problem(const std::string &path)
 {
-    Launch launch;
-    launch.program = "library check";
-    launch.out = Output::capture;
-    launch.instead_of_exec = [&path] { return report_load_problem(path); };
-    Process check(launch);
-    check.wait_for(30);
-    ProcessEnd end = check.stop(0);
+    std::string out;
+    ProcessEnd end = load_in_child(
+        "library check", [&path] { return report_load_problem(path); }, &out);
     if (end.exited && end.exit_status == 0)
         return "";
-    std::string problem = first_line(check.out());
+    std::string problem = first_line(out);
     return problem.empty() ? "it does not load" : problem;
 }
 
