@@ -13,8 +13,11 @@
 #   tools/history-series.sh store BUILD OUT        # concurrent and killed adds of OUT's sweeps
 #
 # A/B: wall-clock, 10 % more sprites from entry 20 on (1000 -> 1100);
-# counted, 0.2 % from entry 20 (1000 -> 1002) and 1 % from entry 25
-# (1000 -> 1010). A/A: 1000 sprites in every commit.
+# counted, steps of about 0.2 % and 1 % in the counted work: 1002 sprites
+# from entry 20 and 1014 from entry 25. A frame has a fixed part, so a
+# sprite more costs about 0.088 % of the work of 1000 (1002 is +0.176 %,
+# 1010 is +0.88 %), and 1014 against 1002 is about +1.06 %.
+# A/A: 1000 sprites in every commit.
 # Wall-clock sweeps run on cores 12-14 under the shared measuring lock.
 # OUT/<series>/ gets the store, checks.csv (entry, exit status of
 # `history add --check --fail-if-slower 1` as each entry was added, and of
@@ -43,7 +46,7 @@ count_of() {
     case "$mode/$series" in
         */aa) echo 1000 ;;
         wall-clock/ab | paired/ab) [ "$entry" -ge 20 ] && echo 1100 || echo 1000 ;;
-        counted/ab) if [ "$entry" -ge 25 ]; then echo 1010; elif [ "$entry" -ge 20 ]; then echo 1002; else echo 1000; fi ;;
+        counted/ab) if [ "$entry" -ge 25 ]; then echo 1014; elif [ "$entry" -ge 20 ]; then echo 1002; else echo 1000; fi ;;
     esac
 }
 
