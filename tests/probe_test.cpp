@@ -21,11 +21,6 @@
 #include "tests/support/run_program.h"
 
 // Valgrind cannot run a program built with the address sanitizer.
-#if SPRITEBENCH_SANITIZED
-constexpr bool sanitized_build = true;
-#else
-constexpr bool sanitized_build = false;
-#endif
 
 namespace {
 

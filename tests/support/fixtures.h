@@ -60,4 +60,12 @@ void write_file(const std::string &path, const std::string &contents);
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);
 
+// Whether this build runs under the address and undefined-behaviour
+// sanitizers, which valgrind cannot run beneath.
+#if SPRITEBENCH_SANITIZED
+constexpr bool sanitized_build = true;
+#else
+constexpr bool sanitized_build = false;
+#endif
+
 #endif

@@ -12,11 +12,6 @@
 #include "tests/sweep/sweep_support.h"
 
 // Valgrind cannot run a program built with the address sanitizer.
-#if SPRITEBENCH_SANITIZED
-constexpr bool sanitized_build = true;
-#else
-constexpr bool sanitized_build = false;
-#endif
 
 namespace fs = std::filesystem;
 
