@@ -44,6 +44,18 @@ int fixed_work_start(const char *frames, const char *warmups)
 }
 
 /*
+ * A runtime may put a frame on the screen only when events are next pumped,
+ * unless enough time has passed since the last one (sdl12-compat does): the
+ * count would then take 9, 10 or 11 presentations of 10 frames, as the clock
+ * decides at its two ends. Pumping before the count starts and before it is
+ * dumped puts every frame's presentation on one side of both ends.
+ */
+static void settle_presentation(void)
+{
+    SDL_PumpEvents();
+}
+
+/*
  * The benchmark reads its events at the top of each frame and still draws
  * that frame, so the quit goes out after the last frame but one: the run
  * then presents exactly W + N frames (2 when that is 1) and writes its
@@ -52,6 +64,8 @@ int fixed_work_start(const char *frames, const char *warmups)
 void fixed_work_presented(uint64_t frame)
 {
     uint64_t last = warmup_frames + frames_wanted;
+    if (counting && (frame == warmup_frames || frame == last))
+        settle_presentation();
     if (counting && frame == warmup_frames)
         CALLGRIND_ZERO_STATS;
     if (counting && frame == last)

@@ -1,5 +1,6 @@
 /* The frame probe, preloaded into the benchmark: it stands in for SDL's two
-   presentation calls and for srand, and does its work around the real ones. */
+   presentation calls and for srand, and does its work around the real ones
+   (and for the clocks, in virtual_clock.c). */
 #include "probe/probe.h"
 
 #include <stdlib.h>
@@ -23,6 +24,7 @@ static int logging;
 static int capturing;
 static int seeding;
 static int bounded;
+static int clock_virtual;
 static unsigned int placement_seed;
 static uint64_t frames_presented;
 /* Set while a real presentation call runs: a runtime whose SDL_Flip goes
@@ -64,6 +66,7 @@ __attribute__((constructor)) static void probe_start(void)
     seeding = parse_seed(getenv(SPRITEBENCH_PROBE_SEED_VARIABLE), &placement_seed);
     bounded = fixed_work_start(getenv(SPRITEBENCH_PROBE_FRAMES_VARIABLE),
                                getenv(SPRITEBENCH_PROBE_WARMUP_FRAMES_VARIABLE));
+    clock_virtual = virtual_clock_start(getenv(SPRITEBENCH_PROBE_VIRTUAL_FPS_VARIABLE));
 }
 
 __attribute__((destructor)) static void probe_stop(void)
@@ -85,6 +88,8 @@ static void after_present(void)
     if (logging)
         frame_log_stamp();
     ++frames_presented;
+    if (clock_virtual)
+        virtual_clock_presented(frames_presented);
     if (bounded)
         fixed_work_presented(frames_presented);
 }

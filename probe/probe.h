@@ -46,6 +46,16 @@ int fixed_work_start(const char *frames, const char *warmups);
    after the warm-up, dumps them and pushes a quit after the last frame. */
 void fixed_work_presented(uint64_t frame);
 
+/* ---- virtual clock (virtual_clock.c) ---- */
+
+/* Reads the frames per virtual second; 0, and the clocks stay real, when it
+   is not a number of 1 to 1000000. */
+int virtual_clock_start(const char *frames_per_second);
+
+/* Called after every presented frame, counted from 1: the clock is then at
+   least that many frame intervals past the start. */
+void virtual_clock_presented(uint64_t frame);
+
 /* ---- file writer (file_writer.c) ---- */
 
 /* A file written through a fixed buffer; every failure sticks in `failed`. */

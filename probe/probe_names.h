@@ -15,6 +15,10 @@
 #define SPRITEBENCH_PROBE_FRAMES_VARIABLE "SPRITEBENCH_PROBE_FRAMES"
 #define SPRITEBENCH_PROBE_WARMUP_FRAMES_VARIABLE "SPRITEBENCH_PROBE_WARMUP_FRAMES"
 #define SPRITEBENCH_PROBE_DUMP_NAME "spritebench-counted-frames"
+/* A virtual clock: with SPRITEBENCH_PROBE_VIRTUAL_FPS=N the process's clocks
+   (monotonic and real time, not CPU time) advance by 1/N s per presented
+   frame and 1 microsecond per reading, not with the time that passes. */
+#define SPRITEBENCH_PROBE_VIRTUAL_FPS_VARIABLE "SPRITEBENCH_PROBE_VIRTUAL_FPS"
 
 /* Captures are written to the capture directory (the working directory
    unless SPRITEBENCH_PROBE_CAPTURE_DIR names one) as "frame-N.ppm" (binary

@@ -90,7 +90,8 @@ void add_options_context(SweepContext *context, const SweepOptions &options)
                                         jobs_for(options),
                                         cache_level_text(cache.i1),
                                         cache_level_text(cache.d1),
-                                        cache_level_text(cache.ll)};
+                                        cache_level_text(cache.ll),
+                                        options.counted.virtual_fps};
     }
 }
 
@@ -394,7 +395,10 @@ int run_sweep(const SweepOptions &options)
     measure(options, &setup, &results);
 
     SweepSummary summary = summarize(results);
-    for (const std::string &line : noise_lines(summary)) {
+    // Counted runs measure counts; their frame rates under callgrind say
+    // nothing of the machine's noise.
+    std::vector<std::string> noisy = options.counted.enabled ? std::vector<std::string>() : noise_lines(summary);
+    for (const std::string &line : noisy) {
         summary.context.warnings.push_back(line);
         std::fprintf(stderr, "spritebench-sweep: %s\n", line.c_str());
     }

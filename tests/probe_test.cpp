@@ -483,6 +483,27 @@ INSTANTIATE_TEST_SUITE_P(Counts, ProbeFixedWork,
                                          FixedWorkCase{"one_is_two", "1", nullptr, 2}),
                          [](const testing::TestParamInfo<FixedWorkCase> &param) { return param.param.name; });
 
+// ---- virtual clock ----
+
+// With a virtual clock the benchmark's own frame rate is the clock's: its
+// ticks advance by one interval a frame, however long the frame took.
+TEST(ProbeVirtualClock, TheBenchmarksFrameRateIsTheClocks)
+{
+    for (int fps : {60, 1000}) {
+        ProbedRun run;
+        run_probed(run, {"-width", "64", "-height", "48", "10"},
+                   {{"SPRITEBENCH_PROBE_FRAMES", "100"}, {"SPRITEBENCH_PROBE_VIRTUAL_FPS", std::to_string(fps)}},
+                   -1);
+        ASSERT_EQ(describe(run.outcome), "exit 0") << fps;
+        std::string report = run.stdout_txt();
+        std::size_t at = report.find(" frames per second");
+        ASSERT_NE(at, std::string::npos) << report;
+        std::size_t start = report.rfind('\n', at);
+        double measured = std::stod(report.substr(start == std::string::npos ? 0 : start + 1));
+        EXPECT_NEAR(measured, fps, fps * 0.02) << report;
+    }
+}
+
 // A count that is not one leaves the run to end as before, by SIGTERM.
 TEST(ProbeFixedWork, NoCountNoBound)
 {

@@ -57,6 +57,10 @@ struct CacheGeometry {
 struct CountedOptions {
     bool enabled = false;
     std::uint64_t warmup_frames = 2; // presented before the count starts
+    // The run's clocks advance by 1/virtual_fps s a frame, not with the time
+    // that passes (slowly, under callgrind): a runtime that presents or skips
+    // a frame by the clock then does the same work in every run.
+    int virtual_fps = 60;
     CacheGeometry cache;
     std::string valgrind = "valgrind";
     int profile_functions = 10; // top functions per cell

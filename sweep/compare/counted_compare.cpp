@@ -79,17 +79,26 @@ CountedRatio counted_ratio(const CellOutcome &baseline, const CellOutcome &candi
     return out;
 }
 
+/*
+ * Functions are matched by name and library, the benchmark's own program
+ * standing as one library whatever its file is called on either side: the
+ * same program under two names has the same functions.
+ */
 std::vector<FunctionChange> function_changes(const CellOutcome &baseline, const CellOutcome &candidate, int count)
 {
+    auto library_key = [](const CountedCell &cell, const FunctionCost &function) {
+        return !cell.program.empty() && function.library == cell.program ? std::string("\n(program)")
+                                                                         : function.library;
+    };
     std::map<std::pair<std::string, std::string>, FunctionChange> changes;
     for (const FunctionCost &function : baseline.counted.profile) {
-        FunctionChange &change = changes[{function.function, function.library}];
+        FunctionChange &change = changes[{function.function, library_key(baseline.counted, function)}];
         change.function = function.function;
         change.library = function.library;
         change.baseline = function.self;
     }
     for (const FunctionCost &function : candidate.counted.profile) {
-        FunctionChange &change = changes[{function.function, function.library}];
+        FunctionChange &change = changes[{function.function, library_key(candidate.counted, function)}];
         change.function = function.function;
         change.library = function.library;
         change.candidate = function.self;

@@ -321,6 +321,10 @@ SweepContext read_context(const Reader &reader, const nlohmann::json &document)
         reader.text_at(cache, cache_at, "I1", &facts.i1);
         reader.text_at(cache, cache_at, "D1", &facts.d1);
         reader.text_at(cache, cache_at, "LL", &facts.ll);
+        // Counted sweeps before the virtual clock did not write it.
+        if (const nlohmann::json *fps = reader.find(counted_in, counted_at, "virtual_fps", INT_MAX);
+            fps && !fps->is_null())
+            facts.virtual_fps = static_cast<int>(Reader::whole(*fps, at(counted_at, "virtual_fps"), 1, 1000000));
         context.counted = facts;
     }
     // Optional in every version: a sweep stopped before its runs has none.
@@ -512,6 +516,10 @@ void read_counted(const Reader &reader, const nlohmann::json &entry, const std::
                                             at(counted_at, "spread_percent"), 0.0);
     reader.boolean_at(in, counted_at, "flagged", &counted.flagged);
     reader.texts_at(in, counted_at, "files", &counted.files);
+    // Counted sweeps before it did not name the program.
+    if (const nlohmann::json *program = reader.find(in, counted_at, "program", INT_MAX);
+        program && !program->is_null())
+        counted.program = Reader::text(*program, at(counted_at, "program"));
     const std::string profile_at = at(where, "profile");
     const nlohmann::json &profile = Reader::array(reader.get(entry, where, "profile"), profile_at);
     for (size_t i = 0; i < profile.size(); ++i) {

@@ -152,7 +152,7 @@ std::string profile_card(const CellOutcome &cell, size_t index, std::map<std::st
 
 } // namespace
 
-std::string counted_section(const std::vector<CellOutcome> &cells)
+std::string counted_section(const std::vector<CellOutcome> &cells, const std::optional<CountedFacts> &counted)
 {
     bool any = false;
     for (const CellOutcome &cell : cells)
@@ -170,8 +170,10 @@ std::string counted_section(const std::vector<CellOutcome> &cells)
            "10px; margin-right: 4px; vertical-align: middle; } td.flag { color: #9a5b00; font-weight: 600; } "
            ".profile { border-top: 1px solid #e2e2e2; margin-top: 10px; }</style>\n<h2>Counted work per "
            "frame</h2>\n"
-           "<p>Counted under callgrind with a fixed simulated cache, over the frames after the warm-up; each "
-           "figure is the median of the cell's runs. Estimated cycles are L1 hits + 5 &times; last-level hits "
+           "<p>Counted under callgrind with a fixed simulated cache" +
+           (counted ? ", the runs' clock " + html_escape(clock_text(*counted)) : std::string()) +
+           ", over the frames after the warm-up; each figure is the median of the cell's runs. Estimated cycles "
+           "are L1 hits + 5 &times; last-level hits "
            "+ 35 &times; memory accesses. Runs of one cell that differ by more than 0.01 % in instructions or "
            "estimated cycles are flagged: their work itself changed.</p>\n" +
            measures_table(cells, varying) +

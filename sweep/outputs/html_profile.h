@@ -4,6 +4,7 @@
 #ifndef SPRITEBENCH_SWEEP_HTML_PROFILE_H
 #define SPRITEBENCH_SWEEP_HTML_PROFILE_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@
 namespace sweep {
 
 // "" when no cell was counted.
-std::string counted_section(const std::vector<CellOutcome> &cells);
+std::string counted_section(const std::vector<CellOutcome> &cells, const std::optional<CountedFacts> &counted);
 
 } // namespace sweep
 

@@ -64,7 +64,8 @@ std::string context_section(const SweepSummary &summary)
         {"Finished", context.finished},
         {"Runs per cell", std::to_string(context.runs)},
         {"Warm-up runs", std::to_string(context.warmups)},
-        {"Seconds per run", number_text(context.run_seconds)},
+        {context.frames > 0 ? "Frames per run" : "Seconds per run",
+         context.frames > 0 ? run_length_text(context) : number_text(context.run_seconds)},
         {"Seed", std::to_string(context.seed)},
         // Several benchmarks and images are listed in tables of their own below.
         {"Benchmark", summary.benchmarks.size() > 1 ? "" : context.benchmark},
@@ -113,8 +114,9 @@ std::string plot_section(const MainPlot &plot, const SweepSummary &summary)
         return out + "<p>No cell has a run to plot.</p>\n</section>\n";
     std::string title = "Frames per second";
     if (summary.context.runs > 0)
-        title += fmt::format(" ({} runs of {} s per cell)", summary.context.runs,
-                             number_text(summary.context.run_seconds));
+        title += fmt::format(" ({} runs of {} per cell)", summary.context.runs,
+                             summary.context.frames > 0 ? run_length_text(summary.context)
+                                                        : number_text(summary.context.run_seconds) + " s");
     std::string legend = "<ul class=\"legend\">";
     for (const PlotSeries &series : plot.series)
         legend += "<li>" + legend_swatch(series.style, plot.over_counts) + html_escape(series.title) + "</li>";
@@ -419,7 +421,7 @@ std::string report_page(const SweepSummary &summary)
     body += failures_section(cells);
     body += frame_times_section(cells);
     body += usage_section(cells);
-    body += counted_section(cells);
+    body += counted_section(cells, summary.context.counted);
     const std::string &version = summary.version;
     body += "<footer>Written by spritebench-sweep" + (version.empty() ? "" : " " + html_escape(version)) +
             " from summary.json in the same directory.</footer>";

@@ -101,6 +101,7 @@ nlohmann::json context_json(const SweepContext &context)
             {"frames", counted.frames},
             {"jobs", counted.jobs},
             {"cache", {{"I1", counted.i1}, {"D1", counted.d1}, {"LL", counted.ll}}},
+            {"virtual_fps", counted.virtual_fps > 0 ? nlohmann::json(counted.virtual_fps) : nlohmann::json()},
             {"estimated_cycles", "L1 hits + 5 x LL hits + 35 x RAM accesses"},
         };
     }
@@ -225,6 +226,7 @@ void add_counted(nlohmann::json *entry, const CountedCell &counted)
     summary["spread_percent"] = counted.spread_percent;
     summary["flagged"] = counted.flagged;
     summary["files"] = counted.files;
+    summary["program"] = counted.program.empty() ? nlohmann::json() : nlohmann::json(counted.program);
     (*entry)["counted"] = summary;
     nlohmann::json profile = nlohmann::json::array();
     for (const FunctionCost &function : counted.profile)

@@ -171,8 +171,8 @@ std::string context_list(const SweepContext &context)
     for (const DriverFacts &driver : context.video_drivers)
         list += fmt::format("- Video driver {}{}\n", driver.name,
                             driver.display.empty() ? "" : " on display " + escaped(driver.display, false));
-    list += fmt::format("- {} measured runs of {} s per cell after {} warm-up(s); order {}\n", context.runs,
-                        context.run_seconds, context.warmups,
+    list += fmt::format("- {} measured runs of {} per cell after {} warm-up(s); order {}\n", context.runs,
+                        run_length_text(context), context.warmups,
                         context.sequential ? "sequential" : fmt::format("interleaved, seed {}", context.seed));
     std::string command;
     for (const std::string &word : context.command_line)
@@ -209,8 +209,11 @@ std::string probe_sections(const SweepSummary &summary)
     std::string counted = measure_table(summary, MeasureGroup::counted);
     if (!counted.empty())
         sections += "\n## Counted work per frame\n\n"
-                    "Under callgrind with a fixed simulated cache, over the frames after the warm-up; the median "
-                    "of a cell's runs. Estimated cycles are L1 hits + 5 x last-level hits + 35 x memory "
+                    "Under callgrind with a fixed simulated cache" +
+                    (summary.context.counted ? ", the runs' clock " + clock_text(*summary.context.counted)
+                                             : std::string()) +
+                    ", over the frames after the warm-up; the median of a cell's runs. Estimated cycles are L1 "
+                    "hits + 5 x last-level hits + 35 x memory "
                     "accesses. The top functions of each cell are in summary.json (profile) and report.html.\n\n" +
                     counted;
     return sections;

@@ -42,6 +42,7 @@ struct CountedCell {
     bool flagged = false;
     std::vector<FunctionCost> profile; // the top functions of the first run, dearest first
     std::vector<LibraryCost> libraries;
+    std::string program;            // the file name of the benchmark's program, "" when not known
     std::vector<std::string> files; // the callgrind files of its runs
 };
 

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "sweep/files.h"
 
 namespace sweep {
@@ -65,6 +67,22 @@ std::string utc_timestamp()
     size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
     std::snprintf(text + length, sizeof text - length, ".%03ldZ", milliseconds);
     return text;
+}
+
+std::string run_length_text(const SweepContext &context)
+{
+    if (context.counted)
+        return std::to_string(context.counted->warmup_frames) + " warm-up and " +
+               std::to_string(context.counted->frames) + " counted frames";
+    if (context.frames > 0)
+        return std::to_string(context.frames) + " frames";
+    return fmt::format("{} s", context.run_seconds);
+}
+
+std::string clock_text(const CountedFacts &counted)
+{
+    return counted.virtual_fps > 0 ? "virtual, " + std::to_string(counted.virtual_fps) + " frames a second"
+                                   : "real";
 }
 
 } // namespace sweep

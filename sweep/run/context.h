@@ -54,6 +54,7 @@ struct CountedFacts {
     std::uint64_t frames = 0; // counted per run, after the warm-up frames
     int jobs = 0;             // runs at a time
     std::string i1, d1, ll;   // the simulated caches, "SIZE,WAYS,LINE"
+    int virtual_fps = 0;      // the runs' virtual clock; 0: the real one (older sweeps)
 };
 
 struct SweepContext {
@@ -94,6 +95,13 @@ MachineFacts machine_facts();
 
 // "2024-05-01T10:00:00.123Z"
 std::string utc_timestamp();
+
+// What a run lasted: "2 s", "500 frames", or for counted runs "2 warm-up and
+// 10 counted frames".
+std::string run_length_text(const SweepContext &context);
+
+// The clock of counted runs: "virtual, 60 frames a second", or "real".
+std::string clock_text(const CountedFacts &counted);
 
 } // namespace sweep
 

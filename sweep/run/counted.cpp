@@ -3,7 +3,9 @@
 #include "sweep/run/counted.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "probe/probe_names.h"
@@ -43,7 +45,73 @@ bool has_cache_events(const std::vector<std::string> &events)
     return true;
 }
 
+/*
+ * The environment a counted run starts with: the sweep's variables it
+ * keeps, with the request's set on top (an empty value unsets), as the
+ * process layer makes it in the child.
+ */
+std::map<std::string, std::string> environment_of(const RunRequest &request)
+{
+    std::map<std::string, std::string> environment;
+    for (const auto &[name, value] : kept_environment(request.keep_environment))
+        environment[name] = value;
+    for (const auto &[name, value] : request.environment) {
+        if (value.empty())
+            environment.erase(name);
+        else
+            environment[name] = value;
+    }
+    return environment;
+}
+
+// Whether the file is an ELF program, not a script.
+bool is_executable_file_format(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char magic[4] = {0, 0, 0, 0};
+    file.read(magic, sizeof magic);
+    return file && std::memcmp(magic,
+                               "\x7f"
+                               "ELF",
+                               4) == 0;
+}
+
+/*
+ * What a counted run keeps of the sweep's environment. The runtimes read
+ * their settings from the environment as they go (SDL2 looks up its hints
+ * every frame), and every variable more makes each lookup longer: GNU
+ * parallel's six cost sdl12-compat 66 instructions a frame, its TMPDIR
+ * alone 6. So a run gets only what finds its programs and home, the X
+ * authority (the display is the driver's, in the request) and SDL's own
+ * settings.
+ */
+const std::vector<std::string> counted_kept_environment = {"PATH", "HOME", "XAUTHORITY", "SDL_*"};
+
+// Padded up to a whole number of these, 64 KiB: more than any path differs by.
+constexpr std::size_t stack_strings_unit = 65536;
+
 } // namespace
+
+/*
+ * A process's arguments and environment, and the pointers to them, sit at
+ * the top of its stack, so a longer path or one more variable (a sweep
+ * written to a deeper directory, started from another shell or by GNU
+ * parallel) moves its stack and with it which stack accesses share a line
+ * or a set of the simulated cache. A variable of padding makes strings and
+ * pointers take the same number of bytes in every run.
+ */
+std::string stack_padding(const RunRequest &request)
+{
+    std::size_t used = request.benchmark.size() + 1 + sizeof(char *);
+    for (const std::string &argument : request.arguments)
+        used += argument.size() + 1 + sizeof(char *);
+    for (const auto &[name, value] : environment_of(request))
+        if (name != counted_padding_variable)
+            used += name.size() + 1 + value.size() + 1 + sizeof(char *);
+    used += std::strlen(counted_padding_variable) + 2 + sizeof(char *);
+    std::size_t total = (used / stack_strings_unit + 1) * stack_strings_unit;
+    return std::string(total - used, 'x');
+}
 
 std::string cache_level_text(const CacheLevel &level)
 {
@@ -71,13 +139,27 @@ std::vector<std::string> callgrind_command(const CountedOptions &counted, const 
             "--log-file=" + dump_dir + "/valgrind.log.%p"};
 }
 
+/*
+ * The program's own path is copied into its memory too (its argv[0]), so a
+ * program, unlike a script, which may find its files by its path, runs as
+ * "./spritebench", a link in the run directory: the same in every run and
+ * on every machine. Callgrind names the file the link leads to.
+ */
 RunRequest under_callgrind(const RunRequest &request, const CountedOptions &counted, const std::string &dump_dir)
 {
-    RunRequest wrapped = request;
+    RunRequest linked = request;
+    linked.clear_environment = true;
+    linked.keep_environment = counted_kept_environment;
+    if (is_executable_file_format(request.benchmark)) {
+        linked.links.push_back({counted_program_link, request.benchmark});
+        linked.benchmark = std::string("./") + counted_program_link;
+    }
+    RunRequest wrapped = linked;
+    wrapped.last_variable = {counted_padding_variable, stack_padding(linked)};
     std::vector<std::string> command = callgrind_command(counted, dump_dir);
     wrapped.benchmark = command.front();
     wrapped.arguments.assign(command.begin() + 1, command.end());
-    wrapped.arguments.push_back(request.benchmark);
+    wrapped.arguments.push_back(linked.benchmark);
     wrapped.arguments.insert(wrapped.arguments.end(), request.arguments.begin(), request.arguments.end());
     return wrapped;
 }
@@ -137,6 +219,8 @@ CountedRun take_counted_run(const std::string &dump_dir, const std::string &keep
         if (self <= 0.0 && inclusive <= 0.0)
             continue;
         std::string library = fs::path(function.object).filename().string();
+        if (function.function == "main")
+            run.program = library;
         run.functions.push_back({function.function, library, self, inclusive});
         libraries[library] += self;
     }

@@ -41,11 +41,19 @@ struct CountedRun {
     CountedMeasures per_frame;
     std::vector<FunctionCost> functions; // every function that cost anything, dearest first
     std::vector<LibraryCost> libraries;  // dearest first
+    std::string program;                 // the file name of the object holding main, "" if none did
     std::string file;                    // the dump, as kept
 };
 
 // "valgrind" and the options before the benchmark's command line.
 std::vector<std::string> callgrind_command(const CountedOptions &counted, const std::string &dump_dir);
+
+// The variable that pads a counted run's arguments and environment to a
+// fixed size, and its value for a request.
+constexpr const char *counted_padding_variable = "SPRITEBENCH_STACK_PADDING";
+// The name a counted run's program runs by, in its run directory.
+constexpr const char *counted_program_link = "spritebench";
+std::string stack_padding(const RunRequest &request);
 
 // The request run under callgrind, its dumps going into dump_dir (absolute).
 RunRequest under_callgrind(const RunRequest &request, const CountedOptions &counted, const std::string &dump_dir);

@@ -115,10 +115,23 @@ void redirect(int fd, int target, bool wanted)
     redirect(open("/dev/null", O_RDONLY), 0, true);
     redirect(open_output(launch.out, launch.out_file, out_pipe), 1, launch.out != Output::inherit);
     redirect(open_output(launch.err, launch.err_file, err_pipe), 2, launch.err != Output::inherit);
+    std::vector<std::pair<std::string, std::string>> kept;
+    if (launch.clear_environment) {
+        kept = kept_environment(launch.keep_environment);
+        clearenv();
+    }
     for (const std::string &name : launch.unset_environment)
         unsetenv(name.c_str());
     for (const auto &variable : launch.set_environment)
         setenv(variable.first.c_str(), variable.second.c_str(), 1);
+    for (const auto &variable : kept) {
+        bool unset = std::find(launch.unset_environment.begin(), launch.unset_environment.end(), variable.first) !=
+                     launch.unset_environment.end();
+        if (!unset)
+            setenv(variable.first.c_str(), variable.second.c_str(), 0);
+    }
+    if (!launch.last_variable.first.empty())
+        setenv(launch.last_variable.first.c_str(), launch.last_variable.second.c_str(), 1);
     if (launch.in_child)
         launch.in_child();
 
@@ -446,6 +459,30 @@ int end_orphans()
         }
     }
     return ended;
+}
+
+std::vector<std::pair<std::string, std::string>> kept_environment(const std::vector<std::string> &keep)
+{
+    std::vector<std::pair<std::string, std::string>> all;
+    for (char **entry = environ; *entry; ++entry) {
+        const char *equals = std::strchr(*entry, '=');
+        if (equals)
+            all.push_back({std::string(*entry, static_cast<std::size_t>(equals - *entry)), equals + 1});
+    }
+    std::sort(all.begin(), all.end());
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const std::string &name : keep) {
+        bool prefix = !name.empty() && name.back() == '*';
+        std::string stem = prefix ? name.substr(0, name.size() - 1) : name;
+        for (const auto &variable : all) {
+            bool wanted = prefix ? variable.first.rfind(stem, 0) == 0 : variable.first == stem;
+            bool taken = std::any_of(kept.begin(), kept.end(),
+                                     [&](const auto &other) { return other.first == variable.first; });
+            if (wanted && !taken)
+                kept.push_back(variable);
+        }
+    }
+    return kept;
 }
 
 } // namespace sweep

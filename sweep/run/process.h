@@ -32,6 +32,13 @@ struct Launch {
     std::string directory; // empty: the sweep's own
     std::vector<std::pair<std::string, std::string>> set_environment;
     std::vector<std::string> unset_environment;
+    // When set, the child starts from an empty environment: it takes
+    // set_environment, then those of the sweep's variables keep_environment
+    // names (see kept_environment) that it does not set or unset.
+    bool clear_environment = false;
+    std::vector<std::string> keep_environment;
+    // Set after all the others when its name is not empty: it comes last.
+    std::pair<std::string, std::string> last_variable;
     Output out = Output::discard;
     Output err = Output::discard;
     std::string out_file, err_file; // for Output::file
@@ -64,6 +71,13 @@ struct ProcessEnd {
     bool killed = false; // it outlived its grace after SIGTERM and got SIGKILL
     ResourceUsage usage;
 };
+
+/*
+ * The sweep's variables that `keep` names, in a fixed order: the names in
+ * the order given, a name ending in '*' standing for all that start with
+ * what is before it, in the order of their names.
+ */
+std::vector<std::pair<std::string, std::string>> kept_environment(const std::vector<std::string> &keep);
 
 /*
  * One child. It starts in the constructor and is always reaped: at the

@@ -33,6 +33,8 @@ void add_probe_environment(const SweepOptions &options, const SweepSetup &setup,
         {SPRITEBENCH_PROBE_FRAMES_VARIABLE, options.frames ? std::to_string(options.frames) : ""});
     environment.push_back({SPRITEBENCH_PROBE_WARMUP_FRAMES_VARIABLE,
                            options.counted.enabled ? std::to_string(options.counted.warmup_frames) : ""});
+    environment.push_back({SPRITEBENCH_PROBE_VIRTUAL_FPS_VARIABLE,
+                           options.counted.enabled ? std::to_string(options.counted.virtual_fps) : ""});
 }
 
 } // namespace

@@ -126,6 +126,9 @@ Launch launch_for(const RunRequest &request, const fs::path &dir)
     launch.program = request.benchmark;
     launch.arguments = request.arguments;
     launch.directory = dir.string();
+    launch.clear_environment = request.clear_environment;
+    launch.keep_environment = request.keep_environment;
+    launch.last_variable = request.last_variable;
     for (const auto &variable : request.environment) {
         if (variable.second.empty())
             launch.unset_environment.push_back(variable.first);
@@ -241,6 +244,8 @@ RunResult run_benchmark(const RunRequest &request)
     try {
         RunDirectory dir;
         fs::copy_file(request.image, dir.path() / "icon.bmp");
+        for (const auto &[name, target] : request.links)
+            fs::create_symlink(target, dir.path() / name);
         ProcessEnd end;
         bool was_interrupted = false;
         bool ended_in_time = false;

@@ -21,6 +21,14 @@ struct RunRequest {
     std::vector<std::string> arguments;
     // Set on top of the inherited environment; an empty value unsets.
     std::vector<std::pair<std::string, std::string>> environment;
+    // When set, the run starts from an empty environment, takes
+    // `environment` and then the sweep's variables keep_environment names
+    // (sweep/run/process.h); last_variable comes after them all.
+    bool clear_environment = false;
+    std::vector<std::string> keep_environment;
+    std::pair<std::string, std::string> last_variable;
+    // Symbolic links made in the run directory before the run: name, target.
+    std::vector<std::pair<std::string, std::string>> links;
     double run_seconds = 1.0;
     double timeout_seconds = 5.0;
     // How long the benchmark may take to reach its frame loop.

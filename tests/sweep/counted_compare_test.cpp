@@ -148,6 +148,25 @@ TEST(CountedCompare, FunctionsWhoseCostChangedMost)
     EXPECT_EQ(sweep::function_changes(baseline, candidate, 1).size(), 1u);
 }
 
+// The same program under two file names has the same functions: only
+// what changed is listed, not every function of the program twice.
+TEST(CountedCompare, TheProgramUnderAnotherNameHasTheSameFunctions)
+{
+    sweep::CellOutcome baseline = counted_cell({100}, {{"advance_frame", "spritebench", 50, 900},
+                                                       {"blit", "libSDL-1.2.so.0", 500, 600}});
+    sweep::CellOutcome candidate = counted_cell({100}, {{"advance_frame", "spritebench-new", 50, 900},
+                                                        {"blit", "libSDL-1.2.so.0", 510, 610}});
+    baseline.counted.program = "spritebench";
+    candidate.counted.program = "spritebench-new";
+    std::vector<sweep::FunctionChange> changes = sweep::function_changes(baseline, candidate, 5);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].function, "blit");
+
+    // Unknown programs (older summaries) keep the file names apart.
+    baseline.counted.program = candidate.counted.program = "";
+    EXPECT_EQ(sweep::function_changes(baseline, candidate, 5).size(), 3u);
+}
+
 // Separate counted summaries: the counted band, no drift, verdicts on
 // counts and the gate on them.
 TEST(CountedCompare, SeparateSummariesUseTheCountedBandAndGate)

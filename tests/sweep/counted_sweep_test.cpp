@@ -2,6 +2,7 @@
 // screen, few sprites, two frames): the measures per frame, the runs that
 // agree, the profile, the kept callgrind files, a wrapper script counted in
 // the program it execs; and the options counted sweeps refuse.
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "sweep/files.h"
 #include "sweep/run/callgrind_file.h"
+#include "sweep/run/counted.h"
 #include "tests/sweep/sweep_support.h"
 
 // Valgrind cannot run a program built with the address sanitizer.
@@ -96,36 +98,127 @@ TEST(CountedSweep, MeasuresProfileAndFilesPerCellWithAWrapperCountedInTheProgram
     EXPECT_TRUE(comparison.at("counted").get<bool>());
     ASSERT_EQ(comparison.at("cells").size(), 1u);
     EXPECT_EQ(comparison.at("cells")[0].at("verdict"), "same");
-    // Instructions agree exactly; the estimate moves by a few cache misses
-    // where the wrapper's longer environment shifts the stack.
-    EXPECT_NEAR(comparison.at("cells")[0].at("ratio").get<double>(), 1.0, 1e-4);
+    // Instructions agree exactly; the estimate moves by a few cache misses:
+    // the program runs by a fixed name, but the wrapper execs it by its own
+    // path, which the program keeps in memory, so its stack and heap sit a
+    // little elsewhere: 3e-4 on this tiny screen, within the noise band.
+    EXPECT_NEAR(comparison.at("cells")[0].at("ratio").get<double>(), 1.0, 5e-4);
 
     ASSERT_EQ(sweep.rows.size(), 4u);
     for (const CsvRow &row : sweep.rows)
         EXPECT_FALSE(row.at("estimated_cycles").empty());
 }
 
-// Both runtimes and their profiles' libraries; sdl12-compat's work may
-// vary between runs (the spread is reported), so only its libraries are
-// checked.
-TEST(CountedSweep, ProfilesNameEachRuntimesLibraries)
+// Both runtimes and their profiles' libraries. sdl12-compat puts a frame on
+// the screen now or at the next event pump as the clock decides, so its
+// runs agree only because their clock is virtual.
+TEST(CountedSweep, ProfilesNameEachRuntimesLibrariesAndItsRunsAgree)
 {
     if (!sweep::on_path("valgrind") || sanitized_build ||
         !fs::exists("/usr/lib/x86_64-linux-gnu/sdl12-compat/libSDL-1.2.so.0"))
         GTEST_SKIP() << "valgrind or sdl12-compat is not installed, or the benchmark is built with the sanitizers";
     TempDir dir;
-    std::vector<std::string> arguments = tiny_counted({"--benchmark", BENCHMARK_EXECUTABLE});
-    arguments.insert(arguments.end(), {"-r", "system,sdl12-compat=/usr/lib/x86_64-linux-gnu/sdl12-compat"});
-    Sweep sweep = run_sweep(dir, arguments, {{"SDL_VIDEODRIVER", "dummy"}});
+    // Big enough a screen that a frame under callgrind takes about as long
+    // as sdl12-compat waits between two: on the real clock these runs differ.
+    Sweep sweep = run_sweep(dir,
+                            {"--counted", "-d", "16", "-n", "100", "-s", "320x240", "--frames", "4",
+                             "--warmup-frames", "1", "--runs", "4", "--image", SPRITE_IMAGE, "--benchmark",
+                             BENCHMARK_EXECUTABLE, "-r",
+                             "system,sdl12-compat=/usr/lib/x86_64-linux-gnu/sdl12-compat"},
+                            {{"SDL_VIDEODRIVER", "dummy"}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    EXPECT_EQ(sweep.summary.at("context").at("counted").at("virtual_fps"), 60);
+    const nlohmann::json &cell = cell_named(sweep.summary, "sdl12-compat dummy 320x240 16bpp none 100");
     std::string libraries;
-    for (const nlohmann::json &library :
-         cell_named(sweep.summary, "sdl12-compat dummy 64x48 16bpp none 10").at("profile_libraries"))
+    for (const nlohmann::json &library : cell.at("profile_libraries"))
         libraries += library.at("library").get<std::string>() + " ";
     EXPECT_NE(libraries.find("libSDL2"), std::string::npos) << libraries;
-    EXPECT_TRUE(cell_named(sweep.summary, "sdl12-compat dummy 64x48 16bpp none 10")
-                    .at("counted")
-                    .contains("spread_percent"));
+    const nlohmann::json &runs = cell.at("counted").at("runs");
+    ASSERT_EQ(runs.size(), 4u);
+    for (size_t i = 1; i < runs.size(); ++i)
+        EXPECT_EQ(runs[i], runs[0]) << i;
+    EXPECT_EQ(cell.at("counted").at("spread_percent"), 0.0);
+    EXPECT_EQ(cell.at("counted").at("program"), "spritebench");
+}
+
+// The same program under a longer name, in a deeper directory, counts the
+// same to the last cache miss: it runs by one name, and its arguments and
+// environment take the same room on its stack.
+TEST(CountedSweep, SameProgramUnderAnotherNameCountsTheSame)
+{
+    if (!sweep::on_path("valgrind") || sanitized_build)
+        GTEST_SKIP() << "valgrind is not installed, or the benchmark is built with the sanitizers, which valgrind "
+                        "cannot run";
+    TempDir dir;
+    fs::create_directories(dir.file("a/much/deeper/directory"));
+    std::string copy = dir.file("a/much/deeper/directory/the-same-benchmark-under-a-much-longer-name");
+    fs::copy_file(BENCHMARK_EXECUTABLE, copy);
+    fs::permissions(copy, fs::perms::owner_all);
+    Sweep sweep = run_sweep(dir,
+                            tiny_counted({"--benchmark", std::string("a=") + BENCHMARK_EXECUTABLE, "--benchmark",
+                                          "b=" + copy, "-n", "10,40", "-r", "system"}),
+                            {{"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    for (const char *sprites : {"10", "40"}) {
+        const std::string key = std::string(" system dummy 64x48 16bpp none ") + sprites;
+        const nlohmann::json &a = cell_named(sweep.summary, "a" + key);
+        const nlohmann::json &b = cell_named(sweep.summary, "b" + key);
+        EXPECT_EQ(a.at("counted").at("runs"), b.at("counted").at("runs")) << sprites;
+        EXPECT_EQ(b.at("counted").at("program"), "the-same-benchmark-under-a-much-longer-name");
+    }
+}
+
+// Two sweeps from different environments (GNU parallel's variables, a
+// TMPDIR) count the same: SDL2 looks its hints up in the environment every
+// frame, so a counted run gets only the few variables it needs.
+TEST(CountedSweep, AnotherEnvironmentCountsTheSame)
+{
+    if (!sweep::on_path("valgrind") || sanitized_build ||
+        !fs::exists("/usr/lib/x86_64-linux-gnu/sdl12-compat/libSDL-1.2.so.0"))
+        GTEST_SKIP() << "valgrind or sdl12-compat is not installed, or the benchmark is built with the sanitizers";
+    nlohmann::json runs[2];
+    for (int i = 0; i < 2; ++i) {
+        TempDir dir;
+        Environment environment = {{"SDL_VIDEODRIVER", "dummy"}};
+        if (i == 1)
+            environment.insert(environment.end(),
+                               {{"PARALLEL_SEQ", "1"}, {"PARALLEL_JOBSLOT", "2"}, {"TMPDIR", "/tmp"}});
+        Sweep sweep = run_sweep(dir,
+                                tiny_counted({"--benchmark", BENCHMARK_EXECUTABLE, "-r",
+                                              "sdl12-compat=/usr/lib/x86_64-linux-gnu/sdl12-compat"}),
+                                environment);
+        ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+        runs[i] = cell_named(sweep.summary, "sdl12-compat dummy 64x48 16bpp none 10").at("counted").at("runs");
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+// The padding brings a counted run's arguments and environment, strings
+// and pointers, to the same whole number of 64 KiB whatever their lengths.
+TEST(CountedPadding, BringsArgumentsAndEnvironmentToOneSize)
+{
+    auto bytes = [](const sweep::RunRequest &request) {
+        std::size_t used = request.benchmark.size() + 1 + sizeof(char *);
+        for (const std::string &argument : request.arguments)
+            used += argument.size() + 1 + sizeof(char *);
+        for (const auto &[name, value] : request.environment)
+            used += name.size() + value.size() + 2 + sizeof(char *);
+        std::size_t padding = sweep::stack_padding(request).size();
+        return used + std::strlen(sweep::counted_padding_variable) + padding + 2 + sizeof(char *);
+    };
+    sweep::RunRequest short_one, long_one;
+    short_one.benchmark = "./spritebench";
+    short_one.arguments = {"-bpp", "16", "100"};
+    short_one.keep_environment = {};
+    short_one.environment = {{"SDL_VIDEODRIVER", "dummy"}};
+    long_one = short_one;
+    long_one.arguments.back() = std::string(300, '1');
+    long_one.environment.push_back({"LD_LIBRARY_PATH", std::string(4000, 'l')});
+    long_one.environment.push_back({"A", "1"});
+    EXPECT_EQ(bytes(short_one), 65536u);
+    EXPECT_EQ(bytes(long_one), 65536u);
+    long_one.environment.push_back({"HUGE", std::string(70000, 'h')});
+    EXPECT_EQ(bytes(long_one), 2 * 65536u);
 }
 
 struct RefusalCase {
