@@ -65,11 +65,11 @@ std::vector<std::pair<std::string, std::string>> plan_facts(const SummaryFile &s
     facts.push_back({"frame times", c.frame_times ? "recorded" : "not recorded"});
     facts.push_back({"placement seed", c.placement_seed ? std::to_string(*c.placement_seed) : "none"});
     facts.push_back({"shards", std::to_string(c.shard_count)});
-    facts.push_back(
-        {"counting", c.counted ? fmt::format("counted, {} warm-up frames, caches I1 {} D1 {} LL {}, clock {}",
-                                             c.counted->warmup_frames, c.counted->i1, c.counted->d1, c.counted->ll,
-                                             clock_text(*c.counted))
-                               : "wall clock"});
+    facts.push_back({"counting", c.counted
+                                     ? fmt::format("counted, {} warm-up frames, caches I1 {} D1 {} LL {}, {}",
+                                                   c.counted->warmup_frames, c.counted->i1, c.counted->d1,
+                                                   c.counted->ll, clock_text(*c.counted))
+                                     : "wall clock"});
     return facts;
 }
 

@@ -171,7 +171,7 @@ std::string counted_section(const std::vector<CellOutcome> &cells, const std::op
            ".profile { border-top: 1px solid #e2e2e2; margin-top: 10px; }</style>\n<h2>Counted work per "
            "frame</h2>\n"
            "<p>Counted under callgrind with a fixed simulated cache" +
-           (counted ? ", the runs' clock " + html_escape(clock_text(*counted)) : std::string()) +
+           (counted ? " and " + html_escape(clock_text(*counted)) : std::string()) +
            ", over the frames after the warm-up; each figure is the median of the cell's runs. Estimated cycles "
            "are L1 hits + 5 &times; last-level hits "
            "+ 35 &times; memory accesses. Runs of one cell that differ by more than 0.01 % in instructions or "

@@ -127,7 +127,12 @@ std::string plot_section(const MainPlot &plot, const SweepSummary &summary)
                           std::string(plot.over_counts
                                           ? "Series sit side by side at each sprite count."
                                           : "The sweep has one sprite count, so each series is a row.") +
-                          (plot.value.log ? " The frame-rate axis is logarithmic." : "");
+                          (plot.value.log ? " The frame-rate axis is logarithmic." : "") +
+                          (summary.context.counted && summary.context.counted->virtual_fps > 0
+                               ? fmt::format(" Counted runs' frame rates are their virtual clock's, {} frames a "
+                                             "second, not the machine's: the counted work is below.",
+                                             summary.context.counted->virtual_fps)
+                               : std::string());
     return out + plot_figure(main_plot_svg(plot, title), caption) + "</section>\n";
 }
 

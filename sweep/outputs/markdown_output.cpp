@@ -190,6 +190,10 @@ std::string probe_sections(const SweepSummary &summary)
     if (summary.context.placement_seed)
         sections += fmt::format("\nEvery run started its sprites from placement seed {}.\n",
                                 *summary.context.placement_seed);
+    if (summary.context.counted && summary.context.counted->virtual_fps > 0)
+        sections += fmt::format("\nThe frame rates of counted runs are those of their virtual clock, {} frames "
+                                "a second, not the machine's; what was measured is the counted work below.\n",
+                                summary.context.counted->virtual_fps);
     std::string frame_times = measure_table(summary, MeasureGroup::frame_times);
     if (!frame_times.empty())
         frame_times += cut_log_notes(summary);
@@ -210,8 +214,7 @@ std::string probe_sections(const SweepSummary &summary)
     if (!counted.empty())
         sections += "\n## Counted work per frame\n\n"
                     "Under callgrind with a fixed simulated cache" +
-                    (summary.context.counted ? ", the runs' clock " + clock_text(*summary.context.counted)
-                                             : std::string()) +
+                    (summary.context.counted ? " and " + clock_text(*summary.context.counted) : std::string()) +
                     ", over the frames after the warm-up; the median of a cell's runs. Estimated cycles are L1 "
                     "hits + 5 x last-level hits + 35 x memory "
                     "accesses. The top functions of each cell are in summary.json (profile) and report.html.\n\n" +

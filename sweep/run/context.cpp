@@ -81,8 +81,9 @@ std::string run_length_text(const SweepContext &context)
 
 std::string clock_text(const CountedFacts &counted)
 {
-    return counted.virtual_fps > 0 ? "virtual, " + std::to_string(counted.virtual_fps) + " frames a second"
-                                   : "real";
+    return counted.virtual_fps > 0
+               ? "a virtual clock of " + std::to_string(counted.virtual_fps) + " frames a second"
+               : "the real clock";
 }
 
 } // namespace sweep

@@ -100,7 +100,8 @@ std::string utc_timestamp();
 // 10 counted frames".
 std::string run_length_text(const SweepContext &context);
 
-// The clock of counted runs: "virtual, 60 frames a second", or "real".
+// The clock of counted runs: "a virtual clock of 60 frames a second", or
+// "the real clock".
 std::string clock_text(const CountedFacts &counted);
 
 } // namespace sweep

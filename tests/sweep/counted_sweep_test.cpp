@@ -104,6 +104,15 @@ TEST(CountedSweep, MeasuresProfileAndFilesPerCellWithAWrapperCountedInTheProgram
     // little elsewhere: 3e-4 on this tiny screen, within the noise band.
     EXPECT_NEAR(comparison.at("cells")[0].at("ratio").get<double>(), 1.0, 5e-4);
 
+    // The reports say how long a run was in frames, and frame rates under
+    // callgrind (those of the virtual clock) make no noisy-machine warning.
+    std::string markdown = sweep::read_file(dir.file("out/summary.md"));
+    EXPECT_NE(markdown.find("2 measured runs of 1 warm-up and 2 counted frames per cell"), std::string::npos)
+        << markdown;
+    EXPECT_EQ(markdown.find("noisy machine"), std::string::npos) << markdown;
+    EXPECT_EQ(sweep.process.err.find("noisy machine"), std::string::npos) << sweep.process.err;
+    EXPECT_NE(sweep::read_file(dir.file("out/report.html")).find("Frames per run"), std::string::npos);
+
     ASSERT_EQ(sweep.rows.size(), 4u);
     for (const CsvRow &row : sweep.rows)
         EXPECT_FALSE(row.at("estimated_cycles").empty());
