@@ -15,11 +15,11 @@ namespace sweep {
 /*
  * Default of --noise for counted measures, in percent, within one sweep and
  * between sweeps alike. The same binary under two names (tools/counted-check.sh,
- * the default matrix): instructions equal in every cell, estimated cycles
- * apart by at most 0.0105 % (a few cache misses where the path and
- * environment shift the stack); 0.2 % more sprites cost at least 0.137 %
- * more estimated cycles. 0.05 % lies five times beyond the first and
- * nearly three times short of the second.
+ * the default matrix) differs by at most 0.0002 % in estimated cycles; a
+ * wrapper script and the program it execs, which then runs by its own
+ * path, by 0.03 % on a 64x48 screen (a few cache misses); 0.2 % more sprites
+ * cost at least 0.137 % more. 0.05 % lies beyond the wrapper and nearly
+ * three times short of the smallest change.
  */
 extern const double default_counted_noise_percent;
 
