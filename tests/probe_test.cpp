@@ -517,7 +517,9 @@ TEST(ProbeFixedWork, NoCountNoBound)
 }
 
 // Under callgrind the probe dumps exactly the frames after the warm-up:
-// one dump, named, holding the frame step and none of the start-up.
+// one dump, named, holding the frame step and none of the start-up. On the
+// virtual clock of counted runs: on the real one, sdl12-compat shows more
+// or fewer of the frames as the machine's load slows them.
 TEST(ProbeFixedWork, CallgrindCountsOnlyTheFramesAfterTheWarmUp)
 {
     if (!sweep::on_path("valgrind") || sanitized_build)
@@ -543,7 +545,8 @@ TEST(ProbeFixedWork, CallgrindCountsOnlyTheFramesAfterTheWarmUp)
                               {"LD_PRELOAD", SPRITEBENCH_PROBE},
                               {"SPRITEBENCH_PROBE_SEED", "7"},
                               {"SPRITEBENCH_PROBE_FRAMES", i == 0 ? "2" : "4"},
-                              {"SPRITEBENCH_PROBE_WARMUP_FRAMES", "1"}};
+                              {"SPRITEBENCH_PROBE_WARMUP_FRAMES", "1"},
+                              {"SPRITEBENCH_PROBE_VIRTUAL_FPS", "60"}};
         launch.kill_after_seconds = 120;
         ASSERT_EQ(describe(run_program(launch)), "exit 0");
         std::vector<std::string> dumps;
