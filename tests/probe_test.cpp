@@ -518,8 +518,8 @@ TEST(ProbeFixedWork, NoCountNoBound)
 
 // Under callgrind the probe dumps exactly the frames after the warm-up:
 // one dump, named, holding the frame step and none of the start-up. On the
-// virtual clock of counted runs: on the real one, sdl12-compat shows more
-// or fewer of the frames as the machine's load slows them.
+// virtual clock of counted runs: on the real one, sdl12-compat shows a
+// frame or not as the time since the last one decides.
 TEST(ProbeFixedWork, CallgrindCountsOnlyTheFramesAfterTheWarmUp)
 {
     if (!sweep::on_path("valgrind") || sanitized_build)
