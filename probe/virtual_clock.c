@@ -41,7 +41,7 @@ static void find_real(void)
 static uint64_t real_ns(clockid_t clock)
 {
     struct timespec now;
-    if (!real_clock_gettime || real_clock_gettime(clock, &now) != 0)
+    if (real_clock_gettime(clock, &now) != 0)
         return 0;
     return (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
 }

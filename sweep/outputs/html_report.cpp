@@ -65,7 +65,7 @@ std::string context_section(const SweepSummary &summary)
         {"Runs per cell", std::to_string(context.runs)},
         {"Warm-up runs", std::to_string(context.warmups)},
         {context.frames > 0 ? "Frames per run" : "Seconds per run",
-         context.frames > 0 ? run_length_text(context) : number_text(context.run_seconds)},
+         context.frames > 0 ? run_length_text(context, "") : number_text(context.run_seconds)},
         {"Seed", std::to_string(context.seed)},
         // Several benchmarks and images are listed in tables of their own below.
         {"Benchmark", summary.benchmarks.size() > 1 ? "" : context.benchmark},
@@ -115,8 +115,7 @@ std::string plot_section(const MainPlot &plot, const SweepSummary &summary)
     std::string title = "Frames per second";
     if (summary.context.runs > 0)
         title += fmt::format(" ({} runs of {} per cell)", summary.context.runs,
-                             summary.context.frames > 0 ? run_length_text(summary.context)
-                                                        : number_text(summary.context.run_seconds) + " s");
+                             run_length_text(summary.context, number_text(summary.context.run_seconds)));
     std::string legend = "<ul class=\"legend\">";
     for (const PlotSeries &series : plot.series)
         legend += "<li>" + legend_swatch(series.style, plot.over_counts) + html_escape(series.title) + "</li>";

@@ -172,7 +172,7 @@ std::string context_list(const SweepContext &context)
         list += fmt::format("- Video driver {}{}\n", driver.name,
                             driver.display.empty() ? "" : " on display " + escaped(driver.display, false));
     list += fmt::format("- {} measured runs of {} per cell after {} warm-up(s); order {}\n", context.runs,
-                        run_length_text(context), context.warmups,
+                        run_length_text(context, fmt::format("{}", context.run_seconds)), context.warmups,
                         context.sequential ? "sequential" : fmt::format("interleaved, seed {}", context.seed));
     std::string command;
     for (const std::string &word : context.command_line)

@@ -155,8 +155,7 @@ std::string plot_data(const MainPlot &plot)
 std::string plot_script(const MainPlot &plot, const SweepContext &context)
 {
     std::string title = fmt::format("spritebench: frames per second, {} runs of {} per cell", context.runs,
-                                    context.frames > 0 ? run_length_text(context)
-                                                       : number_text(context.run_seconds) + " s");
+                                    run_length_text(context, number_text(context.run_seconds)));
     // The file names can be set from gnuplot's command line; run by hand,
     // the script draws plot.svg and plot.png.
     std::string script = "if (!exists(\"svg_file\")) svg_file = \"plot.svg\"\n"

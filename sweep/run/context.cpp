@@ -9,8 +9,6 @@
 #include <ctime>
 #include <sstream>
 
-#include <fmt/format.h>
-
 #include "sweep/files.h"
 
 namespace sweep {
@@ -69,14 +67,14 @@ std::string utc_timestamp()
     return text;
 }
 
-std::string run_length_text(const SweepContext &context)
+std::string run_length_text(const SweepContext &context, const std::string &seconds)
 {
     if (context.counted)
         return std::to_string(context.counted->warmup_frames) + " warm-up and " +
                std::to_string(context.counted->frames) + " counted frames";
     if (context.frames > 0)
         return std::to_string(context.frames) + " frames";
-    return fmt::format("{} s", context.run_seconds);
+    return seconds + " s";
 }
 
 std::string clock_text(const CountedFacts &counted)

@@ -96,9 +96,10 @@ MachineFacts machine_facts();
 // "2024-05-01T10:00:00.123Z"
 std::string utc_timestamp();
 
-// What a run lasted: "2 s", "500 frames", or for counted runs "2 warm-up and
-// 10 counted frames".
-std::string run_length_text(const SweepContext &context);
+// What a run lasted: "500 frames", for counted runs "2 warm-up and 10
+// counted frames", or for timed runs `seconds` (the run time as the output
+// writes numbers) and " s".
+std::string run_length_text(const SweepContext &context, const std::string &seconds);
 
 // The clock of counted runs: "a virtual clock of 60 frames a second", or
 // "the real clock".

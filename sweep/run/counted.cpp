@@ -106,8 +106,7 @@ std::string stack_padding(const RunRequest &request)
     for (const std::string &argument : request.arguments)
         used += argument.size() + 1 + sizeof(char *);
     for (const auto &[name, value] : environment_of(request))
-        if (name != counted_padding_variable)
-            used += name.size() + 1 + value.size() + 1 + sizeof(char *);
+        used += name.size() + 1 + value.size() + 1 + sizeof(char *);
     used += std::strlen(counted_padding_variable) + 2 + sizeof(char *);
     std::size_t total = (used / stack_strings_unit + 1) * stack_strings_unit;
     return std::string(total - used, 'x');
@@ -147,19 +146,19 @@ std::vector<std::string> callgrind_command(const CountedOptions &counted, const 
  */
 RunRequest under_callgrind(const RunRequest &request, const CountedOptions &counted, const std::string &dump_dir)
 {
-    RunRequest linked = request;
-    linked.clear_environment = true;
-    linked.keep_environment = counted_kept_environment;
+    RunRequest wrapped = request;
+    wrapped.clear_environment = true;
+    wrapped.keep_environment = counted_kept_environment;
     if (is_executable_file_format(request.benchmark)) {
-        linked.links.push_back({counted_program_link, request.benchmark});
-        linked.benchmark = std::string("./") + counted_program_link;
+        wrapped.links.push_back({counted_program_link, request.benchmark});
+        wrapped.benchmark = std::string("./") + counted_program_link;
     }
-    RunRequest wrapped = linked;
-    wrapped.last_variable = {counted_padding_variable, stack_padding(linked)};
+    wrapped.last_variable = {counted_padding_variable, stack_padding(wrapped)};
+    std::string program = wrapped.benchmark;
     std::vector<std::string> command = callgrind_command(counted, dump_dir);
     wrapped.benchmark = command.front();
     wrapped.arguments.assign(command.begin() + 1, command.end());
-    wrapped.arguments.push_back(linked.benchmark);
+    wrapped.arguments.push_back(program);
     wrapped.arguments.insert(wrapped.arguments.end(), request.arguments.begin(), request.arguments.end());
     return wrapped;
 }
