@@ -15,6 +15,7 @@
 #include "sweep/compare/summary_reader.h"
 #include "sweep/outputs/json_summary.h"
 #include "tests/sweep/history_support.h"
+#include "tests/sweep/summary_support.h"
 #include "tests/sweep/sweep_support.h"
 
 // Valgrind cannot run a program built with the address sanitizer.
@@ -252,32 +253,6 @@ TEST(BrowserPage, ComparisonReadsAtDesktopAndPhoneWidths)
 {
     REQUIRE_CHROMIUM();
     TempDir dir;
-    auto compared = [](const char *configuration, double ratio, double low, double high, double p,
-                       sweep::Verdict verdict, double baseline) {
-        sweep::ComparedCell cell;
-        cell.configuration = configuration;
-        cell.baseline = "old";
-        cell.candidate = "new";
-        cell.has_ratio = true;
-        cell.ratio = ratio;
-        cell.estimate = ratio;
-        cell.interval = {low, high, true};
-        cell.p_value = p;
-        cell.verdict = verdict;
-        cell.baseline_median = baseline;
-        cell.candidate_median = baseline * ratio;
-        cell.baseline_runs = 9;
-        cell.candidate_runs = 9;
-        return cell;
-    };
-    sweep::ComparedCell failed;
-    failed.configuration = "system, dummy, 640x480, 32 bpp, flags none, 100 sprites";
-    failed.baseline = "old";
-    failed.candidate = "new";
-    failed.state = sweep::CellState::failed;
-    failed.side = "candidate";
-    failed.reason = "the candidate's runs failed: exit status 2";
-    failed.baseline_runs = 9;
     sweep::Comparison comparison;
     comparison.noise_percent = 3.0;
     comparison.paired = true;
@@ -285,11 +260,12 @@ TEST(BrowserPage, ComparisonReadsAtDesktopAndPhoneWidths)
     comparison.by = "benchmark";
     comparison.files = {{"old", "old/summary.json"}, {"new <b>", "new.json"}};
     comparison.warnings = {"<script>document.documentElement.setAttribute('data-injected','1')</script>"};
-    comparison.cells = {compared("system, dummy, 640x480, 8 bpp, flags none, 100 sprites", 0.82, 0.79, 0.85,
-                                 0.0001, sweep::Verdict::slower, 1000.0),
-                        compared("system, dummy, 640x480, 16 bpp, flags none, 100 sprites", 1.01, 0.97, 1.04, 0.6,
-                                 sweep::Verdict::same, 900.0),
-                        failed};
+    comparison.cells = {compared_cell("system, dummy, 640x480, 8 bpp, flags none, 100 sprites", 0.82, 0.79, 0.85,
+                                      0.0001, sweep::Verdict::slower, 1000.0),
+                        compared_cell("system, dummy, 640x480, 16 bpp, flags none, 100 sprites", 1.01, 0.97, 1.04,
+                                      0.6, sweep::Verdict::same, 900.0),
+                        uncompared_cell("system, dummy, 640x480, 32 bpp, flags none, 100 sprites",
+                                        sweep::CellState::failed, "the candidate's runs failed: exit status 2")};
     std::string page = dir.file("comparison.html");
     write_file(page, sweep::comparison_page(comparison));
     BrowserView view = view_in_browser(dir, page, "comparison-table");

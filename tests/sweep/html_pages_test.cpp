@@ -113,39 +113,16 @@ TEST(ReportPage, ASummaryWithoutCellsStillMakesAPage)
 // A comparison whose missing cell, warning and file path carry `text`.
 sweep::Comparison comparison(const std::string &text = hostile)
 {
-    auto compared = [](const char *configuration, double ratio, double low, double high, sweep::Verdict verdict) {
-        sweep::ComparedCell cell;
-        cell.configuration = configuration;
-        cell.baseline = "old";
-        cell.candidate = "new";
-        cell.has_ratio = true;
-        cell.ratio = ratio;
-        cell.estimate = ratio;
-        cell.interval = {low, high, true};
-        cell.p_value = 0.002;
-        cell.verdict = verdict;
-        cell.baseline_median = 1000.0;
-        cell.candidate_median = 1000.0 * ratio;
-        cell.baseline_runs = 9;
-        cell.candidate_runs = 9;
-        return cell;
-    };
-    sweep::ComparedCell missing;
-    missing.configuration = "system 16bpp " + text;
-    missing.baseline = "old";
-    missing.candidate = "new";
-    missing.state = sweep::CellState::missing;
-    missing.side = "candidate";
-    missing.reason = "only in " + text;
-    missing.baseline_runs = 9;
     sweep::Comparison comparison;
     comparison.noise_percent = 2.0;
     comparison.files = {{"old", "a/summary.json"}, {"new", text}};
     comparison.warnings = {"runtimes differ: " + text};
-    comparison.cells = {compared("system 8bpp 100", 1.25, 1.2, 1.3, sweep::Verdict::faster),
-                        compared("system 8bpp 1000", 0.8, 0.7, 0.9, sweep::Verdict::slower),
-                        compared("system 32bpp 100", 1.001, 0.99, 1.01, sweep::Verdict::same),
-                        compared("system 32bpp 1000", 1.05, 0.9, 1.2, sweep::Verdict::inconclusive), missing};
+    comparison.cells = {compared_cell("system 8bpp 100", 1.25, 1.2, 1.3, 0.002, sweep::Verdict::faster, 1000.0),
+                        compared_cell("system 8bpp 1000", 0.8, 0.7, 0.9, 0.002, sweep::Verdict::slower, 1000.0),
+                        compared_cell("system 32bpp 100", 1.001, 0.99, 1.01, 0.002, sweep::Verdict::same, 1000.0),
+                        compared_cell("system 32bpp 1000", 1.05, 0.9, 1.2, 0.002, sweep::Verdict::inconclusive,
+                                      1000.0),
+                        uncompared_cell("system 16bpp " + text, sweep::CellState::missing, "only in " + text)};
     return comparison;
 }
 

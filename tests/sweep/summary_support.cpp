@@ -44,3 +44,37 @@ sweep::SweepSummary round_trip(const sweep::SweepSummary &summary)
 {
     return sweep::summary_from_text("test/summary.json", sweep::summary_text(summary));
 }
+
+sweep::ComparedCell compared_cell(const std::string &configuration, double ratio, double low, double high,
+                                  double p, sweep::Verdict verdict, double baseline_median)
+{
+    sweep::ComparedCell cell;
+    cell.configuration = configuration;
+    cell.baseline = "old";
+    cell.candidate = "new";
+    cell.has_ratio = true;
+    cell.ratio = ratio;
+    cell.estimate = ratio;
+    cell.interval = {low, high, true};
+    cell.p_value = p;
+    cell.verdict = verdict;
+    cell.baseline_median = baseline_median;
+    cell.candidate_median = baseline_median * ratio;
+    cell.baseline_runs = 9;
+    cell.candidate_runs = 9;
+    return cell;
+}
+
+sweep::ComparedCell uncompared_cell(const std::string &configuration, sweep::CellState state,
+                                    const std::string &reason)
+{
+    sweep::ComparedCell cell;
+    cell.configuration = configuration;
+    cell.baseline = "old";
+    cell.candidate = "new";
+    cell.state = state;
+    cell.side = "candidate";
+    cell.reason = reason;
+    cell.baseline_runs = 9;
+    return cell;
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sweep/compare/compare.h"
 #include "sweep/results/results.h"
 
 // A cell of 640x480, no flags, on system's dummy driver.
@@ -21,5 +22,16 @@ sweep::SweepSummary test_sweep(std::vector<sweep::CellOutcome> cells);
 
 // The summary as summary.json holds it: written, then read back.
 sweep::SweepSummary round_trip(const sweep::SweepSummary &summary);
+
+// For comparison pages: a cell of "old" against "new", 9 runs a side, with
+// this ratio, interval and p (the candidate's median the baseline's times
+// the ratio).
+sweep::ComparedCell compared_cell(const std::string &configuration, double ratio, double low, double high,
+                                  double p, sweep::Verdict verdict, double baseline_median);
+
+// A cell of "old" against "new" whose candidate side failed or is missing,
+// for that reason; the baseline ran 9 runs.
+sweep::ComparedCell uncompared_cell(const std::string &configuration, sweep::CellState state,
+                                    const std::string &reason);
 
 #endif
