@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sweep/run/context.h"
-#include "tests/sweep/process_support.h"
+#include "tests/support/process_support.h"
 
 // A cell of 640x480 at 8 bpp on the dummy driver, with these runs' rates.
 struct SummaryCellSpec {

@@ -8,7 +8,7 @@
 #include "sweep/compare/counted_compare.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
-#include "tests/sweep/history_support.h"
+#include "tests/support/history_support.h"
 
 namespace {
 
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --measure names what is compared: fps on counted summaries (valgrind's
 // frame rate) and "" are refused with the reason, and no --measure takes
 // the counted default.
-TEST(CountedCompare, MeasureAskedForIsComparedOrRefused)
+TEST(CountedCompareRun, MeasureAskedForIsComparedOrRefused)
 {
     TempDir dir;
     std::string base = counted_sweep(dir, "base", 2e6, counting(10));
