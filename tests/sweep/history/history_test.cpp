@@ -16,7 +16,7 @@
 #include "sweep/history/series.h"
 #include "sweep/history/store.h"
 #include "sweep/run/process.h"
-#include "tests/sweep/history_support.h"
+#include "tests/support/history_support.h"
 
 namespace fs = std::filesystem;
 
