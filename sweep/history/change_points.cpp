@@ -122,15 +122,14 @@ namespace {
 
 /*
  * A stretch of values as ranks into its sorted values, which a shuffle
- * permutes without sorting again. The values are kept about their first
- * one, in long double, so that the sums below lose nothing a shuffle of
- * the same two sides would notice.
+ * permutes without sorting again. The values are kept about their median,
+ * so that the sums below stay as small as the differences they add.
  */
 struct RankedValues {
-    std::vector<size_t> ranks;       // in the stretch's order
-    std::vector<long double> sorted; // the values less the first, ascending
-    std::vector<long double> prefix; // prefix[k]: the sum of sorted[0, k)
-    long double all_pairs = 0.0L;    // the sum of |x - y| over all pairs
+    std::vector<size_t> ranks;  // in the stretch's order
+    std::vector<double> sorted; // the values less their median, ascending
+    std::vector<double> prefix; // prefix[k]: the sum of sorted[0, k)
+    double all_pairs = 0.0;     // the sum of |x - y| over all pairs
 };
 
 RankedValues ranked(const std::vector<double> &values)
@@ -142,14 +141,14 @@ RankedValues ranked(const std::vector<double> &values)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return values[a] < values[b]; });
     ranked.ranks.resize(n);
-    ranked.prefix.assign(1, 0.0L);
-    long double origin = n ? values[0] : 0.0;
+    ranked.prefix.assign(1, 0.0);
+    double origin = n ? values[order[n / 2]] : 0.0;
     for (size_t k = 0; k < n; ++k) {
         ranked.ranks[order[k]] = k;
-        long double value = static_cast<long double>(values[order[k]]) - origin;
+        double value = values[order[k]] - origin;
         ranked.sorted.push_back(value);
         ranked.prefix.push_back(ranked.prefix.back() + value);
-        ranked.all_pairs += value * (2.0L * static_cast<long double>(k) - static_cast<long double>(n) + 1.0L);
+        ranked.all_pairs += value * (2.0 * static_cast<double>(k) - static_cast<double>(n) + 1.0);
     }
     return ranked;
 }
@@ -157,28 +156,31 @@ RankedValues ranked(const std::vector<double> &values)
 // Counts and sums of the values moved to the left side so far, by rank.
 class RankSums {
 public:
-    explicit RankSums(size_t n) : counts_(n + 1, 0), sums_(n + 1, 0.0L) {}
-    void add(size_t rank, long double value)
+    explicit RankSums(size_t n) : nodes_(n + 1) {}
+    void add(size_t rank, double value)
     {
-        for (size_t i = rank + 1; i < counts_.size(); i += i & (~i + 1)) {
-            ++counts_[i];
-            sums_[i] += value;
+        for (size_t i = rank + 1; i < nodes_.size(); i += i & (~i + 1)) {
+            ++nodes_[i].count;
+            nodes_[i].sum += value;
         }
     }
     // Of ranks below rank.
-    void below(size_t rank, size_t *count, long double *sum) const
+    void below(size_t rank, size_t *count, double *sum) const
     {
         *count = 0;
-        *sum = 0.0L;
+        *sum = 0.0;
         for (size_t i = rank; i > 0; i -= i & (~i + 1)) {
-            *count += counts_[i];
-            *sum += sums_[i];
+            *count += nodes_[i].count;
+            *sum += nodes_[i].sum;
         }
     }
 
 private:
-    std::vector<size_t> counts_;
-    std::vector<long double> sums_;
+    struct Node {
+        size_t count = 0;
+        double sum = 0.0;
+    };
+    std::vector<Node> nodes_;
 };
 
 /*
@@ -194,21 +196,20 @@ Split best_split_of(const RankedValues &values, const std::vector<size_t> &ranks
     if (n < 2 * m)
         return best;
     RankSums left_side(n);
-    long double within_y = values.all_pairs, between = 0.0L, within_x = 0.0L, left_total = 0.0L;
+    double within_y = values.all_pairs, between = 0.0, within_x = 0.0, left_total = 0.0;
     for (size_t tau = 1; tau + m <= n; ++tau) {
         size_t t = tau - 1, rank = ranks[t];
-        long double value = values.sorted[rank];
-        long double to_all = value * static_cast<long double>(rank) - values.prefix[rank] +
-                             (values.prefix[n] - values.prefix[rank + 1]) -
-                             value * static_cast<long double>(n - rank - 1);
+        double value = values.sorted[rank];
+        double to_all = value * static_cast<double>(rank) - values.prefix[rank] +
+                        (values.prefix[n] - values.prefix[rank + 1]) - value * static_cast<double>(n - rank - 1);
         size_t below = 0;
-        long double below_sum = 0.0L;
+        double below_sum = 0.0;
         left_side.below(rank, &below, &below_sum);
         size_t above = t - below;
-        long double above_sum = left_total - below_sum;
-        long double left = value * static_cast<long double>(below) - below_sum + above_sum -
-                           value * static_cast<long double>(above);
-        long double right = to_all - left;
+        double above_sum = left_total - below_sum;
+        double left = value * static_cast<double>(below) - below_sum + above_sum -
+                      value * static_cast<double>(above);
+        double right = to_all - left;
         left_side.add(rank, value);
         left_total += value;
         within_x += left;
@@ -216,10 +217,10 @@ Split best_split_of(const RankedValues &values, const std::vector<size_t> &ranks
         between += right - left;
         if (tau < m)
             continue;
-        long double x = static_cast<long double>(tau), y = static_cast<long double>(n - tau);
-        long double energy = 2.0L * between / (x * y) - within_x / (x * (x - 1.0L) / 2.0L) -
-                             within_y / (y * (y - 1.0L) / 2.0L);
-        double q = static_cast<double>(x * y / (x + y) * energy);
+        double x = static_cast<double>(tau), y = static_cast<double>(n - tau);
+        double energy = 2.0 * between / (x * y) - within_x / (x * (x - 1.0) / 2.0) -
+                        within_y / (y * (y - 1.0) / 2.0);
+        double q = x * y / (x + y) * energy;
         if (best.at == 0 || q > best.q)
             best = {tau, q};
     }
