@@ -1,11 +1,11 @@
 #!/bin/sh
 # The wall figures of the tool's own work at scale, beside the growth test
 # that counts it (tests/sweep/growth_test.cpp): compare of RUNS runs a side
-# (tools/compare_scale.sh), the history's commands on a store of ENTRIES
-# entries (tools/history_scale.sh) and the sweep's overhead per run at 100
-# and at SWEEP_RUNS runs, taking turns (tools/sweep_overhead.sh). Prints the
-# load before and after. Pin it to quiet cores: taskset -c 8 tools/scale-bench.sh build
-#   tools/scale-bench.sh BUILD [RUNS [ENTRIES [SWEEP_RUNS]]]
+# (compare-scale.sh), the history's commands on a store of ENTRIES entries
+# (history-scale.sh) and the sweep's overhead per run at 100 and at
+# SWEEP_RUNS runs, taking turns (sweep-overhead.sh). Prints the load before
+# and after. Pin it to quiet cores: taskset -c 8 tools/measure/scale-bench.sh build
+#   tools/measure/scale-bench.sh BUILD [RUNS [ENTRIES [SWEEP_RUNS]]]
 set -eu
 [ $# -ge 1 ] || { echo "usage: $0 BUILD [RUNS [ENTRIES [SWEEP_RUNS]]]" >&2; exit 2; }
 sweep=$(readlink -f "$1/spritebench-sweep")
@@ -17,11 +17,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 echo "load: $(uptime)"
 echo "== compare, $runs runs a side"
-"$tools/compare_scale.sh" "$sweep" "$runs" "$work/compare"
+"$tools/compare-scale.sh" "$sweep" "$runs" "$work/compare"
 echo "== history, $entries entries of 18 cells"
-"$tools/history_scale.sh" "$sweep" "$entries" "$work/history"
+"$tools/history-scale.sh" "$sweep" "$entries" "$work/history"
 echo "== sweep overhead per run, 100 and $sweep_runs runs"
 for n in 100 "$sweep_runs" 100; do
-    "$tools/sweep_overhead.sh" -r 1 -n "$n" "$sweep" | sed "s/^round 1/$n runs:/"
+    "$tools/sweep-overhead.sh" -r 1 -n "$n" "$sweep" | sed "s/^round 1/$n runs:/"
 done
 echo "load: $(uptime)"

@@ -7,7 +7,7 @@
 # check, report and export under /usr/bin/time -v and prints the elapsed
 # time, CPU seconds and peak resident memory of each, and the size of what
 # show and report write.
-# Usage: history_scale.sh SWEEP_EXECUTABLE ENTRIES [DIR]
+# Usage: history-scale.sh SWEEP_EXECUTABLE ENTRIES [DIR]
 set -eu
 [ $# -ge 2 ] || { echo "usage: $0 SWEEP_EXECUTABLE ENTRIES [DIR]" >&2; exit 2; }
 sweep=$(readlink -f "$1")
@@ -18,7 +18,7 @@ mkdir -p "$dir/summaries"
 # Outside a git work tree, so that --commit takes a name as given.
 cd "$dir"
 rm -f "$dir/store.sqlite"
-python3 - "$tools/../sweep/example/summary.json" "$dir/summaries" "$entries" <<'PY'
+python3 - "$tools/../../sweep/example/summary.json" "$dir/summaries" "$entries" <<'PY'
 import copy, json, random, sys
 example, out, entries = json.load(open(sys.argv[1])), sys.argv[2], int(sys.argv[3])
 random.seed(27)
