@@ -3,7 +3,7 @@
 # time, with a stand-in benchmark that reports at once when told to stop.
 # Give one or more spritebench-sweep executables; they take turns, round
 # after round, and each round prints milliseconds per run for each.
-#   tools/sweep_overhead.sh [-r ROUNDS] [-n RUNS] SWEEP...
+#   tools/measure/sweep-overhead.sh [-r ROUNDS] [-n RUNS] SWEEP...
 set -eu
 rounds=5
 runs=40
