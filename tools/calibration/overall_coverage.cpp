@@ -100,8 +100,8 @@ int main(int argc, char **argv)
                     std::vector<double> a, b;
                     for (int i = 0; i < runs; ++i) {
                         a.push_back(std::exp(level + run_noise * normal(random)));
-                        b.push_back(std::exp(level + round_shift[static_cast<size_t>(i)] +
-                                             run_noise * normal(random)));
+                        b.push_back(
+                            std::exp(level + round_shift[static_cast<size_t>(i)] + run_noise * normal(random)));
                     }
                     outcomes.push_back(cell_of("a", 100 * (c + 1), a));
                     outcomes.push_back(cell_of("b", 100 * (c + 1), b));
@@ -137,7 +137,8 @@ int main(int argc, char **argv)
         double coverage = static_cast<double>(held) / n;
         std::printf("%-30s %8.2f%% %5.2f%% %8.2f%% %11.2f%% %11.2f%%\n", scenario.name, 100.0 * coverage,
                     100.0 * std::sqrt(coverage * (1.0 - coverage) / n), 100.0 * static_cast<double>(verdicts) / n,
-                    100.0 * widths / n, 100.0 * static_cast<double>(cells_held) / static_cast<double>(cells_judged));
+                    100.0 * widths / n,
+                    100.0 * static_cast<double>(cells_held) / static_cast<double>(cells_judged));
     }
     return 0;
 }
