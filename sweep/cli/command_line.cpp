@@ -167,7 +167,7 @@ void add_counted_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
                  "each frame: instructions, data reads and writes, cache misses, estimated cycles, and where "
                  "they go");
     app.add_option("--warmup-frames", texts.warmup_frames,
-                   "Counted: frames presented before the count starts (default: 2)")
+                   "Counted: frames presented before the count starts, 1 or more (default: 2)")
         ->type_name("N");
     app.add_option("--cache-i1", texts.cache_i1,
                    "Counted: the simulated L1 instruction cache (default: 32768,8,64)")
@@ -329,9 +329,10 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
                      "Compare this measure run by run instead of the frame rate: a frame-time figure such as "
                      "p99_ms (with --frame-times) or a resource-usage one such as user_s; for those where less is "
                      "better the ratio is baseline / candidate, so that below 1 is worse. Counted summaries "
-                     "compare on estimated_cycles (for fps), instructions, data_reads, data_writes, l1_misses or "
-                     "ll_misses")
+                     "compare on estimated_cycles (their default), instructions, data_reads, data_writes, "
+                     "l1_misses or ll_misses")
         ->type_name("NAME")
+        ->check(not_empty)
         ->capture_default_str();
     command->add_flag("--fail-if-inconclusive", compare.fail_if_inconclusive,
                       "With --fail-if-slower: exit 1 also when a cell could not be decided (inconclusive)");
@@ -380,6 +381,7 @@ void check_compare(const CLI::App &command, CompareOptions &compare)
     compare.gate = command.count("--fail-if-slower") > 0;
     compare.noise_given = command.count("--noise") > 0;
     compare.drift_given = command.count("--drift") > 0;
+    compare.measure_given = command.count("--measure") > 0;
     if (compare.functions < 0 || compare.functions > 1000)
         throw Error("--changed-functions takes 0 to 1000");
     if (compare.by.empty() && compare.files.size() < 2)
@@ -522,8 +524,13 @@ void check_counted(const CLI::App &app, const Texts &texts, SweepOptions &sweep)
         throw Error("--time does not apply to counted runs, which end after --frames (default 10)");
     if (sweep.frames == 0)
         sweep.frames = 10;
-    if (!texts.warmup_frames.empty())
-        counted.warmup_frames = count_from(texts.warmup_frames, "--warmup-frames", 1);
+    if (!texts.warmup_frames.empty()) {
+        counted.warmup_frames = count_from(texts.warmup_frames, "--warmup-frames", 0);
+        if (counted.warmup_frames == 0)
+            throw Error("--warmup-frames takes 1 or more (default 2): the count starts after that many presented "
+                        "frames, and with none it would take in the program's start-up (SDL's start, the video "
+                        "mode, the sprite's loading), which is no frame's work");
+    }
     if (!texts.cache_i1.empty())
         counted.cache.i1 = cache_level_from(texts.cache_i1, "--cache-i1");
     if (!texts.cache_d1.empty())
@@ -570,7 +577,9 @@ HistoryCommands add_history_command(CLI::App &app, HistoryOptions &history)
         if (value != HistoryAction::add) {
             command->add_option("--cell", history.cell_pattern, "Only cells whose key matches this shell pattern")
                 ->type_name("PATTERN");
-            command->add_option("--measure", history.measure, "Only this measure")->type_name("NAME");
+            command->add_option("--measure", history.measure, "Only this measure")
+                ->type_name("NAME")
+                ->check(not_empty);
         }
         commands.actions.push_back({command, value});
         return command;

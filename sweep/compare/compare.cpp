@@ -27,8 +27,9 @@ namespace sweep {
 
 namespace {
 
-// Below this many runs on a side an interval is wide; below the rank
-// tests' minimum (6 pairs, 4 runs a side) it cannot reach 95 % at all.
+// Below this many runs on a side an interval is wide; with too few for the
+// exact distribution to reach 95 % (fewer than 6 pairs, 3 against 3) there
+// is none at all.
 const int few_runs = 9;
 
 // ---------------------------------------------------------------------------
@@ -213,11 +214,13 @@ void measure(const CellOutcome &baseline, const CellOutcome &candidate, const Co
     if (!shift.reaches_confidence) {
         compared->verdict = Verdict::inconclusive;
         compared->reason =
-            comparison.paired
-                ? fmt::format("too few runs for a 95 % interval: {} {} with a difference, {} are the fewest",
-                              shift.count, shift.count == 1 ? "pair" : "pairs", minimum_pairs)
-                : fmt::format("too few runs for a 95 % interval: {} against {}, {} a side are the fewest",
-                              compared->baseline_runs, compared->candidate_runs, minimum_runs_a_side);
+            comparison.paired && shift.count == 0
+                ? std::string("too few runs for a 95 % interval: 0 pairs with a difference, every pair is equal")
+            : comparison.paired
+                ? fmt::format("too few runs for a 95 % interval: {} {} with a difference reach {:.1f} % at most",
+                              shift.count, shift.count == 1 ? "pair" : "pairs", 100.0 * shift.confidence)
+                : fmt::format("too few runs for a 95 % interval: {} against {} reach {:.1f} % at most",
+                              compared->baseline_runs, compared->candidate_runs, 100.0 * shift.confidence);
         return;
     }
     compared->verdict = verdict_for(interval, comparison.noise_percent);
@@ -388,6 +391,17 @@ void warn_about_differences(const std::vector<LabelledSummary> &files, Compariso
                 comparison->warnings.push_back(fmt::format("{} and {} differ in {}: {} against {}", files[0].label,
                                                            files[f].label, fact.what, base, other));
         }
+        // Counts are exact, so any change of how they were counted moves
+        // them beyond the noise band by itself: said, and left to the user
+        // (a study of the caches compares such sweeps on purpose).
+        std::string counting = setup_difference(measuring_setup(first.context),
+                                                measuring_setup(files[f].summary.context));
+        if (comparison->counted && !counting.empty())
+            comparison->warnings.push_back(fmt::format(
+                "{} and {} were counted under different set-ups ({}): counts per frame depend on these, so "
+                "every ratio holds the set-up's change as well as the builds' (merge refuses such shards); "
+                "count both the same way to compare builds",
+                files[0].label, files[f].label, counting));
     }
 }
 
@@ -440,8 +454,9 @@ void warn_about_runs(Comparison *comparison)
     }
     if (too_few > 0)
         comparison->warnings.push_back(
-            fmt::format("{} cell(s) have too few runs for a 95 % interval ({}); their verdicts are inconclusive",
-                        too_few, comparison->paired ? "6 pairs are the fewest" : "4 runs a side are the fewest"));
+            fmt::format("{} cell(s) have too few runs for a 95 % interval (the exact distribution of their "
+                        "counts cannot reach it); their verdicts are inconclusive",
+                        too_few));
     if (stalled > 0)
         comparison->warnings.push_back(
             fmt::format("{} cell(s) have runs at 0 fps, which drew nothing: they count as "
@@ -819,6 +834,10 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
         kinds.push_back({file.label, &file.summary});
     check_one_kind(kinds);
     bool counted = is_counted(files.front().summary);
+    if (counted && options.measure_given && options.measure == "fps")
+        throw Error("--measure fps: these summaries are counted (--counted): their runs ran under callgrind, "
+                    "whose frame rates are valgrind's and not the program's; counted summaries compare on " +
+                    counted_measure_names() + " (estimated_cycles when --measure is not given)");
     const std::string measure_name = compared_measure(options.measure, counted);
     for (LabelledSummary &file : files)
         file = on_measure(std::move(file), measure_name);

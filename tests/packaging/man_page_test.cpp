@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/packaging/sweep_help.h"
+#include "tests/support/sweep_help.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_program.h"
 
@@ -99,6 +99,27 @@ TEST(ManPage, RendersWithoutWarnings)
         EXPECT_TRUE(run.exited && run.exit_status == 0) << name << ": " << describe(run);
         EXPECT_EQ(run.err, "") << name;
         EXPECT_NE(run.out.find("NAME"), std::string::npos) << name;
+    }
+}
+
+// A .TP takes the next line as its tag: a paragraph request there instead
+// renders as a stray indented paragraph with no tag.
+TEST(ManPage, EveryTaggedParagraphHasItsTag)
+{
+    static const std::regex untagged(R"(^\.(TP|IP|PP|LP|P|SH|SS|RS|RE)( |$))");
+    for (const char *name : {"spritebench.1", "spritebench-sweep.1"}) {
+        std::ifstream in(man_page(name));
+        ASSERT_TRUE(in) << name;
+        bool tag_next = false;
+        int number = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++number;
+            if (tag_next) {
+                EXPECT_FALSE(std::regex_search(line, untagged)) << name << ":" << number << ": " << line;
+            }
+            tag_next = line == ".TP";
+        }
+        EXPECT_FALSE(tag_next) << name << " ends in a .TP";
     }
 }
 

@@ -11,7 +11,7 @@
 #include "sweep/files.h"
 #include "sweep/run/callgrind_file.h"
 #include "sweep/run/counted.h"
-#include "tests/sweep/sweep_support.h"
+#include "tests/support/sweep_support.h"
 
 // Valgrind cannot run a program built with the address sanitizer.
 
@@ -234,7 +234,7 @@ TEST(CountedSweep, EnvPassesVariablesIntoTheCleanEnvironment)
                         "cannot run";
     TempDir dir;
     fs::create_directories(dir.file("tools"));
-    fs::copy_file(SWEEP_SOURCE_DIR "/../tools/more-sprites-wrapper.sh", dir.file("tools/wrapper.sh"));
+    fs::copy_file(SWEEP_SOURCE_DIR "/../tools/measure/more-sprites-wrapper.sh", dir.file("tools/wrapper.sh"));
     const std::vector<std::string> wrapped = {"--benchmark", dir.file("tools/wrapper.sh"),
                                               "-r",          "system",
                                               "--runs",      "2"};
@@ -316,6 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"time_and_frames", {"-t", "1", "--frames", "10"}, "give one"},
         RefusalCase{"counted_time", {"--counted", "-t", "1"}, "does not apply to counted runs"},
         RefusalCase{"zero_frames", {"--frames", "0"}, "--frames \"0\""},
+        RefusalCase{"zero_warmup_frames",
+                    {"--counted", "--warmup-frames", "0"},
+                    "would take in the program's start-up"},
         RefusalCase{"cache_without_counted", {"--cache-ll", "8388608,16,64"}, "give --counted"},
         RefusalCase{"cache_sets", {"--counted", "--cache-ll", "1000,3,64"}, "not a cache valgrind simulates"},
         RefusalCase{"cache_line", {"--counted", "--cache-d1", "32768,8,24"}, "not a cache valgrind simulates"},

@@ -1,0 +1,297 @@
+// compare on counts: the ratio as a speed with the interval of the runs,
+// the measure chosen over the table of measures, mixed summaries refused,
+// set-ups that differ warned of, and the functions whose cost changed most.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "sweep/compare/compare.h"
+#include "sweep/compare/counted_compare.h"
+#include "sweep/error.h"
+#include "sweep/files.h"
+#include "tests/support/history_support.h"
+
+namespace {
+
+sweep::CellOutcome counted_cell(const std::vector<double> &cycles, std::vector<sweep::FunctionCost> profile = {})
+{
+    sweep::CellOutcome cell;
+    cell.status = sweep::CellStatus::ok;
+    cell.has_counted = true;
+    cell.rates.assign(cycles.size(), 40.0); // the frame rates under callgrind, unused
+    cell.measures["estimated_cycles"] = cycles;
+    std::vector<double> instructions;
+    for (double value : cycles)
+        instructions.push_back(value / 2.0);
+    cell.measures["instructions"] = instructions;
+    cell.counted.profile = std::move(profile);
+    return cell;
+}
+
+sweep::SummaryFile file_of(bool counted)
+{
+    sweep::SummaryFile file;
+    if (counted)
+        file.context.counted = sweep::CountedFacts{2, 10, 1, "32768,8,64", "32768,8,64", "8388608,16,64"};
+    return file;
+}
+
+struct RatioCase {
+    const char *name;
+    std::vector<double> baseline, candidate;
+    double ratio, low, high;
+    sweep::Verdict verdict; // at the default noise band
+};
+
+class CountedRatioCase : public testing::TestWithParam<RatioCase> {};
+
+TEST_P(CountedRatioCase, SpeedRatioIntervalAndVerdict)
+{
+    const RatioCase &c = GetParam();
+    sweep::CountedRatio ratio = sweep::counted_ratio(counted_cell(c.baseline), counted_cell(c.candidate),
+                                                     "estimated_cycles");
+    ASSERT_TRUE(ratio.has_ratio);
+    EXPECT_NEAR(ratio.ratio, c.ratio, 1e-12);
+    EXPECT_NEAR(ratio.interval.low, c.low, 1e-12);
+    EXPECT_NEAR(ratio.interval.high, c.high, 1e-12);
+    EXPECT_EQ(sweep::verdict_for(ratio.interval, sweep::default_counted_noise_percent), c.verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, CountedRatioCase,
+    testing::Values(RatioCase{"equal", {1e6, 1e6}, {1e6, 1e6}, 1.0, 1.0, 1.0, sweep::Verdict::same},
+                    RatioCase{"within_band",
+                              {1e6, 1e6},
+                              {1e6 + 50, 1e6 + 50},
+                              1e6 / (1e6 + 50),
+                              1e6 / (1e6 + 50),
+                              1e6 / (1e6 + 50),
+                              sweep::Verdict::same},
+                    RatioCase{"costs_0.2_percent_more",
+                              {1000, 1000},
+                              {1002, 1002},
+                              1000.0 / 1002,
+                              1000.0 / 1002,
+                              1000.0 / 1002,
+                              sweep::Verdict::slower},
+                    RatioCase{"costs_less", {1010, 1010}, {1000, 1000}, 1.01, 1.01, 1.01, sweep::Verdict::faster},
+                    // Runs that disagree widen the interval past the band.
+                    RatioCase{"runs_disagree",
+                              {1000, 1010},
+                              {1005, 1005},
+                              1005.0 / 1005,
+                              1000.0 / 1005,
+                              1010.0 / 1005,
+                              sweep::Verdict::inconclusive}),
+    [](const testing::TestParamInfo<RatioCase> &param) {
+        std::string name = param.param.name;
+        for (char &ch : name)
+            if (ch == '.')
+                ch = '_';
+        return name;
+    });
+
+TEST(CountedCompare, MeasureChosenOverTheTable)
+{
+    EXPECT_EQ(sweep::compared_measure("", true), "estimated_cycles");
+    EXPECT_EQ(sweep::compared_measure("", false), "fps");
+    EXPECT_EQ(sweep::compared_measure("instructions", true), "instructions");
+    EXPECT_EQ(sweep::compared_measure("fps", true), "estimated_cycles") << "compare's default stands for theirs";
+    EXPECT_EQ(sweep::compared_measure("p99_ms", false), "p99_ms");
+    struct Refusal {
+        const char *name;
+        bool counted;
+        const char *message;
+    };
+    for (const Refusal &refusal :
+         {Refusal{"nonsense", true, "no such measure"}, Refusal{"instructions", false, "not counted"},
+          Refusal{"p99_ms", true, "counted summaries compare on"}}) {
+        try {
+            sweep::compared_measure(refusal.name, refusal.counted);
+            ADD_FAILURE() << refusal.name << " accepted";
+        } catch (const sweep::Error &error) {
+            EXPECT_NE(std::string(error.what()).find(refusal.message), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(CountedCompare, MixingCountedAndWallClockIsRefused)
+{
+    sweep::SummaryFile counted = file_of(true), timed = file_of(false);
+    EXPECT_NO_THROW(sweep::check_one_kind({{"a", &counted}, {"b", &counted}}));
+    EXPECT_NO_THROW(sweep::check_one_kind({{"a", &timed}, {"b", &timed}}));
+    try {
+        sweep::check_one_kind({{"a.json", &timed}, {"b.json", &counted}});
+        FAIL() << "accepted";
+    } catch (const sweep::Error &error) {
+        std::string text = error.what();
+        EXPECT_NE(text.find("b.json counted"), std::string::npos) << text;
+        EXPECT_NE(text.find("a.json timed"), std::string::npos) << text;
+        EXPECT_EQ(text.find('\n'), std::string::npos);
+    }
+}
+
+// The functions whose own cost changed most, largest change first; one
+// only on one side counts 0 on the other.
+TEST(CountedCompare, FunctionsWhoseCostChangedMost)
+{
+    sweep::CellOutcome baseline = counted_cell({100}, {{"blit", "libSDL-1.2.so.0", 500, 600},
+                                                       {"fill", "libSDL-1.2.so.0", 300, 300},
+                                                       {"same", "spritebench", 10, 10}});
+    sweep::CellOutcome candidate = counted_cell({100}, {{"convert", "libSDL2-2.0.so.0", 900, 900},
+                                                        {"blit", "libSDL-1.2.so.0", 520, 620},
+                                                        {"same", "spritebench", 10, 10}});
+    std::vector<sweep::FunctionChange> changes = sweep::function_changes(baseline, candidate, 3);
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].function, "convert");
+    EXPECT_EQ(changes[0].baseline, 0.0);
+    EXPECT_EQ(changes[1].function, "fill");
+    EXPECT_EQ(changes[1].candidate, 0.0);
+    EXPECT_EQ(changes[2].function, "blit");
+    EXPECT_EQ(changes[2].candidate - changes[2].baseline, 20.0);
+    EXPECT_EQ(sweep::function_changes(baseline, candidate, 1).size(), 1u);
+}
+
+// The same program under two file names has the same functions: only
+// what changed is listed, not every function of the program twice.
+TEST(CountedCompare, TheProgramUnderAnotherNameHasTheSameFunctions)
+{
+    sweep::CellOutcome baseline = counted_cell({100}, {{"advance_frame", "spritebench", 50, 900},
+                                                       {"blit", "libSDL-1.2.so.0", 500, 600}});
+    sweep::CellOutcome candidate = counted_cell({100}, {{"advance_frame", "spritebench-new", 50, 900},
+                                                        {"blit", "libSDL-1.2.so.0", 510, 610}});
+    baseline.counted.program = "spritebench";
+    candidate.counted.program = "spritebench-new";
+    std::vector<sweep::FunctionChange> changes = sweep::function_changes(baseline, candidate, 5);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].function, "blit");
+
+    // Unknown programs (older summaries) keep the file names apart.
+    baseline.counted.program = candidate.counted.program = "";
+    EXPECT_EQ(sweep::function_changes(baseline, candidate, 5).size(), 3u);
+}
+
+// Separate counted summaries: the counted band, no drift, verdicts on
+// counts and the gate on them.
+TEST(CountedCompare, SeparateSummariesUseTheCountedBandAndGate)
+{
+    sweep::LabelledSummary a{"a", file_of(true)}, b{"b", file_of(true)};
+    sweep::CellOutcome slow = counted_cell({1002, 1002}), base = counted_cell({1000, 1000});
+    slow.cell = base.cell = sweep::Cell{"system", "dummy", 640, 480, 16, 0, 1000};
+    a.summary.cells = {base};
+    b.summary.cells = {slow};
+    sweep::CompareOptions options;
+    sweep::Comparison comparison = sweep::compare_separate({a, b}, options);
+    EXPECT_TRUE(comparison.counted);
+    EXPECT_EQ(comparison.measure, "estimated_cycles");
+    EXPECT_EQ(comparison.noise_percent, sweep::default_counted_noise_percent);
+    EXPECT_EQ(comparison.drift_percent, 0.0);
+    ASSERT_EQ(comparison.cells.size(), 1u);
+    EXPECT_EQ(comparison.cells[0].verdict, sweep::Verdict::slower);
+    EXPECT_EQ(sweep::gate_failures(comparison, 0.1, false).size(), 1u);
+    EXPECT_EQ(sweep::gate_failures(comparison, 0.5, false).size(), 0u);
+
+    // A side whose runs disagree did not do one work: inconclusive, said why.
+    slow.counted.flagged = true;
+    slow.counted.spread_percent = 0.2;
+    b.summary.cells = {slow};
+    sweep::Comparison varied = sweep::compare_separate({a, b}, options);
+    EXPECT_EQ(varied.cells[0].verdict, sweep::Verdict::inconclusive);
+    EXPECT_NE(varied.cells[0].reason.find("candidate's runs differ by 0.2 %"), std::string::npos)
+        << varied.cells[0].reason;
+
+    options.measure = "instructions";
+    b.summary.cells = {base};
+    sweep::Comparison same = sweep::compare_separate({a, b}, options);
+    EXPECT_EQ(same.cells[0].verdict, sweep::Verdict::same);
+    EXPECT_DOUBLE_EQ(same.cells[0].baseline_median, 500.0) << "the instructions' runs";
+}
+
+} // namespace
+
+namespace {
+
+sweep::CountedFacts counting(std::uint64_t frames, std::uint64_t warmup = 0, std::string ll = "8388608,16,64",
+                             int virtual_fps = 60)
+{
+    return sweep::CountedFacts{warmup, frames, 1, "32768,8,64", "32768,8,64", std::move(ll), virtual_fps};
+}
+
+// A counted sweep of one cell whose runs count `instructions` a frame.
+std::string counted_sweep(const TempDir &dir, const std::string &name, double instructions,
+                          const sweep::CountedFacts &facts)
+{
+    return write_test_summary(dir, name, {{1000, {70.0, 71.0}, "", {instructions, instructions}}},
+                              "2026-01-01T00:00:00.000Z", {facts}) +
+           "/summary.json";
+}
+
+struct SetupCase {
+    const char *name;
+    sweep::CountedFacts candidate;
+    const char *difference; // "" where the set-ups agree
+};
+
+void PrintTo(const SetupCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CountedSetups : public testing::TestWithParam<SetupCase> {};
+
+} // namespace
+
+// Counted sweeps of one program under different set-ups: compare warns,
+// naming what differs, in the terminal and the JSON, and still compares.
+TEST_P(CountedSetups, DifferencesAreWarnedOf)
+{
+    const SetupCase &c = GetParam();
+    TempDir dir;
+    std::string base = counted_sweep(dir, "base", 2e6, counting(10));
+    std::string other = counted_sweep(dir, "other", 2e6 * 1.001, c.candidate);
+    ProgramRun run = run_process({SWEEP_EXECUTABLE, "compare", base, other, "--json", "c.json"}, {}, dir.path);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::string warnings = nlohmann::json::parse(sweep::read_file(dir.file("c.json"))).at("warnings").dump();
+    bool warned = run.err.find("counted under different set-ups") != std::string::npos;
+    EXPECT_EQ(warned, *c.difference != '\0') << run.err;
+    if (warned) {
+        EXPECT_NE(run.err.find(c.difference), std::string::npos) << run.err;
+        EXPECT_NE(warnings.find(c.difference), std::string::npos) << warnings;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CountedSetups,
+    testing::Values(SetupCase{"same", counting(10), ""},
+                    SetupCase{"frames", counting(100), "counted frames 10 against 100"},
+                    SetupCase{"warm_up", counting(10, 2), "warm-up frames 0 against 2"},
+                    SetupCase{"last_level_cache", counting(10, 0, "4194304,16,64"),
+                              "LL 8388608,16,64 against I1 32768,8,64, D1 32768,8,64, LL 4194304,16,64"},
+                    SetupCase{"clock", counting(10, 0, "8388608,16,64", 0),
+                              "clock a virtual clock of 60 frames a second against the real clock"}),
+    [](const testing::TestParamInfo<SetupCase> &test) { return std::string(test.param.name); });
+
+// --measure names what is compared: fps on counted summaries (valgrind's
+// frame rate) and "" are refused with the reason, and no --measure takes
+// the counted default.
+TEST(CountedCompareRun, MeasureAskedForIsComparedOrRefused)
+{
+    TempDir dir;
+    std::string base = counted_sweep(dir, "base", 2e6, counting(10));
+    std::string other = counted_sweep(dir, "other", 2e6, counting(10));
+    struct Asked {
+        std::vector<std::string> measure;
+        int status;
+        const char *says;
+    };
+    for (const Asked &asked :
+         {Asked{{}, 0, "estimated_cycles"}, Asked{{"--measure", "instructions"}, 0, "instructions"},
+          Asked{{"--measure", "fps"}, 2, "--measure fps: these summaries are counted"},
+          Asked{{"--measure", ""}, 2, "--measure: an empty value names nothing"}}) {
+        std::vector<std::string> argv = {SWEEP_EXECUTABLE, "compare", base, other};
+        argv.insert(argv.end(), asked.measure.begin(), asked.measure.end());
+        ProgramRun run = run_process(argv, {}, dir.path);
+        SCOPED_TRACE(asked.says);
+        EXPECT_EQ(run.exit_status, asked.status) << run.err;
+        EXPECT_NE((run.out + run.err).find(asked.says), std::string::npos) << run.out << run.err;
+    }
+}

@@ -1,0 +1,338 @@
+// Change points of the history's series and its gate: exact steps of
+// counted series, E-divisive means on noisy wall-clock series, and the
+// newest entry against the segment before it.
+#include <cmath>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "sweep/history/change_points.h"
+#include "sweep/history/gate.h"
+
+using namespace sweep;
+
+namespace {
+
+Series series_of(const std::vector<double> &values, bool counted, bool larger_is_better, double spread = 0.0)
+{
+    Series series;
+    series.cell = "cell";
+    series.measure = counted ? "instructions" : "fps";
+    series.counted = counted;
+    series.larger_is_better = larger_is_better;
+    for (size_t i = 0; i < values.size(); ++i)
+        series.points.push_back({i, values[i], values[i] * (1.0 - spread), values[i] * (1.0 + spread), 2});
+    return series;
+}
+
+std::vector<size_t> change_positions(const Detection &detection)
+{
+    std::vector<size_t> positions;
+    for (const ChangePoint &change : detection.change_points)
+        positions.push_back(change.point);
+    return positions;
+}
+
+// Per-frame counts of 30 entries: 2,000,000 with a wobble of a few parts in
+// ten million, times the factor each entry's commit gives.
+std::vector<double> counted_values(double (*factor)(size_t))
+{
+    std::vector<double> values;
+    for (size_t i = 0; i < 30; ++i)
+        values.push_back(2000000.0 * factor(i) * (1.0 + 3e-7 * std::sin(static_cast<double>(i))));
+    return values;
+}
+
+// Wall-clock medians of 30 sweeps: a drift of `drift` between sweeps
+// (log-normal, from a fixed seed and a Box-Muller transform written out, so
+// the same on every library) and, with strays, now and then a sweep 12 %
+// off, as this machine gives.
+std::vector<double> wall_clock_values(std::uint64_t seed, double (*factor)(size_t), double drift = 0.03,
+                                      bool strays = true)
+{
+    std::mt19937_64 random(seed);
+    auto uniform = [&] { return (static_cast<double>(random() >> 11) + 0.5) / 9007199254740992.0; };
+    std::vector<double> values;
+    for (size_t i = 0; i < 30; ++i) {
+        double normal = std::sqrt(-2.0 * std::log(uniform())) * std::cos(2.0 * M_PI * uniform());
+        double stray = uniform() < 0.05 ? (uniform() < 0.5 ? -0.12 : 0.12) : 0.0;
+        values.push_back(2400.0 * factor(i) * std::exp(drift * normal + (strays ? stray : 0.0)));
+    }
+    return values;
+}
+
+double flat(size_t)
+{
+    return 1.0;
+}
+double two_steps(size_t i)
+{
+    return i >= 24 ? 1.01 : i >= 19 ? 1.002 : 1.0;
+}
+double one_outlier(size_t i)
+{
+    return i == 12 ? 1.001 : 1.0;
+}
+double creep(size_t i)
+{
+    return 1.0 + 0.00004 * static_cast<double>(i);
+}
+double ten_percent_slower_from_20(size_t i)
+{
+    return i >= 19 ? 1.0 / 1.1 : 1.0;
+}
+double two_percent_slower_from_20(size_t i)
+{
+    return i >= 19 ? 0.98 : 1.0;
+}
+double four_percent_slower_from_20(size_t i)
+{
+    return i >= 19 ? 0.96 : 1.0;
+}
+
+} // namespace
+
+// The statistic and its split as R computes them from the formula, over
+// every split of x <- log(c(100, 102, 99, 101, 100.5, 98, 110, 111, 109,
+// 112.5, 110)) into a and b of two or more values:
+// q = m k / (m + k) (2 mean|a - b| - mean pairs|a - a'| - mean pairs|b - b'|).
+TEST(EDivisive, BestSplitIsRsReference)
+{
+    std::vector<double> values;
+    for (double value : {100.0, 102.0, 99.0, 101.0, 100.5, 98.0, 110.0, 111.0, 109.0, 112.5, 110.0})
+        values.push_back(std::log(value));
+    Split split = best_split(values, 2);
+    EXPECT_EQ(split.at, 6u);
+    EXPECT_NEAR(split.q, 0.452620291051611, 1e-12);
+    EXPECT_EQ(best_split(values, 6).at, 0u); // too short for two sides of 6
+}
+
+TEST(EDivisive, PermutationPValueIsTheSameEveryTimeAndSmallForAClearStep)
+{
+    std::vector<double> values;
+    for (int i = 0; i < 20; ++i)
+        values.push_back(i < 10 ? 0.0 + 0.001 * (i % 3) : 1.0 + 0.001 * (i % 3));
+    Split split = best_split(values, 4);
+    ASSERT_EQ(split.at, 10u);
+    double p = permutation_p_value(values, split.q, 4, 199, 7);
+    EXPECT_DOUBLE_EQ(p, 1.0 / 200.0);
+    EXPECT_DOUBLE_EQ(permutation_p_value(values, split.q, 4, 199, 7), p);
+    // Without a step, many orders split as well as the given one.
+    std::vector<double> noise = {0.3, 0.1, 0.4, 0.1, 0.5, 0.9, 0.2, 0.6, 0.5, 0.3, 0.5, 0.8};
+    EXPECT_GT(permutation_p_value(noise, best_split(noise, 4).q, 4, 199, 7), 0.1);
+}
+
+namespace {
+
+struct CountedCase {
+    const char *name;
+    double (*factor)(size_t);
+    std::vector<size_t> changes; // first points of new segments
+};
+
+void PrintTo(const CountedCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CountedChangePoints : public ::testing::TestWithParam<CountedCase> {};
+
+} // namespace
+
+TEST_P(CountedChangePoints, EveryStepBeyondTheBandAndNoOther)
+{
+    Series series = series_of(counted_values(GetParam().factor), true, false, 1e-6);
+    Detection detection = detect_change_points(series, DetectionSettings());
+    EXPECT_EQ(change_positions(detection), GetParam().changes);
+    for (const ChangePoint &change : detection.change_points) {
+        double expected = GetParam().factor(change.point) / GetParam().factor(change.point - 1) - 1.0;
+        EXPECT_NEAR(change.step, expected, 2e-6);
+        EXPECT_LE(change.low, change.step);
+        EXPECT_GE(change.high, change.step);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CountedChangePoints,
+                         ::testing::Values(CountedCase{"flat", flat, {}},
+                                           CountedCase{"steps_of_0_2_and_1_percent", two_steps, {19, 24}},
+                                           CountedCase{"one_entry_off_and_back", one_outlier, {12, 13}}),
+                         [](const ::testing::TestParamInfo<CountedCase> &test) {
+                             return std::string(test.param.name);
+                         });
+
+// A drift of 0.004 % an entry stays under the band from one entry to the
+// next, but not from the segment's level.
+TEST(CountedChangePoints, ACreepIsCaughtAgainstTheSegmentsLevel)
+{
+    Series series = series_of(counted_values(creep), true, false);
+    DetectionSettings settings;
+    Detection detection = detect_change_points(series, settings);
+    ASSERT_FALSE(detection.change_points.empty());
+    // Every entry within the counted noise band of its segment's level.
+    for (const Segment &segment : detection.segments) {
+        for (size_t i = segment.begin; i < segment.end; ++i)
+            EXPECT_LE(std::fabs(series.points[i].value / segment.level - 1.0),
+                      settings.counted_noise_percent / 100.0);
+    }
+}
+
+// A drift of 2 % between sweeps, without strays: a 10 % step is one change
+// point, within one entry of where it is. (At 3 % and with strays, about one
+// step in ten lands two or three entries off.)
+TEST(WallClockChangePoints, ATenPercentStepIsFoundWithinOneEntry)
+{
+    for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE(seed);
+        Series series = series_of(wall_clock_values(seed, ten_percent_slower_from_20, 0.02, false), false, true,
+                                  0.02);
+        Detection detection = detect_change_points(series, DetectionSettings());
+        ASSERT_EQ(detection.change_points.size(), 1u);
+        const ChangePoint &change = detection.change_points[0];
+        EXPECT_NEAR(static_cast<double>(change.point), 19.0, 1.0);
+        EXPECT_NEAR(change.step, -0.091, 0.03);
+        EXPECT_TRUE(change.interval_reached);
+        EXPECT_LT(change.high, 0.0);
+        EXPECT_LE(change.p_value, 0.01);
+    }
+}
+
+// The same build, with the drift and the strays of separate sweeps.
+TEST(WallClockChangePoints, NoneInSameBuildSeries)
+{
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        EXPECT_TRUE(
+            detect_change_points(series_of(wall_clock_values(seed, flat), false, true), DetectionSettings())
+                .change_points.empty());
+    }
+}
+
+// On a quiet machine a 2 % step is plain to the permutation test, but it is
+// within the drift between sweeps and so no change point; 4 % is one.
+TEST(WallClockChangePoints, StepsWithinTheDriftAreMergedAway)
+{
+    Series small = series_of(wall_clock_values(3, two_percent_slower_from_20, 0.002, false), false, true);
+    EXPECT_TRUE(detect_change_points(small, DetectionSettings()).change_points.empty());
+    DetectionSettings no_floor;
+    no_floor.min_step_percent = 0.0;
+    EXPECT_EQ(change_positions(detect_change_points(small, no_floor)), std::vector<size_t>{19});
+    Series larger = series_of(wall_clock_values(3, four_percent_slower_from_20, 0.002, false), false, true);
+    EXPECT_EQ(change_positions(detect_change_points(larger, DetectionSettings())), std::vector<size_t>{19});
+}
+
+namespace {
+
+struct ZeroCase {
+    const char *name;
+    bool counted;
+    std::vector<double> values;
+    double step; // of the one change point, at entry 8
+};
+
+void PrintTo(const ZeroCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ChangePointsAtZero : public ::testing::TestWithParam<ZeroCase> {};
+
+std::vector<double> eight_then_eight(double first, double then)
+{
+    std::vector<double> values;
+    for (size_t i = 0; i < 16; ++i)
+        values.push_back((i < 8 ? first : then) * (1.0 + 0.01 * std::sin(3.0 * static_cast<double>(i))));
+    return values;
+}
+
+} // namespace
+
+// A rate of 0 (the program stopped drawing) is the slowest there is: a step
+// to it is -100 %, one from it has no bound, whatever the drift floor.
+TEST_P(ChangePointsAtZero, IsAStepOfItsOwn)
+{
+    const ZeroCase &c = GetParam();
+    Detection detection = detect_change_points(series_of(c.values, c.counted, !c.counted), DetectionSettings());
+    ASSERT_EQ(change_positions(detection), std::vector<size_t>{8});
+    EXPECT_EQ(detection.change_points[0].step, c.step);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChangePointsAtZero,
+    ::testing::Values(ZeroCase{"wall_clock_stopped_drawing", false, eight_then_eight(2400, 0), -1.0},
+                      ZeroCase{"wall_clock_drawing_again", false, eight_then_eight(0, 2400), HUGE_VAL},
+                      ZeroCase{"counted_from_none", true, {0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 3}, HUGE_VAL}),
+    [](const ::testing::TestParamInfo<ZeroCase> &test) { return std::string(test.param.name); });
+
+namespace {
+
+struct GateCase {
+    const char *name;
+    bool counted;
+    std::vector<double> values; // the last is the newest entry
+    double fail_if_slower_percent;
+    int status;
+};
+
+void PrintTo(const GateCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class Gate : public ::testing::TestWithParam<GateCase> {};
+
+std::vector<double> repeated(double value, size_t count, std::vector<double> then)
+{
+    std::vector<double> values(count, value);
+    values.insert(values.end(), then.begin(), then.end());
+    return values;
+}
+
+std::vector<double> wobbling(double value, size_t count, std::vector<double> then)
+{
+    std::vector<double> values;
+    for (size_t i = 0; i < count; ++i)
+        values.push_back(value * (1.0 + 0.02 * std::sin(3.0 * static_cast<double>(i))));
+    values.insert(values.end(), then.begin(), then.end());
+    return values;
+}
+
+} // namespace
+
+// Counted series are instructions (smaller is better), wall-clock ones
+// frame rates (larger is better).
+TEST_P(Gate, NewestAgainstTheSegmentBeforeIt)
+{
+    const GateCase &c = GetParam();
+    Series series = series_of(c.values, c.counted, !c.counted, c.counted ? 1e-7 : 0.01);
+    GateSettings settings;
+    settings.fail_if_slower_percent = c.fail_if_slower_percent;
+    GateResult result = check_newest({series}, c.values.size(), DetectionSettings(), settings);
+    EXPECT_EQ(result.status, c.status);
+    if (c.status == gate_slower) {
+        ASSERT_EQ(result.judged.size(), 1u);
+        EXPECT_TRUE(result.judged[0].slower);
+        EXPECT_EQ(result.judged[0].newest_entry, c.values.size() - 1);
+        EXPECT_EQ(result.judged[0].segment_end, c.values.size() - 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Gate,
+    ::testing::Values(
+        GateCase{"counted_one_percent_costlier", true, repeated(2e6, 24, {2.02e6}), 0.9, gate_slower},
+        GateCase{"counted_within_the_threshold", true, repeated(2e6, 24, {2.004e6}), 1.0, gate_passed},
+        GateCase{"counted_cheaper", true, repeated(2e6, 24, {1.9e6}), 0.0, gate_passed},
+        GateCase{"counted_after_an_earlier_step", true, repeated(2e6, 20, {2.02e6, 2.02e6, 2.02e6}), 0.5,
+                 gate_passed},
+        GateCase{"counted_single_entry", true, {2e6}, 1.0, gate_too_little},
+        GateCase{"wall_clock_ten_percent_slower", false, wobbling(2400, 12, {2160}), 1.0, gate_slower},
+        GateCase{"wall_clock_within_the_drift", false, wobbling(2400, 12, {2330}), 1.0, gate_passed},
+        GateCase{"wall_clock_faster", false, wobbling(2400, 12, {2900}), 1.0, gate_passed},
+        GateCase{"wall_clock_too_few_before", false, {2400, 2410, 2100}, 1.0, gate_too_little},
+        // A sweep at 0 fps drew nothing: the slowest possible, never a pass,
+        // and no measure of the drift of the sweeps around it.
+        GateCase{"wall_clock_stopped_drawing", false, wobbling(2400, 5, {0}), 1.0, gate_slower},
+        GateCase{
+            "wall_clock_halved_after_a_stall", false, {2400, 2450, 0, 2380, 2420, 2390, 1200}, 1.0, gate_slower},
+        GateCase{"wall_clock_drawing_again", false, {0, 0, 0, 0, 2400}, 1.0, gate_passed}),
+    [](const ::testing::TestParamInfo<GateCase> &test) { return std::string(test.param.name); });
