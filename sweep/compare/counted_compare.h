@@ -36,6 +36,9 @@ void check_one_kind(const std::vector<std::pair<std::string, const SummaryFile *
  */
 std::string compared_measure(const std::string &given, bool counted);
 
+// The counted measures' names, as a list in a sentence.
+std::string counted_measure_names();
+
 struct CountedRatio {
     bool has_ratio = false;
     double baseline = 0.0; // the cells' medians of the measure
