@@ -54,6 +54,12 @@ struct Figure {
     std::string value;    // as the code has it
 };
 
+// A figure in a test's name and messages: its name, not its bytes.
+void PrintTo(const Figure &figure, std::ostream *out)
+{
+    *out << figure.name;
+}
+
 std::vector<Figure> figures()
 {
     const sweep::SweepOptions plain = command_line({}).sweep;
