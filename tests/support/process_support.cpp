@@ -21,8 +21,9 @@ void check_kind(const std::string &program)
     if (label == nullptr || std::string(label) != "unit")
         return;
     if (program == SWEEP_EXECUTABLE || program == BENCHMARK_EXECUTABLE || program == "chromium")
-        ADD_FAILURE() << "a test labelled unit runs " << program
-                      << ": name its suite among the program, browser or counted suites of tests/sweep/CMakeLists.txt";
+        ADD_FAILURE()
+            << "a test labelled unit runs " << program
+            << ": name its suite among the program, browser or counted suites of tests/sweep/CMakeLists.txt";
 }
 
 } // namespace

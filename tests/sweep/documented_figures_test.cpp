@@ -93,8 +93,8 @@ std::vector<Figure> figures()
          R"(([0-9.]+)\\ % between separate sweeps by default)", text(sweep::default_separate_noise_percent)},
         {"man_drift", "packaging/spritebench-sweep.1.in", R"(apart \(default ([0-9.]+)\\ %\))",
          text(sweep::default_drift_percent)},
-        {"man_history_drift", "packaging/spritebench-sweep.1.in",
-         R"(wall\\-clock measures \(default ([0-9.]+)\))", text(sweep::default_drift_percent)},
+        {"man_history_drift", "packaging/spritebench-sweep.1.in", R"(wall\\-clock measures \(default ([0-9.]+)\))",
+         text(sweep::default_drift_percent)},
         {"man_history_threshold", "packaging/spritebench-sweep.1.in",
          R"(the threshold(?:, in percent)? \(default ([0-9.]+)\))", text(history.fail_if_slower_percent)},
         // The sweep's defaults.
@@ -174,6 +174,8 @@ TEST_P(DocumentedFigure, IsTheCodes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, DocumentedFigure, ::testing::ValuesIn(figures()),
-                         [](const ::testing::TestParamInfo<Figure> &param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<Figure> &param) {
+                             return std::string(param.param.name);
+                         });
 
 } // namespace
