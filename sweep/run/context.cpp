@@ -92,7 +92,9 @@ std::vector<SetupFact> measuring_setup(const SweepContext &context)
         return {{"counting", "counted"},
                 {"counted frames", std::to_string(counted.frames)},
                 {"warm-up frames", std::to_string(counted.warmup_frames)},
-                {"simulated caches", "I1 " + counted.i1 + ", D1 " + counted.d1 + ", LL " + counted.ll},
+                {"I1 cache", counted.i1},
+                {"D1 cache", counted.d1},
+                {"LL cache", counted.ll},
                 {"clock", clock_text(counted)}};
     }
     const MachineFacts &machine = context.machine;
