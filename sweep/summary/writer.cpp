@@ -61,6 +61,11 @@ nlohmann::json context_json(const SweepContext &context)
         {"interrupted", context.interrupted},
         {"warnings", context.warnings},
     };
+    if (context.until)
+        out["until"] = {{"percent", context.until->percent},
+                        {"looks", context.until->looks},
+                        {"rounds", context.until->rounds},
+                        {"confidence", context.until->confidence}};
     nlohmann::json runtimes = nlohmann::json::array();
     for (const RuntimeFacts &runtime : context.runtimes)
         runtimes.push_back({{"name", runtime.name},
