@@ -36,12 +36,14 @@ HistoryView read_view(const HistoryOptions &options, const DetectionSettings &se
     // Where sweeps were paired with a reference, the gate takes the ratios,
     // which the machine's drift between sweeps does not move.
     bool paired = std::any_of(all.begin(), all.end(), [](const Series &one) { return one.paired; });
+    view.measure_asked = !options.measure.empty();
     for (Series &series : all) {
-        if (gate && options.measure.empty() &&
-            (series.measure != gated_measure(series) || (paired && !series.paired)))
+        bool gated = series.measure == gated_measure(series) && (!paired || series.paired);
+        if (gate && options.measure.empty() && !gated)
             continue;
         AnalysedSeries analysed;
         analysed.detection = detect_change_points(series, settings);
+        analysed.gated = gated;
         analysed.series = std::move(series);
         view.series.push_back(std::move(analysed));
     }
