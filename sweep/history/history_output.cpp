@@ -51,6 +51,14 @@ std::string terminal_text(const std::string &text)
     return out;
 }
 
+nlohmann::json setup_json(const std::vector<SetupFact> &setup)
+{
+    nlohmann::json facts = nlohmann::json::object();
+    for (const SetupFact &fact : setup)
+        facts[fact.what] = fact.value;
+    return facts;
+}
+
 std::string commit_text(const StoredEntry &entry)
 {
     return entry.commit.id.empty() ? "(no commit)" : short_commit(entry.commit.id);
@@ -125,6 +133,9 @@ std::string history_text(const HistoryView &view)
                            : series.paired ? "paired wall-clock"
                                            : "wall-clock",
                            series.larger_is_better ? "larger" : "smaller");
+        if (!series.started_anew.empty())
+            out += fmt::format("  starts anew at entry {}: {}\n", series.points.front().entry + 1,
+                               series.started_anew);
         bool long_series = series.points.size() > whole_series_points;
         if (long_series && !analysed.gated && !view.measure_asked) {
             // The measures the gate does not judge, only on request.
@@ -169,6 +180,7 @@ nlohmann::json history_json(const HistoryView &view)
                            {"started", entry.started},
                            {"machine", entry.machine},
                            {"mode", entry.mode},
+                           {"setup", setup_json(entry.setup)},
                            {"source", entry.source},
                            {"summary_sha256", entry.summary_sha256}});
     }
@@ -202,6 +214,8 @@ nlohmann::json history_json(const HistoryView &view)
                           {"larger_is_better", one.larger_is_better},
                           {"counted", one.counted},
                           {"paired", one.paired},
+                          {"setup", setup_json(one.setup)},
+                          {"started_anew", one.started_anew},
                           {"points", points},
                           {"change_points", changes}});
     }
@@ -238,11 +252,26 @@ std::string history_csv(const HistoryView &view)
 
 std::string gate_text(const HistoryView &view, const GateResult &result, double fail_if_slower_percent)
 {
+    // Series the newest entry starts anew have nothing before them to
+    // judge against: said once per change of set-up.
+    std::string out, anew;
+    std::vector<std::string> changes;
+    for (const AnalysedSeries &analysed : view.series) {
+        const Series &series = analysed.series;
+        if (series.points.size() != 1 || series.points[0].entry + 1 != view.entries.size() ||
+            series.started_anew.empty() ||
+            std::find(changes.begin(), changes.end(), series.started_anew) != changes.end())
+            continue;
+        changes.push_back(series.started_anew);
+        anew += fmt::format("The newest entry starts series anew ({}): values measured another way are not "
+                            "judged against earlier ones.\n",
+                            series.started_anew);
+    }
     if (result.judged.empty())
-        return fmt::format("Too little to judge: no cell of the newest entry has a segment of earlier entries "
-                           "before it ({} entries in {}).\n",
-                           view.entries.size(), view.store);
-    std::string out;
+        return terminal_text(anew + fmt::format("Too little to judge: no cell of the newest entry has a segment "
+                                                "of earlier entries before it ({} entries in {}).\n",
+                                                view.entries.size(), view.store));
+    out += anew;
     int slower = 0;
     for (const GateCell &cell : result.judged) {
         if (!cell.slower)

@@ -73,8 +73,11 @@ std::string trend_svg(const HistoryView &view, const AnalysedSeries &analysed, c
     }
     Scale y = fit_scale(low, high, false);
     size_t entries = std::max<size_t>(view.entries.size(), 1);
+    // The first and last entries stand clear of the frame, level lines and all.
+    const double inset = 12;
     auto x_of = [&](double entry) {
-        return left + (entries == 1 ? plot_width / 2 : plot_width * entry / static_cast<double>(entries - 1));
+        return left + (entries == 1 ? plot_width / 2
+                                    : inset + (plot_width - 2 * inset) * entry / static_cast<double>(entries - 1));
     };
     auto y_of = [&](double value) { return top + plot_height * (1.0 - y.fraction(value)); };
 
@@ -220,6 +223,10 @@ std::string history_page(const HistoryView &view)
                                    : "wall-clock",
             series.series.larger_is_better ? "larger is better" : "smaller is better",
             series.series.points.size()));
+        if (!series.series.started_anew.empty())
+            caption += html_escape(fmt::format(" The series starts anew at entry {}: {}.",
+                                               series.series.points.front().entry + 1,
+                                               series.series.started_anew));
         body += plot_figure(trend_svg(view, series, title), caption);
     }
     body += "<footer>Written by spritebench-sweep history report.</footer>";
