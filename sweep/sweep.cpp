@@ -238,7 +238,7 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
         if (options.counted.enabled) {
             JobSlot slot;
             try {
-                slot = take_job_slot(pool, slots, interrupt_requested);
+                slot = take_job_slot(pool, slots, estimated_run_cost(cell), interrupt_requested);
             } catch (const Error &error) {
                 record.result.outcome = RunOutcome::failed;
                 record.result.reason = error.what();

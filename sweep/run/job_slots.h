@@ -36,10 +36,13 @@ std::string job_pool_for(const std::vector<int> &cpus);
 
 /*
  * Takes one of the pool's first `slots` slots (a file in it, locked with
- * flock), waiting while all are taken; a slot not held when stop() comes
- * true first. Throws Error when the pool cannot be made.
+ * flock) for a run of that cost (estimated_run_cost), waiting while all
+ * are taken or a run of a higher cost waits too, of this sweep or another:
+ * the longest runs of shards started together go first, as they would in
+ * one sweep. A slot not held when stop() comes true first. Throws Error
+ * when the pool cannot be made.
  */
-JobSlot take_job_slot(const std::string &pool, int slots, const std::function<bool()> &stop);
+JobSlot take_job_slot(const std::string &pool, int slots, double cost, const std::function<bool()> &stop);
 
 } // namespace sweep
 
