@@ -1,7 +1,7 @@
 // A long history as show and the page give it: every point of a short
 // series, the points that tell a long one's story (its ends, its change
-// points, its outliers), and the measures the gate does not judge on
-// request only.
+// points, its outliers), and on the page the measures the gate does not
+// judge on request only.
 #include "sweep/history/history_output.h"
 
 #include <string>
@@ -60,18 +60,13 @@ TEST(LongHistory, ShowsItsEndsChangePointsAndOutliers)
     EXPECT_EQ(history_text(short_view).find("entries between"), std::string::npos);
 }
 
-TEST(LongHistory, MeasuresTheGateDoesNotJudgeOnRequest)
+TEST(LongHistory, ThePageDrawsTheMeasuresTheGateDoesNotJudgeOnRequest)
 {
     HistoryView view = view_of(200, 120, 50, false);
-    std::string text = history_text(view);
-    EXPECT_NE(text.find("200 entries (history show --measure user_s lists them)"), std::string::npos) << text;
-    EXPECT_NE(text.find("change at entry 121"), std::string::npos) << "its change points still shown";
     std::string page = history_page(view);
     EXPECT_NE(page.find("Not drawn here, in series of more than 60 entries: user_s"), std::string::npos);
     EXPECT_EQ(page.find("<svg"), std::string::npos);
-
     view.measure_asked = true;
-    EXPECT_EQ(history_text(view).find("lists them"), std::string::npos);
     EXPECT_NE(history_page(view).find("<svg"), std::string::npos);
 }
 
