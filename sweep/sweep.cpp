@@ -387,7 +387,7 @@ int run_sweep(const SweepOptions &options)
     if (options.until_percent > 0.0 && !compares_anything(results.cells))
         throw Error("--until adds rounds until the sweep's comparisons are decided, and this matrix compares "
                     "nothing: give two benchmarks, images or runtimes");
-    prepare_output_dir(setup.output_dir, options.force, "sweep", is_sweep_output);
+    prepare_output_dir(setup.output_dir, options.force, "sweep", is_sweep_output, files_read(setup));
     write_runs_csv(setup.output_dir + "/runs.csv", results);
     std::error_code error;
     if (options.frame_times && !fs::create_directories(setup.output_dir + "/" + frame_times_dir, error) && error)
