@@ -121,7 +121,7 @@ check_page() {
     chromium --headless --no-sandbox --disable-gpu --disable-dev-shm-usage --no-first-run \
         --disable-quic --disable-background-networking --disable-component-update --disable-sync \
         --user-data-dir="$profile" --allow-file-access-from-files --dump-dom \
-        "file://$tools/../tests/sweep/browser/page_check.html?table=change-points&page=file://$page" 2>/dev/null |
+        "file://$tools/../tests/support/page_check.html?table=change-points&page=file://$page" 2>/dev/null |
         sed -n 's/.*<pre id="result">\(.*\)<\/pre>.*/\1/p' | sed 's/&quot;/"/g' >"$dir/page-check.json"
     rm -rf "$profile"
     "$tools/page-screenshot.sh" "$page" "$dir/history-1280.png" 1280 2000 >/dev/null

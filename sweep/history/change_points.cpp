@@ -45,8 +45,8 @@ std::vector<size_t> counted_starts(const Series &series, size_t count, double no
 {
     std::vector<size_t> starts = {0};
     for (size_t i = 1; i < count; ++i) {
-        double level = median_of(values_of(series, starts.back(), i));
-        if (level != 0.0 && std::fabs(series.points[i].value / level - 1.0) > noise)
+        double level = median_of(values_of(series, starts.back(), i)), value = series.points[i].value;
+        if (level == 0.0 ? value != 0.0 : std::fabs(value / level - 1.0) > noise)
             starts.push_back(i);
     }
     return starts;
@@ -96,10 +96,14 @@ void divide(const std::vector<double> &logs, size_t begin, size_t end, const Det
     divide(logs, begin + split.at, end, settings, found);
 }
 
+// The size of a step in logs; to or from a level of 0 fps (the slowest
+// there is) it has no bound.
 double step_between(const std::vector<Segment> &segments, size_t boundary)
 {
-    const Segment &before = segments[boundary - 1], &after = segments[boundary];
-    return before.level > 0.0 && after.level > 0.0 ? std::fabs(std::log(after.level / before.level)) : 0.0;
+    double before = std::max(segments[boundary - 1].level, 0.0), after = std::max(segments[boundary].level, 0.0);
+    if (before == 0.0 || after == 0.0)
+        return before == after ? 0.0 : HUGE_VAL;
+    return std::fabs(std::log(after / before));
 }
 
 } // namespace
@@ -203,7 +207,7 @@ Detection detect_change_points(const Series &series, const DetectionSettings &se
         change.point = after.begin;
         change.before = before.level;
         change.after = after.level;
-        change.step = before.level != 0.0 ? after.level / before.level - 1.0 : 0.0;
+        change.step = before.level != 0.0 ? after.level / before.level - 1.0 : HUGE_VAL;
         if (series.counted) {
             counted_interval(series, before, after, &change);
         } else {

@@ -10,11 +10,15 @@ namespace sweep {
 
 namespace {
 
-// The worsening of value against level, positive when worse.
+// The worsening of value against level, positive when worse. A value of 0
+// is the slowest rate there is (the program drew nothing): from a level above
+// it, worse by all of it; above a level of 0, better without bound.
 double worsening(double value, double level, bool larger_is_better)
 {
-    if (!(level > 0.0) || !(value > 0.0))
-        return 0.0;
+    value = std::max(value, 0.0);
+    level = std::max(level, 0.0);
+    if (level == 0.0)
+        return value == 0.0 ? 0.0 : larger_is_better ? -HUGE_VAL : HUGE_VAL;
     return larger_is_better ? 1.0 - value / level : value / level - 1.0;
 }
 
@@ -35,7 +39,9 @@ bool judge(const Series &series, const DetectionSettings &detection, const GateS
     cell->counted = series.counted;
     cell->level = segment.level;
     cell->newest = newest.value;
-    cell->change = segment.level != 0.0 ? newest.value / segment.level - 1.0 : 0.0;
+    cell->change = segment.level != 0.0  ? newest.value / segment.level - 1.0
+                   : newest.value != 0.0 ? HUGE_VAL
+                                         : 0.0;
     cell->segment_begin = series.points[segment.begin].entry;
     cell->segment_end = series.points[segment.end - 1].entry + 1;
     cell->newest_entry = newest.entry;
@@ -51,9 +57,15 @@ bool judge(const Series &series, const DetectionSettings &detection, const GateS
         cell->worse_low = std::min(a, b);
         cell->worse_high = std::max(a, b);
     } else {
+        // A sweep at 0 fps stopped drawing, which is no measure of how far
+        // sweeps of a working build stray: it would widen the drift without
+        // bound and pass every later drop.
         std::vector<double> strays;
-        for (size_t i = segment.begin; i < segment.end; ++i)
-            strays.push_back(std::fabs(std::log(series.points[i].value / segment.level)));
+        for (size_t i = segment.begin; i < segment.end; ++i) {
+            double stray = std::fabs(std::log(series.points[i].value / segment.level));
+            if (std::isfinite(stray))
+                strays.push_back(stray);
+        }
         std::sort(strays.begin(), strays.end());
         double least = series.paired ? settings.paired_drift_percent : settings.drift_percent;
         double drift = std::max(std::log(1.0 + least / 100.0), quantile(strays, 0.95));

@@ -11,7 +11,7 @@
 #include "sweep/files.h"
 #include "sweep/run/callgrind_file.h"
 #include "sweep/run/counted.h"
-#include "tests/sweep/sweep_support.h"
+#include "tests/support/sweep_support.h"
 
 // Valgrind cannot run a program built with the address sanitizer.
 

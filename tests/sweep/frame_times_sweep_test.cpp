@@ -9,7 +9,7 @@
 
 #include "sweep/compare/summary_reader.h"
 #include "sweep/error.h"
-#include "tests/sweep/sweep_support.h"
+#include "tests/support/sweep_support.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sweep/files.h"
-#include "tests/sweep/sweep_support.h"
+#include "tests/support/sweep_support.h"
 
 // Valgrind cannot run a program built with the address sanitizer.
 

@@ -16,7 +16,7 @@
 
 #include "sweep/compare/summary_reader.h"
 #include "sweep/run/cpus.h"
-#include "tests/sweep/sweep_support.h"
+#include "tests/support/sweep_support.h"
 
 using namespace sweep;
 

@@ -222,6 +222,49 @@ TEST(WallClockChangePoints, StepsWithinTheDriftAreMergedAway)
 
 namespace {
 
+struct ZeroCase {
+    const char *name;
+    bool counted;
+    std::vector<double> values;
+    double step; // of the one change point, at entry 8
+};
+
+void PrintTo(const ZeroCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ChangePointsAtZero : public ::testing::TestWithParam<ZeroCase> {};
+
+std::vector<double> eight_then_eight(double first, double then)
+{
+    std::vector<double> values;
+    for (size_t i = 0; i < 16; ++i)
+        values.push_back((i < 8 ? first : then) * (1.0 + 0.01 * std::sin(3.0 * static_cast<double>(i))));
+    return values;
+}
+
+} // namespace
+
+// A rate of 0 (the program stopped drawing) is the slowest there is: a step
+// to it is -100 %, one from it has no bound, whatever the drift floor.
+TEST_P(ChangePointsAtZero, IsAStepOfItsOwn)
+{
+    const ZeroCase &c = GetParam();
+    Detection detection = detect_change_points(series_of(c.values, c.counted, !c.counted), DetectionSettings());
+    ASSERT_EQ(change_positions(detection), std::vector<size_t>{8});
+    EXPECT_EQ(detection.change_points[0].step, c.step);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChangePointsAtZero,
+    ::testing::Values(ZeroCase{"wall_clock_stopped_drawing", false, eight_then_eight(2400, 0), -1.0},
+                      ZeroCase{"wall_clock_drawing_again", false, eight_then_eight(0, 2400), HUGE_VAL},
+                      ZeroCase{"counted_from_none", true, {0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 3}, HUGE_VAL}),
+    [](const ::testing::TestParamInfo<ZeroCase> &test) { return std::string(test.param.name); });
+
+namespace {
+
 struct GateCase {
     const char *name;
     bool counted;
@@ -285,5 +328,11 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"wall_clock_ten_percent_slower", false, wobbling(2400, 12, {2160}), 1.0, gate_slower},
         GateCase{"wall_clock_within_the_drift", false, wobbling(2400, 12, {2330}), 1.0, gate_passed},
         GateCase{"wall_clock_faster", false, wobbling(2400, 12, {2900}), 1.0, gate_passed},
-        GateCase{"wall_clock_too_few_before", false, {2400, 2410, 2100}, 1.0, gate_too_little}),
+        GateCase{"wall_clock_too_few_before", false, {2400, 2410, 2100}, 1.0, gate_too_little},
+        // A sweep at 0 fps drew nothing: the slowest possible, never a pass,
+        // and no measure of the drift of the sweeps around it.
+        GateCase{"wall_clock_stopped_drawing", false, wobbling(2400, 5, {0}), 1.0, gate_slower},
+        GateCase{
+            "wall_clock_halved_after_a_stall", false, {2400, 2450, 0, 2380, 2420, 2390, 1200}, 1.0, gate_slower},
+        GateCase{"wall_clock_drawing_again", false, {0, 0, 0, 0, 2400}, 1.0, gate_passed}),
     [](const ::testing::TestParamInfo<GateCase> &test) { return std::string(test.param.name); });

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/sweep/sweep_support.h"
+#include "tests/support/sweep_support.h"
 
 using namespace sweep;
 

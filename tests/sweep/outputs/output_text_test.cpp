@@ -4,7 +4,7 @@
 
 #include "sweep/outputs/csv_output.h"
 #include "sweep/outputs/markdown_output.h"
-#include "tests/sweep/sweep_support.h"
+#include "tests/support/sweep_support.h"
 
 using namespace sweep;
 

@@ -1,5 +1,5 @@
 // Process and file helpers of the sweep's tests.
-#include "tests/sweep/process_support.h"
+#include "tests/support/process_support.h"
 
 #include <filesystem>
 #include <sstream>

@@ -1,5 +1,5 @@
 // Summaries from the real writer, and the history subcommand as a child.
-#include "tests/sweep/history_support.h"
+#include "tests/support/history_support.h"
 
 #include <filesystem>
 

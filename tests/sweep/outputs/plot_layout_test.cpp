@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "sweep/cli/options.h"
-#include "tests/sweep/summary_support.h"
+#include "tests/support/summary_support.h"
 
 namespace {
 

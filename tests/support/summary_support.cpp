@@ -1,5 +1,5 @@
 // Models of sweeps written and read back by the summary's own code.
-#include "tests/sweep/summary_support.h"
+#include "tests/support/summary_support.h"
 
 #include "sweep/compare/summary_reader.h"
 #include "sweep/outputs/json_summary.h"

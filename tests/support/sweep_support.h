@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/sweep/process_support.h"
+#include "tests/support/process_support.h"
 
 using CsvRow = std::map<std::string, std::string>;
 

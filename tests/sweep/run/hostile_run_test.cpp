@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sweep/compare/summary_reader.h"
-#include "tests/sweep/sweep_support.h"
+#include "tests/support/sweep_support.h"
 
 namespace fs = std::filesystem;
 

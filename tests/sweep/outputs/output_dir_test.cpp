@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "sweep/outputs/outputs.h"
-#include "tests/sweep/sweep_support.h"
+#include "tests/support/sweep_support.h"
 
 namespace fs = std::filesystem;
 

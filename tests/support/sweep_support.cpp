@@ -1,5 +1,5 @@
 // Running whole sweeps in the sweep's tests and reading their files.
-#include "tests/sweep/sweep_support.h"
+#include "tests/support/sweep_support.h"
 
 #include <filesystem>
 #include <sstream>

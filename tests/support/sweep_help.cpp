@@ -1,5 +1,5 @@
 // Reads the options and subcommands out of spritebench-sweep --help.
-#include "tests/packaging/sweep_help.h"
+#include "tests/support/sweep_help.h"
 
 #include <regex>
 #include <sstream>

@@ -13,7 +13,7 @@
 
 #include "sweep/error.h"
 #include "sweep/run/process.h"
-#include "tests/sweep/process_support.h"
+#include "tests/support/process_support.h"
 
 using sweep::Launch;
 using sweep::Output;

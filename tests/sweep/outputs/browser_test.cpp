@@ -14,9 +14,9 @@
 #include "sweep/outputs/html_report.h"
 #include "sweep/compare/summary_reader.h"
 #include "sweep/outputs/json_summary.h"
-#include "tests/sweep/history_support.h"
-#include "tests/sweep/summary_support.h"
-#include "tests/sweep/sweep_support.h"
+#include "tests/support/history_support.h"
+#include "tests/support/summary_support.h"
+#include "tests/support/sweep_support.h"
 
 // Valgrind cannot run a program built with the address sanitizer.
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -15,7 +16,7 @@
 #include "sweep/history/series.h"
 #include "sweep/history/store.h"
 #include "sweep/run/process.h"
-#include "tests/sweep/history_support.h"
+#include "tests/support/history_support.h"
 
 namespace fs = std::filesystem;
 
@@ -425,6 +426,34 @@ TEST(HistoryCheck, AddCheckFailsOnTheCommitThatSlowedACell)
     // A threshold beyond the step lets it pass.
     ProgramRun check = run_history(dir, {"check", "--store", dir.file("h.sqlite"), "--fail-if-slower", "30"});
     EXPECT_EQ(check.exit_status, 0) << check.out;
+}
+
+// A program that stopped drawing (0 fps) is the slowest there is: the gate
+// fails it until the stall is a segment of its own, to which later entries
+// are held, and the page shows the step to it.
+TEST(HistoryCheck, AProgramThatStoppedDrawingFailsAndIsAStepOnThePage)
+{
+    TempDir dir;
+    std::vector<int> statuses;
+    std::string first_stall;
+    for (int entry = 0; entry < 14; ++entry) {
+        std::vector<double> rates = entry < 8 ? runs_around(5000.0 * (1.0 + 0.004 * (entry % 2)))
+                                              : std::vector<double>(9, 0.0);
+        std::string sweep_dir = write_test_summary(dir, "s" + std::to_string(entry), {{100, rates}},
+                                                   fmt::format("2026-04-{:02}T11:00:00.000Z", entry + 1));
+        ProgramRun run = run_history(dir, {"add", sweep_dir, "--store", "h.sqlite", "--check", "--fail-if-slower",
+                                           "1"});
+        statuses.push_back(run.exit_status);
+        if (entry == 8)
+            first_stall = run.out;
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{2, 2, 2, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0}));
+    EXPECT_NE(first_stall.find("slower: system dummy 640x480 8bpp none 100 / fps: -100.0 %"), std::string::npos)
+        << first_stall;
+    ProgramRun report = run_history(dir, {"report", "--store", "h.sqlite", "-o", "page"});
+    ASSERT_EQ(report.exit_status, 0) << report.err;
+    std::string page = sweep::read_file(dir.file("page/history.html"));
+    EXPECT_NE(page.find("<td>fps</td><td class=\"num verdict-slower\">-100.0 %</td>"), std::string::npos);
 }
 
 // Counted sweeps: every counted measure of the table, exact, with the range

@@ -18,7 +18,7 @@
 #include "sweep/run/process.h"
 #include "sweep/run/runner.h"
 #include "sweep/run/xvfb.h"
-#include "tests/sweep/process_support.h"
+#include "tests/support/process_support.h"
 
 namespace fs = std::filesystem;
 

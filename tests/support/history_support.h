@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/sweep/process_support.h"
+#include "tests/support/process_support.h"
 
 // A cell of 640x480 at 8 bpp on the dummy driver, with these runs' rates.
 struct SummaryCellSpec {

@@ -14,7 +14,7 @@
 #include "sweep/files.h"
 #include "sweep/run/retry.h"
 #include "sweep/run/runner.h"
-#include "tests/sweep/sweep_support.h"
+#include "tests/support/sweep_support.h"
 
 namespace fs = std::filesystem;
 

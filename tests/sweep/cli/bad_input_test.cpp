@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/sweep/process_support.h"
+#include "tests/support/process_support.h"
 
 namespace {
 

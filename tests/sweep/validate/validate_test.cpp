@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sweep/validate/images.h"
-#include "tests/sweep/sweep_support.h"
+#include "tests/support/sweep_support.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/sweep/summary_support.h"
+#include "tests/support/summary_support.h"
 
 namespace {
 
