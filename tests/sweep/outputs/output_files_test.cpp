@@ -18,8 +18,8 @@
 #include "sweep/compare/compare.h"
 #include "sweep/error.h"
 #include "tests/support/fixtures.h"
-#include "tests/sweep/history_support.h"
-#include "tests/sweep/sweep_support.h"
+#include "tests/support/history_support.h"
+#include "tests/support/sweep_support.h"
 
 namespace fs = std::filesystem;
 
