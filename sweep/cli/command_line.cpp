@@ -166,7 +166,7 @@ void add_counted_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
                  "each frame: instructions, data reads and writes, cache misses, estimated cycles, and where "
                  "they go");
     app.add_option("--warmup-frames", texts.warmup_frames,
-                   "Counted: frames presented before the count starts (default: 2)")
+                   "Counted: frames presented before the count starts, 1 or more (default: 2)")
         ->type_name("N");
     app.add_option("--cache-i1", texts.cache_i1,
                    "Counted: the simulated L1 instruction cache (default: 32768,8,64)")
@@ -480,8 +480,13 @@ void check_counted(const CLI::App &app, const Texts &texts, SweepOptions &sweep)
         throw Error("--time does not apply to counted runs, which end after --frames (default 10)");
     if (sweep.frames == 0)
         sweep.frames = 10;
-    if (!texts.warmup_frames.empty())
-        counted.warmup_frames = count_from(texts.warmup_frames, "--warmup-frames", 1);
+    if (!texts.warmup_frames.empty()) {
+        counted.warmup_frames = count_from(texts.warmup_frames, "--warmup-frames", 0);
+        if (counted.warmup_frames == 0)
+            throw Error("--warmup-frames takes 1 or more (default 2): the count starts after that many presented "
+                        "frames, and with none it would take in the program's start-up (SDL's start, the video "
+                        "mode, the sprite's loading), which is no frame's work");
+    }
     if (!texts.cache_i1.empty())
         counted.cache.i1 = cache_level_from(texts.cache_i1, "--cache-i1");
     if (!texts.cache_d1.empty())

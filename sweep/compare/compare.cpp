@@ -27,8 +27,9 @@ namespace sweep {
 
 namespace {
 
-// Below this many runs on a side an interval is wide; below the rank
-// tests' minimum (6 pairs, 4 runs a side) it cannot reach 95 % at all.
+// Below this many runs on a side an interval is wide; with too few for the
+// exact distribution to reach 95 % (fewer than 6 pairs, 3 against 3) there
+// is none at all.
 const int few_runs = 9;
 
 // ---------------------------------------------------------------------------
@@ -213,11 +214,13 @@ void measure(const CellOutcome &baseline, const CellOutcome &candidate, const Co
     if (!shift.reaches_confidence) {
         compared->verdict = Verdict::inconclusive;
         compared->reason =
-            comparison.paired
-                ? fmt::format("too few runs for a 95 % interval: {} {} with a difference, {} are the fewest",
-                              shift.count, shift.count == 1 ? "pair" : "pairs", minimum_pairs)
-                : fmt::format("too few runs for a 95 % interval: {} against {}, {} a side are the fewest",
-                              compared->baseline_runs, compared->candidate_runs, minimum_runs_a_side);
+            comparison.paired && shift.count == 0
+                ? std::string("too few runs for a 95 % interval: 0 pairs with a difference, every pair is equal")
+            : comparison.paired
+                ? fmt::format("too few runs for a 95 % interval: {} {} with a difference reach {:.1f} % at most",
+                              shift.count, shift.count == 1 ? "pair" : "pairs", 100.0 * shift.confidence)
+                : fmt::format("too few runs for a 95 % interval: {} against {} reach {:.1f} % at most",
+                              compared->baseline_runs, compared->candidate_runs, 100.0 * shift.confidence);
         return;
     }
     compared->verdict = verdict_for(interval, comparison.noise_percent);
@@ -440,8 +443,9 @@ void warn_about_runs(Comparison *comparison)
     }
     if (too_few > 0)
         comparison->warnings.push_back(
-            fmt::format("{} cell(s) have too few runs for a 95 % interval ({}); their verdicts are inconclusive",
-                        too_few, comparison->paired ? "6 pairs are the fewest" : "4 runs a side are the fewest"));
+            fmt::format("{} cell(s) have too few runs for a 95 % interval (the exact distribution of their "
+                        "counts cannot reach it); their verdicts are inconclusive",
+                        too_few));
     if (stalled > 0)
         comparison->warnings.push_back(
             fmt::format("{} cell(s) have runs at 0 fps, which drew nothing: they count as "

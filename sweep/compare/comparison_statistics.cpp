@@ -15,9 +15,6 @@
 
 namespace sweep {
 
-const int minimum_pairs = 6;       // 2 / 2^6 < 0.05 <= 2 / 2^5
-const int minimum_runs_a_side = 4; // 2 / C(8, 4) < 0.05; 3 a side is the documented rule's "too few"
-
 namespace {
 
 // Beyond these sizes the null distributions are taken as normal.
@@ -473,7 +470,6 @@ Shift paired_shift(const std::vector<double> &differences, double confidence)
                                         confidence);
     unsigned long long count = static_cast<unsigned long long>(values.size()) * (values.size() + 1) / 2;
     set_interval(&shift, WalshMatrix{sorted}, count, end, confidence);
-    shift.reaches_confidence = shift.reaches_confidence && shift.count >= minimum_pairs;
     shift.p_value = signed_rank_p_value(values, values.size() < differences.size());
     return shift;
 }
@@ -498,7 +494,6 @@ Shift separate_shift(const std::vector<double> &baseline, const std::vector<doub
                                        confidence)
                       : end_rank_normal(m * n / 2.0, std::sqrt(m * n * (m + n + 1.0) / 12.0), confidence);
     set_interval(&shift, DifferenceMatrix{b, c}, static_cast<unsigned long long>(products), end, confidence);
-    shift.reaches_confidence = shift.reaches_confidence && shift.count >= minimum_runs_a_side;
     shift.p_value = mann_whitney_u(baseline, candidate).p_value;
     return shift;
 }

@@ -28,14 +28,9 @@ struct Shift {
     double low = 0.0;      // the confidence interval
     double high = 0.0;
     double confidence = 0.0;         // the coverage the interval reaches
-    bool reaches_confidence = false; // false when too few runs for the coverage asked
+    bool reaches_confidence = false; // false when no interval of the runs reaches the coverage asked
     double p_value = 1.0;            // two-sided, against no shift
 };
-
-// The fewest values for an interval of 95 %: pairs with a difference other
-// than zero, and runs on each side of separate sweeps.
-extern const int minimum_pairs;
-extern const int minimum_runs_a_side;
 
 /*
  * Differences of paired values (here log ratios, one per round): the
@@ -45,8 +40,10 @@ extern const int minimum_runs_a_side;
  * difference was zero and none tie, otherwise the normal approximation with
  * tie and continuity corrections, as in R and scipy; the interval's order
  * statistics come from the exact null distribution up to 400 pairs, the
- * normal one beyond. Fewer than minimum_pairs differences other than zero
- * do not reach the confidence; none at all give a shift of zero.
+ * normal one beyond. The interval reaches the confidence whenever the exact
+ * distribution can (from 6 differences other than zero at 95 %); short of
+ * it, the widest interval and its coverage are given. No difference at all
+ * gives a shift of zero.
  */
 Shift paired_shift(const std::vector<double> &differences, double confidence = 0.95);
 
@@ -54,8 +51,10 @@ Shift paired_shift(const std::vector<double> &differences, double confidence = 0
  * Two independent sets (log rates of two sweeps): the Mann-Whitney U test
  * and the two-sample Hodges-Lehmann interval of the differences
  * candidate - baseline, from the exact null distribution up to 40,000
- * products of the sizes, the normal one beyond. Fewer than
- * minimum_runs_a_side on either side do not reach the confidence.
+ * products of the sizes, the normal one beyond. The interval reaches the
+ * confidence whenever the exact distribution can, whatever the runs a side
+ * (at 95 %: 2 / C(m + n, m) below 0.05, so 3 against 7, 2 against 8 or 4
+ * against 4 do and 3 against 3 does not).
  */
 Shift separate_shift(const std::vector<double> &baseline, const std::vector<double> &candidate,
                      double confidence = 0.95);

@@ -1,6 +1,7 @@
 // The history store on SQLite: schema, checks on opening, transactions.
 #include "sweep/history/store.h"
 
+#include <initializer_list>
 #include <map>
 
 #include <sqlite3.h>
@@ -63,16 +64,21 @@ const int busy_timeout_ms = 60000;
 // A prepared statement, finalized however the scope is left.
 class Statement {
 public:
+    // A statement that does not prepare keeps SQLite's reason: the next one
+    // prepared on the connection clears it there.
     Statement(sqlite3 *db, const char *sql)
     {
-        if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) {
+            error_ = sqlite3_errmsg(db);
             statement_ = nullptr;
+        }
     }
     ~Statement() { sqlite3_finalize(statement_); }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
     bool ready() const { return statement_ != nullptr; }
+    const std::string &error() const { return error_; }
     Statement &bind(int index, const std::string &text)
     {
         sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -107,7 +113,21 @@ public:
 
 private:
     sqlite3_stmt *statement_ = nullptr;
+    std::string error_;
 };
+
+/*
+ * A query of this version's tables that does not prepare on a store that
+ * passed the checks on opening means tables not as this version made them:
+ * damaged, or changed by hand.
+ */
+void require_prepared(const std::string &path, std::initializer_list<const Statement *> statements)
+{
+    for (const Statement *statement : statements) {
+        if (!statement->ready())
+            throw Error(path + ": a damaged history store (" + statement->error() + ")");
+    }
+}
 
 long long pragma_number(sqlite3 *db, const char *pragma, int *status)
 {
@@ -193,6 +213,8 @@ void HistoryStore::check_schema(bool may_create)
         if (status != SQLITE_OK)
             fail("read the history store");
         long long version = pragma_number(db_, "PRAGMA user_version", &status);
+        if (status != SQLITE_OK)
+            fail("read the history store");
         long long tables = pragma_number(db_, "SELECT count(*) FROM sqlite_master", &status);
         if (status != SQLITE_OK)
             fail("read the history store");
@@ -231,8 +253,7 @@ std::vector<AddOutcome> HistoryStore::add(const std::vector<SweepEntry> &entries
         Statement cell(db_, "INSERT INTO cells (entry, cell, status) VALUES (?, ?, ?)");
         Statement measure(db_, "INSERT INTO measures (entry, cell, measure, unit, larger_is_better, kind, "
                                "value, low, high, runs) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        if (!known.ready() || !entry.ready() || !benchmark.ready() || !cell.ready() || !measure.ready())
-            fail("write the history store");
+        require_prepared(path_, {&known, &entry, &benchmark, &cell, &measure});
         auto done = [&](Statement &statement) {
             if (statement.step() != SQLITE_DONE)
                 fail("write the history store");
@@ -294,8 +315,7 @@ std::vector<StoredEntry> HistoryStore::entries() const
         Statement cells(db_, "SELECT entry, cell, status FROM cells ORDER BY entry, rowid");
         Statement measures(db_, "SELECT entry, cell, measure, unit, larger_is_better, kind, value, low, high, "
                                 "runs FROM measures ORDER BY entry, rowid");
-        if (!rows.ready() || !benchmarks.ready() || !cells.ready() || !measures.ready())
-            fail("read the history store");
+        require_prepared(path_, {&rows, &benchmarks, &cells, &measures});
         std::map<long long, size_t> index;
         int step;
         while ((step = rows.step()) == SQLITE_ROW) {

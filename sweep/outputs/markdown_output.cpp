@@ -37,6 +37,18 @@ std::string escaped(const std::string &raw, bool in_table = true)
     return out;
 }
 
+// Text in a code span, outside tables: shown as it is, entities and all, so
+// only a backquote, which would end the span, is replaced.
+std::string code_span(const std::string &raw)
+{
+    std::string text = escape_unprintable(raw);
+    for (char &c : text) {
+        if (c == '`')
+            c = '\'';
+    }
+    return "`" + text + "`";
+}
+
 std::string status_text(const CellOutcome &outcome)
 {
     if (outcome.status != CellStatus::failed)
@@ -177,7 +189,7 @@ std::string context_list(const SweepContext &context)
     std::string command;
     for (const std::string &word : context.command_line)
         command += (command.empty() ? "" : " ") + word;
-    list += "- Command: `" + escaped(command, false) + "`\n";
+    list += "- Command: " + code_span(command) + "\n";
     if (context.interrupted)
         list += "- The sweep was interrupted: the figures are what was measured until then.\n";
     return list;
@@ -232,7 +244,7 @@ std::string failure_list(const SweepSummary &summary)
         failures += fmt::format("- {}: {}", escaped(cell_key(outcome.cell), false),
                                 escaped(failure->reason, false));
         if (!failure->stderr_line.empty())
-            failures += fmt::format(": `{}`", escaped(failure->stderr_line, false));
+            failures += ": " + code_span(failure->stderr_line);
         failures += "\n";
     }
     return failures.empty() ? "" : "\n## Failed cells\n\n" + failures;

@@ -102,6 +102,27 @@ TEST(ManPage, RendersWithoutWarnings)
     }
 }
 
+// A .TP takes the next line as its tag: a paragraph request there instead
+// renders as a stray indented paragraph with no tag.
+TEST(ManPage, EveryTaggedParagraphHasItsTag)
+{
+    static const std::regex untagged(R"(^\.(TP|IP|PP|LP|P|SH|SS|RS|RE)( |$))");
+    for (const char *name : {"spritebench.1", "spritebench-sweep.1"}) {
+        std::ifstream in(man_page(name));
+        ASSERT_TRUE(in) << name;
+        bool tag_next = false;
+        int number = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++number;
+            if (tag_next) {
+                EXPECT_FALSE(std::regex_search(line, untagged)) << name << ":" << number << ": " << line;
+            }
+            tag_next = line == ".TP";
+        }
+        EXPECT_FALSE(tag_next) << name << " ends in a .TP";
+    }
+}
+
 // Where the installed sweep looks for the frame probe is where the install
 // rules put it (CMAKE_INSTALL_LIBDIR), and the man page and the sweep's
 // README say so: the package's lib/spritebench, lib/<arch> only for a /usr

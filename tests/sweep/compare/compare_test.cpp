@@ -190,11 +190,10 @@ TEST(CompareSeparate, WarnsOfFewRunsAndOfWhatTheSweepsDifferIn)
     EXPECT_NE(warnings.find("fewer than 9 runs"), std::string::npos) << warnings;
     EXPECT_NE(warnings.find("differ in machine: base, fixture cpu against few, fixture cpu"), std::string::npos)
         << warnings;
-    // Nine runs against three: below the four a side, however many the
-    // other side has.
-    EXPECT_NE(warnings.find("too few runs"), std::string::npos) << warnings;
-    EXPECT_EQ(compare_separate({load("baseline.json"), load("few_runs.json")}, options_with(2.0)).cells[0].verdict,
-              Verdict::inconclusive);
+    // Nine runs against three reach 95 % (2 / C(12, 3) < 0.05): a 20 %
+    // slowdown is slower, though its interval is wide.
+    EXPECT_EQ(warnings.find("too few runs"), std::string::npos) << warnings;
+    EXPECT_EQ(comparison.cells[0].verdict, Verdict::slower);
 
     // Three runs a side cannot reach 95 %: the verdict stays open.
     Comparison three = compare_separate({load("few_runs.json"), load("few_runs.json")}, options_with(2.0));
@@ -235,7 +234,7 @@ TEST(CompareWithin, PairsRunsByRoundNotByPosition)
     EXPECT_EQ(same.pairs, 12);
     // Every ratio is 1: no difference to rank, so no interval and no verdict.
     EXPECT_EQ(same.verdict, Verdict::inconclusive);
-    EXPECT_NE(same.reason.find("0 pairs with a difference, 6 are the fewest"), std::string::npos) << same.reason;
+    EXPECT_NE(same.reason.find("every pair is equal"), std::string::npos) << same.reason;
     EXPECT_EQ(cell_of(comparison, "system dummy 640x480 16bpp none 300").state, CellState::failed);
 }
 
@@ -280,7 +279,7 @@ TEST(Gate, FailsOnSlowdownsAndOnTheCandidatesBrokenCells)
 // naming the estimate and interval it had; without it such a cell passes.
 TEST(Gate, InconclusiveCellsFailItOnlyWhenAsked)
 {
-    Comparison comparison = compare_separate({load("baseline.json"), load("few_runs.json")}, options_with(2.0));
+    Comparison comparison = compare_separate({load("few_runs.json"), load("few_runs.json")}, options_with(2.0));
     ASSERT_EQ(comparison.cells[0].verdict, Verdict::inconclusive);
     auto inconclusive_lines = [](const std::vector<std::string> &failures) {
         int count = 0;
@@ -708,23 +707,36 @@ TEST(NoRatio, NoSharedRoundIsNoComparison)
     EXPECT_NE(row.find("no comparison"), std::string::npos) << row;
 }
 
-// Fewer than 4 runs a side is inconclusive however far apart the sides
-// are, and the gate takes no interval short of its confidence.
-TEST(Minimums, FewRunsAreInconclusiveAndPassTheGate)
+// Few runs reach an interval whenever the exact distribution can: 3 runs
+// 22 % slower against 10 are slower and fail the gate; 3 against 3 (at most
+// 90 %) stay inconclusive, name the coverage they reach and pass it.
+TEST(Minimums, FewRunsAreJudgedWhereTheirIntervalReaches)
 {
     struct Case {
         int baseline, candidate;
+        Verdict verdict;
+        const char *reason;
     };
-    for (Case c : {Case{3, 10}, Case{2, 8}, Case{1, 40}, Case{10, 3}}) {
-        std::vector<double> baseline = steady();
-        baseline.resize(static_cast<size_t>(c.baseline));
-        std::vector<double> candidate;
+    const Case cases[] = {
+        {10, 3, Verdict::slower, ""},
+        {3, 10, Verdict::slower, ""},
+        {1, 40, Verdict::slower, ""},
+        {3, 3, Verdict::inconclusive, "3 against 3 reach 90.0 % at most"},
+        {2, 7, Verdict::inconclusive, "2 against 7 reach 94.4 % at most"},
+    };
+    for (const Case &c : cases) {
+        std::vector<double> baseline, candidate;
+        for (int i = 0; i < c.baseline; ++i)
+            baseline.push_back(1000.0 + 3.0 * i);
         for (int i = 0; i < c.candidate; ++i)
-            candidate.push_back(2000.0 + i);
+            candidate.push_back(780.0 + 2.0 * i);
         Comparison comparison = compare_separate({one_cell_file("a", baseline), one_cell_file("b", candidate)},
                                                  options_with(3.0, 3.0));
-        EXPECT_EQ(comparison.cells[0].verdict, Verdict::inconclusive) << c.baseline << " against " << c.candidate;
-        EXPECT_NE(comparison.cells[0].reason.find("4 a side are the fewest"), std::string::npos);
+        const ComparedCell &cell = comparison.cells[0];
+        EXPECT_EQ(cell.verdict, c.verdict) << c.baseline << " against " << c.candidate << ": " << cell.reason;
+        EXPECT_NE(cell.reason.find(c.reason), std::string::npos) << cell.reason;
+        EXPECT_EQ(gate_failures(comparison, 5.0).size(), c.verdict == Verdict::slower ? 1u : 0u)
+            << c.baseline << " against " << c.candidate;
     }
     // One pair, half as fast: an "interval" of one point, no gate failure.
     CompareOptions options = options_with(0.5);

@@ -215,14 +215,15 @@ TEST(LargeCells, MatchRsExactIntervals)
 }
 
 /*
- * The fewest runs: 4 a side and 6 differences other than zero reach 95 %
- * (R: 1 - 2 pwilcox(qu - 1, m, n), 1 - 2 psignrank(qu - 1, n)); 3 against 10
- * would reach it too but is below the documented minimum; 6 pairs of which
- * one is equal are 5 differences, and their p is R's normal approximation
+ * The fewest runs are where the exact distribution reaches 95 %, whatever
+ * the runs a side (R: 1 - 2 pwilcox(qu - 1, m, n), 1 - 2 psignrank(qu - 1,
+ * n)): 3 against 10 and 1 against 40 do, 3 against 3 and 1 against 38 do
+ * not; 6 differences other than zero do, and 6 pairs of which one is equal
+ * are 5 differences, whose p is R's normal approximation
  * (wilcox.test(c(0, 0.01, 0.02, 0.005, 0.03, 0.015)): 0.0591, where the 5
  * alone give the exact 0.0625).
  */
-TEST(Minimums, AreAppliedAtTheirBoundaries)
+TEST(Minimums, AreWhereTheExactDistributionReachesTheConfidence)
 {
     struct Case {
         int baseline, candidate;
@@ -230,9 +231,16 @@ TEST(Minimums, AreAppliedAtTheirBoundaries)
         double coverage;
     };
     const Case separate_cases[] = {
-        {4, 4, true, 0.97142857142857142},   {4, 10, true, 0.96403596403596403},
-        {10, 4, true, 0.96403596403596403},  {3, 10, false, 0.95104895104895104},
-        {10, 3, false, 0.95104895104895104}, {1, 40, false, -1.0},
+        {4, 4, true, 0.97142857142857142},
+        {4, 10, true, 0.96403596403596403},
+        {10, 4, true, 0.96403596403596403},
+        {3, 10, true, 0.95104895104895104},
+        {10, 3, true, 0.95104895104895104},
+        {1, 40, true, 1.0 - 2.0 / 41.0},
+        {3, 3, false, 0.9},
+        {1, 38, false, 1.0 - 2.0 / 39.0},
+        {2, 8, true, 1.0 - 2.0 / 45.0},
+        {2, 7, false, 1.0 - 2.0 / 36.0},
     };
     for (const Case &c : separate_cases) {
         std::vector<double> baseline = r_baseline(c.baseline);
@@ -241,10 +249,23 @@ TEST(Minimums, AreAppliedAtTheirBoundaries)
             value += 1.0; // far apart: the interval lies wholly above 0
         Shift shift = separate_shift(baseline, candidate);
         EXPECT_EQ(shift.reaches_confidence, c.reaches) << c.baseline << " against " << c.candidate;
-        if (c.coverage > 0.0) {
-            EXPECT_NEAR(shift.confidence, c.coverage, 1e-12) << c.baseline << " against " << c.candidate;
-        }
+        EXPECT_NEAR(shift.confidence, c.coverage, 1e-12) << c.baseline << " against " << c.candidate;
+        EXPECT_GT(shift.low, 0.0) << c.baseline << " against " << c.candidate;
     }
+
+    // Three runs 22 % slower against ten, as R gives them:
+    // wilcox.test(log(c), log(b), conf.int = TRUE, exact = TRUE).
+    std::vector<double> b, c;
+    for (double rate : {1000.0, 1012.0, 985.0, 1030.0, 995.0, 1008.0, 970.0, 1021.0, 990.0, 1003.0})
+        b.push_back(std::log(rate));
+    for (double rate : {780.0, 800.0, 765.0})
+        c.push_back(std::log(rate));
+    Shift three = separate_shift(b, c);
+    EXPECT_TRUE(three.reaches_confidence);
+    EXPECT_NEAR(three.low, -0.27802016154004416, 1e-12);
+    EXPECT_NEAR(three.high, -0.21800215181379112, 1e-12);
+    EXPECT_NEAR(three.estimate, -0.24995911378839875, 1e-12);
+    EXPECT_NEAR(three.p_value, 0.006993006993006993, 1e-12);
 
     Shift six = paired_shift({0.01, 0.02, 0.005, 0.03, 0.015, 0.025});
     EXPECT_TRUE(six.reaches_confidence);

@@ -201,6 +201,19 @@ void make_refused(const std::string &name, const std::string &path, const TempDi
         sql_run(path, "PRAGMA user_version = 2");
     } else if (what == "directory") {
         fs::create_directory(path);
+    } else if (what == "renamed_column" || what == "flipped_byte") {
+        std::string sweep_dir = write_test_summary(dir, "s", {{100, runs_around(5000)}}, "2026-01-02T03:04:05Z");
+        run_history(dir, {"add", sweep_dir, "--store", path});
+        if (what == "renamed_column") {
+            sql_run(path, "ALTER TABLE entries RENAME COLUMN id TO entry_id");
+            return;
+        }
+        // One bit of the table's text in the file: its column "id" becomes "id$INTEGER".
+        std::string bytes = sweep::read_file(path);
+        size_t at = bytes.find("(\n    id INTEGER PRIMARY KEY");
+        ASSERT_NE(at, std::string::npos);
+        bytes[at + 8] = static_cast<char>(bytes[at + 8] ^ 0x04);
+        sweep::write_file_atomically(path, bytes);
     }
 }
 
@@ -236,7 +249,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedStore{"other_database", "not a history store (an SQLite database of something else)"},
                       RefusedStore{"other_version", "a history store of schema version 2, where this "
                                                     "spritebench-sweep reads version 1"},
-                      RefusedStore{"directory", "not a history store (it is a directory)"}),
+                      RefusedStore{"directory", "not a history store (it is a directory)"},
+                      // SQLite's own reason, never its "not an error".
+                      RefusedStore{"renamed_column", "a damaged history store (no such column: id)"},
+                      RefusedStore{"flipped_byte", "a damaged history store (no such column: id)"}),
     [](const ::testing::TestParamInfo<RefusedStore> &test) { return std::string(test.param.name); });
 
 TEST(HistoryShow, AStoreThatIsNotThereIsNotMade)

@@ -95,4 +95,19 @@ TEST(MarkdownTable, BarsInTextDoNotSplitCells)
         << document;
 }
 
+// A code span shows its text as it is, so '<' and '&' stay themselves there
+// (an entity would show literally); outside one they are entities.
+TEST(MarkdownDocument, CodeSpansHoldTheCommandAndErrorLineAsTheyAre)
+{
+    SweepResults results = awkward_results();
+    results.runs[0].result.stderr_line = "width < 1 && depth > 32";
+    SweepSummary summary = summarize(results);
+    summary.context.command_line = {"spritebench-sweep", "--benchmark", "new=<dir>/a&b", "-o", "out"};
+    std::string document = markdown_document(summary);
+    EXPECT_NE(document.find("- Command: `spritebench-sweep --benchmark new=<dir>/a&b -o out`\n"), std::string::npos)
+        << document;
+    EXPECT_NE(document.find(": `width < 1 && depth > 32`\n"), std::string::npos) << document;
+    EXPECT_EQ(document.find("&lt;"), std::string::npos) << document;
+}
+
 } // namespace
