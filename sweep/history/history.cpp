@@ -60,6 +60,8 @@ int check(const HistoryOptions &options, std::ostream &out)
     for (const AnalysedSeries &analysed : view.series)
         series.push_back(analysed.series);
     GateResult result = check_newest(series, view.entries.size(), detection, settings);
+    if (result.first_entries && options.pass_first_entries)
+        result.status = gate_passed;
     out << gate_text(view, result, options.fail_if_slower_percent);
     return result.status;
 }
