@@ -4,7 +4,7 @@
 /*
  * The conversion is the probe's own rather than SDL_GetRGB: the runtimes
  * widen a channel of fewer than 8 bits differently (classic SDL repeats its
- * high bits, sdl12-compat does not; tools/channel_widening shows it), so the
+ * high bits, sdl12-compat does not; tools/measure/channel_widening shows it), so the
  * same pixel would read as two colours, and captures are compared across
  * runtimes.
  */

@@ -246,6 +246,35 @@ void write_file_atomically(const std::string &path, const std::string &content)
     }
 }
 
+bool append_to_file(const std::string &path, const std::string &content)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        return false;
+    if (fd < 0)
+        fail("cannot write", path, std::strerror(errno));
+    try {
+        struct stat status;
+        if (fstat(fd, &status) != 0)
+            throw std::system_error(errno, std::generic_category());
+        if (!S_ISREG(status.st_mode))
+            throw std::runtime_error(kind_of(status.st_mode));
+        write_all(fd, content);
+        int closed = close(fd);
+        fd = -1;
+        if (closed != 0 && errno != EINTR)
+            throw std::system_error(errno, std::generic_category());
+    } catch (const std::system_error &error) {
+        if (fd >= 0)
+            close(fd);
+        fail("cannot write", path, std::strerror(error.code().value()));
+    } catch (const std::runtime_error &error) {
+        close(fd);
+        fail("cannot write", path, error.what());
+    }
+    return true;
+}
+
 bool same_file(const std::string &a, const std::string &b)
 {
     struct stat first, second;

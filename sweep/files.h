@@ -51,6 +51,15 @@ std::string read_file_start(const std::string &path, std::size_t max_bytes);
  */
 void write_file_atomically(const std::string &path, const std::string &content);
 
+/*
+ * Adds content to the end of the regular file at path in one write, so
+ * that a reader, or a kill at any moment, sees it all or none of it (for
+ * the few hundred bytes of a line; a write is only split past what one
+ * call takes). False, writing nothing, when path does not exist; anything
+ * but a regular file is refused.
+ */
+bool append_to_file(const std::string &path, const std::string &content);
+
 // Whether the two paths name one file: the same file where they exist, the
 // same place (links followed) where they do not yet.
 bool same_file(const std::string &a, const std::string &b);

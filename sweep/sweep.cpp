@@ -195,8 +195,9 @@ struct RunState {
 };
 
 /*
- * Runs a schedule until it ends or an interrupt comes, rewriting runs.csv
- * after every run so that a sweep cut short still leaves what it measured.
+ * Runs a schedule until it ends or an interrupt comes, adding each run's
+ * row to runs.csv as it ends so that a sweep cut short still leaves what
+ * it measured.
  * A cell stops at a failure as cell_stops says; its failure is then its
  * result, beside the runs it completed.
  */
@@ -254,7 +255,7 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
         }
         report_progress(&state->progress, scheduled, cell, result);
         try {
-            write_runs_csv(csv_path, *results);
+            append_runs_csv_row(csv_path, *results, results->runs.size() - 1);
         } catch (const Error &) {
             finish_progress(state->progress); // the message goes on a line of its own
             throw;

@@ -323,9 +323,10 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
                      "Compare this measure run by run instead of the frame rate: a frame-time figure such as "
                      "p99_ms (with --frame-times) or a resource-usage one such as user_s; for those where less is "
                      "better the ratio is baseline / candidate, so that below 1 is worse. Counted summaries "
-                     "compare on estimated_cycles (for fps), instructions, data_reads, data_writes, l1_misses or "
-                     "ll_misses")
+                     "compare on estimated_cycles (their default), instructions, data_reads, data_writes, "
+                     "l1_misses or ll_misses")
         ->type_name("NAME")
+        ->check(not_empty)
         ->capture_default_str();
     command->add_flag("--fail-if-inconclusive", compare.fail_if_inconclusive,
                       "With --fail-if-slower: exit 1 also when a cell could not be decided (inconclusive)");
@@ -374,6 +375,7 @@ void check_compare(const CLI::App &command, CompareOptions &compare)
     compare.gate = command.count("--fail-if-slower") > 0;
     compare.noise_given = command.count("--noise") > 0;
     compare.drift_given = command.count("--drift") > 0;
+    compare.measure_given = command.count("--measure") > 0;
     if (compare.functions < 0 || compare.functions > 1000)
         throw Error("--changed-functions takes 0 to 1000");
     if (compare.by.empty() && compare.files.size() < 2)
@@ -533,7 +535,9 @@ HistoryCommands add_history_command(CLI::App &app, HistoryOptions &history)
         if (value != HistoryAction::add) {
             command->add_option("--cell", history.cell_pattern, "Only cells whose key matches this shell pattern")
                 ->type_name("PATTERN");
-            command->add_option("--measure", history.measure, "Only this measure")->type_name("NAME");
+            command->add_option("--measure", history.measure, "Only this measure")
+                ->type_name("NAME")
+                ->check(not_empty);
         }
         commands.actions.push_back({command, value});
         return command;

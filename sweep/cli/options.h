@@ -151,8 +151,9 @@ struct CompareOptions {
     double fail_if_slower_percent = 0.0;
     bool fail_if_inconclusive = false; // the gate also fails on cells it could not decide
     std::string measure = "fps";       // a row of the table of measures, compared run by run (counted summaries:
-                                       // fps stands for their default, estimated_cycles)
-    int functions = 5;                 // counted: the functions whose cost changed most, per compared cell
+                                       // when not given, their default, estimated_cycles)
+    bool measure_given = false;
+    int functions = 5; // counted: the functions whose cost changed most, per compared cell
 };
 
 // The history subcommand: history add|show|export|report|check.

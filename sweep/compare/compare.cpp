@@ -391,6 +391,17 @@ void warn_about_differences(const std::vector<LabelledSummary> &files, Compariso
                 comparison->warnings.push_back(fmt::format("{} and {} differ in {}: {} against {}", files[0].label,
                                                            files[f].label, fact.what, base, other));
         }
+        // Counts are exact, so any change of how they were counted moves
+        // them beyond the noise band by itself: said, and left to the user
+        // (a study of the caches compares such sweeps on purpose).
+        std::string counting = setup_difference(measuring_setup(first.context),
+                                                measuring_setup(files[f].summary.context));
+        if (comparison->counted && !counting.empty())
+            comparison->warnings.push_back(fmt::format(
+                "{} and {} were counted under different set-ups ({}): counts per frame depend on these, so "
+                "every ratio holds the set-up's change as well as the builds' (merge refuses such shards); "
+                "count both the same way to compare builds",
+                files[0].label, files[f].label, counting));
     }
 }
 
@@ -811,6 +822,10 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
         kinds.push_back({file.label, &file.summary});
     check_one_kind(kinds);
     bool counted = is_counted(files.front().summary);
+    if (counted && options.measure_given && options.measure == "fps")
+        throw Error("--measure fps: these summaries are counted (--counted): their runs ran under callgrind, "
+                    "whose frame rates are valgrind's and not the program's; counted summaries compare on " +
+                    counted_measure_names() + " (estimated_cycles when --measure is not given)");
     const std::string measure_name = compared_measure(options.measure, counted);
     for (LabelledSummary &file : files)
         file = on_measure(std::move(file), measure_name);

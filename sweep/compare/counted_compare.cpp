@@ -30,6 +30,14 @@ void check_one_kind(const std::vector<std::pair<std::string, const SummaryFile *
                     "one kind");
 }
 
+std::string counted_measure_names()
+{
+    std::string names;
+    for (const CountedMeasureRow &row : counted_measure_rows())
+        names += std::string(names.empty() ? "" : ", ") + row.name;
+    return names;
+}
+
 std::string compared_measure(const std::string &given, bool counted)
 {
     std::string name = given.empty() || (counted && given == "fps") ? (counted ? "estimated_cycles" : "fps")
@@ -37,9 +45,7 @@ std::string compared_measure(const std::string &given, bool counted)
     bool is_counted_measure = find_counted_measure(name) != nullptr;
     if (counted == is_counted_measure && find_measure(name))
         return name;
-    std::string counted_names;
-    for (const CountedMeasureRow &row : counted_measure_rows())
-        counted_names += std::string(counted_names.empty() ? "" : ", ") + row.name;
+    std::string counted_names = counted_measure_names();
     if (!find_measure(name)) {
         std::string names;
         for (const Measure &row : measures())

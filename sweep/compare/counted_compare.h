@@ -14,7 +14,7 @@ namespace sweep {
 
 /*
  * Default of --noise for counted measures, in percent, within one sweep and
- * between sweeps alike. The same binary under two names (tools/counted-check.sh,
+ * between sweeps alike. The same binary under two names (tools/measure/counted-check.sh,
  * the default matrix) differs by at most 0.0002 % in estimated cycles; a
  * wrapper script and the program it execs, which then runs by its own
  * path, by 0.03 % on a 64x48 screen (a few cache misses); 0.2 % more sprites
@@ -35,6 +35,9 @@ void check_one_kind(const std::vector<std::pair<std::string, const SummaryFile *
  * compare can take for this kind of summary.
  */
 std::string compared_measure(const std::string &given, bool counted);
+
+// The counted measures' names, as a list in a sentence.
+std::string counted_measure_names();
 
 struct CountedRatio {
     bool has_ratio = false;

@@ -19,7 +19,7 @@ struct SummaryFile : SweepSummary {
 
 /*
  * The largest summary read. A cell takes about 0.9 KB with nine runs and
- * 2.5 KB with a hundred (tools/summary_size.sh), so this holds some 27,000
+ * 2.5 KB with a hundred (tools/measure/summary-size.sh), so this holds some 27,000
  * cells of a hundred runs; the parsed document takes several times its text
  * in memory, so anything larger is refused rather than read.
  */

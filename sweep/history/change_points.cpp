@@ -76,6 +76,16 @@ struct Found {
     double p;
 };
 
+// The fewest shuffles reaching q that put (1 + reaching) / (1 +
+// permutations) past limit, whatever the others do.
+int reaching_enough(double limit, int permutations)
+{
+    int reaching = static_cast<int>(std::floor(limit * (1.0 + permutations) - 1.0));
+    while ((1.0 + reaching) / (1.0 + permutations) <= limit)
+        ++reaching;
+    return std::max(reaching, 0);
+}
+
 void divide(const std::vector<double> &logs, size_t begin, size_t end, const DetectionSettings &settings,
             std::vector<Found> *found)
 {
@@ -84,11 +94,15 @@ void divide(const std::vector<double> &logs, size_t begin, size_t end, const Det
     Split split = best_split(stretch, settings.min_segment);
     if (split.at == 0)
         return;
-    double p = permutation_p_value(stretch, split.q, settings.min_segment, settings.permutations, settings.seed);
+    // The shuffles stop once so many reach q that p is past what could keep
+    // the split: the answer is the one all of them would give.
+    double p = permutation_p_value(stretch, split.q, settings.min_segment, settings.permutations, settings.seed,
+                                   reaching_enough(3.0 * settings.max_p, settings.permutations));
     // Near the threshold the first permutations' p is too coarse to decide
     // by (its error is about sqrt(p / n)): ten times as many settle it.
     if (p > settings.max_p && p <= 3.0 * settings.max_p)
-        p = permutation_p_value(stretch, split.q, settings.min_segment, 10 * settings.permutations, settings.seed);
+        p = permutation_p_value(stretch, split.q, settings.min_segment, 10 * settings.permutations, settings.seed,
+                                reaching_enough(settings.max_p, 10 * settings.permutations));
     if (p > settings.max_p)
         return;
     found->push_back({begin + split.at, p});
@@ -108,27 +122,100 @@ double step_between(const std::vector<Segment> &segments, size_t boundary)
 
 } // namespace
 
-Split best_split(const std::vector<double> &values, std::size_t min_segment)
+namespace {
+
+/*
+ * A stretch of values as ranks into its sorted values, which a shuffle
+ * permutes without sorting again. The values are kept about their median,
+ * so that the sums below stay as small as the differences they add.
+ */
+struct RankedValues {
+    std::vector<size_t> ranks;  // in the stretch's order
+    std::vector<double> sorted; // the values less their median, ascending
+    std::vector<double> prefix; // prefix[k]: the sum of sorted[0, k)
+    double all_pairs = 0.0;     // the sum of |x - y| over all pairs
+};
+
+RankedValues ranked(const std::vector<double> &values)
 {
+    RankedValues ranked;
     size_t n = values.size();
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return values[a] < values[b]; });
+    ranked.ranks.resize(n);
+    ranked.prefix.assign(1, 0.0);
+    double origin = n ? values[order[n / 2]] : 0.0;
+    for (size_t k = 0; k < n; ++k) {
+        ranked.ranks[order[k]] = k;
+        double value = values[order[k]] - origin;
+        ranked.sorted.push_back(value);
+        ranked.prefix.push_back(ranked.prefix.back() + value);
+        ranked.all_pairs += value * (2.0 * static_cast<double>(k) - static_cast<double>(n) + 1.0);
+    }
+    return ranked;
+}
+
+// Counts and sums of the values moved to the left side so far, by rank.
+class RankSums {
+public:
+    explicit RankSums(size_t n) : nodes_(n + 1) {}
+    void add(size_t rank, double value)
+    {
+        for (size_t i = rank + 1; i < nodes_.size(); i += i & (~i + 1)) {
+            ++nodes_[i].count;
+            nodes_[i].sum += value;
+        }
+    }
+    // Of ranks below rank.
+    void below(size_t rank, size_t *count, double *sum) const
+    {
+        *count = 0;
+        *sum = 0.0;
+        for (size_t i = rank; i > 0; i -= i & (~i + 1)) {
+            *count += nodes_[i].count;
+            *sum += nodes_[i].sum;
+        }
+    }
+
+private:
+    struct Node {
+        size_t count = 0;
+        double sum = 0.0;
+    };
+    std::vector<Node> nodes_;
+};
+
+/*
+ * The energy statistic at every split as points move one at a time from
+ * the right side to the left, each point's distances to either side from
+ * the rank sums: O(n log n) where summing them afresh is O(n^2).
+ */
+Split best_split_of(const RankedValues &values, const std::vector<size_t> &ranks, size_t min_segment)
+{
+    size_t n = ranks.size();
     size_t m = std::max<size_t>(min_segment, 2);
     Split best;
     if (n < 2 * m)
         return best;
-    double within_y = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t j = i + 1; j < n; ++j)
-            within_y += std::fabs(values[i] - values[j]);
-    }
-    double between = 0.0, within_x = 0.0;
+    RankSums left_side(n);
+    double within_y = values.all_pairs, between = 0.0, within_x = 0.0, left_total = 0.0;
     for (size_t tau = 1; tau + m <= n; ++tau) {
-        // Point tau - 1 moves from the right side to the left.
-        size_t t = tau - 1;
-        double left = 0.0, right = 0.0;
-        for (size_t i = 0; i < t; ++i)
-            left += std::fabs(values[i] - values[t]);
-        for (size_t j = t + 1; j < n; ++j)
-            right += std::fabs(values[t] - values[j]);
+        size_t t = tau - 1, rank = ranks[t];
+        double value = values.sorted[rank];
+        double to_all = value * static_cast<double>(rank) - values.prefix[rank] +
+                        (values.prefix[n] - values.prefix[rank + 1]) - value * static_cast<double>(n - rank - 1);
+        size_t below = 0;
+        double below_sum = 0.0;
+        left_side.below(rank, &below, &below_sum);
+        size_t above = t - below;
+        double above_sum = left_total - below_sum;
+        double left = value * static_cast<double>(below) - below_sum + above_sum -
+                      value * static_cast<double>(above);
+        double right = to_all - left;
+        left_side.add(rank, value);
+        left_total += value;
         within_x += left;
         within_y -= right;
         between += right - left;
@@ -144,18 +231,27 @@ Split best_split(const std::vector<double> &values, std::size_t min_segment)
     return best;
 }
 
+} // namespace
+
+Split best_split(const std::vector<double> &values, std::size_t min_segment)
+{
+    RankedValues ranked_values = ranked(values);
+    return best_split_of(ranked_values, ranked_values.ranks, min_segment);
+}
+
 double permutation_p_value(const std::vector<double> &values, double q, std::size_t min_segment, int permutations,
-                           std::uint64_t seed)
+                           std::uint64_t seed, int enough)
 {
     // mt19937_64's sequence is fixed by the standard, and the shuffle is
     // written out here, so the p-value is the same with any library.
     std::mt19937_64 random(seed);
-    std::vector<double> shuffled = values;
+    RankedValues ranked_values = ranked(values);
+    std::vector<size_t> shuffled = ranked_values.ranks;
     int reaching = 0;
-    for (int k = 0; k < permutations; ++k) {
+    for (int k = 0; k < permutations && (enough < 0 || reaching < enough); ++k) {
         for (size_t i = shuffled.size(); i > 1; --i)
             std::swap(shuffled[i - 1], shuffled[static_cast<size_t>(random() % i)]);
-        if (best_split(shuffled, min_segment).q >= q * (1.0 - 1e-12))
+        if (best_split_of(ranked_values, shuffled, min_segment).q >= q * (1.0 - 1e-12))
             ++reaching;
     }
     return (1.0 + reaching) / (1.0 + permutations);

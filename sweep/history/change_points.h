@@ -66,7 +66,8 @@ Detection detect_change_points(const Series &series, const DetectionSettings &se
  * E-divisive means (Matteson and James 2014; as Hunter uses it) on one
  * stretch of values: the split that maximises the energy statistic
  * q = m n / (m + n) (2/(m n) sum |x - y| - sum |x - x'| / C(m, 2) -
- * sum |y - y'| / C(n, 2)), each side at least min_segment long.
+ * sum |y - y'| / C(n, 2)), each side at least min_segment long. O(n log n):
+ * the distances of each point to either side come from sums by rank.
  */
 struct Split {
     std::size_t at = 0; // 0 when there is none
@@ -74,10 +75,14 @@ struct Split {
 };
 Split best_split(const std::vector<double> &values, std::size_t min_segment);
 
-// The share of shuffles of values whose best split reaches q, counting the
-// observed order among them: (1 + reaching) / (1 + permutations).
+/*
+ * The share of shuffles of values whose best split reaches q, counting the
+ * observed order among them: (1 + reaching) / (1 + permutations). With
+ * enough at 0 or more the shuffles stop as soon as that many reach q; the
+ * p then given is the least the whole count could give.
+ */
 double permutation_p_value(const std::vector<double> &values, double q, std::size_t min_segment, int permutations,
-                           std::uint64_t seed);
+                           std::uint64_t seed, int enough = -1);
 
 } // namespace sweep
 

@@ -121,6 +121,15 @@ std::vector<Column> columns_of(const SweepResults &results)
     return columns;
 }
 
+std::string row_of(const std::vector<Column> &columns, const SweepResults &results, const RunRecord &run)
+{
+    const Cell &cell = results.cells[static_cast<size_t>(run.cell)];
+    std::string text;
+    for (size_t i = 0; i < columns.size(); ++i)
+        text += (i ? "," : "") + columns[i].field(run, cell);
+    return text + "\n";
+}
+
 } // namespace
 
 std::string runs_csv(const SweepResults &results)
@@ -130,13 +139,15 @@ std::string runs_csv(const SweepResults &results)
     for (size_t i = 0; i < columns.size(); ++i)
         text += (i ? "," : "") + columns[i].header;
     text += "\n";
-    for (const RunRecord &run : results.runs) {
-        const Cell &cell = results.cells[static_cast<size_t>(run.cell)];
-        for (size_t i = 0; i < columns.size(); ++i)
-            text += (i ? "," : "") + columns[i].field(run, cell);
-        text += "\n";
-    }
+    for (const RunRecord &run : results.runs)
+        text += row_of(columns, results, run);
     return text;
+}
+
+void append_runs_csv_row(const std::string &path, const SweepResults &results, size_t run)
+{
+    if (!append_to_file(path, row_of(columns_of(results), results, results.runs.at(run))))
+        write_runs_csv(path, results);
 }
 
 void write_runs_csv(const std::string &path, const SweepResults &results)

@@ -14,6 +14,14 @@ std::string runs_csv(const SweepResults &results);
 // Writes runs_csv through the one writer; throws Error when it cannot.
 void write_runs_csv(const std::string &path, const SweepResults &results);
 
+/*
+ * Adds the row of one run, results.runs[run], to the runs.csv at path that
+ * write_runs_csv began: a run's bookkeeping costs the same however many ran
+ * before it, and a sweep killed at any moment leaves whole rows. Where the
+ * file has gone it is written whole again.
+ */
+void append_runs_csv_row(const std::string &path, const SweepResults &results, size_t run);
+
 // A CSV field, quoted when it holds a comma, quote or line break; bytes
 // that are not UTF-8 and control characters are escaped as \xHH first.
 std::string csv_field(const std::string &text);

@@ -17,20 +17,26 @@ const char *const noisy_machine_remedy =
 
 namespace {
 
-double mean_of(const std::vector<double> &values, size_t first, size_t last)
-{
-    double sum = 0.0;
-    for (size_t i = first; i < last; ++i)
-        sum += values[i];
-    return sum / static_cast<double>(last - first);
-}
+// Means and sums of squares about them of each prefix of values, by
+// Welford's update: one pass, and exactly 0 where a prefix holds one value
+// many times. moments[k] is the prefix of k values.
+struct Moments {
+    double mean = 0.0, squares = 0.0;
+};
 
-double squares_about(const std::vector<double> &values, size_t first, size_t last, double mean)
+template <class Iterator> std::vector<Moments> running_moments(Iterator first, Iterator last)
 {
-    double sum = 0.0;
-    for (size_t i = first; i < last; ++i)
-        sum += (values[i] - mean) * (values[i] - mean);
-    return sum;
+    std::vector<Moments> moments(1);
+    Moments current;
+    double count = 0.0;
+    for (Iterator value = first; value != last; ++value) {
+        count += 1.0;
+        double delta = *value - current.mean;
+        current.mean += delta / count;
+        current.squares += delta * (*value - current.mean);
+        moments.push_back(current);
+    }
+    return moments;
 }
 
 } // namespace
@@ -47,14 +53,16 @@ Clusters find_clusters(const std::vector<double> &rates)
         return clusters;
     std::sort(logs.begin(), logs.end());
     size_t least = std::max<size_t>(3, (n + 9) / 10);
+    // Every split from the moments of its two sides: linear after the sort.
+    std::vector<Moments> lows = running_moments(logs.begin(), logs.end());
+    std::vector<Moments> highs = running_moments(logs.rbegin(), logs.rend());
     double best = 0.0;
     size_t split = 0;
     for (size_t k = least; k + least <= n; ++k) {
-        double low = mean_of(logs, 0, k);
-        double high = mean_of(logs, k, n);
-        double pooled = std::sqrt((squares_about(logs, 0, k, low) + squares_about(logs, k, n, high)) /
-                                  static_cast<double>(n - 2));
-        double separation = pooled > 0.0 ? (high - low) / pooled : (high > low ? HUGE_VAL : 0.0);
+        const Moments &low = lows[k], &high = highs[n - k];
+        double pooled = std::sqrt((low.squares + high.squares) / static_cast<double>(n - 2));
+        double separation = pooled > 0.0 ? (high.mean - low.mean) / pooled
+                                         : (high.mean > low.mean ? HUGE_VAL : 0.0);
         if (separation > best) {
             best = separation;
             split = k;

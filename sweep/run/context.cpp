@@ -4,6 +4,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -82,6 +83,50 @@ std::string clock_text(const CountedFacts &counted)
     return counted.virtual_fps > 0
                ? "a virtual clock of " + std::to_string(counted.virtual_fps) + " frames a second"
                : "the real clock";
+}
+
+std::vector<SetupFact> measuring_setup(const SweepContext &context)
+{
+    if (context.counted) {
+        const CountedFacts &counted = *context.counted;
+        return {{"counting", "counted"},
+                {"counted frames", std::to_string(counted.frames)},
+                {"warm-up frames", std::to_string(counted.warmup_frames)},
+                {"simulated caches", "I1 " + counted.i1 + ", D1 " + counted.d1 + ", LL " + counted.ll},
+                {"clock", clock_text(counted)}};
+    }
+    const MachineFacts &machine = context.machine;
+    std::string host = machine.hostname.empty() || machine.cpu_model.empty()
+                           ? machine.hostname + machine.cpu_model
+                           : machine.hostname + " (" + machine.cpu_model + ")";
+    std::ostringstream seconds;
+    seconds << context.run_seconds;
+    return {{"counting", "wall clock"},
+            {"machine", host},
+            {"run length", run_length_text(context, seconds.str())}};
+}
+
+std::string setup_difference(const std::vector<SetupFact> &before, const std::vector<SetupFact> &after,
+                             const char *joining)
+{
+    std::string text;
+    auto value_in = [](const std::vector<SetupFact> &facts, const std::string &what) {
+        for (const SetupFact &fact : facts)
+            if (fact.what == what)
+                return fact.value;
+        return std::string("none");
+    };
+    std::vector<std::string> names;
+    for (const std::vector<SetupFact> *facts : {&before, &after})
+        for (const SetupFact &fact : *facts)
+            if (std::find(names.begin(), names.end(), fact.what) == names.end())
+                names.push_back(fact.what);
+    for (const std::string &what : names) {
+        std::string from = value_in(before, what), to = value_in(after, what);
+        if (from != to)
+            text += (text.empty() ? "" : "; ") + what + " " + from + joining + to;
+    }
+    return text;
 }
 
 } // namespace sweep

@@ -105,6 +105,25 @@ std::string run_length_text(const SweepContext &context, const std::string &seco
 // "the real clock".
 std::string clock_text(const CountedFacts &counted);
 
+/*
+ * What values of two sweeps must share to be compared as values of one
+ * thing, as (what, value) facts in a fixed order: for counted sweeps the
+ * frames counted, the warm-up frames, the simulated caches and the clock
+ * (counts do not depend on the machine); for timed ones the machine and
+ * what a run lasted.
+ */
+struct SetupFact {
+    std::string what;
+    std::string value;
+    bool operator==(const SetupFact &other) const { return what == other.what && value == other.value; }
+};
+std::vector<SetupFact> measuring_setup(const SweepContext &context);
+
+// The facts that differ between two set-ups, "frames 10 against 100; ...",
+// or "" when none does.
+std::string setup_difference(const std::vector<SetupFact> &before, const std::vector<SetupFact> &after,
+                             const char *joining = " against ");
+
 } // namespace sweep
 
 #endif

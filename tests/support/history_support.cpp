@@ -8,13 +8,15 @@
 #include "sweep/results/results.h"
 
 std::string write_test_summary(const TempDir &dir, const std::string &name,
-                               const std::vector<SummaryCellSpec> &cells, const std::string &started)
+                               const std::vector<SummaryCellSpec> &cells, const std::string &started,
+                               const SummarySetup &setup)
 {
     sweep::SweepResults results;
     results.context.started = started;
-    results.context.machine.hostname = "testhost";
+    results.context.machine.hostname = setup.hostname;
     results.context.machine.cpu_model = "Test CPU";
-    results.images = {{"icon.bmp", "/usr/share/spritebench/icon.bmp", std::string(64, 'b')}};
+    results.context.counted = setup.counting;
+    results.images = {{"icon.bmp", "/usr/share/spritebench/icon.bmp", setup.image_sha256}};
     for (const SummaryCellSpec &cell : cells) {
         bool listed = false;
         for (const sweep::Benchmark &benchmark : results.benchmarks)
@@ -23,7 +25,7 @@ std::string write_test_summary(const TempDir &dir, const std::string &name,
             results.benchmarks.push_back({cell.benchmark, "/usr/bin/" + cell.benchmark, std::string(64, 'b')});
     }
     if (results.benchmarks.empty())
-        results.benchmarks = {{"spritebench", "/usr/bin/spritebench", std::string(64, 'a')}};
+        results.benchmarks = {{"spritebench", "/usr/bin/spritebench", setup.benchmark_sha256}};
     size_t runs = cells.empty() ? 0 : cells.front().rates.size();
     results.planned_runs_per_cell = static_cast<int>(runs);
     for (size_t c = 0; c < cells.size(); ++c) {
@@ -50,10 +52,11 @@ std::string write_test_summary(const TempDir &dir, const std::string &name,
             run.result.usage.max_rss_kib = 20000;
             if (r < cells[c].instructions.size()) {
                 double instructions = cells[c].instructions[r];
+                std::uint64_t frames = setup.counting ? setup.counting->frames : 10;
                 results.counted = true;
-                results.frames = 10;
+                results.frames = frames;
                 run.has_counts = true;
-                run.counted.frames = 10;
+                run.counted.frames = frames;
                 run.counted.per_frame = {
                     instructions, 0.23 * instructions, 0.12 * instructions, 0.02 * instructions,
                     0.5,          1.43 * instructions};

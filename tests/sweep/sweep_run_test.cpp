@@ -248,6 +248,31 @@ TEST(SweepRun, AnInterruptWritesWhatWasMeasured)
     EXPECT_NE(result.err.find("interrupted"), std::string::npos);
 }
 
+// A sweep killed right after the row of its k-th run leaves runs.csv
+// whole: its header and those k rows, every one of them complete.
+class SweepKilledAfterRow : public ::testing::TestWithParam<int> {};
+
+TEST_P(SweepKilledAfterRow, LeavesRunsCsvWhole)
+{
+    TempDir dir;
+    std::string fake = fake_with_image(dir);
+    int rows = GetParam();
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", fake, "-d", "8", "-n", "10,20", "-r", "system", "-t", shortest_run,
+                             "--runs", "3", "--warmups", "0"},
+                            {{"LD_PRELOAD", KILL_AT_WRITE},
+                             {"KILL_AT_WRITE_PATH", dir.file("out/runs.csv")},
+                             {"KILL_AT_WRITE_COUNT", std::to_string(rows)}});
+    ASSERT_EQ(sweep.process.signal, SIGKILL) << sweep.process.err;
+    ASSERT_EQ(sweep.rows.size(), static_cast<size_t>(rows));
+    for (size_t i = 0; i < sweep.rows.size(); ++i) {
+        EXPECT_EQ(sweep.rows[i].at("status"), "ok");
+        EXPECT_EQ(sweep.rows[i].at("order"), std::to_string(i + 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SweepKilledAfterRow, ::testing::Values(1, 4, 6));
+
 // The real benchmark, which leaves its report in stdout.txt and its
 // errors in stderr.txt.
 TEST(SweepRun, RealBenchmarkOnTheDummyDriver)

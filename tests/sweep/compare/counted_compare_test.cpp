@@ -1,11 +1,14 @@
 // compare on counts: the ratio as a speed with the interval of the runs,
 // the measure chosen over the table of measures, mixed summaries refused,
-// and the functions whose cost changed most.
+// set-ups that differ warned of, and the functions whose cost changed most.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "sweep/compare/compare.h"
 #include "sweep/compare/counted_compare.h"
 #include "sweep/error.h"
+#include "sweep/files.h"
+#include "tests/support/history_support.h"
 
 namespace {
 
@@ -204,3 +207,91 @@ TEST(CountedCompare, SeparateSummariesUseTheCountedBandAndGate)
 }
 
 } // namespace
+
+namespace {
+
+sweep::CountedFacts counting(std::uint64_t frames, std::uint64_t warmup = 0, std::string ll = "8388608,16,64",
+                             int virtual_fps = 60)
+{
+    return sweep::CountedFacts{warmup, frames, 1, "32768,8,64", "32768,8,64", std::move(ll), virtual_fps};
+}
+
+// A counted sweep of one cell whose runs count `instructions` a frame.
+std::string counted_sweep(const TempDir &dir, const std::string &name, double instructions,
+                          const sweep::CountedFacts &facts)
+{
+    return write_test_summary(dir, name, {{1000, {70.0, 71.0}, "", {instructions, instructions}}},
+                              "2026-01-01T00:00:00.000Z", {facts}) +
+           "/summary.json";
+}
+
+struct SetupCase {
+    const char *name;
+    sweep::CountedFacts candidate;
+    const char *difference; // "" where the set-ups agree
+};
+
+void PrintTo(const SetupCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CountedSetups : public testing::TestWithParam<SetupCase> {};
+
+} // namespace
+
+// Counted sweeps of one program under different set-ups: compare warns,
+// naming what differs, in the terminal and the JSON, and still compares.
+TEST_P(CountedSetups, DifferencesAreWarnedOf)
+{
+    const SetupCase &c = GetParam();
+    TempDir dir;
+    std::string base = counted_sweep(dir, "base", 2e6, counting(10));
+    std::string other = counted_sweep(dir, "other", 2e6 * 1.001, c.candidate);
+    ProgramRun run = run_process({SWEEP_EXECUTABLE, "compare", base, other, "--json", "c.json"}, {}, dir.path);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::string warnings = nlohmann::json::parse(sweep::read_file(dir.file("c.json"))).at("warnings").dump();
+    bool warned = run.err.find("counted under different set-ups") != std::string::npos;
+    EXPECT_EQ(warned, *c.difference != '\0') << run.err;
+    if (warned) {
+        EXPECT_NE(run.err.find(c.difference), std::string::npos) << run.err;
+        EXPECT_NE(warnings.find(c.difference), std::string::npos) << warnings;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CountedSetups,
+    testing::Values(SetupCase{"same", counting(10), ""},
+                    SetupCase{"frames", counting(100), "counted frames 10 against 100"},
+                    SetupCase{"warm_up", counting(10, 2), "warm-up frames 0 against 2"},
+                    SetupCase{"last_level_cache", counting(10, 0, "4194304,16,64"),
+                              "LL 8388608,16,64 against I1 32768,8,64, D1 32768,8,64, LL 4194304,16,64"},
+                    SetupCase{"clock", counting(10, 0, "8388608,16,64", 0),
+                              "clock a virtual clock of 60 frames a second against the real clock"}),
+    [](const testing::TestParamInfo<SetupCase> &test) { return std::string(test.param.name); });
+
+// --measure names what is compared: fps on counted summaries (valgrind's
+// frame rate) and "" are refused with the reason, and no --measure takes
+// the counted default.
+TEST(CountedCompareRun, MeasureAskedForIsComparedOrRefused)
+{
+    TempDir dir;
+    std::string base = counted_sweep(dir, "base", 2e6, counting(10));
+    std::string other = counted_sweep(dir, "other", 2e6, counting(10));
+    struct Asked {
+        std::vector<std::string> measure;
+        int status;
+        const char *says;
+    };
+    for (const Asked &asked :
+         {Asked{{}, 0, "estimated_cycles"}, Asked{{"--measure", "instructions"}, 0, "instructions"},
+          Asked{{"--measure", "fps"}, 2, "--measure fps: these summaries are counted"},
+          Asked{{"--measure", ""}, 2, "--measure: an empty value names nothing"}}) {
+        std::vector<std::string> argv = {SWEEP_EXECUTABLE, "compare", base, other};
+        argv.insert(argv.end(), asked.measure.begin(), asked.measure.end());
+        ProgramRun run = run_process(argv, {}, dir.path);
+        SCOPED_TRACE(asked.says);
+        EXPECT_EQ(run.exit_status, asked.status) << run.err;
+        EXPECT_NE((run.out + run.err).find(asked.says), std::string::npos) << run.out << run.err;
+    }
+}

@@ -124,6 +124,101 @@ TEST(EDivisive, PermutationPValueIsTheSameEveryTimeAndSmallForAClearStep)
 
 namespace {
 
+// E-divisive's best split as its definition reads, each point's distances
+// to either side summed afresh: O(n^2), the answer the fast one must give.
+Split split_by_definition(const std::vector<double> &values, size_t min_segment)
+{
+    size_t n = values.size(), m = std::max<size_t>(min_segment, 2);
+    Split best;
+    if (n < 2 * m)
+        return best;
+    double within_y = 0.0, between = 0.0, within_x = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j)
+            within_y += std::fabs(values[i] - values[j]);
+    for (size_t tau = 1; tau + m <= n; ++tau) {
+        size_t t = tau - 1;
+        double left = 0.0, right = 0.0;
+        for (size_t i = 0; i < t; ++i)
+            left += std::fabs(values[i] - values[t]);
+        for (size_t j = t + 1; j < n; ++j)
+            right += std::fabs(values[t] - values[j]);
+        within_x += left;
+        within_y -= right;
+        between += right - left;
+        if (tau < m)
+            continue;
+        double x = static_cast<double>(tau), y = static_cast<double>(n - tau);
+        double q = x * y / (x + y) *
+                   (2.0 * between / (x * y) - within_x / (x * (x - 1.0) / 2.0) - within_y / (y * (y - 1.0) / 2.0));
+        if (best.at == 0 || q > best.q)
+            best = {tau, q};
+    }
+    return best;
+}
+
+// The same shuffles as permutation_p_value, every one of them counted.
+double p_by_definition(const std::vector<double> &values, double q, size_t min_segment, int permutations,
+                       std::uint64_t seed)
+{
+    std::mt19937_64 random(seed);
+    std::vector<double> shuffled = values;
+    int reaching = 0;
+    for (int k = 0; k < permutations; ++k) {
+        for (size_t i = shuffled.size(); i > 1; --i)
+            std::swap(shuffled[i - 1], shuffled[static_cast<size_t>(random() % i)]);
+        reaching += split_by_definition(shuffled, min_segment).q >= q * (1.0 - 1e-12) ? 1 : 0;
+    }
+    return (1.0 + reaching) / (1.0 + permutations);
+}
+
+} // namespace
+
+// On random stretches of logs of frame rates, with steps or none, the
+// split, its statistic and the permutation p-value are the definition's;
+// stopping the shuffles early changes no decision. Where values repeat,
+// shuffles tie the observed statistic exactly, and whether a sum in
+// another order reaches it is rounding: there the decisions agree.
+TEST(EDivisive, FastSplitAndPValueAreTheDefinitions)
+{
+    std::mt19937_64 generator(27);
+    std::uniform_int_distribution<int> length(0, 60);
+    std::normal_distribution<double> normal(0.0, 0.02);
+    int kept = 0;
+    for (int trial = 0; trial < 120; ++trial) {
+        size_t n = static_cast<size_t>(length(generator)), step_at = n / 3 + static_cast<size_t>(trial % 5);
+        std::vector<double> values;
+        for (size_t i = 0; i < n; ++i) {
+            double value = std::log(2500.0) + normal(generator) + (trial % 2 && i >= step_at ? 0.05 : 0.0);
+            values.push_back(trial % 4 == 0 ? std::round(value * 100.0) / 100.0 : value);
+        }
+        size_t min_segment = 2 + static_cast<size_t>(trial % 3);
+        Split expected = split_by_definition(values, min_segment), got = best_split(values, min_segment);
+        ASSERT_EQ(got.at, expected.at) << "trial " << trial;
+        EXPECT_NEAR(got.q, expected.q, 1e-9 * std::max(1.0, std::fabs(expected.q))) << "trial " << trial;
+        if (got.at == 0)
+            continue;
+        double p = p_by_definition(values, expected.q, min_segment, 199, 5);
+        double fast = permutation_p_value(values, got.q, min_segment, 199, 5);
+        if (trial % 4) {
+            EXPECT_EQ(fast, p) << "trial " << trial;
+        }
+        EXPECT_EQ(fast <= 0.015, p <= 0.015) << "trial " << trial;
+        // Stopped once 3 reach q, p past 3 / 200, so 0.015 keeps what the whole count keeps.
+        double stopped = permutation_p_value(values, got.q, min_segment, 199, 5, 3);
+        EXPECT_EQ(stopped <= 0.015, p <= 0.015) << "trial " << trial;
+        if (p <= 0.015) {
+            EXPECT_EQ(stopped, p) << "trial " << trial;
+        }
+        kept += p <= 0.015 ? 1 : 0;
+    }
+    // Both decisions occur among the cases.
+    EXPECT_GT(kept, 10);
+    EXPECT_LT(kept, 100);
+}
+
+namespace {
+
 struct CountedCase {
     const char *name;
     double (*factor)(size_t);

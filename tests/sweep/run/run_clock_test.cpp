@@ -248,7 +248,7 @@ TEST(SweepWrapper, TheExampleWrapperRunsTheBenchmarkWithMoreSprites)
 {
     TempDir dir;
     std::string fake = fake_with_image(dir);
-    std::string wrapper = SWEEP_SOURCE_DIR "/../tools/more-sprites-wrapper.sh";
+    std::string wrapper = SWEEP_SOURCE_DIR "/../tools/measure/more-sprites-wrapper.sh";
     Sweep sweep = run_sweep(dir,
                             {"--benchmark", "more=" + wrapper, "--image", dir.file("bench/icon.bmp"), "-d", "16",
                              "-n", "1000", "-f", "hw+flip", "-r", "system", "-t", shortest_run, "--runs", "1",

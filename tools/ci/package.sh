@@ -4,10 +4,10 @@
 # with apt, run the installed benchmark and sweep, read the man pages, load
 # the bash completion, then purge it and check that nothing of it is left.
 # Also runs the sweep from the package unpacked under another prefix.
-#   tools/ci-package.sh [BUILD_DIR]      (default build-package)
+#   tools/ci/package.sh [BUILD_DIR]      (default build-package)
 set -eu
-cd "$(dirname "$0")/.."
-. tools/stop-after-report.sh
+cd "$(dirname "$0")/../.."
+. tools/ci/stop-after-report.sh
 build="${1:-build-package}"
 jobs="${JOBS:-2}"
 compat_dir=/usr/lib/x86_64-linux-gnu/sdl12-compat

@@ -9,7 +9,7 @@
 # their runs; four shards run through GNU parallel and merged give the
 # cells and counts of one unsharded sweep.
 #
-# Usage: tools/counted-check.sh [BUILD_DIR] [OUTPUT_DIR]
+# Usage: tools/measure/counted-check.sh [BUILD_DIR] [OUTPUT_DIR]
 # (defaults build and counted-check-DATE). Prints one line per check, PASS
 # or FAIL, and exits 1 when any fails. Counts do not depend on the load, so
 # it may run on any cores; under taskset it uses the cores it is given.
@@ -37,8 +37,8 @@ check() { # NAME COMMAND...: runs a check, prints PASS or FAIL
 
 # The same binary under another name, and stand-ins with more sprites.
 cp "$bench" "$out/bin/spritebench-copy"
-"$here/calibration/slower_benchmark.sh" 1 "$bench" "$out/bin/plus1"
-"$here/calibration/slower_benchmark.sh" 0.2 "$bench" "$out/bin/plus02"
+"$here/../calibration/slower-benchmark.sh" 1 "$bench" "$out/bin/plus1"
+"$here/../calibration/slower-benchmark.sh" 0.2 "$bench" "$out/bin/plus02"
 
 counted() { # NAME ARGS...: a counted sweep into $out/NAME, timed
     local name=$1

@@ -5,7 +5,7 @@
 # median absolute deviation (as % of the median) and the range (max - min,
 # as % of the median) of each sweep, and their medians over the rounds.
 #
-#   tools/placement-spread.sh [BUILD_DIR]   (ROUNDS, RUNS, SECONDS_PER_RUN, COUNTS, RUNTIMES from the environment)
+#   tools/measure/placement-spread.sh [BUILD_DIR]   (ROUNDS, RUNS, SECONDS_PER_RUN, COUNTS, RUNTIMES from the environment)
 #
 # Needs jq.
 set -eu

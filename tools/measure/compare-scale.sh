@@ -3,7 +3,7 @@
 # summaries of lognormal runs (the candidate 1 % slower), then runs
 # "compare A B" and "compare AB --by benchmark" under /usr/bin/time -v and
 # prints the elapsed time and the peak resident memory of each.
-# Usage: compare_scale.sh SWEEP_EXECUTABLE RUNS [DIR]
+# Usage: compare-scale.sh SWEEP_EXECUTABLE RUNS [DIR]
 set -eu
 [ $# -ge 2 ] || { echo "usage: $0 SWEEP_EXECUTABLE RUNS [DIR]" >&2; exit 2; }
 sweep=$1

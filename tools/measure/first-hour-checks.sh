@@ -5,13 +5,13 @@
 #  2. a plain sweep of one cell on one pinned core, whose runs this machine
 #     splits into two clusters (2050 and 3100 fps have been seen): the
 #     sweep's noisy-machine line;
-#  3. an A/B of 3 % more sprites (tools/more-sprites-wrapper.sh) with
+#  3. an A/B of 3 % more sprites (tools/measure/more-sprites-wrapper.sh) with
 #     --until 2 --max-time 300: it ends with "slower" or says it ran out of
 #     time.
-# Usage: tools/first-hour-checks.sh [BUILD_DIR] [OUT_DIR]; the runs take the
+# Usage: tools/measure/first-hour-checks.sh [BUILD_DIR] [OUT_DIR]; the runs take the
 # measurement lock and cores 12-14 (the sweep's runs on core 13).
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$here/build}
 out=${2:-$(mktemp -d)}
 lock=/tmp/spritebench-measure.lock
@@ -46,7 +46,7 @@ PY
 
 echo "== 3. --until 2 --max-time 300 on 3 % more sprites"
 SPRITEBENCH="$build/spritebench" MORE_SPRITES_PERCENT=3 sweep --benchmark base="$build/spritebench" \
-    --benchmark more="$here/tools/more-sprites-wrapper.sh" --image "$build/icon.bmp" -r system -d 16 -n 1000 \
+    --benchmark more="$here/tools/measure/more-sprites-wrapper.sh" --image "$build/icon.bmp" -r system -d 16 -n 1000 \
     -t 0.5 --runs 10 --warmups 1 --cpus 13 --until 2 --max-time 300 -o "$out/until" \
     >"$out/until.out" 2>"$out/until.err" || true
 grep -- '--until' "$out/until.err" || true

@@ -2,8 +2,8 @@
 # Wall time of the whole test suite in two build trees, run alternately so
 # that each pair shares the machine's state; prints one line per run and the
 # load before each.
-#   tools/suite-time.sh BUILD_A BUILD_B [PAIRS [JOBS [CORES [REGEX]]]]
-# e.g. tools/suite-time.sh /tmp/before/build build 3 3 12-14; REGEX keeps
+#   tools/measure/suite-time.sh BUILD_A BUILD_B [PAIRS [JOBS [CORES [REGEX]]]]
+# e.g. tools/measure/suite-time.sh /tmp/before/build build 3 3 12-14; REGEX keeps
 # the tests whose names it matches (ctest -R). Run it under
 # flock /tmp/spritebench-measure.lock when others measure on the same cores.
 set -eu

@@ -2,7 +2,7 @@
 # Bytes a cell adds to summary.json: two sweeps of a stand-in benchmark,
 # one cell and CELLS cells of RUNS runs each, and the difference per cell.
 # Behind the size limit compare reads summaries with.
-#   tools/summary_size.sh [-c CELLS] [-n RUNS] [SWEEP]
+#   tools/measure/summary-size.sh [-c CELLS] [-n RUNS] [SWEEP]
 set -eu
 cells=10
 runs=9

@@ -7,7 +7,7 @@
 # configuration it prints the ratios of median frame rates to the plain
 # runs': a ratio of 0.99 is a cost of 1 %.
 #
-#   tools/probe-cost.sh [BUILD_DIR]      (ROUNDS, SECONDS, RUNTIME_DIR from the environment)
+#   tools/measure/probe-cost.sh [BUILD_DIR]      (ROUNDS, SECONDS, RUNTIME_DIR from the environment)
 #
 # RUNTIME_DIR=/usr/lib/x86_64-linux-gnu/sdl12-compat measures on sdl12-compat.
 # Last it times the probe's own work per frame, which the frame rates of a

@@ -4,7 +4,7 @@
 # that an A/B sweep should see:
 #
 #   spritebench-sweep --benchmark base=build/spritebench \
-#       --benchmark more=tools/more-sprites-wrapper.sh ...
+#       --benchmark more=tools/measure/more-sprites-wrapper.sh ...
 #
 # What a wrapper gets and must do (the README's "Wrapping the benchmark"):
 # the benchmark's arguments, the sprite count last; a fresh working
@@ -16,7 +16,7 @@
 # SPRITEBENCH: the benchmark (default: build/spritebench beside tools/).
 # MORE_SPRITES_PERCENT: how many percent more sprites (default 3).
 set -eu
-benchmark=${SPRITEBENCH:-$(dirname "$0")/../build/spritebench}
+benchmark=${SPRITEBENCH:-$(dirname "$0")/../../build/spritebench}
 percent=${MORE_SPRITES_PERCENT:-3}
 
 case $percent in '' | *[!0-9]*) echo "MORE_SPRITES_PERCENT must be a whole number" >&2; exit 2 ;; esac

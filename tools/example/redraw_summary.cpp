@@ -1,6 +1,6 @@
 // Writes a sweep's outputs again from its summary.json, with the code of
 // this tree: how sweep/example/ is drawn from a recorded sweep
-// (tools/make-example.sh). runs.csv is left out: a summary keeps only the
+// (tools/example/make-example.sh). runs.csv is left out: a summary keeps only the
 // measured runs.
 //   redraw_summary SUMMARY.json DIR
 #include <cstdio>

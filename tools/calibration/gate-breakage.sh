@@ -4,7 +4,7 @@
 # fails (a benchmark that exits 1 at once). Prints compare's exit status for
 # each: 1 for the missing cell and for a candidate whose 16 bpp cell fails,
 # 2 when nothing at all can be compared.
-# Usage: gate_breakage.sh BUILD_DIR OUTPUT_DIR
+# Usage: gate-breakage.sh BUILD_DIR OUTPUT_DIR
 set -eu
 [ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR OUTPUT_DIR" >&2; exit 2; }
 build=$(readlink -f "$1")

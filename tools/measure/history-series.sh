@@ -4,13 +4,13 @@
 # stand-in for a change of the program), a sweep of every commit, and
 # `history add --check` of each into a store, in commit order.
 #
-#   tools/history-series.sh wall-clock BUILD OUT   # 30 A/A and 30 A/B sweeps, interleaved
-#   tools/history-series.sh paired BUILD OUT       # the same, each sweep also running the real
+#   tools/measure/history-series.sh wall-clock BUILD OUT   # 30 A/A and 30 A/B sweeps, interleaved
+#   tools/measure/history-series.sh paired BUILD OUT       # the same, each sweep also running the real
 #                                                  # benchmark as "ref", added with --reference ref
 #                                                  # (RUNS=N measured runs per cell, default 9)
-#   tools/history-series.sh counted BUILD OUT      # the same, counted under callgrind
-#   tools/history-series.sh replay BUILD OUT       # the stores made again from OUT's sweeps
-#   tools/history-series.sh store BUILD OUT        # concurrent and killed adds of OUT's sweeps
+#   tools/measure/history-series.sh counted BUILD OUT      # the same, counted under callgrind
+#   tools/measure/history-series.sh replay BUILD OUT       # the stores made again from OUT's sweeps
+#   tools/measure/history-series.sh store BUILD OUT        # concurrent and killed adds of OUT's sweeps
 #
 # A/B: wall-clock, 10 % more sprites from entry 20 on (1000 -> 1100);
 # counted, steps of about 0.2 % and 1 % in the counted work: 1002 sprites
@@ -28,7 +28,7 @@ set -euo pipefail
 kill_at_write=$(readlink -f "$2/tests/sweep/libkill_at_write.so" || true)
 mode=$1
 out=$(readlink -f -m "$3")
-tools=$(cd "$(dirname "$0")" && pwd)
+tools=$(cd "$(dirname "$0")/.." && pwd)
 entries=30
 runs=${RUNS:-9} # measured runs per cell of a paired sweep
 # A copy of the build, so that rebuilding meanwhile changes nothing here.
@@ -124,8 +124,8 @@ check_page() {
         "file://$tools/../tests/support/page_check.html?table=change-points&page=file://$page" 2>/dev/null |
         sed -n 's/.*<pre id="result">\(.*\)<\/pre>.*/\1/p' | sed 's/&quot;/"/g' >"$dir/page-check.json"
     rm -rf "$profile"
-    "$tools/page-screenshot.sh" "$page" "$dir/history-1280.png" 1280 2000 >/dev/null
-    "$tools/page-screenshot.sh" "$page" "$dir/history-375.png" 375 2000 >/dev/null
+    "$tools/example/page-screenshot.sh" "$page" "$dir/history-1280.png" 1280 2000 >/dev/null
+    "$tools/example/page-screenshot.sh" "$page" "$dir/history-375.png" 375 2000 >/dev/null
 }
 
 finish() {

@@ -5,8 +5,8 @@
 # table on each SDL runtime). Needs, beyond the ordinary build: clang,
 # libclang-rt-14-dev, valgrind and libsdl1.2-compat.
 set -eu
-cd "$(dirname "$0")/.."
-. tools/stop-after-report.sh
+cd "$(dirname "$0")/../.."
+. tools/ci/stop-after-report.sh
 root=$(pwd)
 jobs="${JOBS:-2}"
 fuzz_seconds="${FUZZ_SECONDS:-60}"
@@ -43,7 +43,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPRITEBENCH_SANITIZ
 cmake --build build-asan -j "$jobs"
 # The suite asks for allocations that cannot be had; SDL's own leaks are not
 # ours; the frame probe is preloaded ahead of the sanitizer runtime.
-ASAN_OPTIONS=allocator_may_return_null=1:verify_asan_link_order=0 LSAN_OPTIONS=suppressions="$root"/tools/lsan-sdl.supp \
+ASAN_OPTIONS=allocator_may_return_null=1:verify_asan_link_order=0 LSAN_OPTIONS=suppressions="$root"/tools/suppressions/lsan-sdl.supp \
     ctest --test-dir build-asan -j "$jobs" --output-on-failure
 
 step "whole program under memcheck"
@@ -53,7 +53,7 @@ run_dir=$(mktemp -d)
 cp build/icon.bmp "$run_dir"/
 log="$run_dir.memcheck"
 (cd "$run_dir" && exec valgrind --error-exitcode=99 --log-file="$log" \
-    --suppressions="$root"/tools/valgrind-sdl.supp "$root"/build/spritebench -bpp 32 100) &
+    --suppressions="$root"/tools/suppressions/valgrind-sdl.supp "$root"/build/spritebench -bpp 32 100) &
 stop_after_report $! "$run_dir" "memcheck run" 2
 status=$run_status
 cat "$run_dir"/stdout.txt

@@ -7,7 +7,7 @@ number of changed lines that clang-format would make over every tracked C++
 file; repeats until a pass changes nothing. Prints the count per step and the
 best configuration. Nothing in the tree is modified.
 
-    tools/fit-clang-format.py [--clang-format clang-format-14] [--write FILE]
+    tools/measure/fit_clang_format.py [--clang-format clang-format-14] [--write FILE]
 """
 import argparse
 import difflib

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The checks of tools/counted-check.sh, one per call: reads what the sweeps
+"""The checks of tools/measure/counted-check.sh, one per call: reads what the sweeps
 and compare wrote and prints what it found; exits 1 when the check fails."""
 import csv
 import json

@@ -5,10 +5,10 @@
 # by build/tools/redraw_summary, which writes the outputs with the sweep's own
 # writers (summary.json included, so a format change carries the record
 # along). The drawing is deterministic: no clock, no machine, no run is read.
-#   tools/make-example.sh [REDRAW]           redraw sweep/example/ and docs/report.png
-#   tools/make-example.sh --check [REDRAW]   fail, naming the files, where sweep/example/
+#   tools/example/make-example.sh [REDRAW]           redraw sweep/example/ and docs/report.png
+#   tools/example/make-example.sh --check [REDRAW]   fail, naming the files, where sweep/example/
 #                                            differs from what the code draws now (ctest runs this)
-#   tools/make-example.sh --record [BUILD]   measure the sweep again (three minutes on the
+#   tools/example/make-example.sh --record [BUILD]   measure the sweep again (three minutes on the
 #                                            dummy driver) and keep its summary, then redraw
 # REDRAW is the redraw_summary program (default build/tools/redraw_summary),
 # BUILD the build directory (default build). --record measures: run it on
@@ -16,7 +16,7 @@
 # Needs gnuplot (--check exits 77, a skip for ctest, without it); the
 # screenshot needs chromium.
 set -eu
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 example="$root/sweep/example"
 drawn="summary.json summary.md report.html plot.svg"
 
@@ -61,7 +61,7 @@ if [ "$mode" = check ]; then
     if [ -n "$differ" ]; then
         echo "make-example: sweep/example/ is not what the code draws now:$differ" >&2
         for file in $differ; do diff -u "$example/$file" "$work/drawn/$file" | head -n 20 >&2 || true; done
-        echo "run tools/make-example.sh (and check the README's figures) to draw it again" >&2
+        echo "run tools/example/make-example.sh (and check the README's figures) to draw it again" >&2
         exit 1
     fi
     echo "make-example: sweep/example/ is what the code draws"
@@ -71,7 +71,7 @@ fi
 redraw "$work/drawn"
 for file in $drawn; do cp "$work/drawn/$file" "$example/$file"; done
 if command -v chromium >/dev/null; then
-    "$root/tools/page-screenshot.sh" "$example/report.html" "$root/docs/report.png" 1280 1700
+    "$root/tools/example/page-screenshot.sh" "$example/report.html" "$root/docs/report.png" 1280 1700
 else
     echo "make-example: chromium is not installed; docs/report.png left as it was" >&2
 fi

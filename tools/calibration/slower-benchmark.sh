@@ -2,7 +2,7 @@
 # Writes a stand-in for the benchmark that does PERCENT more work: it runs the
 # real benchmark with its sprite count (the last argument) raised by PERCENT,
 # so that comparisons can be checked against a slowdown of known size.
-# Usage: slower_benchmark.sh PERCENT REAL_BENCHMARK OUTPUT
+# Usage: slower-benchmark.sh PERCENT REAL_BENCHMARK OUTPUT
 set -eu
 [ $# -eq 3 ] || { echo "usage: $0 PERCENT REAL_BENCHMARK OUTPUT" >&2; exit 2; }
 percent=$1

@@ -1,9 +1,9 @@
 #!/bin/sh
-# Compares the separate sweeps that separate_sweeps.sh made: each pair of the
+# Compares the separate sweeps that separate-sweeps.sh made: each pair of the
 # same benchmark (a against b) and each 10 % slower stand-in (a against slow),
 # gated at PCT; prints how often the gate passed, the verdicts, and how far
 # the medians of the same benchmark drifted apart between sweeps.
-# Usage: separate_verdicts.sh OUTPUT_DIR [PCT] [compare options...]
+# Usage: separate-verdicts.sh OUTPUT_DIR [PCT] [compare options...]
 set -eu
 [ $# -ge 1 ] || { echo "usage: $0 OUTPUT_DIR [PCT] [compare options...]" >&2; exit 2; }
 out=$1

@@ -5,7 +5,7 @@
 #   ab3  the benchmark against a stand-in that does 3 % more work;
 #   ab1  the same with 1 % more work.
 # Binaries are copied first, so a rebuild while this runs changes nothing.
-# Usage: paired_sweeps.sh BUILD_DIR OUTPUT_DIR [REPEATS]
+# Usage: paired-sweeps.sh BUILD_DIR OUTPUT_DIR [REPEATS]
 # Afterwards: tally_verdicts.py OUTPUT_DIR/*-aa.json (and so on), or
 # recompute the verdicts with another threshold:
 #   OUTPUT_DIR/bin/spritebench-sweep compare OUTPUT_DIR/01-aa/summary.json --by benchmark --noise 0.5
@@ -22,8 +22,8 @@ export TMPDIR="$(readlink -f "$out/tmp")"
 bin=$(readlink -f "$out/bin")
 cp "$build/spritebench" "$build/spritebench-sweep" "$build/icon.bmp" "$bin/"
 cp "$bin/spritebench" "$bin/spritebench-copy"
-"$here/slower_benchmark.sh" 3 "$bin/spritebench" "$bin/spritebench-3pct"
-"$here/slower_benchmark.sh" 1 "$bin/spritebench" "$bin/spritebench-1pct"
+"$here/slower-benchmark.sh" 3 "$bin/spritebench" "$bin/spritebench-3pct"
+"$here/slower-benchmark.sh" 1 "$bin/spritebench" "$bin/spritebench-1pct"
 # 2 configurations x 2 benchmarks x 81 rounds of 0.5 s: under three minutes.
 # The wider matrix of the first calibration, 6 configurations in 25 rounds:
 # MATRIX="-r system -d 8,16,32 -n 1000,5000 -t 0.5 --runs 24 --warmups 1 --cpus auto"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # A PNG of one of the sweep's pages (report.html, compare --html) as headless
 # Chromium draws it, e.g. for the README:
-#   tools/page-screenshot.sh sweep-example/report.html docs/report.png 1280 1700
+#   tools/example/page-screenshot.sh sweep-example/report.html docs/report.png 1280 1700
 set -eu
 [ $# -ge 2 ] || { echo "usage: $0 PAGE.html OUT.png [WIDTH [HEIGHT]]" >&2; exit 2; }
 page=$(realpath "$1")
