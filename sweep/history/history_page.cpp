@@ -69,8 +69,11 @@ std::string trend_svg(const HistoryView &view, const AnalysedSeries &analysed, c
     }
     Scale y = fit_scale(low, high, false);
     size_t entries = std::max<size_t>(view.entries.size(), 1);
+    // The first and last entries stand clear of the frame, level lines and all.
+    const double inset = 12;
     auto x_of = [&](double entry) {
-        return left + (entries == 1 ? plot_width / 2 : plot_width * entry / static_cast<double>(entries - 1));
+        return left + (entries == 1 ? plot_width / 2
+                                    : inset + (plot_width - 2 * inset) * entry / static_cast<double>(entries - 1));
     };
     auto y_of = [&](double value) { return top + plot_height * (1.0 - y.fraction(value)); };
 

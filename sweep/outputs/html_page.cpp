@@ -26,12 +26,12 @@ dl.facts { display: grid; grid-template-columns: max-content minmax(0, 1fr); gap
 dl.facts dt { font-weight: 600; }
 dl.facts dd { margin: 0; overflow-wrap: anywhere; }
 .table-wrap { overflow-x: auto; max-width: 100%; margin: 0.4em 0 1em; }
-table { border-collapse: collapse; font-variant-numeric: tabular-nums; }
-th, td { padding: 4px 8px; border-bottom: 1px solid #e6e6e6; text-align: left; white-space: nowrap;
-         vertical-align: top; }
+table { border-collapse: collapse; font-variant-numeric: tabular-nums; font-size: 14px; }
+th, td { padding: 4px 6px; border-bottom: 1px solid #e6e6e6; text-align: left; vertical-align: top; }
 th { background: #f3f3f3; font-weight: 600; position: sticky; top: 0; }
 th.num, td.num { text-align: right; }
-td.wrap { white-space: normal; min-width: 16em; overflow-wrap: anywhere; }
+td.num { white-space: nowrap; }
+td.wrap { white-space: normal; min-width: 10em; overflow-wrap: anywhere; }
 tbody tr:hover { background: #fafaf0; }
 figure.plot-figure { margin: 10px 0 18px; overflow-x: auto; max-width: 100%; }
 figure.plot-figure figcaption { font-size: 0.9em; color: #444; margin-top: 4px; }

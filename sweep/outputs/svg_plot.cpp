@@ -218,10 +218,12 @@ void vertical_axis(SvgDrawing &drawing, const Frame &frame, const Scale &scale, 
                              svg_coordinate(middle)));
 }
 
-// A box over the quartiles with whiskers and the runs beyond them, along
-// the value axis given by `place`; `centre` is the position across it.
+// A box over the quartiles with whiskers and, unless the plot draws every
+// run itself, rings for the runs beyond them, along the value axis given by
+// `place`; `centre` is the position across it.
 void box_and_whiskers(SvgDrawing &drawing, const BoxStats &box, bool value_across, double centre, double half,
-                      const std::function<double(double)> &place, const SeriesStyle &style)
+                      const std::function<double(double)> &place, const SeriesStyle &style,
+                      bool rings_beyond = true)
 {
     std::string stroke = fmt::format("stroke=\"{}\" stroke-width=\"1.5\"", style.colour);
     double low = place(box.whisker_low);
@@ -241,6 +243,8 @@ void box_and_whiskers(SvgDrawing &drawing, const BoxStats &box, bool value_acros
         drawing.line(centre - cap, high, centre + cap, high, stroke);
         drawing.rect(centre - half, std::min(q1, q3), 2 * half, std::fabs(q3 - q1), fill);
     }
+    if (!rings_beyond)
+        return;
     for (double run : box.beyond) {
         double at = place(run);
         if (value_across)
@@ -325,7 +329,7 @@ std::string distribution_svg(const std::vector<double> &runs, const std::vector<
         return drawing.finish();
     auto place = [&](double value) { return across(frame, scale, value); };
     double centre = frame.top + frame.height / 2.0;
-    box_and_whiskers(drawing, box, true, centre, 10, place, style);
+    box_and_whiskers(drawing, box, true, centre, 10, place, style, false);
     drawing.line(place(box.summary.median), centre - 10, place(box.summary.median), centre + 10,
                  fmt::format("stroke=\"{}\" stroke-width=\"2.5\"", style.colour));
     // Every run as a point, spread a little across the box so that equal

@@ -125,6 +125,8 @@ void expect_readable(const BrowserView &view, size_t rows, size_t plots)
         EXPECT_FALSE(seen.at("injected").get<bool>());
         EXPECT_LE(seen.at("overflow").get<int>(), 0);
     }
+    // A desktop's width shows every column of every table without scrolling.
+    EXPECT_EQ(view.widths.at("1280").at("hidden_columns"), nlohmann::json::array());
 }
 
 size_t cells_with_runs(const nlohmann::json &summary)

@@ -3,10 +3,14 @@
 #include "sweep/compare/html_compare.h"
 #include "sweep/outputs/html_report.h"
 
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "sweep/history/history_page.h"
+#include "sweep/outputs/plot_layout.h"
+#include "sweep/outputs/svg_plot.h"
 #include "tests/support/summary_support.h"
 
 namespace {
@@ -17,6 +21,19 @@ size_t count_of(const std::string &text, const std::string &part)
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
         ++count;
     return count;
+}
+
+struct Circle {
+    double x, y, r;
+};
+
+std::vector<Circle> circles_of(const std::string &svg)
+{
+    static const std::regex circle(R"re(<circle cx="([-0-9.]+)" cy="([-0-9.]+)" r="([0-9.]+)")re");
+    std::vector<Circle> circles;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator(); ++it)
+        circles.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
+    return circles;
 }
 
 // The part of the page from the element with this id to the end of its table.
@@ -183,3 +200,46 @@ TEST(ComparisonPage, PairedWithinOneSummaryNamesItsFileAndNoDrift)
 }
 
 } // namespace
+
+// A cell's small plot draws every run once: a run beyond the whiskers is
+// its dot in the outlier's colour, not also a ring.
+TEST(ReportPage, EachRunIsOneMarkInItsCellsPlot)
+{
+    const std::vector<double> runs = {500, 501, 502, 503, 504, 505, 506, 507, 900};
+    std::vector<bool> flagged(runs.size(), false);
+    flagged.back() = true;
+    ASSERT_EQ(sweep::box_stats(runs).beyond, std::vector<double>{900});
+    std::string svg = sweep::distribution_svg(runs, flagged, sweep::series_style(0), "one cell");
+    EXPECT_EQ(circles_of(svg).size(), runs.size()) << svg;
+}
+
+// The first and last points of a trend, 2 or 16 entries, stand clear of the
+// plot's frame, with room for the level line's ends.
+TEST(HistoryPage, TrendPointsStandClearOfThePlotFrame)
+{
+    for (size_t count : {2u, 16u}) {
+        SCOPED_TRACE(std::to_string(count) + " entries");
+        sweep::HistoryView view;
+        sweep::AnalysedSeries analysed;
+        analysed.series.cell = "system dummy 640x480 8bpp none 100";
+        analysed.series.measure = "fps";
+        for (size_t i = 0; i < count; ++i) {
+            view.entries.push_back(sweep::StoredEntry{});
+            analysed.series.points.push_back({i, 5000.0 + static_cast<double>(i), 4990.0, 5020.0, 9});
+        }
+        analysed.detection.segments = {{0, count, 5000.0}};
+        std::string svg = sweep::trend_svg(view, analysed, "trend");
+        std::smatch frame;
+        ASSERT_TRUE(std::regex_search(
+            svg, frame,
+            std::regex(R"re(<rect x="([0-9.]+)" y="[0-9.]+" width="([0-9.]+)" height="[0-9.]+" class="frame")re")))
+            << svg;
+        double left = std::stod(frame[1]), right = left + std::stod(frame[2]);
+        std::vector<Circle> points = circles_of(svg);
+        ASSERT_EQ(points.size(), count);
+        for (const Circle &point : points) {
+            EXPECT_GT(point.x - point.r, left + 3) << svg;
+            EXPECT_LT(point.x + point.r, right - 3) << svg;
+        }
+    }
+}
