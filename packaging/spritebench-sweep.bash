@@ -28,7 +28,7 @@ _spritebench_sweep()
         --drivers -r --runtimes -t --time --runs --warmups --timeout --startup-timeout --seed --sequential
         -o --output --force --benchmark --image --cpus --probe --frame-times --placement-seed --trace
         --stutter-ms --until --max-time --frames --counted --warmup-frames --cache-i1 --cache-d1 --cache-ll
-        --profile-functions -j --jobs --shard"
+        --profile-functions -j --jobs --shard --env"
     local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower
         --fail-if-inconclusive --measure --changed-functions"
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
@@ -196,6 +196,7 @@ _spritebench_sweep()
         --until) COMPREPLY=($(compgen -W "1 2 5" -- "$current")); return ;;
         --max-time) COMPREPLY=($(compgen -W "300 600 1800" -- "$current")); return ;;
         --shard) COMPREPLY=($(compgen -W "1/2 2/2 1/4 2/4 3/4 4/4" -- "$current")); return ;;
+        --env) COMPREPLY=($(compgen -v -- "$current")); return ;;
         -t | --time | --runs | --warmups | --timeout | --startup-timeout | --seed | --placement-seed | \
             --warmup-frames | --cache-i1 | --cache-d1 | --cache-ll | --profile-functions | -j | --jobs) return ;;
     esac

@@ -1,6 +1,6 @@
 /* Fixed work: the run ends after a given number of presented frames, by a
    quit event, and under callgrind only the frames after the warm-up ones
-   are counted (zeroed after frame W, dumped after frame W + N). */
+   are counted (the counts start after frame W, dumped after frame W + N). */
 #include "probe/probe.h"
 
 #include <stdlib.h>
@@ -30,6 +30,18 @@ static int parse_count(const char *text, int zero_allowed, uint64_t *count)
     return 1;
 }
 
+/*
+ * The count starts by a dump of what came before, which the sweep throws
+ * away. Callgrind's zero request would do, by its summary line, but leaves
+ * part of the warm-up in the functions' own costs (30 instructions a sprite
+ * and warm-up frame, in the blitter), so that they would add up to more
+ * than the frames cost; a dump zeroes those too.
+ */
+static void start_count(void)
+{
+    CALLGRIND_DUMP_STATS_AT(SPRITEBENCH_PROBE_WARMUP_DUMP_NAME);
+}
+
 int fixed_work_start(const char *frames, const char *warmups)
 {
     if (!parse_count(frames, 0, &frames_wanted))
@@ -39,7 +51,7 @@ int fixed_work_start(const char *frames, const char *warmups)
     counting = RUNNING_ON_VALGRIND ? 1 : 0;
     /* No warm-up: the count starts here, start-up and all. */
     if (counting && warmup_frames == 0)
-        CALLGRIND_ZERO_STATS;
+        start_count();
     return 1;
 }
 
@@ -67,7 +79,7 @@ void fixed_work_presented(uint64_t frame)
     if (counting && (frame == warmup_frames || frame == last))
         settle_presentation();
     if (counting && frame == warmup_frames)
-        CALLGRIND_ZERO_STATS;
+        start_count();
     if (counting && frame == last)
         CALLGRIND_DUMP_STATS_AT(SPRITEBENCH_PROBE_DUMP_NAME);
     if (quit_pushed || (frame + 1 < last))

@@ -9,11 +9,13 @@
 #define SPRITEBENCH_PROBE_CAPTURE_VARIABLE "SPRITEBENCH_PROBE_CAPTURE"
 #define SPRITEBENCH_PROBE_CAPTURE_DIR_VARIABLE "SPRITEBENCH_PROBE_CAPTURE_DIR"
 /* Fixed work: the run ends after SPRITEBENCH_PROBE_WARMUP_FRAMES (default 0)
-   plus SPRITEBENCH_PROBE_FRAMES presented frames; under callgrind the counts
-   are zeroed after the warm-up frames and dumped, under the name below, after
-   the last one, so the dump holds exactly the frames after the warm-up. */
+   plus SPRITEBENCH_PROBE_FRAMES presented frames; under callgrind what came
+   before is dumped after the warm-up frames under the first name below (to
+   be thrown away), and the frames after the last one under the second, so
+   that dump holds exactly the frames after the warm-up. */
 #define SPRITEBENCH_PROBE_FRAMES_VARIABLE "SPRITEBENCH_PROBE_FRAMES"
 #define SPRITEBENCH_PROBE_WARMUP_FRAMES_VARIABLE "SPRITEBENCH_PROBE_WARMUP_FRAMES"
+#define SPRITEBENCH_PROBE_WARMUP_DUMP_NAME "spritebench-warm-up"
 #define SPRITEBENCH_PROBE_DUMP_NAME "spritebench-counted-frames"
 /* A virtual clock: with SPRITEBENCH_PROBE_VIRTUAL_FPS=N the process's clocks
    (monotonic and real time, not CPU time) advance by 1/N s per presented

@@ -70,6 +70,7 @@ void add_options_context(SweepContext *context, const SweepOptions &options)
             context->axis_values.push_back({row.context_key, options.axes.of(row.id)});
     }
     context->command_line = options.command_line;
+    context->environment = options.environment;
     context->seed = options.seed;
     context->sequential = options.sequential;
     context->run_seconds = options.run_seconds;

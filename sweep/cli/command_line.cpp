@@ -33,6 +33,7 @@ struct Texts {
     std::string shard;
     std::string profile_functions;
     std::string trace = "slowest";
+    std::vector<std::string> environment;
     bool until_given = false;
     bool max_time_given = false;
 
@@ -220,6 +221,11 @@ void add_sweep_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
                    "device interrupts over a short sample")
         ->type_name("LIST|auto")
         ->check(not_empty);
+    app.add_option("--env", texts.environment,
+                   "Set NAME in every run's environment, to VALUE or to the sweep's own value (counted runs "
+                   "start from a clean environment); recorded in the summary")
+        ->type_name("NAME[=VALUE]")
+        ->allow_extra_args(false);
     add_counted_options(app, sweep, texts);
 }
 
@@ -447,6 +453,42 @@ Shard shard_from(const std::string &text)
     if (index > count || count > 100000)
         throw Error("--shard \"" + text + "\" is not K/N with 1 <= K <= N <= 100000");
     return {static_cast<int>(index), static_cast<int>(count)};
+}
+
+/*
+ * --env NAME[=VALUE], each name once: a name as a shell writes one, and not
+ * one the sweep sets for each run itself (the driver, runtime and probe
+ * variables). NAME alone takes the sweep's own value, which must be set: a
+ * value of "" would unset it in the run.
+ */
+std::vector<std::pair<std::string, std::string>> environment_from(const std::vector<std::string> &texts)
+{
+    std::vector<std::pair<std::string, std::string>> environment;
+    for (const std::string &text : texts) {
+        std::size_t equals = text.find('=');
+        std::string name = text.substr(0, equals);
+        bool named = !name.empty() && (name[0] < '0' || name[0] > '9') &&
+                     name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") ==
+                         std::string::npos;
+        if (!named)
+            throw Error("--env \"" + text + "\" is not NAME or NAME=VALUE, NAME of letters, digits and _");
+        if (name == "SDL_VIDEODRIVER" || name == "DISPLAY" || name == "LD_LIBRARY_PATH" || name == "LD_PRELOAD" ||
+            name.rfind("SPRITEBENCH_PROBE_", 0) == 0 || name == "SPRITEBENCH_STACK_PADDING")
+            throw Error("--env " + name +
+                        ": the sweep sets it for each run itself (from --drivers, --runtimes and the probe)");
+        for (const auto &given : environment)
+            if (given.first == name)
+                throw Error("--env " + name + " is given twice");
+        const char *own = std::getenv(name.c_str());
+        std::string value = equals == std::string::npos ? (own ? own : "") : text.substr(equals + 1);
+        if (value.empty())
+            throw Error(equals == std::string::npos
+                            ? "--env " + name + ": the sweep's environment has no " + name + " to pass on"
+                            : "--env " + text + ": give a value, or " + name +
+                                  " alone to pass on the sweep's own");
+        environment.push_back({name, value});
+    }
+    return environment;
 }
 
 // Fixed work, counted runs, jobs and shards, once the rest is checked.
@@ -699,6 +741,7 @@ CommandLine read_command_line(int argc, char **argv)
         texts.max_time_given = app.count("--max-time") > 0;
         check_sweep(texts, line.sweep);
         check_counted(app, texts, line.sweep);
+        line.sweep.environment = environment_from(texts.environment);
     }
     return line;
 }

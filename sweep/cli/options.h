@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sweep/cli/axes.h"
@@ -109,6 +110,9 @@ struct SweepOptions {
     CountedOptions counted;
     int jobs = 1; // counted runs at a time
     Shard shard;
+    // --env: variables set in every run, name and value, on top of the
+    // sweep's environment, or for counted runs of their clean one.
+    std::vector<std::pair<std::string, std::string>> environment;
     std::vector<std::string> command_line;
 };
 

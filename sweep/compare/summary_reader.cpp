@@ -225,6 +225,8 @@ SweepContext read_context(const Reader &reader, const nlohmann::json &document)
     reader.text_at(in, where, "hostname", &context.machine.hostname, 3);
     reader.text_at(in, where, "cpu_model", &context.machine.cpu_model, 3);
     reader.whole_at(in, where, "cores", &context.machine.cores, 0, INT_MAX, 3);
+    // Optional in every version: written where the cores were fewer than the machine's.
+    reader.whole_at(in, where, "cores_online", &context.machine.cores_online, 0, INT_MAX, INT_MAX);
     reader.text_at(in, where, "os", &context.machine.os, 3);
     reader.text_at(in, where, "kernel", &context.machine.kernel, 3);
     reader.text_at(in, where, "machine", &context.machine.machine, 3);
@@ -250,6 +252,12 @@ SweepContext read_context(const Reader &reader, const nlohmann::json &document)
     reader.text_at(in, where, "finished", &context.finished, 3);
     reader.boolean_at(in, where, "interrupted", &context.interrupted, 3);
     reader.texts_at(in, where, "warnings", &context.warnings, 3);
+    // Optional in every version: written where --env gave variables.
+    if (const nlohmann::json *environment = reader.find(in, where, "environment", INT_MAX)) {
+        const std::string environment_at = at(where, "environment");
+        for (const auto &[name, value] : Reader::object(*environment, environment_at).items())
+            context.environment.push_back({name, Reader::text(value, at(environment_at, name))});
+    }
 
     if (const nlohmann::json *list = reader.find(in, where, "runtimes", 3))
         each_object(*list, at(where, "runtimes"), [&](const nlohmann::json &entry, const std::string &one) {

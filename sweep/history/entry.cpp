@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/cli/axes.h"
@@ -140,9 +142,34 @@ void add_ratios(const std::string &path, const SummaryFile &summary, const std::
 
 SweepEntry entry_from_summary(const std::string &path, const std::string &reference)
 {
+    return entry_from_text(path, read_file(path, largest_summary_bytes), reference);
+}
+
+std::string setup_text(const std::vector<SetupFact> &setup)
+{
+    nlohmann::json facts = nlohmann::json::array();
+    for (const SetupFact &fact : setup)
+        facts.push_back({fact.what, fact.value});
+    return facts.dump();
+}
+
+std::vector<SetupFact> setup_from_text(const std::string &text)
+{
+    std::vector<SetupFact> setup;
+    nlohmann::json facts = nlohmann::json::parse(text, nullptr, false);
+    if (!facts.is_array())
+        return setup;
+    for (const nlohmann::json &fact : facts)
+        if (fact.is_array() && fact.size() == 2 && fact[0].is_string() && fact[1].is_string())
+            setup.push_back({fact[0].get<std::string>(), fact[1].get<std::string>()});
+    return setup;
+}
+
+SweepEntry entry_from_text(const std::string &path, const std::string &text, const std::string &reference)
+{
     SweepEntry entry;
     entry.source = path;
-    entry.summary_text = read_file(path, largest_summary_bytes);
+    entry.summary_text = text;
     SummaryFile summary = summary_from_text(path, entry.summary_text);
     entry.summary_sha256 = sha256_hex(entry.summary_text);
     entry.started = summary.context.started;
@@ -150,11 +177,16 @@ SweepEntry entry_from_summary(const std::string &path, const std::string &refere
     const std::string &cpu = summary.context.machine.cpu_model;
     entry.machine = host.empty() || cpu.empty() ? host + cpu : host + " (" + cpu + ")";
     entry.mode = "wall-clock";
+    entry.setup = measuring_setup(summary.context);
     entry.benchmarks = summary.benchmarks;
     for (const CellOutcome &cell : summary.cells) {
         CellValues values;
         values.cell = cell_key(cell.cell);
         values.status = status_name(cell.status);
+        // A cell names its image where the sweep has several; else it drew the one.
+        for (const SpriteImage &image : summary.images)
+            if (image.name == cell.cell.image || (cell.cell.image.empty() && summary.images.size() == 1))
+                values.image_sha256 = image.sha256;
         add_measures(cell, &values);
         for (const MeasureValue &measure : values.measures) {
             if (measure.counted)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sweep/run/benchmarks.h"
+#include "sweep/run/context.h"
 
 namespace sweep {
 
@@ -32,6 +33,7 @@ struct CellValues {
     std::string cell;   // the cell's key, as in the summary
     std::string status; // "ok", "failed", "incomplete"
     std::vector<MeasureValue> measures;
+    std::string image_sha256 = {}; // of the cell's sprite image; "" where the summary gives none
 };
 
 struct SweepEntry {
@@ -41,6 +43,9 @@ struct SweepEntry {
     std::string started;        // when the sweep started, ISO 8601 UTC, or ""
     std::string machine;        // host name and CPU model
     std::string mode;           // "counted" or "wall-clock"
+    // What its values must share with another sweep's to be compared:
+    // measuring_setup() of its context.
+    std::vector<SetupFact> setup;
     std::vector<Benchmark> benchmarks;
     std::vector<CellValues> cells;
 };
@@ -56,6 +61,14 @@ std::string summary_path_of(const std::string &argument);
  * its 95 % interval, as compare --by benchmark gives it.
  */
 SweepEntry entry_from_summary(const std::string &path, const std::string &reference = "");
+
+// The same from a summary's text, path naming it in messages.
+SweepEntry entry_from_text(const std::string &path, const std::string &text, const std::string &reference = "");
+
+// A set-up as the store keeps it (a JSON array of [what, value] pairs) and back;
+// text that is not one gives no facts.
+std::string setup_text(const std::vector<SetupFact> &setup);
+std::vector<SetupFact> setup_from_text(const std::string &text);
 
 // The measure of a cell's frame rate over the reference's.
 extern const char *const ratio_measure;

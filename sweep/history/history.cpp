@@ -66,6 +66,35 @@ int check(const HistoryOptions &options, std::ostream &out)
     return result.status;
 }
 
+std::string benchmarks_text(const std::vector<Benchmark> &benchmarks)
+{
+    std::string text;
+    for (const Benchmark &benchmark : benchmarks)
+        text += (text.empty() ? "" : ", ") + benchmark.name + " " + benchmark.sha256.substr(0, 12);
+    return text;
+}
+
+/*
+ * An entry takes the commit it is added under (HEAD by default), not the
+ * one its benchmark was built from: a sweep added later, or several added
+ * at once, land on one commit. Said where an entry shares its commit with
+ * the last one before it, louder when their benchmarks differ.
+ */
+std::string same_commit_note(const StoredEntry &before, long long id, const std::vector<Benchmark> &benchmarks)
+{
+    auto same = [](const Benchmark &a, const Benchmark &b) { return a.name == b.name && a.sha256 == b.sha256; };
+    bool differ = !std::is_permutation(benchmarks.begin(), benchmarks.end(), before.benchmarks.begin(),
+                                       before.benchmarks.end(), same);
+    std::string commit = before.commit.id.empty() ? "no commit" : "commit " + short_commit(before.commit.id);
+    if (!differ)
+        return fmt::format("Entry {} has {}, as entry {} has: a sweep of the same build again.", id, commit,
+                           before.id);
+    return fmt::format("warning: entry {} has {}, as entry {} has, but its benchmark differs ({} against {}): "
+                       "if it was built from another commit, this entry is filed under the wrong one; add a "
+                       "sweep of an earlier commit with --commit REV",
+                       id, commit, before.id, benchmarks_text(benchmarks), benchmarks_text(before.benchmarks));
+}
+
 int add(const HistoryOptions &options, std::ostream &out)
 {
     // Everything is read and checked before the store is touched.
@@ -75,16 +104,42 @@ int add(const HistoryOptions &options, std::ostream &out)
     CommitInfo commit = find_commit(options.commit);
     HistoryStore store(options.store, HistoryStore::Access::write);
     std::vector<AddOutcome> outcomes = store.add(entries, commit, options.label, utc_timestamp());
+    std::vector<StoredEntry> stored = store.entries();
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (outcomes[i].added)
-            out << escape_unprintable(fmt::format("Added {} to {} as entry {} (commit {}).", entries[i].source,
-                                                  options.store, outcomes[i].id,
-                                                  commit.id.empty() ? "none" : short_commit(commit.id)))
-                << "\n";
-        else
+        if (!outcomes[i].added) {
             out << escape_unprintable(fmt::format("{} is in {} already, as entry {}: not added again.",
                                                   entries[i].source, options.store, outcomes[i].id))
                 << "\n";
+            continue;
+        }
+        out << escape_unprintable(fmt::format("Added {} to {} as entry {} (commit {}).", entries[i].source,
+                                              options.store, outcomes[i].id,
+                                              commit.id.empty() ? "none" : short_commit(commit.id)))
+            << "\n";
+        const StoredEntry *before = nullptr;
+        for (const StoredEntry &entry : stored)
+            if (entry.id < outcomes[i].id && entry.commit.id == commit.id)
+                before = &entry;
+        if (before && !commit.id.empty())
+            out << escape_unprintable(same_commit_note(*before, outcomes[i].id, entries[i].benchmarks)) << "\n";
+    }
+    // Series the new entries start anew, once per change of set-up.
+    std::vector<std::string> said;
+    std::vector<StoredEntry> ordered = in_commit_order(stored);
+    for (const Series &series : build_series(ordered, {})) {
+        if (series.started_anew.empty())
+            continue;
+        long long id = ordered[series.points.front().entry].id;
+        bool added = std::any_of(outcomes.begin(), outcomes.end(),
+                                 [&](const AddOutcome &outcome) { return outcome.added && outcome.id == id; });
+        std::string line = fmt::format("Entry {} starts its series anew ({}): its values were measured "
+                                       "another way than the entries' before it, and are compared only with "
+                                       "values measured as they were.",
+                                       id, series.started_anew);
+        if (added && std::find(said.begin(), said.end(), line) == said.end()) {
+            said.push_back(line);
+            out << escape_unprintable(line) << "\n";
+        }
     }
     return options.check ? check(options, out) : 0;
 }

@@ -1,6 +1,7 @@
 // Writing the history's series and change points as text, JSON and CSV.
 #include "sweep/history/history_output.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -50,6 +51,14 @@ std::string terminal_text(const std::string &text)
     return out;
 }
 
+nlohmann::json setup_json(const std::vector<SetupFact> &setup)
+{
+    nlohmann::json facts = nlohmann::json::object();
+    for (const SetupFact &fact : setup)
+        facts[fact.what] = fact.value;
+    return facts;
+}
+
 std::string commit_text(const StoredEntry &entry)
 {
     return entry.commit.id.empty() ? "(no commit)" : short_commit(entry.commit.id);
@@ -92,6 +101,9 @@ std::string history_text(const HistoryView &view)
                            : series.paired ? "paired wall-clock"
                                            : "wall-clock",
                            series.larger_is_better ? "larger" : "smaller");
+        if (!series.started_anew.empty())
+            out += fmt::format("  starts anew at entry {}: {}\n", series.points.front().entry + 1,
+                               series.started_anew);
         out += fmt::format("  {:>5}  {:<12}  {:<24}  {:<16}  {:>14}  {}\n", "entry", "commit", "date", "label",
                            "value", "interval");
         for (const SeriesPoint &point : series.points) {
@@ -123,6 +135,7 @@ nlohmann::json history_json(const HistoryView &view)
                            {"started", entry.started},
                            {"machine", entry.machine},
                            {"mode", entry.mode},
+                           {"setup", setup_json(entry.setup)},
                            {"source", entry.source},
                            {"summary_sha256", entry.summary_sha256}});
     }
@@ -156,6 +169,8 @@ nlohmann::json history_json(const HistoryView &view)
                           {"larger_is_better", one.larger_is_better},
                           {"counted", one.counted},
                           {"paired", one.paired},
+                          {"setup", setup_json(one.setup)},
+                          {"started_anew", one.started_anew},
                           {"points", points},
                           {"change_points", changes}});
     }
@@ -192,6 +207,21 @@ std::string history_csv(const HistoryView &view)
 
 std::string gate_text(const HistoryView &view, const GateResult &result, double fail_if_slower_percent)
 {
+    // Series the newest entry starts anew have nothing before them to
+    // judge against: said once per change of set-up.
+    std::string out, anew;
+    std::vector<std::string> changes;
+    for (const AnalysedSeries &analysed : view.series) {
+        const Series &series = analysed.series;
+        if (series.points.size() != 1 || series.points[0].entry + 1 != view.entries.size() ||
+            series.started_anew.empty() ||
+            std::find(changes.begin(), changes.end(), series.started_anew) != changes.end())
+            continue;
+        changes.push_back(series.started_anew);
+        anew += fmt::format("The newest entry starts series anew ({}): values measured another way are not "
+                            "judged against earlier ones.\n",
+                            series.started_anew);
+    }
     if (result.judged.empty() && result.first_entries) {
         GateSettings gate;
         std::string why = fmt::format("every series of the newest entry is still too short (the gate needs {} "
@@ -199,16 +229,16 @@ std::string gate_text(const HistoryView &view, const GateResult &result, double 
                                       "{})",
                                       gate.wall_clock_segment, gate.counted_segment, view.entries.size(),
                                       view.store);
-        return result.status == gate_passed
-                   ? "Nothing judged: " + why + "; passing, as --pass-first-entries asks.\n"
-                   : "Too little to judge: " + why +
-                         "; --pass-first-entries passes a new store's first entries.\n";
+        return terminal_text(anew + (result.status == gate_passed
+                                         ? "Nothing judged: " + why + "; passing, as --pass-first-entries asks.\n"
+                                         : "Too little to judge: " + why +
+                                               "; --pass-first-entries passes a new store's first entries.\n"));
     }
     if (result.judged.empty())
-        return fmt::format("Too little to judge: no cell of the newest entry has a segment of earlier entries "
-                           "before it ({} entries in {}).\n",
-                           view.entries.size(), view.store);
-    std::string out;
+        return terminal_text(anew + fmt::format("Too little to judge: no cell of the newest entry has a segment "
+                                                "of earlier entries before it ({} entries in {}).\n",
+                                                view.entries.size(), view.store));
+    out += anew;
     int slower = 0;
     for (const GateCell &cell : result.judged) {
         if (!cell.slower)

@@ -173,6 +173,10 @@ std::string history_page(const HistoryView &view)
                                    : "wall-clock",
             series.series.larger_is_better ? "larger is better" : "smaller is better",
             series.series.points.size()));
+        if (!series.series.started_anew.empty())
+            caption += html_escape(fmt::format(" The series starts anew at entry {}: {}.",
+                                               series.series.points.front().entry + 1,
+                                               series.series.started_anew));
         body += plot_figure(trend_svg(view, series, title), caption);
     }
     body += "<footer>Written by spritebench-sweep history report.</footer>";

@@ -33,6 +33,11 @@ struct Series {
     bool counted = false;
     bool paired = false;             // ratios to a reference in the same sweep
     std::vector<SeriesPoint> points; // in commit order
+    // What its values share: their entries' set-up and the cell's image.
+    std::vector<SetupFact> setup = {};
+    // How that differs from the set-up of the series of this cell and
+    // measure that came before it ("counted frames 10 to 100"), or "".
+    std::string started_anew = {};
 };
 
 // Which series to take: cells whose key matches a shell pattern (fnmatch,
@@ -42,8 +47,13 @@ struct SeriesFilter {
     std::string measure;
 };
 
-// A series per cell and measure, in the order cells first appear; cells
-// that failed in an entry have no point there.
+/*
+ * A series per cell, measure and set-up, in the order cells first appear,
+ * each series of a cell and measure after the one before it: values
+ * measured under another set-up (counted over other frames or caches,
+ * timed on another machine or for another length, with another image)
+ * start a series anew. Cells that failed in an entry have no point there.
+ */
 std::vector<Series> build_series(const std::vector<StoredEntry> &ordered, const SeriesFilter &filter);
 
 // A commit as people read it: the first 12 digits of a hash, a name as given.

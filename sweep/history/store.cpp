@@ -13,8 +13,9 @@ namespace sweep {
 
 namespace {
 
-// Version 1. Any change of these tables is a new version: readers refuse a
-// store whose user_version they do not know.
+// Version 2. Any change of these tables is a new version: readers refuse a
+// store whose user_version they do not know. Version 1 had no set-up of
+// entries and no image of cells.
 const char *const schema_sql = R"sql(
 CREATE TABLE entries (
     id INTEGER PRIMARY KEY,
@@ -27,7 +28,8 @@ CREATE TABLE entries (
     machine TEXT NOT NULL,
     mode TEXT NOT NULL CHECK (mode IN ('counted', 'wall-clock')),
     source TEXT NOT NULL,
-    summary TEXT NOT NULL
+    summary TEXT NOT NULL,
+    setup TEXT NOT NULL DEFAULT '[]'
 );
 CREATE TABLE benchmarks (
     entry INTEGER NOT NULL REFERENCES entries (id),
@@ -40,6 +42,7 @@ CREATE TABLE cells (
     entry INTEGER NOT NULL REFERENCES entries (id),
     cell TEXT NOT NULL,
     status TEXT NOT NULL,
+    image_sha256 TEXT NOT NULL DEFAULT '',
     PRIMARY KEY (entry, cell)
 );
 CREATE TABLE measures (
@@ -226,6 +229,8 @@ void HistoryStore::check_schema(bool may_create)
             execute("PRAGMA user_version = " + std::to_string(history_schema_version));
         } else if (application != history_application_id) {
             throw Error(path_ + ": not a history store (an SQLite database of something else)");
+        } else if (version == 1) {
+            upgrade_from_version_1();
         } else if (version != history_schema_version) {
             throw Error(path_ + ": a history store of schema version " + std::to_string(version) +
                         ", where this spritebench-sweep reads version " + std::to_string(history_schema_version));
@@ -235,6 +240,48 @@ void HistoryStore::check_schema(bool may_create)
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+/*
+ * Version 1 kept no set-up of entries and no image of cells: both are taken
+ * from the summary each entry keeps, in the transaction of the opening.
+ */
+void HistoryStore::upgrade_from_version_1()
+{
+    if (sqlite3_db_readonly(db_, "main") == 1)
+        throw Error(path_ + ": a history store of schema version 1, which this spritebench-sweep upgrades to " +
+                    std::to_string(history_schema_version) + " on opening; it needs write access for that");
+    execute("ALTER TABLE entries ADD COLUMN setup TEXT NOT NULL DEFAULT '[]'");
+    execute("ALTER TABLE cells ADD COLUMN image_sha256 TEXT NOT NULL DEFAULT ''");
+    Statement rows(db_, "SELECT id, source, summary FROM entries");
+    Statement setup(db_, "UPDATE entries SET setup = ? WHERE id = ?");
+    Statement image(db_, "UPDATE cells SET image_sha256 = ? WHERE entry = ? AND cell = ?");
+    if (!rows.ready() || !setup.ready() || !image.ready())
+        fail("upgrade the history store");
+    auto done = [&](Statement &statement) {
+        if (statement.step() != SQLITE_DONE)
+            fail("upgrade the history store");
+        statement.reset();
+    };
+    int step;
+    while ((step = rows.step()) == SQLITE_ROW) {
+        long long id = rows.integer(0);
+        SweepEntry entry;
+        try {
+            entry = entry_from_text(rows.text(1), rows.text(2));
+        } catch (const Error &) {
+            continue; // read when it was added: a summary of a version no longer read keeps no set-up
+        }
+        setup.bind(1, setup_text(entry.setup)).bind(2, id);
+        done(setup);
+        for (const CellValues &cell : entry.cells) {
+            image.bind(1, cell.image_sha256).bind(2, id).bind(3, cell.cell);
+            done(image);
+        }
+    }
+    if (step != SQLITE_DONE)
+        fail("upgrade the history store");
+    execute("PRAGMA user_version = " + std::to_string(history_schema_version));
 }
 
 // ---------------------------------------------------------------------------
@@ -248,9 +295,9 @@ std::vector<AddOutcome> HistoryStore::add(const std::vector<SweepEntry> &entries
     try {
         Statement known(db_, "SELECT id FROM entries WHERE summary_sha256 = ?");
         Statement entry(db_, "INSERT INTO entries (summary_sha256, commit_id, commit_time, label, added, started, "
-                             "machine, mode, source, summary) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                             "machine, mode, source, summary, setup) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         Statement benchmark(db_, "INSERT INTO benchmarks (entry, name, path, sha256) VALUES (?, ?, ?, ?)");
-        Statement cell(db_, "INSERT INTO cells (entry, cell, status) VALUES (?, ?, ?)");
+        Statement cell(db_, "INSERT INTO cells (entry, cell, status, image_sha256) VALUES (?, ?, ?, ?)");
         Statement measure(db_, "INSERT INTO measures (entry, cell, measure, unit, larger_is_better, kind, "
                                "value, low, high, runs) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         require_prepared(path_, {&known, &entry, &benchmark, &cell, &measure});
@@ -272,7 +319,7 @@ std::vector<AddOutcome> HistoryStore::add(const std::vector<SweepEntry> &entries
             known.reset();
             entry.bind(1, sweep.summary_sha256).bind(2, commit.id).bind(3, commit.time).bind(4, label);
             entry.bind(5, added).bind(6, sweep.started).bind(7, sweep.machine).bind(8, sweep.mode);
-            entry.bind(9, sweep.source).bind(10, sweep.summary_text);
+            entry.bind(9, sweep.source).bind(10, sweep.summary_text).bind(11, setup_text(sweep.setup));
             done(entry);
             long long id = sqlite3_last_insert_rowid(db_);
             for (const Benchmark &item : sweep.benchmarks) {
@@ -280,7 +327,7 @@ std::vector<AddOutcome> HistoryStore::add(const std::vector<SweepEntry> &entries
                 done(benchmark);
             }
             for (const CellValues &values : sweep.cells) {
-                cell.bind(1, id).bind(2, values.cell).bind(3, values.status);
+                cell.bind(1, id).bind(2, values.cell).bind(3, values.status).bind(4, values.image_sha256);
                 done(cell);
                 for (const MeasureValue &value : values.measures) {
                     measure.bind(1, id).bind(2, values.cell).bind(3, value.name).bind(4, value.unit);
@@ -310,9 +357,9 @@ std::vector<StoredEntry> HistoryStore::entries() const
     execute("BEGIN");
     try {
         Statement rows(db_, "SELECT id, commit_id, commit_time, label, added, started, machine, mode, source, "
-                            "summary_sha256 FROM entries ORDER BY id");
+                            "summary_sha256, setup FROM entries ORDER BY id");
         Statement benchmarks(db_, "SELECT entry, name, path, sha256 FROM benchmarks ORDER BY entry, rowid");
-        Statement cells(db_, "SELECT entry, cell, status FROM cells ORDER BY entry, rowid");
+        Statement cells(db_, "SELECT entry, cell, status, image_sha256 FROM cells ORDER BY entry, rowid");
         Statement measures(db_, "SELECT entry, cell, measure, unit, larger_is_better, kind, value, low, high, "
                                 "runs FROM measures ORDER BY entry, rowid");
         require_prepared(path_, {&rows, &benchmarks, &cells, &measures});
@@ -329,6 +376,7 @@ std::vector<StoredEntry> HistoryStore::entries() const
             entry.mode = rows.text(7);
             entry.source = rows.text(8);
             entry.summary_sha256 = rows.text(9);
+            entry.setup = setup_from_text(rows.text(10));
             index[entry.id] = entries.size();
             entries.push_back(entry);
         }
@@ -348,7 +396,7 @@ std::vector<StoredEntry> HistoryStore::entries() const
             if (found == index.end())
                 continue;
             std::vector<CellValues> &list = entries[found->second].cells;
-            list.push_back({cells.text(1), cells.text(2), {}});
+            list.push_back({cells.text(1), cells.text(2), {}, cells.text(3)});
         }
         if (step != SQLITE_DONE)
             fail("read the history store");

@@ -16,7 +16,7 @@ namespace sweep {
 
 // SQLite's application_id of a store ("SBHS") and the schema it holds.
 constexpr int history_application_id = 0x53424853;
-constexpr int history_schema_version = 1;
+constexpr int history_schema_version = 2;
 
 // The commit an entry measured: the full hash and the committer's date as
 // ISO 8601 UTC from git, or a name as given with no date.
@@ -35,6 +35,7 @@ struct StoredEntry {
     std::string mode;
     std::string source;
     std::string summary_sha256;
+    std::vector<SetupFact> setup;
     std::vector<Benchmark> benchmarks;
     std::vector<CellValues> cells;
 };
@@ -50,7 +51,8 @@ public:
      * Opens the store at path. For writing it is made when missing; for
      * reading a missing one is refused. A file that is not a store (not
      * SQLite, or another program's database) or a store of another schema
-     * version is refused with one line, and left as it was.
+     * version is refused with one line, and left as it was; a store of
+     * version 1 is upgraded, which needs write access.
      */
     enum class Access { read, write };
     HistoryStore(const std::string &path, Access access);
@@ -76,6 +78,7 @@ public:
 private:
     void execute(const std::string &sql) const;
     void check_schema(bool may_create);
+    void upgrade_from_version_1();
     [[noreturn]] void fail(const std::string &doing) const;
 
     std::string path_;

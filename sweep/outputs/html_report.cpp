@@ -67,6 +67,7 @@ std::string context_section(const SweepSummary &summary)
         {context.frames > 0 ? "Frames per run" : "Seconds per run",
          context.frames > 0 ? run_length_text(context, "") : number_text(context.run_seconds)},
         {"Seed", std::to_string(context.seed)},
+        {"Run environment (--env)", context.environment.empty() ? "" : environment_text(context)},
         // Several benchmarks and images are listed in tables of their own below.
         {"Benchmark", summary.benchmarks.size() > 1 ? "" : context.benchmark},
         {"Sprite image", summary.images.size() > 1 ? "" : context.image},
@@ -77,7 +78,7 @@ std::string context_section(const SweepSummary &summary)
     out += facts_list({
         {"Host", machine.hostname},
         {"CPU", machine.cpu_model},
-        {"Cores", machine.cores > 0 ? std::to_string(machine.cores) : ""},
+        {"Cores", machine.cores > 0 ? cores_text(machine) : ""},
         {"System", machine.os},
         {"Kernel", machine.kernel},
         {"Architecture", machine.machine},

@@ -90,6 +90,16 @@ nlohmann::json context_json(const SweepContext &context)
         }
         out[row.context_key] = values;
     }
+    // Only where the sweep's CPU affinity left out some of the machine's cores.
+    if (context.machine.cores_online > 0)
+        out["cores_online"] = context.machine.cores_online;
+    // Only where --env gave some, as summaries before it have none.
+    if (!context.environment.empty()) {
+        nlohmann::json environment = nlohmann::json::object();
+        for (const auto &[name, value] : context.environment)
+            environment[name] = value;
+        out["environment"] = environment;
+    }
     out["frames"] = context.frames > 0 ? nlohmann::json(context.frames) : nlohmann::json();
     out["shard"] = {{"index", context.shard_index}, {"count", context.shard_count}};
     out["counted"] = nlohmann::json();

@@ -174,7 +174,8 @@ std::string context_list(const SweepContext &context)
 {
     auto or_unknown = [](const std::string &text) { return text.empty() ? std::string("?") : text; };
     std::string list = fmt::format("- Machine: {}, {} cores, {}\n",
-                                   escaped(or_unknown(context.machine.cpu_model), false), context.machine.cores,
+                                   escaped(or_unknown(context.machine.cpu_model), false),
+                                   cores_text(context.machine),
                                    escaped(or_unknown(context.machine.kernel), false));
     for (const RuntimeFacts &runtime : context.runtimes)
         list += fmt::format("- Runtime {}: SDL {} ({})\n", escaped(or_unknown(runtime.name), false),
@@ -190,6 +191,8 @@ std::string context_list(const SweepContext &context)
     for (const std::string &word : context.command_line)
         command += (command.empty() ? "" : " ") + word;
     list += "- Command: " + code_span(command) + "\n";
+    if (!context.environment.empty())
+        list += "- Every run's environment had (--env): " + escaped(environment_text(context), false) + "\n";
     if (context.interrupted)
         list += "- The sweep was interrupted: the figures are what was measured until then.\n";
     return list;

@@ -2,9 +2,11 @@
 // lines and the call lines whose following cost line is inclusive.
 #include "sweep/run/callgrind_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "sweep/error.h"
@@ -13,9 +15,6 @@
 namespace sweep {
 
 namespace {
-
-// Callgrind output of a long run is large, but far from this.
-constexpr std::size_t largest_callgrind_bytes = 512u << 20;
 
 [[noreturn]] void malformed(const std::string &name, int line, const std::string &what)
 {
@@ -222,6 +221,30 @@ CallgrindFile parse_callgrind_file(const std::string &text, const std::string &n
 CallgrindFile read_callgrind_file(const std::string &path)
 {
     return parse_callgrind_file(read_file(path, largest_callgrind_bytes), path);
+}
+
+std::string with_open_calls_counted(const std::string &text)
+{
+    std::string kept;
+    kept.reserve(text.size() + 128);
+    bool noted = false;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+        std::string_view line(text.data() + at, end - at);
+        at = end;
+        // After the opening comment lines, where KCachegrind looks for the format line.
+        if (!noted && line[0] != '#') {
+            kept += "# spritebench-sweep: the calls still open at the dump, calls=0 from callgrind, are written "
+                    "calls=1\n";
+            noted = true;
+        }
+        if (line.substr(0, 8) == "calls=0 ") {
+            kept += "calls=1 ";
+            line.remove_prefix(8);
+        }
+        kept += line;
+    }
+    return kept;
 }
 
 std::uint64_t event_value(const std::vector<std::string> &events, const std::vector<std::uint64_t> &values,

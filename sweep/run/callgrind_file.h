@@ -3,6 +3,7 @@
 #ifndef SPRITEBENCH_SWEEP_CALLGRIND_FILE_H
 #define SPRITEBENCH_SWEEP_CALLGRIND_FILE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,18 @@ CallgrindFile parse_callgrind_file(const std::string &text, const std::string &n
 
 // Reads and parses the file at path; throws Error as read_file does.
 CallgrindFile read_callgrind_file(const std::string &path);
+
+// The largest callgrind file read.
+constexpr std::size_t largest_callgrind_bytes = 512u << 20;
+
+/*
+ * The text of a dump taken mid-run as it is kept. Callgrind writes each
+ * call still open at the dump (main down to the frame that made it) as
+ * "calls=0", which callgrind_annotate reads as the caller's own cost, so
+ * that main and the loader show all of it; as "calls=1" both readers see
+ * the cost where it was spent. A comment at the top says so.
+ */
+std::string with_open_calls_counted(const std::string &text);
 
 // The value of an event by its name, 0 when the file has no such event.
 std::uint64_t event_value(const std::vector<std::string> &events, const std::vector<std::uint64_t> &values,

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "sweep/files.h"
+#include "sweep/run/cpus.h"
 
 namespace sweep {
 
@@ -43,7 +44,12 @@ MachineFacts machine_facts()
 {
     MachineFacts facts;
     facts.cpu_model = value_in_file("/proc/cpuinfo", "model name");
-    facts.cores = sysconf(_SC_NPROCESSORS_ONLN);
+    // A sweep started under taskset or in a container's share of the
+    // machine may use only the cores of its affinity.
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    long allowed = static_cast<long>(allowed_cpus().size());
+    facts.cores = allowed > 0 ? allowed : online;
+    facts.cores_online = online > facts.cores ? online : 0;
     struct utsname names;
     if (uname(&names) == 0) {
         facts.kernel = std::string(names.sysname) + " " + names.release + " " + names.version;
@@ -78,6 +84,22 @@ std::string run_length_text(const SweepContext &context, const std::string &seco
     return seconds + " s";
 }
 
+std::string cores_text(const MachineFacts &machine)
+{
+    std::string text = std::to_string(machine.cores);
+    if (machine.cores_online > machine.cores)
+        text += " of " + std::to_string(machine.cores_online);
+    return text;
+}
+
+std::string environment_text(const SweepContext &context)
+{
+    std::string text;
+    for (const auto &[name, value] : context.environment)
+        text += (text.empty() ? "" : " ") + name + "=" + value;
+    return text.empty() ? "none" : text;
+}
+
 std::string clock_text(const CountedFacts &counted)
 {
     return counted.virtual_fps > 0
@@ -92,7 +114,9 @@ std::vector<SetupFact> measuring_setup(const SweepContext &context)
         return {{"counting", "counted"},
                 {"counted frames", std::to_string(counted.frames)},
                 {"warm-up frames", std::to_string(counted.warmup_frames)},
-                {"simulated caches", "I1 " + counted.i1 + ", D1 " + counted.d1 + ", LL " + counted.ll},
+                {"I1 cache", counted.i1},
+                {"D1 cache", counted.d1},
+                {"LL cache", counted.ll},
                 {"clock", clock_text(counted)}};
     }
     const MachineFacts &machine = context.machine;

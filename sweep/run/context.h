@@ -16,7 +16,8 @@ namespace sweep {
 struct MachineFacts {
     std::string hostname;
     std::string cpu_model;
-    long cores = 0;
+    long cores = 0;        // the cores the sweep may run on (its CPU affinity)
+    long cores_online = 0; // the machine's, where more than those; 0 when the same or unknown
     std::string os;
     std::string kernel;
     std::string machine; // the architecture, as uname says it
@@ -84,6 +85,8 @@ struct SweepContext {
     std::string image;     // the first image's path
     std::string probe;
     std::string inherited_ld_library_path;
+    // --env: the variables every run was given, name and value.
+    std::vector<std::pair<std::string, std::string>> environment;
     std::string started; // UTC, ISO 8601
     std::string finished;
     bool interrupted = false;
@@ -100,6 +103,13 @@ std::string utc_timestamp();
 // counted frames", or for timed runs `seconds` (the run time as the output
 // writes numbers) and " s".
 std::string run_length_text(const SweepContext &context, const std::string &seconds);
+
+// The cores the sweep could use: "15", or "3 of 15" where its affinity
+// left out some of the machine's.
+std::string cores_text(const MachineFacts &machine);
+
+// The variables of --env as "NAME=VALUE NAME=VALUE", or "none".
+std::string environment_text(const SweepContext &context);
 
 // The clock of counted runs: "a virtual clock of 60 frames a second", or
 // "the real clock".

@@ -10,6 +10,7 @@
 
 #include "probe/probe_names.h"
 #include "sweep/error.h"
+#include "sweep/files.h"
 #include "sweep/run/callgrind_file.h"
 
 namespace sweep {
@@ -189,14 +190,17 @@ CountedRun take_counted_run(const std::string &dump_dir, const std::string &keep
         if (entry.path().filename().string().rfind("callgrind.out.", 0) == 0)
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
+    std::string text;
     for (const fs::path &path : files) {
-        CallgrindFile file = read_callgrind_file(path.string());
+        std::string read = read_file(path.string(), largest_callgrind_bytes);
+        CallgrindFile file = parse_callgrind_file(read, path.string());
         if (file.trigger == trigger) {
             if (!found.empty())
                 throw Error("two processes of the run dumped counted frames (" + found + ", " + path.string() +
                             ")");
             found = path.string();
             dump = std::move(file);
+            text = std::move(read);
         }
     }
     if (found.empty()) {
@@ -231,9 +235,11 @@ CountedRun take_counted_run(const std::string &dump_dir, const std::string &keep
                      [](const LibraryCost &a, const LibraryCost &b) { return a.self > b.self; });
 
     fs::create_directories(fs::path(keep_path).parent_path(), error);
-    fs::rename(found, keep_path, error);
-    if (error)
-        throw Error("cannot keep the callgrind file as " + keep_path + ": " + error.message());
+    try {
+        write_file_atomically(keep_path, with_open_calls_counted(text));
+    } catch (const Error &failure) {
+        throw Error(std::string("cannot keep the callgrind file: ") + failure.what());
+    }
     run.file = keep_path;
     fs::remove_all(dump_dir, error);
     return run;

@@ -60,8 +60,9 @@ RunRequest under_callgrind(const RunRequest &request, const CountedOptions &coun
 
 /*
  * Finds the dump of the counted frames among the files callgrind left in
- * dump_dir (one per process it followed, the probe's dump among them),
- * takes its counts and moves it to keep_path; dump_dir is removed. Throws
+ * dump_dir (one per process it followed and dump it made, the probe's
+ * dumps among them), takes its counts and keeps it at keep_path, as
+ * with_open_calls_counted writes it; dump_dir is removed. Throws
  * Error when there is no such dump or it cannot be read.
  */
 CountedRun take_counted_run(const std::string &dump_dir, const std::string &keep_path, std::uint64_t frames);

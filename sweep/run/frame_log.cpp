@@ -76,4 +76,14 @@ FrameLog read_frame_log(const std::string &path)
     return parse_frame_log(read_file(path, largest_frame_log_bytes), path);
 }
 
+double frame_log_rate(const FrameLog &log)
+{
+    if (log.frames < 2)
+        throw Error("the probe saw " + std::to_string(log.frames) +
+                    " frame end(s), and a rate is timed from one to another");
+    if (log.last_end_ns <= log.first_end_ns)
+        throw Error("the probe's clock did not move from the first frame's end to the last");
+    return static_cast<double>(log.frames - 1) * 1e9 / static_cast<double>(log.last_end_ns - log.first_end_ns);
+}
+
 } // namespace sweep

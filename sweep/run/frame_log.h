@@ -32,6 +32,14 @@ FrameLog parse_frame_log(const std::string &bytes, const std::string &name);
 // Reads and decodes the file at path; throws Error as read_file does.
 FrameLog read_frame_log(const std::string &path);
 
+/*
+ * The frame rate of the frames the log stamped, timed from the first
+ * frame's end to the last's in nanoseconds: one frame fewer than it holds.
+ * Throws Error, with the reason, when they cannot give one: fewer than two
+ * frame ends, or no time between them.
+ */
+double frame_log_rate(const FrameLog &log);
+
 } // namespace sweep
 
 #endif

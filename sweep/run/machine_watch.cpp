@@ -45,6 +45,18 @@ std::vector<int> listed_cpus(const std::string &requested, const std::vector<int
 
 } // namespace
 
+std::optional<std::string> load_warning(const std::vector<double> &load_before, std::size_t allowed,
+                                        std::size_t taken, std::size_t online)
+{
+    long free_cores = static_cast<long>(allowed) - static_cast<long>(taken);
+    if (load_before.empty() || load_before[0] <= static_cast<double>(free_cores))
+        return std::nullopt;
+    return fmt::format("the load average before the sweep ({:.2f}) exceeds the {} cores left free of its runs{}: "
+                       "other work competed with them",
+                       load_before[0], free_cores,
+                       allowed < online ? fmt::format(" among the {} it may use", allowed) : "");
+}
+
 void check_cpu_request(const std::string &requested)
 {
     if (!requested.empty() && requested != "auto")
@@ -87,14 +99,12 @@ CpuFacts finish_machine_watch(const MachineWatch &watch, std::vector<std::string
                             "runs on it are slowed by them",
                             cpu, count, static_cast<double>(count) / seconds));
     }
-    // The cores left to everything else: all but the pinned ones, or all but
-    // the one a run takes.
-    long online = sysconf(_SC_NPROCESSORS_ONLN);
-    long free_cores = online - (watch.pinned ? static_cast<long>(watch.cpus.size()) : 1);
-    if (!watch.load_before.empty() && watch.load_before[0] > static_cast<double>(free_cores))
-        warnings->push_back(fmt::format("the load average before the sweep ({:.2f}) exceeds the {} cores left "
-                                        "free of its runs: other work competed with them",
-                                        watch.load_before[0], free_cores));
+    // The runs take the pinned cores, or one at a time.
+    std::size_t online = static_cast<std::size_t>(std::max(sysconf(_SC_NPROCESSORS_ONLN), 1L));
+    std::size_t allowed = watch.previous.empty() ? online : watch.previous.size();
+    if (std::optional<std::string> warning = load_warning(watch.load_before, allowed,
+                                                          watch.pinned ? watch.cpus.size() : 1, online))
+        warnings->push_back(*warning);
 
     for (const auto &[cpu, governor] : frequency_governors()) {
         if (std::find(watch.cpus.begin(), watch.cpus.end(), cpu) != watch.cpus.end())

@@ -4,6 +4,8 @@
 #ifndef SPRITEBENCH_SWEEP_MACHINE_WATCH_H
 #define SPRITEBENCH_SWEEP_MACHINE_WATCH_H
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,16 @@ MachineWatch start_machine_watch(const std::string &requested);
  * and after, governors. Warnings go into warnings.
  */
 CpuFacts finish_machine_watch(const MachineWatch &watch, std::vector<std::string> *warnings);
+
+/*
+ * The warning that the load average before the sweep exceeded the cores
+ * left to other work: of the `allowed` cores the sweep may use (its CPU
+ * affinity), all but the `taken` ones its runs take. Where the affinity
+ * leaves out some of the `online` cores the warning says so. None when
+ * the load is unknown or within them.
+ */
+std::optional<std::string> load_warning(const std::vector<double> &load_before, std::size_t allowed,
+                                        std::size_t taken, std::size_t online);
 
 } // namespace sweep
 

@@ -10,6 +10,10 @@ namespace sweep {
 
 namespace {
 
+// Where the probe stamps the frame ends of a fixed-work run on the wall
+// clock when frame times are not kept: in the run directory.
+const char *const fixed_work_frame_log = ".frame-ends.sbf";
+
 /*
  * The probe's variables for one run. Those not wanted are unset, so that
  * values in the sweep's own environment do not reach the benchmark; the
@@ -40,7 +44,7 @@ void add_probe_environment(const SweepOptions &options, const SweepSetup &setup,
 } // namespace
 
 RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, const Cell &cell,
-                       const ProbeRequest &probe)
+                       const ProbeRequest &asked)
 {
     const Runtime *runtime = nullptr;
     for (const Runtime &candidate : setup.runtimes)
@@ -60,6 +64,12 @@ RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, con
         if (candidate.name == cell.image)
             image = &candidate;
 
+    // A fixed-work run on the wall clock is timed by the probe's clock.
+    ProbeRequest probe = asked;
+    bool timed_by_probe = options.frames > 0 && !options.counted.enabled;
+    if (timed_by_probe && probe.frame_log.empty())
+        probe.frame_log = fixed_work_frame_log;
+
     RunRequest request;
     request.benchmark = benchmark->path;
     request.image = image->path;
@@ -70,6 +80,7 @@ RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, con
     };
     if (!driver->display.empty())
         request.environment.push_back({"DISPLAY", driver->display});
+    request.environment.insert(request.environment.end(), options.environment.begin(), options.environment.end());
     add_probe_environment(options, setup, probe, &request);
     request.run_seconds = options.run_seconds;
     request.timeout_seconds = options.timeout_seconds;
@@ -80,6 +91,8 @@ RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, con
         request.run_seconds = options.timeout_seconds;
         request.timeout_seconds = 5.0;
     }
+    if (timed_by_probe)
+        request.rate_from_frame_log = probe.frame_log;
     request.interrupted = interrupt_flag();
     return request;
 }

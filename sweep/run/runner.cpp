@@ -19,6 +19,7 @@
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/run/context.h"
+#include "sweep/run/frame_log.h"
 #include "sweep/run/process.h"
 #include "sweep/text.h"
 
@@ -30,6 +31,10 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const char *const run_directory_prefix = "spritebench-sweep-run-";
+
+// The run's own standard error, in its run directory: what a wrapper's
+// shell says when it cannot start the benchmark, before any stderr.txt.
+const char *const launch_error_file = ".launch-stderr";
 
 // ---------------------------------------------------------------------------
 // Run directories
@@ -129,6 +134,8 @@ Launch launch_for(const RunRequest &request, const fs::path &dir)
     launch.clear_environment = request.clear_environment;
     launch.keep_environment = request.keep_environment;
     launch.last_variable = request.last_variable;
+    launch.err = Output::file;
+    launch.err_file = launch_error_file;
     for (const auto &variable : request.environment) {
         if (variable.second.empty())
             launch.unset_environment.push_back(variable.first);
@@ -220,6 +227,21 @@ void classify(RunResult *result, const ProcessEnd &end, bool was_interrupted, do
     }
 }
 
+// The report's frame rate replaced by the one the probe's frame ends give,
+// or by the reason there is none.
+void take_rate_from_frame_log(const fs::path &log, BenchmarkReport *report)
+{
+    report->has_frame_rate = false;
+    report->frame_rate = 0.0;
+    try {
+        report->frame_rate = frame_log_rate(read_frame_log(log.string()));
+        report->has_frame_rate = true;
+        report->problem.clear();
+    } catch (const Error &error) {
+        report->problem = std::string("no frame rate from the probe's clock: ") + error.what();
+    }
+}
+
 } // namespace
 
 void prepare_for_runs()
@@ -269,10 +291,17 @@ RunResult run_benchmark(const RunRequest &request)
         // What the benchmark left: nothing, or something that cannot be its
         // output (not a regular file, beyond the reader's limit), reads as "".
         result.report = parse_report(read_file_or_empty((dir.path() / "stdout.txt").string()));
+        if (!request.rate_from_frame_log.empty())
+            take_rate_from_frame_log(dir.path() / request.rate_from_frame_log, &result.report);
         // One byte more than is kept shows whether the first line is cut.
         result.stderr_line = cut_text(
             first_line(read_file_start((dir.path() / "stderr.txt").string(), error_text_bytes + 1)));
         classify(&result, end, was_interrupted, request.startup_seconds);
+        // A run that failed before the benchmark's stderr.txt said anything
+        // (a wrapper's "not found", valgrind's complaint) keeps that line.
+        if (result.outcome == RunOutcome::failed && result.stderr_line.empty())
+            result.stderr_line = cut_text(
+                first_line(read_file_start((dir.path() / launch_error_file).string(), error_text_bytes + 1)));
         if (request.ends_by_itself && !ended_in_time && result.outcome == RunOutcome::ok) {
             result.outcome = RunOutcome::failed;
             result.reason = "did not end by itself within " +

@@ -40,6 +40,11 @@ struct RunRequest {
     // Fixed work: the run ends by itself (after its frames); run_seconds is
     // then how long it may take before it is ended and failed.
     bool ends_by_itself = false;
+    // When set, the run's frame rate is timed from the frame ends in the
+    // probe's frame log at this path (absolute, or in the run directory),
+    // not read from the report, whose clock counts whole milliseconds: a
+    // fixed-work run of a few frames lasts only a few of them.
+    std::string rate_from_frame_log;
     // When it becomes non-zero the run is ended early, as at its time.
     const volatile std::sig_atomic_t *interrupted = nullptr;
 };

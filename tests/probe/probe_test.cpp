@@ -1,6 +1,7 @@
 // The frame probe preloaded into the real benchmark, and into a small SDL
 // program that presents known frames: frame counts, captures, the seed, and
 // a report that stays as it is whatever the probe does or fails to do.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -517,7 +518,9 @@ TEST(ProbeFixedWork, NoCountNoBound)
 }
 
 // Under callgrind the probe dumps exactly the frames after the warm-up:
-// one dump, named, holding the frame step and none of the start-up. On the
+// one dump, named, holding the frame step and none of the start-up, after
+// the one of what came before, named for the warm-up (the sweep throws it
+// away: it starts the count as callgrind's zero request could not). On the
 // virtual clock of counted runs: on the real one, sdl12-compat shows a
 // frame or not as the time since the last one decides.
 TEST(ProbeFixedWork, CallgrindCountsOnlyTheFramesAfterTheWarmUp)
@@ -553,8 +556,11 @@ TEST(ProbeFixedWork, CallgrindCountsOnlyTheFramesAfterTheWarmUp)
         for (const std::string &name : files_in(run.dir.path))
             if (name.rfind("cg.", 0) == 0 && name.find('.', 3) != std::string::npos)
                 dumps.push_back(name);
-        ASSERT_EQ(dumps.size(), 1u) << "one dump besides the one at exit";
-        sweep::CallgrindFile dump = sweep::read_callgrind_file(run.dir.file(dumps[0]));
+        std::sort(dumps.begin(), dumps.end());
+        ASSERT_EQ(dumps.size(), 2u) << "the warm-up's and the frames' besides the one at exit";
+        EXPECT_EQ(sweep::read_callgrind_file(run.dir.file(dumps[0])).trigger,
+                  "Client Request: spritebench-warm-up");
+        sweep::CallgrindFile dump = sweep::read_callgrind_file(run.dir.file(dumps[1]));
         EXPECT_EQ(dump.trigger, "Client Request: spritebench-counted-frames");
         bool frame_step = false, start_up = false;
         for (const sweep::FunctionCosts &function : dump.functions) {

@@ -168,6 +168,27 @@ TEST(CountedSweep, MeasuresProfileAndFilesPerCellWithAWrapperCountedInTheProgram
         sweep::CallgrindFile file = sweep::read_callgrind_file(kept);
         EXPECT_DOUBLE_EQ(static_cast<double>(sweep::event_value(file.events, file.totals, "Ir")) / 2.0,
                          counted.at("instructions").get<double>());
+        // And every reader reads the frames' cost: the functions' own costs,
+        // KCachegrind's totals line and callgrind's summary line are one
+        // count; no open call is left as calls=0, which callgrind_annotate
+        // takes for its caller's own cost.
+        std::string text = sweep::read_file(kept);
+        std::uint64_t own = 0;
+        for (const sweep::FunctionCosts &function : file.functions)
+            own += function.self[0];
+        EXPECT_EQ(own, sweep::event_value(file.events, file.totals, "Ir"));
+        std::size_t totals = text.find("\ntotals: ");
+        ASSERT_NE(totals, std::string::npos);
+        EXPECT_EQ(std::stoull(text.substr(totals + 9)), own) << "the totals line";
+        EXPECT_EQ(text.find("\ncalls=0 "), std::string::npos);
+        if (sweep::on_path("callgrind_annotate")) {
+            ProgramRun annotated = run_process({"callgrind_annotate", kept}, {}, dir.path);
+            ASSERT_EQ(annotated.exit_status, 0) << annotated.err;
+            std::size_t listing = annotated.out.find("file:function");
+            ASSERT_NE(listing, std::string::npos) << annotated.out;
+            EXPECT_EQ(annotated.out.find("(100.0%)", listing), std::string::npos)
+                << "no function spends the whole count itself: " << annotated.out;
+        }
     }
     EXPECT_EQ(instructions[0], instructions[1]) << "the wrapper's shell is not counted";
 
@@ -283,6 +304,43 @@ TEST(CountedSweep, AnotherEnvironmentCountsTheSame)
         runs[i] = cell_named(sweep.summary, "sdl12-compat dummy 64x48 16bpp none 10").at("counted").at("runs");
     }
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+// A counted run starts from a clean environment: the example wrapper,
+// outside a build tree, finds the benchmark by SPRITEBENCH only when --env
+// passes it on, and the summary records what was passed. Without it the
+// cell's failure keeps the wrapper shell's line on why it could not start.
+TEST(CountedSweep, EnvPassesVariablesIntoTheCleanEnvironment)
+{
+    if (!sweep::on_path("valgrind") || sanitized_build)
+        GTEST_SKIP() << "valgrind is not installed, or the benchmark is built with the sanitizers, which valgrind "
+                        "cannot run";
+    TempDir dir;
+    fs::create_directories(dir.file("tools"));
+    fs::copy_file(SWEEP_SOURCE_DIR "/../tools/measure/more-sprites-wrapper.sh", dir.file("tools/wrapper.sh"));
+    const std::vector<std::string> wrapped = {"--benchmark", dir.file("tools/wrapper.sh"),
+                                              "-r",          "system",
+                                              "--runs",      "2"};
+    const Environment environment = {{"SDL_VIDEODRIVER", "dummy"}, {"SPRITEBENCH", BENCHMARK_EXECUTABLE}};
+
+    Sweep lost = run_sweep(dir, tiny_counted(wrapped), environment);
+    EXPECT_EQ(lost.process.exit_status, 1) << lost.process.err;
+    const nlohmann::json &failure = lost.summary.at("cells")[0].at("failure");
+    EXPECT_EQ(failure.at("reason"), "exit status 127 (benchmark could not be started)");
+    EXPECT_NE(failure.at("stderr").get<std::string>().find("/build/spritebench: not found"), std::string::npos)
+        << failure.dump();
+    EXPECT_FALSE(lost.summary.at("context").contains("environment"));
+
+    std::vector<std::string> passed = wrapped;
+    passed.insert(passed.end(), {"--env", "SPRITEBENCH", "--env", "MORE_SPRITES_PERCENT=10"});
+    TempDir second;
+    Sweep found = run_sweep(second, tiny_counted(passed), environment);
+    ASSERT_EQ(found.process.exit_status, 0) << found.process.err;
+    EXPECT_EQ(found.summary.at("context").at("environment"),
+              nlohmann::json({{"SPRITEBENCH", BENCHMARK_EXECUTABLE}, {"MORE_SPRITES_PERCENT", "10"}}));
+    const nlohmann::json &counted = found.summary.at("cells")[0].at("counted");
+    EXPECT_EQ(counted.at("runs")[0], counted.at("runs")[1]);
+    EXPECT_EQ(counted.at("program"), fs::path(BENCHMARK_EXECUTABLE).filename().string());
 }
 
 // The padding brings a counted run's arguments and environment, strings

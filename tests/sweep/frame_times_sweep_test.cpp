@@ -2,6 +2,7 @@
 // from the real benchmark, a run without them failing, and nothing of the
 // probe reaching a sweep that did not ask for it.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -9,9 +10,58 @@
 
 #include "sweep/compare/summary_reader.h"
 #include "sweep/error.h"
+#include "sweep/run/frame_log.h"
 #include "tests/support/sweep_support.h"
 
 namespace fs = std::filesystem;
+
+// Fixed work on the wall clock is timed by the probe's clock, from the
+// first frame's end to the last's, not read from the benchmark's report,
+// whose clock counts whole milliseconds. The fault library fixes the
+// benchmark's ticks so that its report says 10000 fps (ten frames in one
+// millisecond) or, with no tick passed, nothing; the runs are timed all the
+// same, with frame times kept or not.
+TEST(SweepFrameTimes, FixedWorkIsTimedByTheProbesClock)
+{
+    if (sanitized_build)
+        GTEST_SKIP() << "the fault library cannot share a process with the sanitizers' allocator";
+    struct Case {
+        const char *ticks;
+        bool frame_times;
+    };
+    for (const Case &c : {Case{"0,1", true}, Case{"5", false}}) {
+        SCOPED_TRACE(c.ticks);
+        TempDir dir;
+        std::string ticked = write_script(dir.file("ticked"), std::string("LD_PRELOAD=\"$LD_PRELOAD:") +
+                                                                  SPRITEBENCH_FAULTS + "\" exec " +
+                                                                  BENCHMARK_EXECUTABLE + " \"$@\"\n");
+        std::vector<std::string> arguments = {"--benchmark", ticked,      "--image",  SPRITE_IMAGE, "-d",
+                                              "8",           "-n",        "10",       "-s",         "64x48",
+                                              "-r",          "system",    "--frames", "10",         "--runs",
+                                              "2",           "--warmups", "0"};
+        if (c.frame_times)
+            arguments.push_back("--frame-times");
+        Sweep sweep = run_sweep(dir, arguments,
+                                {{"SDL_VIDEODRIVER", "dummy"}, {"SPRITEBENCH_FAULT_TICKS", c.ticks}});
+        ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+        ASSERT_EQ(sweep.rows.size(), 2u);
+        for (const CsvRow &row : sweep.rows) {
+            EXPECT_EQ(row.at("status"), "ok") << row.at("reason");
+            EXPECT_NE(row.at("fps"), "10000.00");
+            EXPECT_GT(std::stod(row.at("fps")), 0.0);
+            if (!c.frame_times)
+                continue;
+            // The rate is the one the kept frame ends give.
+            sweep::FrameLog log = sweep::read_frame_log(
+                dir.file("out/frame-times/run-000" + row.at("order") + ".sbf"));
+            EXPECT_EQ(log.frames, 10u);
+            char rate[32];
+            std::snprintf(rate, sizeof rate, "%.2f", sweep::frame_log_rate(log));
+            EXPECT_EQ(row.at("fps"), rate);
+        }
+        EXPECT_FALSE(fs::exists(dir.file("out/frame-times")) && !c.frame_times);
+    }
+}
 
 // The real benchmark with every run's frame times recorded and one
 // placement seed: per run in runs.csv, per cell in the summary, the raw

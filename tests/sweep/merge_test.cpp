@@ -171,6 +171,11 @@ TEST_F(MergeRefusal, ShardsThatDoNotBelongTogether)
          "different plans: benchmarks"},
         {"other_runs", [](nlohmann::json &s) { s.at("context").at("runs") = 5; },
          "different plans: runs per cell"},
+        {"other_environment",
+         [](nlohmann::json &s) {
+             s.at("context")["environment"] = {{"MORE", "3"}};
+         },
+         "different plans: environment (--env) none against MORE=3"},
         {"same_cell", [this](nlohmann::json &s) { s.at("cells") = summary_of(dir.file("shard-1")).at("cells"); },
          "a cell belongs to one shard"},
         {"same_shard", [](nlohmann::json &s) { s.at("context").at("shard").at("index") = 1; }, "given twice"},

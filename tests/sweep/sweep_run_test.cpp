@@ -3,6 +3,7 @@
 // real benchmark on SDL's dummy driver.
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -155,6 +156,43 @@ TEST(SweepRun, TwoBenchmarksPairedOnAPinnedCoreAndComparedWithin)
     EXPECT_EQ(comparison.at("cells")[0].at("verdict"), "inconclusive");
     EXPECT_NE(comparison.at("cells")[0].at("reason").get<std::string>().find("0 pairs with a difference"),
               std::string::npos);
+}
+
+// A sweep started on one core of the machine (as under taskset) counts that
+// core: the summary's and the pages' core count, and the load warning's
+// cores left free, which the load recorded before the sweep decides.
+TEST(SweepRun, CoresAreThoseOfTheSweepsAffinity)
+{
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    std::vector<int> allowed = allowed_cpus();
+    if (online < 2)
+        GTEST_SKIP() << "the machine has one core: an affinity cannot leave any out";
+    TempDir dir;
+    std::string fake = fake_with_image(dir);
+    pin_to_cpus({allowed.back()});
+    Sweep sweep = run_sweep(dir, {"--benchmark", fake, "-d", "8", "-n", "10", "-r", "system", "-t", shortest_run,
+                                  "--runs", "1", "--warmups", "0"});
+    pin_to_cpus(allowed);
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    const nlohmann::json &context = sweep.summary.at("context");
+    EXPECT_EQ(context.at("cores"), 1);
+    EXPECT_EQ(context.at("cores_online"), online);
+    std::string of = "1 of " + std::to_string(online);
+    EXPECT_NE(read_file(dir.file("out/summary.md")).find(", " + of + " cores, "), std::string::npos);
+    EXPECT_NE(read_file(dir.file("out/report.html")).find("<dt>Cores</dt><dd>" + of + "</dd>"), std::string::npos);
+
+    // The run takes the one core, so any load at all was more than the cores left.
+    double load = context.at("cpus").at("load_before")[0].get<double>();
+    std::string warning = "exceeds the 0 cores left free of its runs among the 1 it may use";
+    bool warned = false;
+    for (const nlohmann::json &line : context.at("warnings"))
+        warned = warned || line.get<std::string>().find(warning) != std::string::npos;
+    EXPECT_EQ(warned, load > 0.0) << "load " << load << ": " << context.at("warnings").dump();
+    EXPECT_EQ(sweep.process.err.find(warning) != std::string::npos, load > 0.0) << sweep.process.err;
+
+    SummaryFile read_back = read_summary(dir.file("out/summary.json"));
+    EXPECT_EQ(read_back.context.machine.cores, 1);
+    EXPECT_EQ(read_back.context.machine.cores_online, online);
 }
 
 TEST(SweepRun, AFailingCellIsReportedWhileTheOthersComplete)

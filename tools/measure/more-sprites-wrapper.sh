@@ -11,7 +11,9 @@
 # directory holding icon.bmp, where the report "stdout.txt" must be left;
 # the sweep's environment with SDL_VIDEODRIVER, LD_LIBRARY_PATH and the
 # probe's variables set. It must exec the benchmark, so that the sweep's
-# SIGTERM reaches it.
+# SIGTERM reaches it. A counted run starts from a clean environment: pass
+# the two settings below with --env SPRITEBENCH and --env
+# MORE_SPRITES_PERCENT (or --env NAME=VALUE).
 #
 # SPRITEBENCH: the benchmark (default: build/spritebench beside tools/).
 # MORE_SPRITES_PERCENT: how many percent more sprites (default 3).

@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SetupCase{"frames", counting(100), "counted frames 10 against 100"},
                     SetupCase{"warm_up", counting(10, 2), "warm-up frames 0 against 2"},
                     SetupCase{"last_level_cache", counting(10, 0, "4194304,16,64"),
-                              "LL 8388608,16,64 against I1 32768,8,64, D1 32768,8,64, LL 4194304,16,64"},
+                              "LL cache 8388608,16,64 against 4194304,16,64"},
                     SetupCase{"clock", counting(10, 0, "8388608,16,64", 0),
                               "clock a virtual clock of 60 frames a second against the real clock"}),
     [](const testing::TestParamInfo<SetupCase> &test) { return std::string(test.param.name); });

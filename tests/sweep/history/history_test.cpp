@@ -115,7 +115,8 @@ TEST(HistoryStore, KeepsEveryCellsMeasuresAndTheWholeSummary)
     // The summary as it was, byte for byte, and a schema readers can check.
     EXPECT_EQ(sql_value(dir.file("h.sqlite"), "SELECT summary FROM entries"),
               sweep::read_file(sweep_dir + "/summary.json"));
-    EXPECT_EQ(sql_value(dir.file("h.sqlite"), "PRAGMA user_version"), "1");
+    EXPECT_EQ(sql_value(dir.file("h.sqlite"), "PRAGMA user_version"),
+              std::to_string(sweep::history_schema_version));
     EXPECT_EQ(sql_value(dir.file("h.sqlite"), "PRAGMA application_id"),
               std::to_string(sweep::history_application_id));
 }
@@ -198,7 +199,7 @@ void make_refused(const std::string &name, const std::string &path, const TempDi
     } else if (what == "other_version") {
         std::string sweep_dir = write_test_summary(dir, "s", {{100, runs_around(5000)}}, "2026-01-02T03:04:05Z");
         run_history(dir, {"add", sweep_dir, "--store", path});
-        sql_run(path, "PRAGMA user_version = 2");
+        sql_run(path, "PRAGMA user_version = 3");
     } else if (what == "directory") {
         fs::create_directory(path);
     } else if (what == "renamed_column" || what == "flipped_byte") {
@@ -247,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, HistoryRefusesStore,
     ::testing::Values(RefusedStore{"text_file", "not a history store (not an SQLite database)"},
                       RefusedStore{"other_database", "not a history store (an SQLite database of something else)"},
-                      RefusedStore{"other_version", "a history store of schema version 2, where this "
-                                                    "spritebench-sweep reads version 1"},
+                      RefusedStore{"other_version", "a history store of schema version 3, where this "
+                                                    "spritebench-sweep reads version 2"},
                       RefusedStore{"directory", "not a history store (it is a directory)"},
                       // SQLite's own reason, never its "not an error".
                       RefusedStore{"renamed_column", "a damaged history store (no such column: id)"},
@@ -547,4 +548,150 @@ TEST(HistoryAdd, CountedSweepsStepExactlyWhereTheWorkChanged)
     EXPECT_NEAR(changes[0].at("step").get<double>(), 0.002, 1e-9);
     EXPECT_EQ(changes[1].at("order"), 25);
     EXPECT_NEAR(changes[1].at("step").get<double>(), 1.01 / 1.002 - 1.0, 1e-9);
+}
+
+namespace {
+
+SummarySetup counted_setup(std::uint64_t frames, std::uint64_t warmup = 0, const std::string &ll = "8388608,16,64")
+{
+    SummarySetup setup;
+    setup.counting = sweep::CountedFacts{warmup, frames, 1, "32768,8,64", "32768,8,64", ll, 60};
+    return setup;
+}
+
+SummarySetup wall_clock_setup(const std::string &hostname, char image = 'b')
+{
+    SummarySetup setup;
+    setup.hostname = hostname;
+    setup.image_sha256 = std::string(64, image);
+    return setup;
+}
+
+struct SetupChange {
+    const char *name;
+    SummarySetup before, after;
+    const char *difference;
+};
+
+void PrintTo(const SetupChange &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class HistorySetups : public ::testing::TestWithParam<SetupChange> {};
+
+} // namespace
+
+// Values measured another way (other frames, caches, machine or image)
+// start a series anew instead of failing the gate as the commit's fault, and
+// the add, the gate and show say so; an entry measured as before goes back
+// to its series and is judged there.
+TEST_P(HistorySetups, ASeriesStartsAnewWhereTheSetUpChanges)
+{
+    const SetupChange &c = GetParam();
+    TempDir dir;
+    bool counted = c.before.counting.has_value();
+    auto add = [&](int entry, const SummarySetup &setup, double work) {
+        SummaryCellSpec cell = counted ? SummaryCellSpec{1000, {70.0, 71.0}, "", {2e6 * work, 2e6 * work}}
+                                       : SummaryCellSpec{1000, runs_around(5000.0 / work)};
+        std::string sweep_dir = write_test_summary(dir, "s" + std::to_string(entry), {cell},
+                                                   fmt::format("2026-04-{:02}T11:00:00.000Z", entry + 1), setup);
+        return run_history(dir, {"add", sweep_dir, "--store", "h.sqlite", "--check", "--fail-if-slower", "1"});
+    };
+    for (int entry = 0; entry < 4; ++entry)
+        add(entry, c.before, 1.0 + 0.0001 * (entry % 2));
+    // Measured the other way, the same program counts 10 % more or runs 10 % slower.
+    ProgramRun anew = add(4, c.after, 1.1);
+    EXPECT_EQ(anew.exit_status, 2) << anew.out;
+    EXPECT_NE(anew.out.find(std::string("Entry 5 starts its series anew (") + c.difference + ")"),
+              std::string::npos)
+        << anew.out;
+    EXPECT_NE(anew.out.find(std::string("The newest entry starts series anew (") + c.difference + ")"),
+              std::string::npos)
+        << anew.out;
+    ProgramRun back = add(5, c.before, 1.0);
+    EXPECT_EQ(back.exit_status, 0) << back.out;
+    ProgramRun shown = run_history(dir, {"show", "--store", "h.sqlite"});
+    EXPECT_NE(shown.out.find(std::string("starts anew at entry 5: ") + c.difference), std::string::npos)
+        << shown.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HistorySetups,
+    ::testing::Values(
+        SetupChange{"counted_frames", counted_setup(10), counted_setup(100), "counted frames 10 to 100"},
+        SetupChange{"warm_up_frames", counted_setup(10), counted_setup(10, 2), "warm-up frames 0 to 2"},
+        SetupChange{"last_level_cache", counted_setup(10), counted_setup(10, 0, "4194304,16,64"),
+                    "LL cache 8388608,16,64 to 4194304,16,64"},
+        SetupChange{"machine", wall_clock_setup("testhost"), wall_clock_setup("otherhost"),
+                    "machine testhost (Test CPU) to otherhost (Test CPU)"},
+        SetupChange{"image", wall_clock_setup("testhost", 'b'), wall_clock_setup("testhost", 'c'),
+                    "image bbbbbbbbbbbb to cccccccccccc"}),
+    [](const ::testing::TestParamInfo<SetupChange> &test) { return std::string(test.param.name); });
+
+// A store of schema version 1 (no set-ups kept) is upgraded on opening from
+// the summaries it keeps, summaries of the first version among them.
+TEST(HistoryStore, AVersionOneStoreIsUpgradedFromItsSummaries)
+{
+    TempDir dir;
+    std::string store = dir.file("h.sqlite");
+    ProgramRun old = run_history(dir, {"add", std::string(FIXTURE_DIR) + "/baseline.json", "--store", store});
+    ASSERT_EQ(old.exit_status, 0) << old.err;
+    for (int entry = 0; entry < 2; ++entry) {
+        std::string sweep_dir = write_test_summary(dir, "s" + std::to_string(entry),
+                                                   {{1000, {70.0, 71.0}, "", {2e6, 2e6}}},
+                                                   fmt::format("2026-04-{:02}T11:00:00.000Z", entry + 1),
+                                                   counted_setup(entry == 0 ? 10 : 100));
+        ASSERT_EQ(run_history(dir, {"add", sweep_dir, "--store", store}).exit_status, 0);
+    }
+    sql_run(store, "ALTER TABLE entries DROP COLUMN setup; ALTER TABLE cells DROP COLUMN image_sha256; "
+                   "PRAGMA user_version = 1");
+    ProgramRun shown = run_history(dir, {"show", "--store", store});
+    ASSERT_EQ(shown.exit_status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("starts anew at entry 3: counted frames 10 to 100"), std::string::npos) << shown.out;
+    EXPECT_EQ(sql_value(store, "PRAGMA user_version"), std::to_string(sweep::history_schema_version));
+    EXPECT_EQ(sql_value(store, "SELECT count(*) FROM cells WHERE entry > 1 AND image_sha256 = ''"), "0");
+    EXPECT_NE(sql_value(store, "SELECT setup FROM entries WHERE id = 1").find("wall clock"), std::string::npos);
+}
+
+// Entries take the commit they are added under: add says when one shares
+// the commit of the entry before it, warns when its benchmark differs, and
+// --commit files a sweep of an earlier commit under it.
+TEST(HistoryAdd, SaysWhenEntriesShareACommit)
+{
+    TempDir dir;
+    std::string repo = dir.file("repo");
+    std::string old_commit = commit_in(repo, "2026-04-01T10:00:00Z");
+    std::string head = commit_in(repo, "2026-04-02T10:00:00Z");
+    auto sweep_of = [&](const std::string &name, char build) {
+        SummarySetup setup;
+        setup.benchmark_sha256 = std::string(64, build);
+        return write_test_summary(dir, name, {{100, runs_around(5000)}},
+                                  "2026-04-03T11:00:0" + name.substr(1) + ".000Z", setup);
+    };
+    std::string store = dir.file("h.sqlite");
+    ProgramRun first = run_history(dir, {"add", sweep_of("s0", 'a'), "--store", store}, repo);
+    ASSERT_EQ(first.exit_status, 0) << first.err;
+    EXPECT_EQ(first.out.find("as entry"), first.out.rfind("as entry")) << first.out;
+    // Two sweeps at once, of another build and of that build again.
+    ProgramRun both = run_history(dir, {"add", sweep_of("s1", 'c'), sweep_of("s2", 'c'), "--store", store}, repo);
+    ASSERT_EQ(both.exit_status, 0) << both.err;
+    std::string short_head = head.substr(0, 12);
+    EXPECT_NE(both.out.find("warning: entry 2 has commit " + short_head +
+                            ", as entry 1 has, but its benchmark "
+                            "differs (spritebench cccccccccccc against spritebench aaaaaaaaaaaa)"),
+              std::string::npos)
+        << both.out;
+    EXPECT_NE(both.out.find("--commit REV"), std::string::npos) << both.out;
+    EXPECT_NE(both.out.find("Entry 3 has commit " + short_head +
+                            ", as entry 2 has: a sweep of the same build "
+                            "again."),
+              std::string::npos)
+        << both.out;
+    // A sweep of the earlier commit, named: nothing to say.
+    ProgramRun earlier = run_history(dir, {"add", sweep_of("s3", 'd'), "--store", store, "--commit", old_commit},
+                                     repo);
+    ASSERT_EQ(earlier.exit_status, 0) << earlier.err;
+    EXPECT_EQ(earlier.out.find("as entry"), earlier.out.rfind("as entry")) << earlier.out;
+    EXPECT_EQ(sql_value(store, "SELECT commit_id FROM entries WHERE id = 4"), old_commit);
 }

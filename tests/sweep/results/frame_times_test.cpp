@@ -216,3 +216,43 @@ INSTANTIATE_TEST_SUITE_P(
                                "an interval longer than 32 bits"},
                     BrokenFile{"Trailing", frame_file(2, 1, "\x05\x05"), "bytes after"}),
     [](const testing::TestParamInfo<BrokenFile> &test) { return std::string(test.param.name); });
+
+// A fixed-work run's frame rate from the probe's frame ends: the frames
+// after the first over the nanoseconds from its end to the last's, or the
+// reason there is none.
+struct RateCase {
+    const char *name;
+    std::uint64_t frames, first_end_ns, last_end_ns;
+    double rate;         // when there is one
+    const char *message; // else
+};
+
+class FrameLogRate : public testing::TestWithParam<RateCase> {};
+
+TEST_P(FrameLogRate, IsTimedFromTheFirstFrameEndToTheLast)
+{
+    const RateCase &c = GetParam();
+    FrameLog log;
+    log.frames = c.frames;
+    log.first_end_ns = c.first_end_ns;
+    log.last_end_ns = c.last_end_ns;
+    try {
+        double rate = sweep::frame_log_rate(log);
+        EXPECT_EQ(c.message, nullptr) << "a rate of " << rate;
+        EXPECT_DOUBLE_EQ(rate, c.rate);
+    } catch (const Error &error) {
+        ASSERT_NE(c.message, nullptr) << error.what();
+        EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, FrameLogRate,
+    testing::Values(RateCase{"TenFramesInNineMilliseconds", 10, 5000, 5000 + 9000000, 1000.0, nullptr},
+                    // 10 frames within one millisecond: the report's clock says 10000 fps or nothing.
+                    RateCase{"TenFramesInUnderAMillisecond", 10, 1, 1 + 900000, 10000.0, nullptr},
+                    RateCase{"TwoFramesOneInterval", 2, 0, 85000, 1e9 / 85000.0, nullptr},
+                    RateCase{"OneFrame", 1, 7000, 7000, 0.0, "1 frame end(s)"},
+                    RateCase{"NoFrames", 0, 0, 0, 0.0, "0 frame end(s)"},
+                    RateCase{"ClockStood", 5, 7000, 7000, 0.0, "did not move"}),
+    [](const testing::TestParamInfo<RateCase> &test) { return std::string(test.param.name); });

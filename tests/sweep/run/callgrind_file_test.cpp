@@ -83,6 +83,58 @@ TEST(CallgrindFile, MeasuresPerFrame)
     EXPECT_DOUBLE_EQ(measures.estimated_cycles, (1540.0 + 270.0 + 210.0) / 4.0);
 }
 
+// A dump taken inside the frame loop: main and run are still open (calls=0,
+// with the inclusive cost since the count started), run called draw 40
+// times (calls=40, which a pattern match on "calls=0" must leave alone).
+const char *const open_calls = R"(# callgrind format
+version: 1
+positions: line
+events: Ir
+summary: 100
+totals: 100
+
+fn=(1) main
+cfn=(2) run
+calls=0 7
+0 100
+
+fn=(2)
+0 20
+cfn=(3) draw
+calls=40 9
+0 80
+
+fn=(3)
+0 80
+)";
+
+// Kept, the open calls read as one call each, so that callgrind_annotate,
+// which takes a cost after calls=0 for the caller's own, leaves main and
+// run their own costs; the costs and names read the same as before.
+TEST(CallgrindFile, OpenCallsAreKeptAsOneCallEach)
+{
+    std::string kept = sweep::with_open_calls_counted(open_calls);
+    EXPECT_EQ(kept.find("\ncalls=0 "), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\ncalls=1 7\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\ncalls=40 9\n"), std::string::npos) << kept;
+    EXPECT_EQ(kept.rfind("# callgrind format\n# ", 0), 0u) << "the format line stays first: " << kept;
+    std::string restored = kept;
+    restored.erase(restored.find('\n') + 1, restored.find("version") - restored.find('\n') - 1);
+    restored.replace(restored.find("calls=1 7"), 9, "calls=0 7");
+    EXPECT_EQ(restored, open_calls) << "nothing else changed";
+
+    sweep::CallgrindFile before = sweep::parse_callgrind_file(open_calls, "dump");
+    sweep::CallgrindFile after = sweep::parse_callgrind_file(kept, "kept");
+    EXPECT_EQ(after.totals, before.totals);
+    ASSERT_EQ(after.functions.size(), 3u);
+    for (size_t i = 0; i < after.functions.size(); ++i) {
+        EXPECT_EQ(after.functions[i].function, before.functions[i].function);
+        EXPECT_EQ(after.functions[i].self, before.functions[i].self);
+        EXPECT_EQ(after.functions[i].inclusive, before.functions[i].inclusive);
+    }
+    EXPECT_EQ(after.functions[0].self[0], 0u) << "main spent nothing itself";
+}
+
 struct MalformedCase {
     const char *name;
     const char *text;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "sweep/error.h"
+#include "sweep/run/machine_watch.h"
 
 using namespace sweep;
 
@@ -88,4 +89,31 @@ TEST(PinToCpus, NarrowsTheAllowedSetAndRefusesAMissingCore)
     pin_to_cpus(allowed);
     EXPECT_EQ(allowed_cpus(), allowed);
     EXPECT_THROW(pin_to_cpus({1023}), Error);
+}
+
+// The load before a sweep against the cores its affinity allows, less the
+// ones its runs take; the machine's other cores are not free to it.
+TEST(LoadWarning, CountsTheCoresOfTheAffinity)
+{
+    struct Case {
+        std::vector<double> load;
+        std::size_t allowed, taken, online;
+        const char *warning; // nullptr: none
+    };
+    const Case cases[] = {
+        {{19.2, 10, 8}, 15, 1, 15, "(19.20) exceeds the 14 cores left free of its runs: other work"},
+        {{2.5, 1, 1}, 3, 1, 15, "(2.50) exceeds the 2 cores left free of its runs among the 3 it may use: other"},
+        {{2.0, 1, 1}, 3, 1, 15, nullptr},
+        {{9.0, 1, 1}, 12, 2, 15, nullptr},
+        {{}, 3, 1, 15, nullptr},
+    };
+    for (const Case &c : cases) {
+        std::optional<std::string> warning = load_warning(c.load, c.allowed, c.taken, c.online);
+        if (!c.warning) {
+            EXPECT_FALSE(warning) << *warning;
+            continue;
+        }
+        ASSERT_TRUE(warning) << c.warning;
+        EXPECT_NE(warning->find(c.warning), std::string::npos) << *warning;
+    }
 }
