@@ -512,6 +512,11 @@ void check_counted(const CLI::App &app, const Texts &texts, SweepOptions &sweep)
                         "time and caches, so they run one at a time");
         if (sweep.frames > 0 && app.count("--timeout") == 0)
             sweep.timeout_seconds = 300.0;
+        // Timed by the probe from the second frame's end (sweep/run/frame_log.h).
+        if (sweep.frames > 0 && sweep.frames < 3)
+            throw Error("--frames " + std::to_string(sweep.frames) +
+                        " is too few to time on the wall clock: a rate is timed from the second frame's end to "
+                        "the last's, the first frame taking the start-up; give 3 or more, or --counted");
         return;
     }
     if (sweep.until_percent > 0.0)

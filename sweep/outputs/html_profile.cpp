@@ -18,6 +18,12 @@ namespace sweep {
 
 namespace {
 
+// The spread beyond which a cell's runs are flagged, as the page states it.
+std::string spread_flag_text()
+{
+    return fmt::format("{} %", counted_spread_flag_percent);
+}
+
 // Counts per frame are large: thousands separated, no decimals beyond one.
 std::string format_count(double value)
 {
@@ -121,7 +127,7 @@ std::string measures_table(const std::vector<CellOutcome> &cells, const std::vec
             row += td(format_count(counted.median.*measure.field), true);
         row += td(std::to_string(counted.frames), true) + td(std::to_string(counted.runs), true) +
                td(format_significant(counted.spread_percent, 2), true);
-        row += counted.flagged ? "<td class=\"flag\">no: beyond 0.01 %</td>" : "<td>yes</td>";
+        row += counted.flagged ? "<td class=\"flag\">no: beyond " + spread_flag_text() + "</td>" : "<td>yes</td>";
         table.rows.push_back(row + "</tr>");
     }
     return table_html(table);
@@ -174,8 +180,9 @@ std::string counted_section(const std::vector<CellOutcome> &cells, const std::op
            (counted ? " and " + html_escape(clock_text(*counted)) : std::string()) +
            ", over the frames after the warm-up; each figure is the median of the cell's runs. Estimated cycles "
            "are L1 hits + 5 &times; last-level hits "
-           "+ 35 &times; memory accesses. Runs of one cell that differ by more than 0.01 % in instructions or "
-           "estimated cycles are flagged: their work itself changed.</p>\n" +
+           "+ 35 &times; memory accesses. Runs of one cell that differ by more than " +
+           spread_flag_text() +
+           " in instructions or estimated cycles are flagged: their work itself changed.</p>\n" +
            measures_table(cells, varying) +
            "<h3>Where a frame goes</h3>\n<p>Per cell, the estimated cycles of a frame by library, and the "
            "functions that cost the most by their own work (self), with what they called (inclusive).</p>\n" +

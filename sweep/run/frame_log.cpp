@@ -78,12 +78,16 @@ FrameLog read_frame_log(const std::string &path)
 
 double frame_log_rate(const FrameLog &log)
 {
-    if (log.frames < 2)
+    if (log.frames < 3)
         throw Error("the probe saw " + std::to_string(log.frames) +
-                    " frame end(s), and a rate is timed from one to another");
-    if (log.last_end_ns <= log.first_end_ns)
-        throw Error("the probe's clock did not move from the first frame's end to the last");
-    return static_cast<double>(log.frames - 1) * 1e9 / static_cast<double>(log.last_end_ns - log.first_end_ns);
+                    " frame end(s), and a rate is timed from the second to a later one (the first interval holds "
+                    "the start-up)");
+    if (log.intervals_ns.empty())
+        throw Error("the probe kept no frame intervals");
+    std::uint64_t span = log.last_end_ns - log.first_end_ns;
+    if (log.last_end_ns <= log.first_end_ns || span <= log.intervals_ns.front())
+        throw Error("the probe's clock did not move from the second frame's end to the last");
+    return static_cast<double>(log.frames - 2) * 1e9 / static_cast<double>(span - log.intervals_ns.front());
 }
 
 } // namespace sweep

@@ -33,10 +33,11 @@ FrameLog parse_frame_log(const std::string &bytes, const std::string &name);
 FrameLog read_frame_log(const std::string &path);
 
 /*
- * The frame rate of the frames the log stamped, timed from the first
- * frame's end to the last's in nanoseconds: one frame fewer than it holds.
- * Throws Error, with the reason, when they cannot give one: fewer than two
- * frame ends, or no time between them.
+ * The frame rate of the frames the log stamped, timed in nanoseconds from
+ * the second frame's end to the last's: the first interval holds the
+ * start-up, as the frame-time figures count (counted_intervals). Throws
+ * Error, with the reason, when they cannot give one: fewer than three
+ * frame ends, no intervals kept, or no time between them.
  */
 double frame_log_rate(const FrameLog &log);
 

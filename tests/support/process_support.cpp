@@ -1,15 +1,37 @@
 // Process and file helpers of the sweep's tests.
 #include "tests/support/process_support.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+namespace {
+
+// A test labelled unit runs the code in its own process; one that runs a
+// built program or Chromium is named among the suites of its kind in
+// tests/sweep/CMakeLists.txt, so that "ctest -L unit" stays fast.
+void check_kind(const std::string &program)
+{
+    const char *label = std::getenv("SPRITEBENCH_TEST_LABEL");
+    if (label == nullptr || std::string(label) != "unit")
+        return;
+    if (program == SWEEP_EXECUTABLE || program == BENCHMARK_EXECUTABLE || program == "chromium")
+        ADD_FAILURE()
+            << "a test labelled unit runs " << program
+            << ": name its suite among the program, browser or counted suites of tests/sweep/CMakeLists.txt";
+}
+
+} // namespace
+
 ProgramRun run_process(const std::vector<std::string> &argv, const Environment &environment,
                        const std::string &cwd, double timeout_seconds)
 {
+    check_kind(argv.at(0));
     ProgramLaunch launch;
     launch.program = argv.at(0);
     launch.arguments = argv;

@@ -399,6 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"time_and_frames", {"-t", "1", "--frames", "10"}, "give one"},
         RefusalCase{"counted_time", {"--counted", "-t", "1"}, "does not apply to counted runs"},
         RefusalCase{"zero_frames", {"--frames", "0"}, "--frames \"0\""},
+        RefusalCase{"frames_too_few_to_time", {"--frames", "2"}, "--frames 2 is too few to time on the wall clock"},
         RefusalCase{"zero_warmup_frames",
                     {"--counted", "--warmup-frames", "0"},
                     "would take in the program's start-up"},

@@ -44,10 +44,10 @@ std::uint64_t compare_work(const TempDir &dir, size_t runs)
         candidate.push_back(rate * 0.99);
     }
     std::string a = write_test_summary(dir, "a" + std::to_string(runs), {{1000, base}}, "2026-01-01T00:00:00Z");
-    std::string b =
-        write_test_summary(dir, "b" + std::to_string(runs), {{1000, candidate}}, "2026-01-02T00:00:00Z");
-    return instructions_of(dir, {SWEEP_EXECUTABLE, "compare", a + "/summary.json", b + "/summary.json", "--markdown",
-                                 dir.file("c.md")});
+    std::string b = write_test_summary(dir, "b" + std::to_string(runs), {{1000, candidate}},
+                                       "2026-01-02T00:00:00Z");
+    return instructions_of(dir, {SWEEP_EXECUTABLE, "compare", a + "/summary.json", b + "/summary.json",
+                                 "--markdown", dir.file("c.md")});
 }
 
 std::uint64_t change_points_work(const TempDir &dir, size_t entries)
@@ -86,7 +86,10 @@ struct GrowthCase {
     bool counted; // under callgrind
 };
 
-void PrintTo(const GrowthCase &growth, std::ostream *out) { *out << growth.name; }
+void PrintTo(const GrowthCase &growth, std::ostream *out)
+{
+    *out << growth.name;
+}
 
 class Growth : public ::testing::TestWithParam<GrowthCase> {};
 

@@ -218,24 +218,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BrokenFile> &test) { return std::string(test.param.name); });
 
 // A fixed-work run's frame rate from the probe's frame ends: the frames
-// after the first over the nanoseconds from its end to the last's, or the
-// reason there is none.
+// after the second over the nanoseconds from its end to the last's (the
+// first interval holds the start-up), or the reason there is none.
+namespace {
+
 struct RateCase {
     const char *name;
     std::uint64_t frames, first_end_ns, last_end_ns;
+    std::vector<std::uint32_t> intervals_ns;
     double rate;         // when there is one
     const char *message; // else
 };
 
 class FrameLogRate : public testing::TestWithParam<RateCase> {};
 
-TEST_P(FrameLogRate, IsTimedFromTheFirstFrameEndToTheLast)
+} // namespace
+
+TEST_P(FrameLogRate, IsTimedFromTheSecondFrameEndToTheLast)
 {
     const RateCase &c = GetParam();
     FrameLog log;
     log.frames = c.frames;
     log.first_end_ns = c.first_end_ns;
     log.last_end_ns = c.last_end_ns;
+    log.intervals_ns = c.intervals_ns;
     try {
         double rate = sweep::frame_log_rate(log);
         EXPECT_EQ(c.message, nullptr) << "a rate of " << rate;
@@ -248,11 +254,16 @@ TEST_P(FrameLogRate, IsTimedFromTheFirstFrameEndToTheLast)
 
 INSTANTIATE_TEST_SUITE_P(
     Logs, FrameLogRate,
-    testing::Values(RateCase{"TenFramesInNineMilliseconds", 10, 5000, 5000 + 9000000, 1000.0, nullptr},
-                    // 10 frames within one millisecond: the report's clock says 10000 fps or nothing.
-                    RateCase{"TenFramesInUnderAMillisecond", 10, 1, 1 + 900000, 10000.0, nullptr},
-                    RateCase{"TwoFramesOneInterval", 2, 0, 85000, 1e9 / 85000.0, nullptr},
-                    RateCase{"OneFrame", 1, 7000, 7000, 0.0, "1 frame end(s)"},
-                    RateCase{"NoFrames", 0, 0, 0, 0.0, "0 frame end(s)"},
-                    RateCase{"ClockStood", 5, 7000, 7000, 0.0, "did not move"}),
+    testing::Values(
+        // A 17 ms start-up, then eight frames of 1 ms.
+        RateCase{"StartUpLeftOut", 10, 5000, 5000 + 25000000, {17000000, 1000000}, 1000.0, nullptr},
+        // Ten frames within a millisecond, start-up and all: the report's
+        // clock says 10000 fps or nothing.
+        RateCase{"UnderAMillisecond", 10, 1, 1 + 900000, {100000}, 10000.0, nullptr},
+        // A log cut short keeps its first interval and its last frame's end.
+        RateCase{"CutLog", 1000, 0, 999000000, {1000000}, 1000.0, nullptr},
+        RateCase{"OnlyTheStartUp", 2, 0, 17000000, {17000000}, 0.0, "2 frame end(s)"},
+        RateCase{"NoFrames", 0, 0, 0, {}, 0.0, "0 frame end(s)"},
+        RateCase{"NoIntervalsKept", 10, 0, 9000000, {}, 0.0, "kept no frame intervals"},
+        RateCase{"ClockStood", 5, 7000, 7000, {0}, 0.0, "did not move"}),
     [](const testing::TestParamInfo<RateCase> &test) { return std::string(test.param.name); });

@@ -1,0 +1,181 @@
+// The figures the documents state that the code owns (noise bands, drift,
+// thresholds, option defaults) held against the code: every sentence that
+// states one must state the code's value.
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sweep/cli/command_line.h"
+#include "sweep/compare/counted_compare.h"
+#include "sweep/compare/verdict.h"
+#include "sweep/results/counted_cell.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+// A number as the documents write it: 0.05, 3, 600.
+template <typename T> std::string text(T value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+std::string joined(const std::vector<std::uint64_t> &values)
+{
+    std::string out;
+    for (std::uint64_t value : values)
+        out += (out.empty() ? "" : ",") + text(value);
+    return out;
+}
+
+std::string cache_text(const sweep::CacheLevel &level)
+{
+    return text(level.size) + "," + text(level.associativity) + "," + text(level.line);
+}
+
+// The options as the command line leaves them with only these arguments.
+sweep::CommandLine command_line(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "spritebench-sweep");
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    return sweep::read_command_line(static_cast<int>(argv.size()), argv.data());
+}
+
+struct Figure {
+    const char *name;
+    const char *document; // under the repository's root
+    const char *pattern;  // its one group is the figure
+    std::string value;    // as the code has it
+};
+
+// A figure in a test's name and messages: its name, not its bytes.
+void PrintTo(const Figure &figure, std::ostream *out)
+{
+    *out << figure.name;
+}
+
+std::vector<Figure> figures()
+{
+    const sweep::SweepOptions plain = command_line({}).sweep;
+    const sweep::SweepOptions counted = command_line({"--counted"}).sweep;
+    const sweep::SweepOptions fixed_work = command_line({"--frames", "50"}).sweep;
+    const sweep::CompareOptions compare = command_line({"compare", "a.json", "b.json"}).compare;
+    const sweep::ValidateOptions validate = command_line({"validate"}).validate;
+    const sweep::HistoryOptions history = command_line({"history", "show"}).history;
+    return {
+        // Bands and thresholds.
+        {"counted_band", "sweep/README.md", R"(band is ([0-9.]+) % within one sweep and between sweeps alike)",
+         text(sweep::default_counted_noise_percent)},
+        {"history_counted_band", "sweep/README.md", R"(counted noise band \(([0-9.]+) %\))",
+         text(sweep::default_counted_noise_percent)},
+        {"spread_flag", "sweep/README.md", R"(`flagged` when it exceeds ([0-9.]+) %)",
+         text(sweep::counted_spread_flag_percent)},
+        {"paired_noise", "sweep/README.md", R"(defaults to ([0-9.]+) % paired within one)",
+         text(sweep::default_paired_noise_percent)},
+        {"unpaired_noise", "sweep/README.md", R"(sweep, ([0-9.]+) % unpaired within one sweep)",
+         text(sweep::default_unpaired_noise_percent)},
+        {"separate_noise", "sweep/README.md", R"(and ([0-9.]+) % between separate sweeps; the)",
+         text(sweep::default_separate_noise_percent)},
+        {"history_paired_noise", "sweep/README.md", R"(compare's noise within one sweep \(([0-9.]+) %\))",
+         text(sweep::default_paired_noise_percent)},
+        {"drift", "sweep/README.md", R"(`--drift`, default ([0-9.]+) %)", text(sweep::default_drift_percent)},
+        {"man_paired_noise", "packaging/spritebench-sweep.1.in", R"(([0-9.]+)\\ % paired within one sweep)",
+         text(sweep::default_paired_noise_percent)},
+        {"man_unpaired_noise", "packaging/spritebench-sweep.1.in", R"(([0-9.]+)\\ % unpaired within)",
+         text(sweep::default_unpaired_noise_percent)},
+        {"man_separate_noise", "packaging/spritebench-sweep.1.in",
+         R"(([0-9.]+)\\ % between separate sweeps by default)", text(sweep::default_separate_noise_percent)},
+        {"man_drift", "packaging/spritebench-sweep.1.in", R"(apart \(default ([0-9.]+)\\ %\))",
+         text(sweep::default_drift_percent)},
+        {"man_history_drift", "packaging/spritebench-sweep.1.in", R"(wall\\-clock measures \(default ([0-9.]+)\))",
+         text(sweep::default_drift_percent)},
+        {"man_history_threshold", "packaging/spritebench-sweep.1.in",
+         R"(the threshold(?:, in percent)? \(default ([0-9.]+)\))", text(history.fail_if_slower_percent)},
+        // The sweep's defaults.
+        {"run_seconds", "packaging/spritebench-sweep.1.in", R"(Seconds per run \(default ([0-9.]+)\))",
+         text(plain.run_seconds)},
+        {"runs", "packaging/spritebench-sweep.1.in", R"(Measured runs per cell \(default ([0-9]+)\))",
+         text(plain.runs)},
+        {"warmups", "packaging/spritebench-sweep.1.in", R"(not counted \(default ([0-9]+)\))",
+         text(plain.warmups)},
+        {"timeout", "packaging/spritebench-sweep.1.in", R"(before it is killed \(default ([0-9.]+)\))",
+         text(plain.timeout_seconds)},
+        {"startup_timeout", "packaging/spritebench-sweep.1.in", R"(reach its frame loop \(default ([0-9.]+)\))",
+         text(plain.startup_seconds)},
+        {"max_time", "packaging/spritebench-sweep.1.in", R"(planned runs included \(default ([0-9]+)\))",
+         text(plain.max_seconds)},
+        {"readme_max_time", "sweep/README.md", R"(`--max-time SECONDS` \(default ([0-9]+))",
+         text(plain.max_seconds)},
+        {"fixed_work_timeout", "packaging/spritebench-sweep.1.in",
+         R"(\(default ([0-9]+) seconds\) then bounds the whole run)", text(fixed_work.timeout_seconds)},
+        {"readme_fixed_work_timeout", "sweep/README.md", R"(`--timeout`, default ([0-9]+) s)",
+         text(fixed_work.timeout_seconds)},
+        // Counted sweeps' defaults.
+        {"counted_timeout", "sweep/README.md", R"(`--timeout` to ([0-9]+) s)", text(counted.timeout_seconds)},
+        {"counted_runs", "sweep/README.md", R"(runs default to ([0-9]+) per cell)", text(counted.runs)},
+        {"counted_warmups", "sweep/README.md", R"(warm-up runs to ([0-9]+))", text(counted.warmups)},
+        {"counted_frames", "sweep/README.md", R"(\(default N ([0-9]+)\))", text(counted.frames)},
+        {"warmup_frames", "sweep/README.md", R"(`--warmup-frames` W frames \(default ([0-9]+))",
+         text(counted.counted.warmup_frames)},
+        {"man_warmup_frames", "packaging/spritebench-sweep.1.in", R"(1 or more \(default ([0-9]+)\))",
+         text(counted.counted.warmup_frames)},
+        {"profile_functions", "sweep/README.md", R"(`--profile-functions`, default ([0-9]+))",
+         text(counted.counted.profile_functions)},
+        {"man_profile_functions", "packaging/spritebench-sweep.1.in",
+         R"(top functions kept per cell \(default ([0-9]+)\))", text(counted.counted.profile_functions)},
+        {"man_cache_i1", "packaging/spritebench-sweep.1.in", R"(instruction cache \(default ([0-9,]+)\))",
+         cache_text(counted.counted.cache.i1)},
+        {"man_cache_d1", "packaging/spritebench-sweep.1.in", R"(data cache \(default ([0-9,]+)\))",
+         cache_text(counted.counted.cache.d1)},
+        {"man_cache_ll", "packaging/spritebench-sweep.1.in", R"(last\\-level cache \(default ([0-9,]+)\))",
+         cache_text(counted.counted.cache.ll)},
+        // compare's, validate's and history's defaults.
+        {"changed_functions", "sweep/README.md", R"(`--changed-functions`, default ([0-9]+))",
+         text(compare.functions)},
+        {"man_changed_functions", "packaging/spritebench-sweep.1.in",
+         R"(listed per compared\ncell \(default ([0-9]+)\))", text(compare.functions)},
+        {"placement_seed", "sweep/README.md", R"(`--placement-seed`, default ([0-9]+))",
+         text(validate.placement_seed)},
+        {"man_placement_seed", "packaging/spritebench-sweep.1.in",
+         R"(The seed the sprites start from \(default: ([0-9]+)\))", text(validate.placement_seed)},
+        {"capture_frames", "sweep/README.md", R"(`--frames` \(default `([0-9,]+)`\))", joined(validate.frames)},
+        {"man_capture_frames", "packaging/spritebench-sweep.1.in",
+         R"(The frames to capture, counted from 1 \(default: ([0-9,]+)\))", joined(validate.frames)},
+        {"capture_seconds", "sweep/README.md", R"(the most that may take \(default ([0-9]+) seconds\))",
+         text(validate.sweep.run_seconds)},
+        {"man_capture_seconds", "packaging/spritebench-sweep.1.in",
+         R"(last frame to capture \(default ([0-9]+)\))", text(validate.sweep.run_seconds)},
+        {"store", "sweep/README.md", R"(`--store`, default `([^`]+)`)", history.store},
+    };
+}
+
+class DocumentedFigure : public ::testing::TestWithParam<Figure> {};
+
+// Every statement of the figure gives the code's value, and there is one at
+// least: a reworded sentence drops out of the check loudly, not silently.
+TEST_P(DocumentedFigure, IsTheCodes)
+{
+    const Figure &figure = GetParam();
+    std::string document = read_file(std::string(SWEEP_SOURCE_DIR) + "/../" + figure.document);
+    std::regex pattern(figure.pattern);
+    int found = 0;
+    for (auto match = std::sregex_iterator(document.begin(), document.end(), pattern);
+         match != std::sregex_iterator(); ++match) {
+        ++found;
+        EXPECT_EQ((*match)[1].str(), figure.value) << figure.document << ": \"" << (*match)[0].str() << "\"";
+    }
+    EXPECT_GT(found, 0) << figure.document << " no longer states it: " << figure.pattern;
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, DocumentedFigure, ::testing::ValuesIn(figures()),
+                         [](const ::testing::TestParamInfo<Figure> &param) {
+                             return std::string(param.param.name);
+                         });
+
+} // namespace
