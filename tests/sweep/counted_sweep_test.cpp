@@ -91,7 +91,7 @@ TEST(CountedSweep, ProgressNeverCountsPastItsTotalWhenRunsSideBySideFail)
 // "Output:" names the runs' own files only where a run left one: not the
 // callgrind files of a counted sweep, nor the frame-time files of a sweep
 // with --frame-times, whose every run failed.
-TEST(SweepOutputLine, NamesNoRunFileThatNoRunWrote)
+TEST(OutputList, NamesNoRunFileThatNoRunWrote)
 {
     struct Case {
         const char *name;
