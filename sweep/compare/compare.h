@@ -11,7 +11,7 @@
 
 #include "sweep/cli/options.h"
 #include "sweep/compare/counted_compare.h"
-#include "sweep/compare/summary_reader.h"
+#include "sweep/summary/reader.h"
 #include "sweep/compare/verdict.h"
 
 namespace sweep {
