@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@
 #include "sweep/run/cpus.h"
 #include "sweep/run/frame_log.h"
 #include "sweep/run/interrupts.h"
+#include "sweep/run/job_slots.h"
 #include "sweep/run/machine_watch.h"
 #include "sweep/run/parallel.h"
 #include "sweep/run/progress.h"
@@ -204,6 +206,12 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
               SweepResults *results, RunState *state)
 {
     std::string csv_path = setup.output_dir + "/runs.csv";
+    int jobs = jobs_for(options);
+    // Counted runs take a slot of the pool of the sweeps on these cores,
+    // so that shards started together share them.
+    std::vector<int> cpus = allowed_cpus();
+    std::string pool = job_pool_for(cpus);
+    int slots = std::max(jobs, static_cast<int>(cpus.size()));
     std::vector<RunRecord> records(schedule.size());
     int started = static_cast<int>(results->runs.size());
     ParallelTasks tasks;
@@ -228,6 +236,19 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
             probe.frame_log = frame_log_path(setup, record.order);
         RunRequest request = request_for(options, setup, cell, probe);
         if (options.counted.enabled) {
+            JobSlot slot;
+            try {
+                slot = take_job_slot(pool, slots, estimated_run_cost(cell), interrupt_requested);
+            } catch (const Error &error) {
+                record.result.outcome = RunOutcome::failed;
+                record.result.reason = error.what();
+                return;
+            }
+            if (!slot.held()) {
+                record.result.outcome = RunOutcome::interrupted;
+                record.result.reason = "interrupted";
+                return;
+            }
             run_counted(options, setup, request, cell, scheduled, &record);
             return;
         }
@@ -258,7 +279,7 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
             throw;
         }
     };
-    run_in_parallel(jobs_for(options), tasks);
+    run_in_parallel(jobs, tasks);
 }
 
 /*
@@ -273,6 +294,12 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
     std::vector<ScheduledRun> schedule = make_schedule(groups, options.warmups, options.runs, options.sequential,
                                                        options.seed);
     size_t cells = results->cells.size();
+    if (options.counted.enabled && !options.sequential) {
+        std::vector<double> costs;
+        for (const Cell &cell : results->cells)
+            costs.push_back(estimated_run_cost(cell));
+        schedule = longest_first(schedule, costs);
+    }
     RunState state{start_progress(isatty(2) != 0, static_cast<int>(schedule.size()), static_cast<int>(cells),
                                   options.warmups, options.runs),
                    std::vector<bool>(cells, false), std::vector<int>(cells, 0), std::vector<int>(cells, 0)};
@@ -303,6 +330,10 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
         if (!end.done)
             results->until_warning = end.line;
     }
+    // The jobs a counted sweep records are those it ran with: on the cores
+    // it was pinned to, which its context was taken before.
+    if (results->context.counted)
+        results->context.counted->jobs = jobs_for(options);
 }
 
 SweepContext sweep_context(const SweepOptions &options, const SweepSetup &setup, const XvfbServer &xvfb)

@@ -31,11 +31,12 @@ HistoryView read_view(const HistoryOptions &options, const DetectionSettings &se
     // which the machine's drift between sweeps does not move.
     bool paired = std::any_of(all.begin(), all.end(), [](const Series &one) { return one.paired; });
     for (Series &series : all) {
-        if (gate && options.measure.empty() &&
-            (series.measure != gated_measure(series) || (paired && !series.paired)))
+        bool gated = series.measure == gated_measure(series) && (!paired || series.paired);
+        if (gate && options.measure.empty() && !gated)
             continue;
         AnalysedSeries analysed;
         analysed.detection = detect_change_points(series, settings);
+        analysed.gated = gated;
         analysed.series = std::move(series);
         view.series.push_back(std::move(analysed));
     }
