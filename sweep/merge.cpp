@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "sweep/cli/axes.h"
-#include "sweep/compare/summary_reader.h"
+#include "sweep/summary/reader.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/outputs/markdown_output.h"

@@ -17,7 +17,7 @@
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/outputs/csv_output.h"
-#include "sweep/outputs/json_summary.h"
+#include "sweep/summary/writer.h"
 #include "sweep/outputs/markdown_output.h"
 #include "sweep/outputs/output_dir.h"
 #include "sweep/outputs/outputs.h"

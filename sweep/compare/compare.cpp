@@ -93,6 +93,13 @@ void measure_counted(const CellOutcome &baseline, const CellOutcome &candidate, 
     compared->interval = counted.interval;
     compared->confidence = counted.interval.reaches_confidence ? 1.0 : 0.0;
     compared->verdict = verdict_for(compared->interval, comparison.noise_percent);
+    if (!comparison.judged) {
+        compared->verdict = Verdict::inconclusive;
+        compared->reason =
+            fmt::format("not judged: {} has no noise band measured from A/A counts (--noise sets one)",
+                        comparison.measure);
+        return;
+    }
     // Runs of one cell that disagree did not do the same work (sdl12-compat
     // skips part of a frame when frames come fast): their counts measure
     // the moment, not the build, and decide nothing.
@@ -181,6 +188,12 @@ void measure(const CellOutcome &baseline, const CellOutcome &candidate, const Co
     compared->candidate_stalls = stalls_in(candidate.rates);
     if (baseline.rates.empty() || candidate.rates.empty())
         return;
+    for (auto [cell, logs] :
+         {std::pair{&baseline, &compared->baseline_logs}, std::pair{&candidate, &compared->candidate_logs}}) {
+        std::vector<double> values = logs_of(cell->rates);
+        for (size_t i = 0; i < values.size(); ++i)
+            (*logs)[cell->rounds.empty() ? static_cast<int>(i) : cell->rounds[i]] = values[i];
+    }
 
     Shift shift;
     std::vector<double> ratios;
@@ -517,9 +530,11 @@ Comparison start_comparison(const CompareOptions &options, bool paired, bool cou
     comparison.function_count = options.functions;
     comparison.noise_default = !options.noise_given;
     comparison.noise_percent = options.noise_given ? options.noise_percent
-                               : counted           ? default_counted_noise_percent
+                               : counted           ? counted_noise_band(comparison.measure)
                                : paired            ? default_paired_noise_percent
                                                    : default_separate_noise_percent;
+    comparison.judged = !(counted && comparison.noise_percent <= 0.0);
+    comparison.drift_given = options.drift_given;
     comparison.drift_percent = paired || counted
                                    ? 0.0
                                    : (options.drift_given ? options.drift_percent : default_drift_percent);
@@ -611,6 +626,23 @@ LabelledSummary on_measure(LabelledSummary file, const std::string &name)
     return file;
 }
 
+/*
+ * Between separate sweeps the overall line is widened by the drift of a
+ * whole sweep: what --drift gives, or by default the distance by which the
+ * medians of one build lie apart in two sweeps at the 95th percentile.
+ */
+void finish_overall(Comparison *comparison)
+{
+    bool separate = !comparison->within_one_sweep && !comparison->counted;
+    double drift = !separate                 ? 0.0
+                   : comparison->drift_given ? comparison->drift_percent
+                                             : default_sweep_drift_percent;
+    comparison->overall = overall_lines(comparison->cells, comparison->noise_percent, comparison->paired, drift);
+    if (!comparison->judged)
+        for (OverallLine &line : comparison->overall)
+            line.verdict = Verdict::inconclusive;
+}
+
 Comparison compare_separate(const std::vector<LabelledSummary> &files, const CompareOptions &options)
 {
     std::vector<std::pair<std::string, const SummaryFile *>> kinds;
@@ -649,7 +681,7 @@ Comparison compare_separate(const std::vector<LabelledSummary> &files, const Com
     warn_about_differences(files, &comparison);
     warn_about_runs(&comparison);
     check_labels(files, &comparison);
-    comparison.overall = overall_lines(comparison.cells, comparison.noise_percent);
+    finish_overall(&comparison);
     return comparison;
 }
 
@@ -721,20 +753,74 @@ Comparison compare_within(const LabelledSummary &file, const CompareOptions &opt
                                                   "in every round and compare paired, with no drift between them",
                                                   options.by));
     warn_about_runs(&comparison);
-    comparison.overall = overall_lines(comparison.cells, comparison.noise_percent);
+    finish_overall(&comparison);
     return comparison;
 }
 
-std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, double noise_percent)
+namespace {
+
+// The line over rounds: per round the mean over the cells, of the log
+// ratios where paired, of each side's log rates otherwise.
+void overall_by_rounds(const std::vector<const ComparedCell *> &cells, bool paired, double drift_percent,
+                       OverallLine *line)
+{
+    auto means = [&](auto value_in) {
+        std::vector<double> out;
+        std::map<int, std::pair<double, int>> sums;
+        for (const ComparedCell *cell : cells)
+            for (auto [round, value] : value_in(*cell)) {
+                sums[round].first += value;
+                ++sums[round].second;
+            }
+        for (auto [round, sum] : sums)
+            if (sum.second == static_cast<int>(cells.size()))
+                out.push_back(sum.first / sum.second);
+        return out;
+    };
+    Shift shift;
+    if (paired) {
+        std::vector<double> ratios = means([](const ComparedCell &cell) {
+            std::map<int, double> out;
+            for (auto [round, value] : cell.candidate_logs) {
+                auto found = cell.baseline_logs.find(round);
+                if (found != cell.baseline_logs.end())
+                    out[round] = value - found->second;
+            }
+            return out;
+        });
+        line->rounds = static_cast<int>(ratios.size());
+        if (ratios.empty())
+            return;
+        shift = paired_shift(ratios);
+    } else {
+        std::vector<double> base = means([](const ComparedCell &cell) { return cell.baseline_logs; });
+        std::vector<double> cand = means([](const ComparedCell &cell) { return cell.candidate_logs; });
+        line->rounds = static_cast<int>(std::min(base.size(), cand.size()));
+        if (base.empty() || cand.empty())
+            return;
+        shift = separate_shift(base, cand);
+    }
+    line->estimate = std::exp(shift.estimate);
+    line->interval = widened_by_drift({std::exp(shift.low), std::exp(shift.high), shift.reaches_confidence},
+                                      drift_percent);
+    line->drift_percent = drift_percent;
+}
+
+} // namespace
+
+std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, double noise_percent, bool paired,
+                                       double drift_percent)
 {
     std::vector<OverallLine> lines;
     std::vector<double> sums, below, above;
+    std::vector<std::vector<const ComparedCell *>> timed;
     for (const ComparedCell &cell : cells) {
         auto found = std::find_if(lines.begin(), lines.end(), [&](const OverallLine &line) {
             return line.candidate == cell.candidate && line.baseline == cell.baseline;
         });
         if (found == lines.end()) {
             lines.push_back({cell.baseline, cell.candidate, 0, 0, 1.0, {}, Verdict::inconclusive});
+            timed.emplace_back();
             sums.push_back(0.0);
             below.push_back(0.0);
             above.push_back(0.0);
@@ -745,9 +831,12 @@ std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, d
             continue;
         ++found->of;
         if (!cell.has_ratio || !cell.interval.reaches_confidence || !(cell.estimate > 0.0) ||
-            !(cell.interval.low > 0.0) || !std::isfinite(cell.interval.high))
+            !(cell.interval.low > 0.0) || !std::isfinite(cell.interval.high) ||
+            cell.baseline_stalls + cell.candidate_stalls > 0)
             continue;
         ++found->cells;
+        if (!cell.baseline_logs.empty() && !cell.candidate_logs.empty())
+            timed[i].push_back(&cell);
         double point = std::log(cell.estimate);
         sums[i] += point;
         below[i] += std::pow(point - std::log(cell.interval.low), 2.0);
@@ -757,10 +846,15 @@ std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, d
         OverallLine &line = lines[i];
         if (line.cells == 0)
             continue;
-        double n = line.cells;
-        double mean = sums[i] / n;
-        line.estimate = std::exp(mean);
-        line.interval = {std::exp(mean - std::sqrt(below[i]) / n), std::exp(mean + std::sqrt(above[i]) / n), true};
+        if (timed[i].size() == static_cast<size_t>(line.cells)) {
+            overall_by_rounds(timed[i], paired, drift_percent, &line);
+        } else {
+            double n = line.cells;
+            double mean = sums[i] / n;
+            line.estimate = std::exp(mean);
+            line.interval = {std::exp(mean - std::sqrt(below[i]) / n), std::exp(mean + std::sqrt(above[i]) / n),
+                             true};
+        }
         line.verdict = verdict_for(line.interval, noise_percent);
     }
     return lines;

@@ -5,13 +5,14 @@
 #define SPRITEBENCH_SWEEP_COMPARE_H
 
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "sweep/cli/options.h"
 #include "sweep/compare/counted_compare.h"
-#include "sweep/compare/summary_reader.h"
+#include "sweep/summary/reader.h"
 #include "sweep/compare/verdict.h"
 
 namespace sweep {
@@ -49,16 +50,30 @@ struct ComparedCell {
     int pairs = 0; // paired: the rounds both sides ran
     // Counted: the functions whose own cost changed most, dearest change first.
     std::vector<FunctionChange> function_changes;
+    // Wall clock: each side's log rates by round, for the overall line.
+    std::map<int, double> baseline_logs, candidate_logs;
 };
 
 /*
  * One line per candidate over its compared cells, as Google Benchmark's
- * compare tool and hyperfine give one: the geometric mean of the cells'
- * estimates, with an interval from theirs taken as independent on the log
- * scale: each end lies from the mean by the root of the sum of the cells'
- * squared distances from estimate to that end, over the count (one cell
- * keeps its own interval; n like cells narrow it by the root of n). Cells
- * without an interval at their confidence are left out.
+ * compare tool and hyperfine give one: a geometric mean over the cells.
+ *
+ * Timed on the wall clock, the cells of one sweep share its rounds: a
+ * moment of the machine moves every cell run in it, and a whole sweep may
+ * run slow. So the line is taken over rounds, not cells: per round the mean
+ * over the cells of their log ratios (paired) or of each side's log rates
+ * (unpaired), over the rounds every cell ran, and the Hodges-Lehmann
+ * estimate and exact interval of those means, as a cell's are of its runs.
+ * Between separate sweeps that interval is widened once by drift_percent,
+ * the shift of a whole sweep that no number of cells averages away.
+ *
+ * Counts (cells without rounds) are exact and share nothing: their
+ * intervals are taken as independent on the log scale, each end lying from
+ * the mean of the estimates by the root of the sum of the cells' squared
+ * distances to it, over the count.
+ *
+ * Cells without an interval at their confidence, or with runs at 0 fps,
+ * are left out.
  */
 struct OverallLine {
     std::string baseline, candidate;
@@ -67,9 +82,14 @@ struct OverallLine {
     double estimate = 1.0;
     RatioInterval interval;
     Verdict verdict = Verdict::inconclusive;
+    int rounds = 0;             // wall clock: the rounds the means were taken over (a side's fewer)
+    double drift_percent = 0.0; // the widening for the drift between sweeps
 };
 
-std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, double noise_percent);
+// paired: the cells' runs pair by round; drift_percent: widening of the
+// wall-clock interval (separate sweeps only).
+std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, double noise_percent,
+                                       bool paired = false, double drift_percent = 0.0);
 
 struct Comparison {
     std::string measure = "fps"; // what was compared, a row of the table of measures
@@ -79,7 +99,11 @@ struct Comparison {
     std::string by;                // the axis, when within one summary
     double noise_percent = 0.0;
     bool noise_default = true;
+    // False for a counted measure without a measured noise band and no
+    // --noise: its cells are shown but not judged.
+    bool judged = true;
     double drift_percent = 0.0;                             // separate only
+    bool drift_given = false;                               // --drift: it widens the overall line too
     std::vector<std::pair<std::string, std::string>> files; // label, path
     std::vector<std::string> descriptions;                  // one line per file
     std::vector<std::string> warnings;

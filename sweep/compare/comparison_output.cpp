@@ -108,12 +108,17 @@ std::string function_changes_text(const Comparison &comparison)
 
 std::string noise_text(const Comparison &comparison)
 {
+    if (comparison.counted && !comparison.judged)
+        return fmt::format("Noise band: none measured for {}; its cells are shown but not judged (--noise sets "
+                           "a band).",
+                           comparison.measure);
     if (comparison.counted)
         return fmt::format("Noise band: {} % ({}); a verdict is faster or slower only when the whole interval "
                            "lies beyond it, the same when the whole interval lies within it.",
                            comparison.noise_percent,
-                           comparison.noise_default ? "the default for counted measures, from A/A counts"
-                                                    : "given with --noise");
+                           comparison.noise_default
+                               ? fmt::format("the band of {}, from A/A counts", comparison.measure)
+                               : std::string("given with --noise"));
     return fmt::format("Noise threshold: {} % ({}); a verdict is faster or slower only when the whole interval "
                        "lies beyond it, the same when the whole interval lies within it.",
                        comparison.noise_percent,
@@ -171,12 +176,16 @@ std::string overall_text(const OverallLine &line)
     if (line.cells == 0)
         return fmt::format("{} against {}: no overall line: none of its {} compared cell(s) has an interval",
                            line.candidate, line.baseline, line.of);
-    return fmt::format(
-        "{} against {}: {} overall: geometric mean {:.3f} of {} cell(s)' estimates{}, 95 % interval "
-        "{:.3f}-{:.3f}",
-        line.candidate, line.baseline, verdict_name(line.verdict), line.estimate, line.cells,
-        line.cells < line.of ? fmt::format(" (of {} compared; the rest have no interval)", line.of) : "",
-        line.interval.low, line.interval.high);
+    return fmt::format("{} against {}: {} overall: geometric mean {:.3f} of {} cell(s){}{}, 95 % interval "
+                       "{:.3f}-{:.3f}{}",
+                       line.candidate, line.baseline, verdict_name(line.verdict), line.estimate, line.cells,
+                       line.rounds > 0 ? fmt::format(" over {} rounds", line.rounds) : std::string("' estimates"),
+                       line.cells < line.of ? fmt::format(" (of {} compared; the rest have no interval)", line.of)
+                                            : "",
+                       line.interval.low, line.interval.high,
+                       line.drift_percent > 0.0
+                           ? fmt::format(", widened by the {} % drift of a whole sweep", line.drift_percent)
+                           : std::string());
 }
 
 } // namespace
@@ -317,13 +326,15 @@ nlohmann::json comparison_json(const Comparison &comparison)
             {"ci_low", known ? nlohmann::json(line.interval.low) : nlohmann::json()},
             {"ci_high", known ? nlohmann::json(line.interval.high) : nlohmann::json()},
             {"verdict", verdict_name(line.verdict)},
+            {"rounds", line.rounds},
+            {"drift_pct", line.drift_percent},
         });
     }
     return {
         {"measure", comparison.measure},
         {"ratio_of", comparison.inverted ? "baseline / candidate" : "candidate / baseline"},
         {"overall", overall},
-        {"noise_pct", comparison.noise_percent},
+        {"noise_pct", comparison.judged ? nlohmann::json(comparison.noise_percent) : nlohmann::json()},
         {"drift_pct", comparison.drift_percent},
         {"mode", comparison.paired             ? "paired"
                  : comparison.within_one_sweep ? "unpaired"

@@ -22,7 +22,7 @@ std::string comparison_markdown(const Comparison &comparison);
 /*
  * Top: noise_pct, drift_pct, mode ("paired" or "separate"), by (or null),
  * files [{label, path}], warnings; overall [{baseline, candidate, cells,
- * compared, geometric_mean, ci_low, ci_high, verdict}]; cells
+ * compared, geometric_mean, ci_low, ci_high, verdict, rounds, drift_pct}]; cells
  * [{configuration, baseline, candidate, estimate (the point of the
  * interval), ci_low, ci_high, ratio (of the medians), p, verdict, state, reason,
  * baseline_median, candidate_median, runs [baseline, candidate], ...}],

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sweep/compare/verdict.h"
-#include "sweep/compare/summary_reader.h"
+#include "sweep/summary/reader.h"
 
 namespace sweep {
 

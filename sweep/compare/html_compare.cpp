@@ -65,6 +65,15 @@ bool plotted(const ComparedCell &cell)
     return cell.state == CellState::compared && has_figures(cell);
 }
 
+// Counted bands are hundredths of a percent: they keep their digits.
+std::string noise_band_text(const Comparison &comparison)
+{
+    return "±" +
+           (comparison.counted ? fmt::format("{}", comparison.noise_percent)
+                               : format_fixed(comparison.noise_percent, 1)) +
+           "%";
+}
+
 std::string lede(const Comparison &comparison)
 {
     std::map<std::string, int> counts;
@@ -77,7 +86,8 @@ std::string lede(const Comparison &comparison)
     }
     if (text.empty())
         text = "no cells";
-    text += "; differences within ±" + format_fixed(comparison.noise_percent, 1) + "% count as the same";
+    text += comparison.judged ? "; differences within " + noise_band_text(comparison) + " count as the same"
+                              : "; no noise band measured for " + comparison.measure + ": shown, not judged";
     if (comparison.measure != "fps")
         text += "; measure " + comparison.measure +
                 (comparison.inverted ? ", less is better: ratios are baseline / candidate, below 1 worse" : "");
@@ -104,7 +114,8 @@ std::string files_section(const Comparison &comparison)
                  : comparison.within_one_sweep ? "unpaired within one sweep (its values did not run back to back)"
                                                : "separate sweeps"},
         {"Compared along", comparison.by},
-        {"Noise threshold", "±" + format_fixed(comparison.noise_percent, 1) + "%"},
+        {comparison.counted ? "Noise band" : "Noise threshold",
+         comparison.judged ? noise_band_text(comparison) : "none measured: shown, not judged"},
         {"Drift between sweeps",
          separate ? "±" + format_fixed(comparison.drift_percent, 1) + "%, added to each interval" : ""},
     });

@@ -12,6 +12,10 @@ const double default_paired_noise_percent = 0.5;
 const double default_unpaired_noise_percent = 3.0;
 const double default_separate_noise_percent = 10.0;
 const double default_drift_percent = 3.0;
+// The medians of one build lay 12.2 and 12.7 % apart at the 95th percentile
+// of two calibrations (tools/calibration/README.md): a shift of the whole
+// sweep, which the overall line over many cells cannot average away.
+const double default_sweep_drift_percent = 12.7;
 
 const char *verdict_name(Verdict verdict)
 {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "sweep/compare/comparison_statistics.h"
+#include "sweep/results/counted_cell.h"
 
 namespace sweep {
 
@@ -266,7 +267,8 @@ Detection detect_change_points(const Series &series, const DetectionSettings &se
     std::vector<size_t> starts;
     std::vector<double> p_at(count, 0.0);
     if (series.counted) {
-        starts = counted_starts(series, count, settings.counted_noise_percent / 100.0);
+        double band = counted_noise_band(series.measure);
+        starts = counted_starts(series, count, (band > 0.0 ? band : settings.counted_noise_percent) / 100.0);
     } else {
         std::vector<double> logs;
         for (size_t i = 0; i < count; ++i)

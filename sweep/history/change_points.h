@@ -14,8 +14,9 @@
 namespace sweep {
 
 struct DetectionSettings {
-    // Counted measures: a value further than this from its segment's level
-    // starts a new segment.
+    // Counted measures: a value further than the measure's noise band (this
+    // for a measure without one) from its segment's level starts a new
+    // segment.
     double counted_noise_percent = default_counted_noise_percent;
     // Wall-clock measures: E-divisive means on the log values; a split is
     // kept when its permutation p-value (ten times the permutations when

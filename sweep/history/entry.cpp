@@ -11,7 +11,7 @@
 #include "sweep/files.h"
 #include "sweep/cli/axes.h"
 #include "sweep/compare/compare.h"
-#include "sweep/compare/summary_reader.h"
+#include "sweep/summary/reader.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/results/measures.h"
 #include "sweep/results/statistics.h"

@@ -19,18 +19,12 @@ namespace sweep {
 
 namespace {
 
-// The measure a gate looks at unless told otherwise: the one compare
-// takes by default.
-const char *gated_measure(const Series &series)
-{
-    return series.counted ? "estimated_cycles" : series.paired ? ratio_measure : "fps";
-}
-
 HistoryView read_view(const HistoryOptions &options, const DetectionSettings &settings, bool gate)
 {
     HistoryStore store(options.store, HistoryStore::Access::read);
     HistoryView view;
     view.store = options.store;
+    view.measure_asked = !options.measure.empty();
     view.entries = in_commit_order(store.entries());
     std::vector<Series> all = build_series(view.entries, {options.cell_pattern, options.measure});
     // Where sweeps were paired with a reference, the gate takes the ratios,

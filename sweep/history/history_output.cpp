@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "sweep/history/store.h"
+#include "sweep/results/measures.h"
 #include "sweep/outputs/html_text.h"
 #include "sweep/outputs/csv_output.h"
 #include "sweep/text.h"
@@ -21,6 +22,29 @@ std::string entry_date(const StoredEntry &entry)
 std::string percent_text(double fraction, bool counted)
 {
     return fmt::format(counted ? "{:+.3f} %" : "{:+.1f} %", 100.0 * fraction);
+}
+
+const char *gated_measure(const Series &series)
+{
+    return series.counted ? "estimated_cycles" : series.paired ? ratio_measure : "fps";
+}
+
+std::vector<Step> steps_of(const HistoryView &view)
+{
+    std::vector<Step> steps;
+    for (const AnalysedSeries &analysed : view.series) {
+        for (const ChangePoint &change : analysed.detection.change_points) {
+            size_t entry = analysed.series.points[change.point].entry;
+            auto found = std::find_if(steps.begin(), steps.end(), [&](const Step &step) {
+                return step.cell == analysed.series.cell && step.entry == entry;
+            });
+            if (found == steps.end())
+                found = steps.insert(steps.end(), Step{analysed.series.cell, entry, {}});
+            bool gated = analysed.series.measure == gated_measure(analysed.series);
+            found->moves.insert(gated ? found->moves.begin() : found->moves.end(), {&analysed, &change});
+        }
+    }
+    return steps;
 }
 
 std::string value_text_of(double value, bool counted)
@@ -90,33 +114,127 @@ std::string change_text(const HistoryView &view, const AnalysedSeries &analysed,
 
 } // namespace
 
+namespace {
+
+std::string kind_text(const Series &series)
+{
+    return series.counted ? "counted" : series.paired ? "paired wall-clock" : "wall-clock";
+}
+
+// A series in full: every entry's value with its interval, its change points.
+std::string series_text(const HistoryView &view, const AnalysedSeries &analysed)
+{
+    const Series &series = analysed.series;
+    std::string out = fmt::format("\n{} / {} ({}, {}, {} is better)\n", series.cell, series.measure,
+                                  series.unit.empty() ? "count" : series.unit, kind_text(series),
+                                  series.larger_is_better ? "larger" : "smaller");
+    if (!series.started_anew.empty())
+        out += fmt::format("  starts anew at entry {}: {}\n", series.points.front().entry + 1,
+                           series.started_anew);
+    out += fmt::format("  {:>5}  {:<12}  {:<24}  {:<16}  {:>14}  {}\n", "entry", "commit", "date", "label",
+                       "value", "interval");
+    for (const SeriesPoint &point : series.points) {
+        const StoredEntry &entry = view.entries[point.entry];
+        out += fmt::format("  {:>5}  {:<12}  {:<24}  {:<16}  {:>14}  {}\n", point.entry + 1, commit_text(entry),
+                           entry_date(entry), entry.label, value_text_of(point.value, series.counted),
+                           interval_text(point.low, point.high, series.counted));
+    }
+    if (analysed.detection.change_points.empty())
+        out += "  no change points\n";
+    for (const ChangePoint &change : analysed.detection.change_points)
+        out += change_text(view, analysed, change);
+    return out;
+}
+
+// A series in a line: its newest value and where it stepped.
+std::string series_line(const AnalysedSeries &analysed)
+{
+    const Series &series = analysed.series;
+    std::string steps;
+    for (const ChangePoint &change : analysed.detection.change_points)
+        steps += fmt::format("{}{} at {}", steps.empty() ? "" : ", ", percent_text(change.step, series.counted),
+                             series.points[change.point].entry + 1);
+    std::string line = fmt::format("    {}: newest {}{}", series.measure,
+                                   value_text_of(series.points.back().value, series.counted),
+                                   series.unit.empty() ? "" : " " + series.unit);
+    if (!series.started_anew.empty())
+        line += fmt::format(", from entry {} ({})", series.points.front().entry + 1, series.started_anew);
+    return line + (steps.empty() ? ", no change points" : ", steps " + steps) + "\n";
+}
+
+const char *group_title(const Series &series)
+{
+    const Measure *measure = find_measure(series.measure);
+    if (!measure)
+        return "frame rate";
+    switch (measure->group) {
+    case MeasureGroup::frame_rate:
+        return "frame rate";
+    case MeasureGroup::frame_times:
+        return "frame times";
+    case MeasureGroup::usage:
+        return "resource usage";
+    case MeasureGroup::counted:
+        return "counted";
+    }
+    return "other";
+}
+
+} // namespace
+
+/*
+ * Per cell, the measure the gate takes in full, then the others a line each
+ * by their group of the table of measures (in full with --measure).
+ */
 std::string history_text(const HistoryView &view)
 {
-    std::string out = fmt::format("History in {}: {} entries.\n", view.store, view.entries.size());
-    for (const AnalysedSeries &analysed : view.series) {
-        const Series &series = analysed.series;
-        out += fmt::format("\n{} / {} ({}, {}, {} is better)\n", series.cell, series.measure,
-                           series.unit.empty() ? "count" : series.unit,
-                           series.counted  ? "counted"
-                           : series.paired ? "paired wall-clock"
-                                           : "wall-clock",
-                           series.larger_is_better ? "larger" : "smaller");
-        if (!series.started_anew.empty())
-            out += fmt::format("  starts anew at entry {}: {}\n", series.points.front().entry + 1,
-                               series.started_anew);
-        out += fmt::format("  {:>5}  {:<12}  {:<24}  {:<16}  {:>14}  {}\n", "entry", "commit", "date", "label",
-                           "value", "interval");
-        for (const SeriesPoint &point : series.points) {
-            const StoredEntry &entry = view.entries[point.entry];
-            out += fmt::format("  {:>5}  {:<12}  {:<24}  {:<16}  {:>14}  {}\n", point.entry + 1,
-                               commit_text(entry), entry_date(entry), entry.label,
-                               value_text_of(point.value, series.counted),
-                               interval_text(point.low, point.high, series.counted));
+    std::vector<Step> steps = steps_of(view);
+    std::vector<std::string> stepped;
+    for (const Step &step : steps)
+        if (std::find(stepped.begin(), stepped.end(), step.cell) == stepped.end())
+            stepped.push_back(step.cell);
+    std::string out = fmt::format("History in {}: {} entries, {} step{} in {} cell{}.\n", view.store,
+                                  view.entries.size(), steps.size(), steps.size() == 1 ? "" : "s", stepped.size(),
+                                  stepped.size() == 1 ? "" : "s");
+    if (!view.measure_asked)
+        out += "Per cell the measure the gate takes in full, the others a line each (--measure NAME shows one "
+               "in full).\n";
+    bool paired = std::any_of(view.series.begin(), view.series.end(),
+                              [](const AnalysedSeries &one) { return one.series.paired; });
+    std::vector<std::string> cells;
+    for (const AnalysedSeries &analysed : view.series)
+        if (std::find(cells.begin(), cells.end(), analysed.series.cell) == cells.end())
+            cells.push_back(analysed.series.cell);
+    for (const std::string &cell : cells) {
+        std::vector<const AnalysedSeries *> of_cell, leads, others;
+        for (const AnalysedSeries &analysed : view.series)
+            if (analysed.series.cell == cell)
+                of_cell.push_back(&analysed);
+        auto lead_by = [&](auto is_lead) {
+            for (const AnalysedSeries *one : of_cell)
+                if (view.measure_asked || is_lead(one->series))
+                    leads.push_back(one);
+        };
+        lead_by([&](const Series &one) { return one.measure == gated_measure(one) && (!paired || one.paired); });
+        if (leads.empty())
+            lead_by([](const Series &one) { return one.measure == "fps"; });
+        if (leads.empty())
+            lead_by([&](const Series &one) { return one.measure == of_cell.front()->series.measure; });
+        for (const AnalysedSeries *one : of_cell)
+            if (std::find(leads.begin(), leads.end(), one) == leads.end())
+                others.push_back(one);
+        for (const AnalysedSeries *lead : leads)
+            out += series_text(view, *lead);
+        std::vector<std::string> groups;
+        for (const AnalysedSeries *other : others)
+            if (std::find(groups.begin(), groups.end(), group_title(other->series)) == groups.end())
+                groups.push_back(group_title(other->series));
+        for (const std::string &group : groups) {
+            out += fmt::format("  {}:\n", group);
+            for (const AnalysedSeries *other : others)
+                if (group_title(other->series) == group)
+                    out += series_line(*other);
         }
-        if (analysed.detection.change_points.empty())
-            out += "  no change points\n";
-        for (const ChangePoint &change : analysed.detection.change_points)
-            out += change_text(view, analysed, change);
     }
     return terminal_text(out);
 }

@@ -23,7 +23,25 @@ struct HistoryView {
     std::string store;
     std::vector<StoredEntry> entries; // in commit order
     std::vector<AnalysedSeries> series;
+    bool measure_asked = false; // --measure named the one shown: every series in full
 };
+
+// The measure the gate takes in a series' cell: estimated cycles for
+// counted values, the ratio to a reference where sweeps were paired with
+// one, the frame rate otherwise.
+const char *gated_measure(const Series &series);
+
+/*
+ * A step of the program in one cell: the change points of its measures at
+ * one entry, however many measures move with it, the gated measure's first
+ * (else in the order of the series).
+ */
+struct Step {
+    std::string cell;
+    std::size_t entry = 0; // the first entry of the new level, ordered
+    std::vector<std::pair<const AnalysedSeries *, const ChangePoint *>> moves;
+};
+std::vector<Step> steps_of(const HistoryView &view);
 
 // An entry's date as the series shows it: its commit's, else its sweep's start.
 std::string entry_date(const StoredEntry &entry);

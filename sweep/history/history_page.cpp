@@ -24,17 +24,23 @@ std::string commit_of(const StoredEntry &entry)
     return entry.commit.id.empty() ? "no commit" : short_commit(entry.commit.id);
 }
 
-struct ChangeRow {
-    const AnalysedSeries *series;
-    const ChangePoint *change;
-    size_t entry;
-};
-
-std::string change_row(const HistoryView &view, const ChangeRow &row)
+// A step's row: the figures of its first measure (the gated one where it
+// moved), the other measures that moved with it named in its cell.
+std::string change_row(const HistoryView &view, const Step &step)
 {
-    const Series &series = row.series->series;
-    const ChangePoint &change = *row.change;
-    const StoredEntry &after = view.entries[row.entry];
+    const Series &series = step.moves.front().first->series;
+    const ChangePoint &change = *step.moves.front().second;
+    std::string measure = html_escape(series.measure);
+    if (step.moves.size() > 1) {
+        std::string also;
+        for (size_t i = 1; i < step.moves.size(); ++i) {
+            const Series &other = step.moves[i].first->series;
+            also += (also.empty() ? "" : ", ") + other.measure + " " +
+                    percent_text(step.moves[i].second->step, other.counted);
+        }
+        measure += "<br><small>" + html_escape("with " + also) + "</small>";
+    }
+    const StoredEntry &after = view.entries[step.entry];
     const StoredEntry &before = view.entries[series.points[change.point - 1].entry];
     bool worse = series.larger_is_better ? change.step < 0.0 : change.step > 0.0;
     std::string verdict = worse ? "slower" : "faster";
@@ -42,8 +48,8 @@ std::string change_row(const HistoryView &view, const ChangeRow &row)
                            percent_text(change.high, series.counted);
     if (!change.interval_reached)
         interval += " (few entries)";
-    return "<tr>" + td(std::to_string(row.entry + 1), true) + td(entry_date(after)) + td(series.cell) +
-           td(series.measure) + "<td class=\"num verdict-" + verdict + "\">" +
+    return "<tr>" + td(std::to_string(step.entry + 1), true) + td(entry_date(after)) + td(series.cell) + "<td>" +
+           measure + "</td><td class=\"num verdict-" + verdict + "\">" +
            html_escape(percent_text(change.step, series.counted)) + "</td>" + td(interval, true) +
            td(value_text_of(change.before, series.counted), true) +
            td(value_text_of(change.after, series.counted), true) + td(commit_of(before)) + td(commit_of(after)) +
@@ -125,16 +131,21 @@ std::string trend_svg(const HistoryView &view, const AnalysedSeries &analysed, c
 std::string history_page(const HistoryView &view)
 {
     std::string body = "<h1>spritebench history</h1>\n";
+    // A step counts once per cell, however many of its measures move.
+    std::vector<Step> rows = steps_of(view);
     size_t changes = 0;
-    std::vector<ChangeRow> rows;
-    for (const AnalysedSeries &series : view.series) {
-        for (const ChangePoint &change : series.detection.change_points)
-            rows.push_back({&series, &change, series.series.points[change.point].entry});
+    std::vector<std::string> cells;
+    for (const Step &step : rows) {
+        changes += step.moves.size();
+        if (std::find(cells.begin(), cells.end(), step.cell) == cells.end())
+            cells.push_back(step.cell);
     }
-    changes = rows.size();
     body += "<p class=\"lede\">" +
-            html_escape(fmt::format("{} entries, {} series, {} change points.", view.entries.size(),
-                                    view.series.size(), changes)) +
+            html_escape(fmt::format("{} entries, {} series: {} step{} in {} cell{} ({} change point{} across "
+                                    "their measures).",
+                                    view.entries.size(), view.series.size(), rows.size(),
+                                    rows.size() == 1 ? "" : "s", cells.size(), cells.size() == 1 ? "" : "s",
+                                    changes, changes == 1 ? "" : "s")) +
             "</p>\n";
     Facts facts = {{"Store", view.store}};
     if (!view.entries.empty()) {
@@ -144,17 +155,19 @@ std::string history_page(const HistoryView &view)
     }
     body += facts_list(facts);
 
-    body += "<h2>Change points, newest first</h2>\n";
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const ChangeRow &a, const ChangeRow &b) { return a.entry > b.entry; });
+    body += "<h2>Steps, newest first</h2>\n";
+    std::stable_sort(rows.begin(), rows.end(), [](const Step &a, const Step &b) { return a.entry > b.entry; });
     HtmlTable table;
     table.id = "change-points";
     table.header = {"Entry",  "Date",  "Cell",          "Measure", "Step", "Interval",
                     "Before", "After", "Commit before", "Commit",  "p"};
     table.numeric = {true, false, false, false, true, true, true, true, false, false, true};
-    for (const ChangeRow &row : rows)
+    for (const Step &row : rows)
         table.rows.push_back(change_row(view, row));
     body += rows.empty() ? "<p>No change points in any series.</p>\n" : table_html(table);
+    body += rows.empty() ? ""
+                         : "<p>Each row is a step of one cell at one entry: the figures of the gated measure "
+                           "where it moved, the other measures that moved with it named below it.</p>\n";
     body += "<p>Counted measures change exactly: every step beyond the counted noise band is one. Wall-clock "
             "measures are split by E-divisive means with a permutation test, and only where the levels differ "
             "by more than the drift between separate sweeps (for ratios to a reference in the same sweep, more "

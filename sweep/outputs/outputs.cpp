@@ -5,7 +5,7 @@
 #include "sweep/outputs/csv_output.h"
 #include "sweep/outputs/frame_time_plot.h"
 #include "sweep/outputs/html_report.h"
-#include "sweep/outputs/json_summary.h"
+#include "sweep/summary/writer.h"
 #include "sweep/outputs/markdown_output.h"
 #include "sweep/outputs/plot_output.h"
 

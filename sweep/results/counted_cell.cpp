@@ -7,13 +7,16 @@ namespace sweep {
 
 const std::vector<CountedMeasureRow> &counted_measure_rows()
 {
+    // The bands: tools/calibration/counted_bands.sh, the largest A/A
+    // distance from 1 over the default matrix and a 64x48 screen, with
+    // room (tools/calibration/README.md has the figures).
     static const std::vector<CountedMeasureRow> rows = {
-        {"instructions", "Instructions", &CountedMeasures::instructions},
-        {"data_reads", "Data reads", &CountedMeasures::data_reads},
-        {"data_writes", "Data writes", &CountedMeasures::data_writes},
-        {"l1_misses", "L1 misses", &CountedMeasures::l1_misses},
-        {"ll_misses", "LL misses", &CountedMeasures::ll_misses},
-        {"estimated_cycles", "Estimated cycles", &CountedMeasures::estimated_cycles},
+        {"instructions", "Instructions", &CountedMeasures::instructions, 0.05},
+        {"data_reads", "Data reads", &CountedMeasures::data_reads, 0.05},
+        {"data_writes", "Data writes", &CountedMeasures::data_writes, 0.05},
+        {"l1_misses", "L1 misses", &CountedMeasures::l1_misses, 0.5},
+        {"ll_misses", "LL misses", &CountedMeasures::ll_misses, 0.0},
+        {"estimated_cycles", "Estimated cycles", &CountedMeasures::estimated_cycles, 0.05},
     };
     return rows;
 }
@@ -24,6 +27,12 @@ const CountedMeasureRow *find_counted_measure(const std::string &name)
         if (name == row.name)
             return &row;
     return nullptr;
+}
+
+double counted_noise_band(const std::string &name)
+{
+    const CountedMeasureRow *row = find_counted_measure(name);
+    return row ? row->noise_percent : 0.0;
 }
 
 namespace {

@@ -10,11 +10,19 @@
 
 namespace sweep {
 
-// One row of the counted measures: a name, the summary key, and the field.
+/*
+ * One row of the counted measures: a name, the summary key, the field, and
+ * its noise band: the distance from a ratio of 1 within which two counts are
+ * the same work, in percent, set from A/A counts (the same binary through a
+ * wrapper, renamed, moved, under another HOME, TMPDIR and PATH:
+ * tools/calibration/counted_bands.sh); 0 where none has been measured, and
+ * then the measure is shown but not judged.
+ */
 struct CountedMeasureRow {
     const char *name; // the key in summary.json and runs.csv, and compare --measure
     const char *label;
     double CountedMeasures::*field;
+    double noise_percent;
 };
 
 // instructions, data_reads, data_writes, l1_misses, ll_misses,
@@ -22,6 +30,8 @@ struct CountedMeasureRow {
 const std::vector<CountedMeasureRow> &counted_measure_rows();
 // The row of that name, or null.
 const CountedMeasureRow *find_counted_measure(const std::string &name);
+// The measure's noise band in percent, 0 when it has none (or is not counted).
+double counted_noise_band(const std::string &name);
 
 /*
  * Runs of one cell that agree closely are the same work counted twice; a

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "sweep/files.h"
-#include "sweep/outputs/json_summary.h"
+#include "sweep/summary/writer.h"
 #include "sweep/results/results.h"
 
 std::string write_test_summary(const TempDir &dir, const std::string &name,

@@ -50,7 +50,7 @@ sweep::CommandLine command_line(std::vector<std::string> arguments)
 struct Figure {
     const char *name;
     const char *document; // under the repository's root
-    const char *pattern;  // its one group is the figure
+    std::string pattern;  // its one group is the figure
     std::string value;    // as the code has it
 };
 
@@ -58,6 +58,18 @@ struct Figure {
 void PrintTo(const Figure &figure, std::ostream *out)
 {
     *out << figure.name;
+}
+
+// Each counted measure's band, in the README's table and the man page.
+std::vector<Figure> counted_bands()
+{
+    std::vector<Figure> out;
+    for (const sweep::CountedMeasureRow &row : sweep::counted_measure_rows()) {
+        std::string band = row.noise_percent > 0.0 ? text(row.noise_percent) + " %" : "none: shown, not judged";
+        out.push_back({row.name, "sweep/README.md",
+                       std::string(R"(\n\| )") + row.name + R"( \| [^|\n]+ \| ([^|\n]+) \|)", band});
+    }
+    return out;
 }
 
 std::vector<Figure> figures()
@@ -70,10 +82,15 @@ std::vector<Figure> figures()
     const sweep::HistoryOptions history = command_line({"history", "show"}).history;
     return {
         // Bands and thresholds.
-        {"counted_band", "sweep/README.md", R"(band is ([0-9.]+) % within one sweep and between sweeps alike)",
-         text(sweep::default_counted_noise_percent)},
-        {"history_counted_band", "sweep/README.md", R"(counted noise band \(([0-9.]+) %\))",
-         text(sweep::default_counted_noise_percent)},
+        {"history_counted_band", "sweep/README.md", R"(its measure's counted noise band \(([0-9.]+) % for)",
+         text(sweep::counted_noise_band("estimated_cycles"))},
+        {"man_counted_band", "packaging/spritebench-sweep.1.in",
+         R"(from A/A counts \(([0-9.]+)\\ % for estimated_cycles)",
+         text(sweep::counted_noise_band("estimated_cycles"))},
+        {"man_l1_band", "packaging/spritebench-sweep.1.in", R"(([0-9.]+)\\ % for l1_misses)",
+         text(sweep::counted_noise_band("l1_misses"))},
+        {"sweep_drift", "sweep/README.md", R"(drift of a whole sweep, ([0-9.]+) %)",
+         text(sweep::default_sweep_drift_percent)},
         {"spread_flag", "sweep/README.md", R"(`flagged` when it exceeds ([0-9.]+) %)",
          text(sweep::counted_spread_flag_percent)},
         {"paired_noise", "sweep/README.md", R"(defaults to ([0-9.]+) % paired within one)",
@@ -172,6 +189,11 @@ TEST_P(DocumentedFigure, IsTheCodes)
     }
     EXPECT_GT(found, 0) << figure.document << " no longer states it: " << figure.pattern;
 }
+
+INSTANTIATE_TEST_SUITE_P(CountedBands, DocumentedFigure, ::testing::ValuesIn(counted_bands()),
+                         [](const ::testing::TestParamInfo<Figure> &param) {
+                             return std::string(param.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Documents, DocumentedFigure, ::testing::ValuesIn(figures()),
                          [](const ::testing::TestParamInfo<Figure> &param) {

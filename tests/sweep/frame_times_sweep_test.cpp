@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "sweep/compare/summary_reader.h"
+#include "sweep/summary/reader.h"
 #include "sweep/error.h"
 #include "sweep/run/frame_log.h"
 #include "tests/support/sweep_support.h"

@@ -19,14 +19,14 @@ namespace {
 // validate share a stage: each reads what the stages before it give.
 int stage_of(const std::string &relative)
 {
-    static const std::map<std::string, int> stages = {{"cli", 1},      {"plan", 2},    {"run", 3},
-                                                      {"results", 4},  {"outputs", 5}, {"compare", 6},
-                                                      {"validate", 6}, {"history", 7}};
+    static const std::map<std::string, int> stages = {{"cli", 1},     {"plan", 2},     {"run", 3},
+                                                      {"results", 4}, {"summary", 5},  {"outputs", 6},
+                                                      {"compare", 7}, {"validate", 7}, {"history", 8}};
     size_t slash = relative.find('/');
     if (slash == std::string::npos) {
         bool helper = relative.rfind("error.", 0) == 0 || relative.rfind("files.", 0) == 0 ||
                       relative.rfind("text.", 0) == 0;
-        return helper ? 0 : 8;
+        return helper ? 0 : 9;
     }
     auto found = stages.find(relative.substr(0, slash));
     return found == stages.end() ? -1 : found->second;

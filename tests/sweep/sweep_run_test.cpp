@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "sweep/compare/summary_reader.h"
+#include "sweep/summary/reader.h"
 #include "sweep/run/cpus.h"
 #include "tests/support/sweep_support.h"
 

@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "sweep/compare/summary_reader.h"
+#include "sweep/summary/reader.h"
 #include "sweep/error.h"
 #include "sweep/outputs/outputs.h"
 #include "sweep/results/results.h"

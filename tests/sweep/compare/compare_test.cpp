@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "sweep/compare/comparison_output.h"
+#include "sweep/compare/comparison_statistics.h"
 #include "sweep/error.h"
 #include "tests/support/fixtures.h"
 
@@ -819,6 +820,81 @@ TEST(CompareSeparate, TheSameIsWithinReachOfTheDefaults)
     EXPECT_NE(comparison_table(drifting).find("With the drift of 3 % at or above the noise threshold no cell can "
                                               "be the same."),
               std::string::npos);
+}
+
+/*
+ * Cells that share their rounds' moments are not independent: nine cells
+ * that each repeat one round-by-round pattern have, overall, the interval
+ * of the pattern, not one narrowed by the root of nine. Paired within one
+ * sweep it is the interval of the rounds' mean log ratios; between separate
+ * sweeps that of the rounds' mean log rates, widened once by the drift of
+ * a whole sweep (the default, or --drift when given).
+ */
+TEST(OverallLine, IsTakenOverTheRoundsTheCellsShare)
+{
+    const double pattern[] = {1.03, 1.02, 1.04, 0.99, 1.01, 1.03, 1.02, 1.0, 1.01};
+    std::vector<double> logs;
+    for (double factor : pattern)
+        logs.push_back(std::log(factor));
+    std::vector<int> rounds{0, 1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<CellOutcome> within, base_cells, candidate_cells;
+    for (int c = 0; c < 9; ++c) {
+        std::vector<double> base, candidate;
+        for (size_t i = 0; i < 9; ++i) {
+            base.push_back(1000.0 * (c + 1));
+            candidate.push_back(1000.0 * (c + 1) * pattern[i]);
+        }
+        within.push_back(summary_cell("a", "system", 100 * (c + 1), base, rounds));
+        within.push_back(summary_cell("b", "system", 100 * (c + 1), candidate, rounds));
+        base_cells.push_back(summary_cell("", "system", 100 * (c + 1), base, rounds));
+        candidate_cells.push_back(summary_cell("", "system", 100 * (c + 1), candidate, rounds));
+    }
+    LabelledSummary file;
+    file.label = "ab";
+    file.summary.path = "ab/summary.json";
+    file.summary.schema_version = 2;
+    file.summary.benchmarks = {{"a", "/a", "aa"}, {"b", "/b", "bb"}};
+    file.summary.cells = within;
+    CompareOptions by_benchmark = options_with(0.5);
+    by_benchmark.by = "benchmark";
+    Comparison paired = compare_within(file, by_benchmark);
+    ASSERT_EQ(paired.overall.size(), 1u);
+    Shift rounds_shift = paired_shift(logs);
+    const OverallLine &line = paired.overall[0];
+    EXPECT_EQ(line.cells, 9);
+    EXPECT_EQ(line.rounds, 9);
+    EXPECT_NEAR(line.interval.low, std::exp(rounds_shift.low), 1e-12);
+    EXPECT_NEAR(line.interval.high, std::exp(rounds_shift.high), 1e-12);
+    EXPECT_NEAR(line.estimate, std::exp(rounds_shift.estimate), 1e-12);
+    EXPECT_NEAR(line.interval.low, paired.cells[0].interval.low, 1e-12) << "as wide as one cell";
+
+    auto separate_file = [](const char *label, std::vector<CellOutcome> cells) {
+        LabelledSummary one;
+        one.label = label;
+        one.summary.path = std::string(label) + "/summary.json";
+        one.summary.schema_version = 2;
+        one.summary.cells = std::move(cells);
+        return one;
+    };
+    std::vector<double> base_means, candidate_means;
+    for (size_t i = 0; i < 9; ++i) {
+        double sum = 0.0;
+        for (int c = 0; c < 9; ++c)
+            sum += std::log(1000.0 * (c + 1));
+        base_means.push_back(sum / 9.0);
+        candidate_means.push_back(sum / 9.0 + logs[i]);
+    }
+    Shift separate = separate_shift(base_means, candidate_means);
+    for (auto [given, drift] : {std::pair{false, default_sweep_drift_percent}, std::pair{true, 5.0}}) {
+        CompareOptions options = options_with(10.0, 5.0);
+        options.drift_given = given;
+        const OverallLine &apart =
+            compare_separate({separate_file("a", base_cells), separate_file("b", candidate_cells)}, options)
+                .overall.at(0);
+        EXPECT_NEAR(apart.interval.low, std::exp(separate.low) / (1.0 + drift / 100.0), 1e-12) << drift;
+        EXPECT_NEAR(apart.interval.high, std::exp(separate.high) * (1.0 + drift / 100.0), 1e-12) << drift;
+        EXPECT_EQ(apart.drift_percent, drift);
+    }
 }
 
 // The overall line: one cell keeps its interval, two like cells narrow it

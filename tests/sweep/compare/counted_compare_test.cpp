@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "sweep/compare/compare.h"
+#include "sweep/compare/comparison_output.h"
 #include "sweep/compare/counted_compare.h"
 #include "sweep/error.h"
+#include "sweep/results/counted_cell.h"
 #include "sweep/files.h"
 #include "tests/support/history_support.h"
 
@@ -204,6 +206,55 @@ TEST(CountedCompare, SeparateSummariesUseTheCountedBandAndGate)
     sweep::Comparison same = sweep::compare_separate({a, b}, options);
     EXPECT_EQ(same.cells[0].verdict, sweep::Verdict::same);
     EXPECT_DOUBLE_EQ(same.cells[0].baseline_median, 500.0) << "the instructions' runs";
+}
+
+/*
+ * Each counted measure is judged against its own band: a cell 0.2 % apart
+ * is the same in l1_misses (band 0.5 %) and slower in data_reads (0.05 %),
+ * and the noise line names the measure's band; ll_misses has none, so its
+ * cells are shown with their ratio but not judged, unless --noise gives one.
+ */
+TEST(CountedCompare, EachMeasureIsJudgedAgainstItsOwnBand)
+{
+    struct Case {
+        const char *measure;
+        double band;
+        sweep::Verdict verdict;
+        const char *noise_line;
+    };
+    const Case cases[] = {
+        {"l1_misses", 0.5, sweep::Verdict::same, "Noise band: 0.5 % (the band of l1_misses, from A/A counts)"},
+        {"data_reads", 0.05, sweep::Verdict::slower,
+         "Noise band: 0.05 % (the band of data_reads, from A/A counts)"},
+        {"ll_misses", 0.0, sweep::Verdict::inconclusive, "Noise band: none measured for ll_misses"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(sweep::counted_noise_band(c.measure), c.band) << c.measure;
+        sweep::LabelledSummary a{"a", file_of(true)}, b{"b", file_of(true)};
+        sweep::CellOutcome base = counted_cell({1000, 1000}), slow = counted_cell({1002, 1002});
+        base.measures[c.measure] = {1000, 1000};
+        slow.measures[c.measure] = {1002, 1002};
+        base.cell = slow.cell = sweep::Cell{"system", "dummy", 640, 480, 16, 0, 1000};
+        a.summary.cells = {base};
+        b.summary.cells = {slow};
+        sweep::CompareOptions options;
+        options.measure = c.measure;
+        sweep::Comparison comparison = sweep::compare_separate({a, b}, options);
+        ASSERT_EQ(comparison.cells.size(), 1u);
+        const sweep::ComparedCell &cell = comparison.cells[0];
+        EXPECT_TRUE(cell.has_ratio) << c.measure;
+        EXPECT_EQ(cell.verdict, c.verdict) << c.measure << ": " << cell.reason;
+        EXPECT_NE(sweep::comparison_table(comparison).find(c.noise_line), std::string::npos)
+            << sweep::comparison_table(comparison);
+        EXPECT_EQ(comparison.overall.at(0).verdict, c.verdict) << c.measure;
+        if (c.band == 0.0) {
+            EXPECT_NE(cell.reason.find("not judged"), std::string::npos) << cell.reason;
+            EXPECT_TRUE(sweep::comparison_json(comparison)["noise_pct"].is_null());
+            options.noise_given = true;
+            options.noise_percent = 0.1;
+            EXPECT_EQ(sweep::compare_separate({a, b}, options).cells[0].verdict, sweep::Verdict::slower);
+        }
+    }
 }
 
 } // namespace

@@ -656,3 +656,47 @@ TEST(HistoryAdd, SaysWhenEntriesShareACommit)
     EXPECT_EQ(earlier.out.find("as entry"), earlier.out.rfind("as entry")) << earlier.out;
     EXPECT_EQ(sql_value(store, "SELECT commit_id FROM entries WHERE id = 4"), old_commit);
 }
+
+// Two counted cells over twelve entries, one of which steps twice in the
+// five of its six measures that scale with the work: show leads each cell
+// with estimated cycles in full and puts the other measures a line each
+// under their group; the page counts two steps, not ten change points.
+TEST(HistoryShow, LeadsWithTheGatedMeasureAndCountsAStepOncePerCell)
+{
+    TempDir dir;
+    for (int entry = 0; entry < 12; ++entry) {
+        double work = entry >= 9 ? 1.02 : entry >= 6 ? 1.01 : 1.0;
+        std::string sweep_dir = write_test_summary(dir, "s" + std::to_string(entry),
+                                                   {{1000, {70.0, 71.0}, "", {2e6 * work, 2e6 * work}},
+                                                    {100, {90.0, 91.0}, "", {1e6, 1e6}}},
+                                                   fmt::format("2026-04-{:02}T11:00:00.000Z", entry + 1));
+        ASSERT_EQ(run_history(dir, {"add", sweep_dir, "--store", "h.sqlite"}).exit_status, 0);
+    }
+    ProgramRun shown = run_history(dir, {"show", "--store", "h.sqlite"});
+    ASSERT_EQ(shown.exit_status, 0) << shown.err;
+    EXPECT_EQ(shown.out.rfind("History in h.sqlite: 12 entries, 2 steps in 1 cell.\n", 0), 0u) << shown.out;
+    std::vector<std::string> headers;
+    for (const std::string &line : lines_of(shown.out))
+        if (line.find(" / ") != std::string::npos)
+            headers.push_back(line.substr(0, line.find(" (")));
+    EXPECT_EQ(headers, (std::vector<std::string>{"system dummy 640x480 8bpp none 1000 / estimated_cycles",
+                                                 "system dummy 640x480 8bpp none 100 / estimated_cycles"}))
+        << shown.out;
+    EXPECT_NE(shown.out.find(
+                  "  counted:\n    instructions: newest 2040000.0, steps +1.000 % at 7, +0.990 % at 10\n"),
+              std::string::npos)
+        << shown.out;
+    ProgramRun asked = run_history(dir, {"show", "--store", "h.sqlite", "--measure", "instructions"});
+    EXPECT_NE(asked.out.find("system dummy 640x480 8bpp none 1000 / instructions ("), std::string::npos)
+        << asked.out;
+
+    ASSERT_EQ(run_history(dir, {"report", "--store", "h.sqlite", "-o", "page"}).exit_status, 0);
+    std::string page = sweep::read_file(dir.file("page/history.html"));
+    EXPECT_NE(page.find("2 steps in 1 cell (10 change points across their measures)"), std::string::npos)
+        << page.substr(page.find("class=\"lede\""), 200);
+    size_t rows = 0;
+    for (size_t at = page.find("<tbody>"); (at = page.find("<tr>", at + 1)) < page.find("</tbody>");)
+        ++rows;
+    EXPECT_EQ(rows, 2u);
+    EXPECT_NE(page.find("<td>estimated_cycles<br><small>with instructions +1.000 %"), std::string::npos);
+}

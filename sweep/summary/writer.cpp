@@ -1,6 +1,6 @@
-// Writing the model of a sweep as summary.json (compare/summary_reader.*
+// Writing the model of a sweep as summary.json (summary/reader.*
 // reads it back).
-#include "sweep/outputs/json_summary.h"
+#include "sweep/summary/writer.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Reading a sweep's summary.json back, strictly, into the model of the
 // sweep (SweepSummary): for compare and anything that redraws from a
 // summary.
-#include "sweep/compare/summary_reader.h"
+#include "sweep/summary/reader.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,7 +17,7 @@
 #include "sweep/cli/axes.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
-#include "sweep/outputs/json_summary.h"
+#include "sweep/summary/writer.h"
 #include "sweep/results/counted_cell.h"
 #include "sweep/results/measures.h"
 #include "sweep/text.h"

@@ -1,5 +1,5 @@
 // The sweep's summary.json: the typed model of a sweep (SweepSummary) as
-// JSON, written by the sweep; compare/summary_reader.h reads it back.
+// JSON, written by the sweep; summary/reader.h reads it back.
 #ifndef SPRITEBENCH_SWEEP_JSON_SUMMARY_H
 #define SPRITEBENCH_SWEEP_JSON_SUMMARY_H
 
