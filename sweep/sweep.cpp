@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@
 #include "sweep/run/cpus.h"
 #include "sweep/run/frame_log.h"
 #include "sweep/run/interrupts.h"
+#include "sweep/run/job_slots.h"
 #include "sweep/run/machine_watch.h"
 #include "sweep/run/parallel.h"
 #include "sweep/run/progress.h"
@@ -150,10 +152,12 @@ bool compares_anything(const std::vector<Cell> &cells)
     return false;
 }
 
-int remaining_runs_of(const std::vector<ScheduledRun> &schedule, size_t after, int cell)
+// The cell's runs from schedule[from] on. Runs started before are
+// reported when they end, however their cell fares meanwhile.
+int runs_of_cell_from(const std::vector<ScheduledRun> &schedule, size_t from, int cell)
 {
     int count = 0;
-    for (size_t i = after + 1; i < schedule.size(); ++i)
+    for (size_t i = from; i < schedule.size(); ++i)
         count += schedule[i].cell == cell ? 1 : 0;
     return count;
 }
@@ -204,12 +208,20 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
               SweepResults *results, RunState *state)
 {
     std::string csv_path = setup.output_dir + "/runs.csv";
+    int jobs = jobs_for(options);
+    // Counted runs take a slot of the pool of the sweeps on these cores,
+    // so that shards started together share them.
+    std::vector<int> cpus = allowed_cpus();
+    std::string pool = job_pool_for(cpus);
+    int slots = std::max(jobs, static_cast<int>(cpus.size()));
     std::vector<RunRecord> records(schedule.size());
     int started = static_cast<int>(results->runs.size());
+    size_t considered = 0; // runs started or skipped so far
     ParallelTasks tasks;
     tasks.count = schedule.size();
     tasks.stop = interrupt_requested;
     tasks.wanted = [&](size_t i) {
+        considered = i + 1;
         if (state->cell_stopped[static_cast<size_t>(schedule[i].cell)])
             return false;
         records[i].order = started++;
@@ -228,6 +240,19 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
             probe.frame_log = frame_log_path(setup, record.order);
         RunRequest request = request_for(options, setup, cell, probe);
         if (options.counted.enabled) {
+            JobSlot slot;
+            try {
+                slot = take_job_slot(pool, slots, estimated_run_cost(cell), interrupt_requested);
+            } catch (const Error &error) {
+                record.result.outcome = RunOutcome::failed;
+                record.result.reason = error.what();
+                return;
+            }
+            if (!slot.held()) {
+                record.result.outcome = RunOutcome::interrupted;
+                record.result.reason = "interrupted";
+                return;
+            }
             run_counted(options, setup, request, cell, scheduled, &record);
             return;
         }
@@ -248,7 +273,7 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
         if (!state->cell_stopped[cell_index] &&
             cell_stops(state->completed[cell_index], state->failures[cell_index])) {
             state->cell_stopped[cell_index] = true;
-            state->progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
+            state->progress.total_runs -= runs_of_cell_from(schedule, considered, scheduled.cell);
         }
         report_progress(&state->progress, scheduled, cell, result);
         try {
@@ -258,7 +283,7 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
             throw;
         }
     };
-    run_in_parallel(jobs_for(options), tasks);
+    run_in_parallel(jobs, tasks);
 }
 
 /*
@@ -273,6 +298,12 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
     std::vector<ScheduledRun> schedule = make_schedule(groups, options.warmups, options.runs, options.sequential,
                                                        options.seed);
     size_t cells = results->cells.size();
+    if (options.counted.enabled && !options.sequential) {
+        std::vector<double> costs;
+        for (const Cell &cell : results->cells)
+            costs.push_back(estimated_run_cost(cell));
+        schedule = longest_first(schedule, costs);
+    }
     RunState state{start_progress(isatty(2) != 0, static_cast<int>(schedule.size()), static_cast<int>(cells),
                                   options.warmups, options.runs),
                    std::vector<bool>(cells, false), std::vector<int>(cells, 0), std::vector<int>(cells, 0)};
@@ -286,9 +317,10 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
         auto run_round = [&] {
             std::vector<ScheduledRun> more = make_schedule(groups, 0, 1, false,
                                                            options.seed + static_cast<std::uint64_t>(round));
-            for (ScheduledRun &run : more)
+            for (ScheduledRun &run : more) {
                 run.index = round;
-            state.progress.total_runs += static_cast<int>(more.size());
+                state.progress.total_runs += state.cell_stopped[static_cast<size_t>(run.cell)] ? 0 : 1;
+            }
             ++state.progress.runs;
             run_runs(more, options, setup, results, &state);
             finish_progress(state.progress);
@@ -303,6 +335,10 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
         if (!end.done)
             results->until_warning = end.line;
     }
+    // The jobs a counted sweep records are those it ran with: on the cores
+    // it was pinned to, which its context was taken before.
+    if (results->context.counted)
+        results->context.counted->jobs = jobs_for(options);
 }
 
 SweepContext sweep_context(const SweepOptions &options, const SweepSetup &setup, const XvfbServer &xvfb)
@@ -346,9 +382,6 @@ SweepResults planned_results(const SweepOptions &options, const SweepSetup &setu
     for (const Runtime &runtime : setup.runtimes)
         axes.of(AxisId::runtime).push_back(runtime.name);
     results.cells = cells_of_shard(build_cells(axes), options.shard);
-    if (results.cells.empty())
-        throw Error("shard " + std::to_string(options.shard.index) + "/" + std::to_string(options.shard.count) +
-                    " holds no cell: the plan has fewer configurations than shards");
     return results;
 }
 
@@ -386,10 +419,17 @@ int run_sweep(const SweepOptions &options)
 {
     SweepSetup setup = check_setup(options);
     SweepResults results = planned_results(options, setup);
-    if (options.until_percent > 0.0 && !compares_anything(results.cells))
+    // A CI matrix may be wider than the plan: such a shard is no failure,
+    // and its empty result joins the others in merge.
+    if (results.cells.empty())
+        std::fprintf(stderr,
+                     "spritebench-sweep: shard %d/%d holds no cell (the plan has fewer configurations than "
+                     "shards): it writes an empty result, which merge joins with the other shards\n",
+                     options.shard.index, options.shard.count);
+    else if (options.until_percent > 0.0 && !compares_anything(results.cells))
         throw Error("--until adds rounds until the sweep's comparisons are decided, and this matrix compares "
                     "nothing: give two benchmarks, images or runtimes");
-    prepare_output_dir(setup.output_dir, options.force, "sweep", is_sweep_output);
+    prepare_output_dir(setup.output_dir, options.force, "sweep", is_sweep_output, files_read(setup));
     write_runs_csv(setup.output_dir + "/runs.csv", results);
     std::error_code error;
     if (options.frame_times && !fs::create_directories(setup.output_dir + "/" + frame_times_dir, error) && error)

@@ -31,11 +31,12 @@ HistoryView read_view(const HistoryOptions &options, const DetectionSettings &se
     // which the machine's drift between sweeps does not move.
     bool paired = std::any_of(all.begin(), all.end(), [](const Series &one) { return one.paired; });
     for (Series &series : all) {
-        if (gate && options.measure.empty() &&
-            (series.measure != gated_measure(series) || (paired && !series.paired)))
+        bool gated = series.measure == gated_measure(series) && (!paired || series.paired);
+        if (gate && options.measure.empty() && !gated)
             continue;
         AnalysedSeries analysed;
         analysed.detection = detect_change_points(series, settings);
+        analysed.gated = gated;
         analysed.series = std::move(series);
         view.series.push_back(std::move(analysed));
     }
@@ -54,6 +55,8 @@ int check(const HistoryOptions &options, std::ostream &out)
     for (const AnalysedSeries &analysed : view.series)
         series.push_back(analysed.series);
     GateResult result = check_newest(series, view.entries.size(), detection, settings);
+    if (result.first_entries && options.pass_first_entries)
+        result.status = gate_passed;
     out << gate_text(view, result, options.fail_if_slower_percent);
     return result.status;
 }
@@ -149,6 +152,12 @@ int run_history(const HistoryOptions &options, std::ostream &out)
         out << history_text(read_view(options, DetectionSettings(), false));
         return 0;
     case HistoryAction::export_files: {
+        std::vector<NamedPath> outputs;
+        if (!options.json_path.empty())
+            outputs.push_back({"--json", options.json_path});
+        if (!options.csv_path.empty())
+            outputs.push_back({"--csv", options.csv_path});
+        check_outputs_apart("history export", {{"the store", options.store}}, outputs);
         HistoryView view = read_view(options, DetectionSettings(), false);
         if (!options.json_path.empty())
             write_file_atomically(options.json_path, json_text(history_json(view)));
@@ -157,12 +166,13 @@ int run_history(const HistoryOptions &options, std::ostream &out)
         return 0;
     }
     case HistoryAction::report: {
+        std::string page = options.output_dir + "/history.html";
+        check_outputs_apart("history report", {{"the store", options.store}}, {{"the page", page}});
         HistoryView view = read_view(options, DetectionSettings(), false);
         std::error_code error;
         std::filesystem::create_directories(options.output_dir, error);
         if (error)
             throw Error("cannot make " + options.output_dir + ": " + error.message());
-        std::string page = options.output_dir + "/history.html";
         write_file_atomically(page, history_page(view));
         out << escape_unprintable("Output: " + page) << "\n";
         return 0;

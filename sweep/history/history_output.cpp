@@ -14,6 +14,39 @@
 
 namespace sweep {
 
+std::vector<std::size_t> shown_points(const AnalysedSeries &analysed)
+{
+    const std::vector<SeriesPoint> &points = analysed.series.points;
+    std::size_t n = points.size();
+    std::vector<bool> shown(n, n <= whole_series_points);
+    auto show = [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < std::min(last, n); ++i)
+            shown[i] = true;
+    };
+    show(0, 3);
+    show(n > 10 ? n - 10 : 0, n);
+    for (const ChangePoint &change : analysed.detection.change_points)
+        show(change.point > 2 ? change.point - 2 : 0, change.point + 2);
+    auto log_of = [](double value) { return std::log(std::max(value, 1e-300)); };
+    for (const Segment &segment : analysed.detection.segments) {
+        std::vector<double> deviations;
+        for (std::size_t i = segment.begin; i < segment.end && i < n; ++i)
+            deviations.push_back(std::fabs(log_of(points[i].value) - log_of(segment.level)));
+        std::vector<double> sorted = deviations;
+        std::sort(sorted.begin(), sorted.end());
+        double spread = sorted.empty() ? 0.0 : 1.4826 * sorted[sorted.size() / 2];
+        for (std::size_t k = 0; k < deviations.size(); ++k)
+            if (spread > 0.0 && deviations[k] > 4.0 * spread)
+                shown[segment.begin + k] = true;
+    }
+    std::vector<std::size_t> indexes;
+    for (std::size_t i = 0; i < n; ++i)
+        if (shown[i])
+            indexes.push_back(i);
+    return indexes;
+}
+
+
 std::string entry_date(const StoredEntry &entry)
 {
     return entry.commit.time.empty() ? entry.started : entry.commit.time;
@@ -133,7 +166,13 @@ std::string series_text(const HistoryView &view, const AnalysedSeries &analysed)
                            series.started_anew);
     out += fmt::format("  {:>5}  {:<12}  {:<24}  {:<16}  {:>14}  {}\n", "entry", "commit", "date", "label",
                        "value", "interval");
-    for (const SeriesPoint &point : series.points) {
+    std::size_t next = 0;
+    for (std::size_t index : shown_points(analysed)) {
+        if (index > next)
+            out += fmt::format("  {:>5}  ({} entries between; history export --csv has every one)\n", "...",
+                               index - next);
+        next = index + 1;
+        const SeriesPoint &point = series.points[index];
         const StoredEntry &entry = view.entries[point.entry];
         out += fmt::format("  {:>5}  {:<12}  {:<24}  {:<16}  {:>14}  {}\n", point.entry + 1, commit_text(entry),
                            entry_date(entry), entry.label, value_text_of(point.value, series.counted),
@@ -339,6 +378,18 @@ std::string gate_text(const HistoryView &view, const GateResult &result, double 
         anew += fmt::format("The newest entry starts series anew ({}): values measured another way are not "
                             "judged against earlier ones.\n",
                             series.started_anew);
+    }
+    if (result.judged.empty() && result.first_entries) {
+        GateSettings gate;
+        std::string why = fmt::format("every series of the newest entry is still too short (the gate needs {} "
+                                      "earlier entries of a wall-clock cell, {} of a counted one; {} entries in "
+                                      "{})",
+                                      gate.wall_clock_segment, gate.counted_segment, view.entries.size(),
+                                      view.store);
+        return terminal_text(anew + (result.status == gate_passed
+                                         ? "Nothing judged: " + why + "; passing, as --pass-first-entries asks.\n"
+                                         : "Too little to judge: " + why +
+                                               "; --pass-first-entries passes a new store's first entries.\n"));
     }
     if (result.judged.empty())
         return terminal_text(anew + fmt::format("Too little to judge: no cell of the newest entry has a segment "

@@ -3,6 +3,7 @@
 #ifndef SPRITEBENCH_SWEEP_HISTORY_OUTPUT_H
 #define SPRITEBENCH_SWEEP_HISTORY_OUTPUT_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace sweep {
 struct AnalysedSeries {
     Series series;
     Detection detection;
+    bool gated = true; // the measure history check judges in its cell
 };
 
 struct HistoryView {
@@ -25,6 +27,19 @@ struct HistoryView {
     std::vector<AnalysedSeries> series;
     bool measure_asked = false; // --measure named the one shown: every series in full
 };
+
+// Series up to this long are shown whole; longer ones by the entries that
+// tell their story (shown_points).
+constexpr std::size_t whole_series_points = 60;
+
+/*
+ * The points of a long series worth a row: the first few and the last
+ * ten, two either side of every change point, and every outlier (further
+ * from its segment's level than four robust standard deviations of the
+ * segment); every point of a series of up to whole_series_points.
+ * Ascending indexes into the series' points.
+ */
+std::vector<std::size_t> shown_points(const AnalysedSeries &analysed);
 
 // The measure the gate takes in a series' cell: estimated cycles for
 // counted values, the ratio to a reference where sweeps were paired with

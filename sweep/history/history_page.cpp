@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "sweep/outputs/html_page.h"
 #include "sweep/outputs/html_text.h"
@@ -58,6 +59,9 @@ std::string change_row(const HistoryView &view, const Step &step)
 
 } // namespace
 
+// The marks a trend plot draws at the most, about one per two pixels.
+constexpr size_t most_marks = 300;
+
 std::string trend_svg(const HistoryView &view, const AnalysedSeries &analysed, const std::string &title)
 {
     const Series &series = analysed.series;
@@ -103,11 +107,39 @@ std::string trend_svg(const HistoryView &view, const AnalysedSeries &analysed, c
         svg.line(from - 3, y_of(segment.level), to + 3, y_of(segment.level),
                  fmt::format("stroke=\"{}\" stroke-width=\"2\"", level_colour));
     }
-    for (const SeriesPoint &point : series.points) {
-        double x = x_of(static_cast<double>(point.entry));
-        svg.line(x, y_of(point.low), x, y_of(point.high),
+    auto draw_point = [&](double entry, double value, double point_low, double point_high) {
+        double x = x_of(entry);
+        svg.line(x, y_of(point_low), x, y_of(point_high),
                  fmt::format("stroke=\"{}\" stroke-width=\"1\"", point_colour));
-        svg.marker(Marker::circle, x, y_of(point.value), 2.8, point_colour, true);
+        svg.marker(Marker::circle, x, y_of(value), 2.8, point_colour, true);
+    };
+    // A long series is thinned to a mark per few entries (their median, the
+    // widest of their intervals); the points around change points and the
+    // outliers are drawn as they are.
+    size_t per_mark = (series.points.size() + most_marks - 1) / most_marks;
+    if (per_mark > 1) {
+        for (size_t first = 0; first < series.points.size(); first += per_mark) {
+            size_t last = std::min(first + per_mark, series.points.size());
+            std::vector<double> values;
+            double group_low = series.points[first].low, group_high = series.points[first].high;
+            for (size_t i = first; i < last; ++i) {
+                values.push_back(series.points[i].value);
+                group_low = std::min(group_low, series.points[i].low);
+                group_high = std::max(group_high, series.points[i].high);
+            }
+            std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
+                             values.end());
+            double middle = static_cast<double>(series.points[first].entry + series.points[last - 1].entry) / 2.0;
+            draw_point(middle, values[values.size() / 2], group_low, group_high);
+        }
+    }
+    for (size_t index : per_mark > 1 ? shown_points(analysed) : std::vector<size_t>()) {
+        const SeriesPoint &point = series.points[index];
+        draw_point(static_cast<double>(point.entry), point.value, point.low, point.high);
+    }
+    if (per_mark <= 1) {
+        for (const SeriesPoint &point : series.points)
+            draw_point(static_cast<double>(point.entry), point.value, point.low, point.high);
     }
     // Labels of change points step down a line each, so that close ones
     // do not overlap.
@@ -175,7 +207,25 @@ std::string history_page(const HistoryView &view)
             "segments' entries.</p>\n";
 
     body += "<h2>Series</h2>\n";
+    // In a long history the measures the gate does not judge are drawn on
+    // request only: a page of every plot of every measure grows past what
+    // a browser opens at ease.
+    std::vector<std::string> not_drawn;
     for (const AnalysedSeries &series : view.series) {
+        if (!series.gated && !view.measure_asked && series.series.points.size() > whole_series_points)
+            not_drawn.push_back(series.series.measure);
+    }
+    std::sort(not_drawn.begin(), not_drawn.end());
+    not_drawn.erase(std::unique(not_drawn.begin(), not_drawn.end()), not_drawn.end());
+    if (!not_drawn.empty())
+        body += "<p>" +
+                html_escape(fmt::format("Not drawn here, in series of more than {} entries: {} (history report "
+                                        "--measure NAME draws one; their change points are in the table above).",
+                                        whole_series_points, fmt::join(not_drawn, ", "))) +
+                "</p>\n";
+    for (const AnalysedSeries &series : view.series) {
+        if (!series.gated && !view.measure_asked && series.series.points.size() > whole_series_points)
+            continue;
         std::string title = series.series.cell + " / " + series.series.measure;
         std::string caption = html_escape(fmt::format(
             "{} ({}, {}), {} entries; points are each entry's value with its interval, the orange lines the "

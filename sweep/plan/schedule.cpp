@@ -76,4 +76,22 @@ std::vector<ScheduledRun> make_schedule(const std::vector<int> &groups, int warm
     return schedule;
 }
 
+double estimated_run_cost(const Cell &cell)
+{
+    double bytes_per_pixel = std::max(1, (cell.depth + 7) / 8);
+    double pixels = static_cast<double>(cell.width) * static_cast<double>(cell.height) / 32.0 +
+                    1024.0 * static_cast<double>(std::max(cell.sprites, 0));
+    return 1024.0 * 1000.0 + pixels * bytes_per_pixel;
+}
+
+std::vector<ScheduledRun> longest_first(const std::vector<ScheduledRun> &schedule,
+                                        const std::vector<double> &cost_of_cell)
+{
+    std::vector<ScheduledRun> ordered = schedule;
+    std::stable_sort(ordered.begin(), ordered.end(), [&](const ScheduledRun &a, const ScheduledRun &b) {
+        return cost_of_cell[static_cast<size_t>(a.cell)] > cost_of_cell[static_cast<size_t>(b.cell)];
+    });
+    return ordered;
+}
+
 } // namespace sweep

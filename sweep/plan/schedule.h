@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sweep/cli/axes.h"
+
 namespace sweep {
 
 struct ScheduledRun {
@@ -33,6 +35,23 @@ std::vector<ScheduledRun> make_schedule(int cells, int warmups, int runs, bool s
  */
 std::vector<ScheduledRun> make_schedule(const std::vector<int> &groups, int warmups, int runs, bool sequential,
                                         std::uint64_t seed);
+
+/*
+ * What a counted run of the cell costs, in arbitrary units, before any has
+ * run: its frames' work grows with the sprites drawn and the screen
+ * cleared, times the bytes of a pixel at the cell's depth, beside a fixed
+ * part for valgrind's start-up. Only the order of the costs matters.
+ */
+double estimated_run_cost(const Cell &cell);
+
+/*
+ * The schedule reordered longest run first, each cell's runs keeping their
+ * order (warm-ups before measured runs): runs side by side then end
+ * together, where in plan order the longest may start last. Counts do not
+ * depend on the order runs go in, so counted sweeps take this one.
+ */
+std::vector<ScheduledRun> longest_first(const std::vector<ScheduledRun> &schedule,
+                                        const std::vector<double> &cost_of_cell);
 
 } // namespace sweep
 

@@ -113,6 +113,27 @@ TEST(Schedule, SeedDecidesTheOrder)
               std::vector<int>(cells.begin() + 8, cells.begin() + 16));
 }
 
+// Counted sweeps run the longest first, so that the runs side by side end
+// together; each cell's runs keep their order, warm-ups first.
+TEST(Schedule, LongestFirstByTheEstimateEachCellInItsOrder)
+{
+    std::vector<Cell> cells = {{"system", "dummy", 640, 480, 8, 0, 100},
+                               {"system", "dummy", 640, 480, 32, 0, 10000},
+                               {"compat", "dummy", 640, 480, 8, 0, 10000},
+                               {"system", "dummy", 640, 480, 32, 0, 1000}};
+    std::vector<double> costs;
+    for (const Cell &cell : cells)
+        costs.push_back(estimated_run_cost(cell));
+    std::vector<ScheduledRun> schedule = longest_first(make_schedule(4, 1, 3, false, 7), costs);
+    const int longest_first_cells[] = {1, 2, 3, 0};
+    ASSERT_EQ(schedule.size(), 16u);
+    for (size_t i = 0; i < schedule.size(); ++i) {
+        EXPECT_EQ(schedule[i].cell, longest_first_cells[i / 4]) << i;
+        EXPECT_EQ(schedule[i].warmup, i % 4 == 0) << i;
+        EXPECT_EQ(schedule[i].index, i % 4 == 0 ? 0 : static_cast<int>(i % 4) - 1) << i;
+    }
+}
+
 TEST(Schedule, SequentialRunsCellAfterCell)
 {
     std::vector<ScheduledRun> schedule = make_schedule(2, 1, 2, true, 0);
