@@ -90,11 +90,11 @@ _spritebench_sweep()
         esac
         local options="-h --help"
         case $action in
-            add) options="-h --help --store --commit --label --reference --check --fail-if-slower --drift" ;;
+            add) options="-h --help --store --commit --label --reference --check --fail-if-slower --drift --pass-first-entries" ;;
             show) options="-h --help --store --cell --measure" ;;
             export) options="-h --help --store --cell --measure --json --csv" ;;
             report) options="-h --help --store --cell --measure -o --output" ;;
-            check) options="-h --help --store --cell --measure --fail-if-slower --drift" ;;
+            check) options="-h --help --store --cell --measure --fail-if-slower --drift --pass-first-entries" ;;
         esac
         if [[ $current == -* ]]; then
             COMPREPLY=($(compgen -W "$options" -- "$current"))

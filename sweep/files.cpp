@@ -293,6 +293,53 @@ bool same_file(const std::string &a, const std::string &b)
     return error ? a == b : left == right;
 }
 
+namespace {
+
+// Whether inner lies below outer: some directory above inner, as it
+// resolves, is the file outer.
+bool lies_inside(const std::string &inner, const std::string &outer)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path path = fs::weakly_canonical(fs::absolute(inner, error), error);
+    if (error)
+        return false;
+    while (path.has_relative_path()) {
+        path = path.parent_path();
+        if (same_file(path.string(), outer))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void check_outputs_apart(const std::string &reader, const std::vector<NamedPath> &inputs,
+                         const std::vector<NamedPath> &outputs)
+{
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const NamedPath &output = outputs[i];
+        for (const NamedPath &input : inputs) {
+            std::string relation, rule;
+            if (same_file(output.path, input.path)) {
+                relation = "is";
+                rule = "replaces";
+            } else if (lies_inside(output.path, input.path))
+                relation = rule = "lies inside";
+            else if (lies_inside(input.path, output.path))
+                relation = rule = "holds";
+            else
+                continue;
+            throw Error(output.name + " " + output.path + " " + relation + " " + input.name + " " + input.path +
+                        " that " + reader + " reads: an output never " + rule + " an input");
+        }
+        for (size_t j = 0; j < i; ++j)
+            if (same_file(output.path, outputs[j].path))
+                throw Error(outputs[j].name + " and " + output.name + " name one file, " + output.path +
+                            ": give each output a file of its own");
+    }
+}
+
 bool on_path(const std::string &program)
 {
     const char *path = std::getenv("PATH");

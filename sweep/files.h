@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace sweep {
 
@@ -62,6 +63,25 @@ bool append_to_file(const std::string &path, const std::string &content);
 // Whether the two paths name one file: the same file where they exist, the
 // same place (links followed) where they do not yet.
 bool same_file(const std::string &a, const std::string &b);
+
+// A file or directory a command reads or writes, with the words that name
+// it in a message: an input's kind ("the summary"), an output's option
+// ("--json").
+struct NamedPath {
+    std::string name;
+    std::string path;
+};
+
+/*
+ * Refuses, before anything is written or removed, an output that is one of
+ * the inputs, lies inside one or holds one, and two outputs that are one
+ * file: writing would destroy what the command reads, and of two outputs in
+ * one file only the last would stay. Status 2, one line naming both and
+ * the reader ("compare", "merge"). Paths are compared as same_file does,
+ * and every directory above one path against the other.
+ */
+void check_outputs_apart(const std::string &reader, const std::vector<NamedPath> &inputs,
+                         const std::vector<NamedPath> &outputs);
 
 // Whether an executable of that name is in one of PATH's directories.
 bool on_path(const std::string &program);

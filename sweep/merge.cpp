@@ -162,12 +162,16 @@ void copy_tree(const fs::path &from, const fs::path &to)
 int run_merge(const MergeOptions &options)
 {
     std::vector<ShardOutput> shards;
+    std::vector<NamedPath> inputs;
     for (const std::string &dir : options.inputs) {
         std::error_code error;
         if (!fs::is_directory(dir, error))
             throw Error("\"" + dir + "\" is not a sweep's output directory");
         shards.push_back({dir, read_summary(dir + "/summary.json")});
+        inputs.push_back({"the shard", dir});
     }
+    // Checked before anything is written or, with --force, removed.
+    check_outputs_apart("merge", inputs, {{"-o", options.output_dir}});
     check_one_plan(shards);
 
     // The cells, each once, in the plan's order.
@@ -227,7 +231,7 @@ int run_merge(const MergeOptions &options)
     for (const std::string &note : notes)
         context.warnings.push_back(note);
 
-    prepare_output_dir(options.output_dir, options.force, "sweep", is_sweep_output);
+    prepare_output_dir(options.output_dir, options.force, "sweep", is_sweep_output, inputs);
     write_file_atomically(options.output_dir + "/runs.csv", joined_runs(shards, number_of));
     for (const ShardOutput &shard : shards) {
         copy_tree(fs::path(shard.dir) / callgrind_dir_name, fs::path(options.output_dir) / callgrind_dir_name);

@@ -18,6 +18,7 @@
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/outputs/csv_output.h"
+#include "sweep/summary/schema.h"
 #include "sweep/summary/writer.h"
 #include "sweep/outputs/markdown_output.h"
 #include "sweep/outputs/output_dir.h"
@@ -71,19 +72,9 @@ void add_options_context(SweepContext *context, const SweepOptions &options)
         if (row.context_key)
             context->axis_values.push_back({row.context_key, options.axes.of(row.id)});
     }
-    context->command_line = options.command_line;
+    copy_settings(options, context);
     context->environment = options.environment;
-    context->seed = options.seed;
-    context->sequential = options.sequential;
-    context->run_seconds = options.run_seconds;
-    context->warmups = options.warmups;
-    context->runs = options.runs;
-    context->timeout_seconds = options.timeout_seconds;
-    context->frame_times = options.frame_times;
     context->trace = trace_choice_text(options.trace);
-    context->stutter_ms = options.stutter_ms;
-    context->placement_seed = options.placement_seed;
-    context->frames = options.frames;
     context->shard_index = options.shard.index;
     context->shard_count = options.shard.count;
     if (options.counted.enabled) {
@@ -152,10 +143,12 @@ bool compares_anything(const std::vector<Cell> &cells)
     return false;
 }
 
-int remaining_runs_of(const std::vector<ScheduledRun> &schedule, size_t after, int cell)
+// The cell's runs from schedule[from] on. Runs started before are
+// reported when they end, however their cell fares meanwhile.
+int runs_of_cell_from(const std::vector<ScheduledRun> &schedule, size_t from, int cell)
 {
     int count = 0;
-    for (size_t i = after + 1; i < schedule.size(); ++i)
+    for (size_t i = from; i < schedule.size(); ++i)
         count += schedule[i].cell == cell ? 1 : 0;
     return count;
 }
@@ -214,10 +207,12 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
     int slots = std::max(jobs, static_cast<int>(cpus.size()));
     std::vector<RunRecord> records(schedule.size());
     int started = static_cast<int>(results->runs.size());
+    size_t considered = 0; // runs started or skipped so far
     ParallelTasks tasks;
     tasks.count = schedule.size();
     tasks.stop = interrupt_requested;
     tasks.wanted = [&](size_t i) {
+        considered = i + 1;
         if (state->cell_stopped[static_cast<size_t>(schedule[i].cell)])
             return false;
         records[i].order = started++;
@@ -269,7 +264,7 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
         if (!state->cell_stopped[cell_index] &&
             cell_stops(state->completed[cell_index], state->failures[cell_index])) {
             state->cell_stopped[cell_index] = true;
-            state->progress.total_runs -= remaining_runs_of(schedule, i, scheduled.cell);
+            state->progress.total_runs -= runs_of_cell_from(schedule, considered, scheduled.cell);
         }
         report_progress(&state->progress, scheduled, cell, result);
         try {
@@ -313,9 +308,10 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
         auto run_round = [&] {
             std::vector<ScheduledRun> more = make_schedule(groups, 0, 1, false,
                                                            options.seed + static_cast<std::uint64_t>(round));
-            for (ScheduledRun &run : more)
+            for (ScheduledRun &run : more) {
                 run.index = round;
-            state.progress.total_runs += static_cast<int>(more.size());
+                state.progress.total_runs += state.cell_stopped[static_cast<size_t>(run.cell)] ? 0 : 1;
+            }
             ++state.progress.runs;
             run_runs(more, options, setup, results, &state);
             finish_progress(state.progress);
@@ -377,9 +373,6 @@ SweepResults planned_results(const SweepOptions &options, const SweepSetup &setu
     for (const Runtime &runtime : setup.runtimes)
         axes.of(AxisId::runtime).push_back(runtime.name);
     results.cells = cells_of_shard(build_cells(axes), options.shard);
-    if (results.cells.empty())
-        throw Error("shard " + std::to_string(options.shard.index) + "/" + std::to_string(options.shard.count) +
-                    " holds no cell: the plan has fewer configurations than shards");
     return results;
 }
 
@@ -417,10 +410,17 @@ int run_sweep(const SweepOptions &options)
 {
     SweepSetup setup = check_setup(options);
     SweepResults results = planned_results(options, setup);
-    if (options.until_percent > 0.0 && !compares_anything(results.cells))
+    // A CI matrix may be wider than the plan: such a shard is no failure,
+    // and its empty result joins the others in merge.
+    if (results.cells.empty())
+        std::fprintf(stderr,
+                     "spritebench-sweep: shard %d/%d holds no cell (the plan has fewer configurations than "
+                     "shards): it writes an empty result, which merge joins with the other shards\n",
+                     options.shard.index, options.shard.count);
+    else if (options.until_percent > 0.0 && !compares_anything(results.cells))
         throw Error("--until adds rounds until the sweep's comparisons are decided, and this matrix compares "
                     "nothing: give two benchmarks, images or runtimes");
-    prepare_output_dir(setup.output_dir, options.force, "sweep", is_sweep_output);
+    prepare_output_dir(setup.output_dir, options.force, "sweep", is_sweep_output, files_read(setup));
     write_runs_csv(setup.output_dir + "/runs.csv", results);
     std::error_code error;
     if (options.frame_times && !fs::create_directories(setup.output_dir + "/" + frame_times_dir, error) && error)

@@ -600,6 +600,9 @@ HistoryCommands add_history_command(CLI::App &app, HistoryOptions &history)
             ->add_option("--drift", history.drift_percent,
                          "Wall-clock: how far one sweep may stray from its level at the least")
             ->type_name("PCT");
+        command->add_flag("--pass-first-entries", history.pass_first_entries,
+                          "Exit 0, not 2, when nothing can be judged only because every series of the newest "
+                          "entry is still too short (a new store's first entries)");
     };
     CLI::App *add = action("add", "Adds sweeps (their summary.json or directory) to the store",
                            HistoryAction::add);

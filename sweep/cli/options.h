@@ -179,6 +179,7 @@ struct HistoryOptions {
     double fail_if_slower_percent = 0.0;
     bool drift_given = false;
     double drift_percent = 0.0;
+    bool pass_first_entries = false; // check: 0, not 2, while every series is too short to judge
 };
 
 // The shortest run time the sweep accepts, in seconds. The benchmark

@@ -541,31 +541,19 @@ Comparison start_comparison(const CompareOptions &options, bool paired, bool cou
     return comparison;
 }
 
-/*
- * An output never replaces an input or another output: `--html in1.json`
- * would leave the next comparison nothing to read, and two outputs in one
- * file would leave only the last.
- */
+// An output never replaces a summary compare reads (`--html in1.json`) or
+// another output.
 void check_outputs(const CompareOptions &options, const std::vector<LabelledSummary> &files)
 {
-    std::vector<std::pair<const char *, std::string>> outputs;
+    std::vector<NamedPath> inputs, outputs;
+    for (const LabelledSummary &file : files)
+        inputs.push_back({"the summary", file.summary.path});
     for (auto [name, path] :
          {std::pair{"--json", &options.json_path}, std::pair{"--markdown", &options.markdown_path},
           std::pair{"--html", &options.html_path}})
         if (!path->empty())
             outputs.push_back({name, *path});
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        const auto &[name, path] = outputs[i];
-        for (const LabelledSummary &file : files)
-            if (same_file(path, file.summary.path))
-                throw Error(fmt::format("{} {} is the summary {} that compare reads: an output never replaces "
-                                        "an input",
-                                        name, escape_unprintable(path), escape_unprintable(file.summary.path)));
-        for (size_t j = 0; j < i; ++j)
-            if (same_file(path, outputs[j].second))
-                throw Error(fmt::format("{} and {} name one file, {}: give each output a file of its own",
-                                        outputs[j].first, name, escape_unprintable(path)));
-    }
+    check_outputs_apart("compare", inputs, outputs);
 }
 
 } // namespace

@@ -22,6 +22,11 @@ double worsening(double value, double level, bool larger_is_better)
     return larger_is_better ? 1.0 - value / level : value / level - 1.0;
 }
 
+std::size_t entries_needed(const Series &series, const GateSettings &settings)
+{
+    return series.counted ? settings.counted_segment : settings.wall_clock_segment;
+}
+
 bool judge(const Series &series, const DetectionSettings &detection, const GateSettings &settings, GateCell *cell)
 {
     size_t n = series.points.size();
@@ -29,8 +34,7 @@ bool judge(const Series &series, const DetectionSettings &detection, const GateS
         return false;
     Detection before = detect_change_points(series, detection, n - 1);
     const Segment &segment = before.segments.back();
-    size_t needed = series.counted ? settings.counted_segment : settings.wall_clock_segment;
-    if (segment.end - segment.begin < needed)
+    if (segment.end - segment.begin < entries_needed(series, settings))
         return false;
     const SeriesPoint &newest = series.points.back();
     cell->cell = series.cell;
@@ -87,15 +91,21 @@ GateResult check_newest(const std::vector<Series> &series, std::size_t entry_cou
     GateResult result;
     if (entry_count == 0)
         return result;
+    std::size_t reaching = 0, young = 0;
     for (const Series &one : series) {
         if (one.points.empty() || one.points.back().entry != entry_count - 1)
             continue;
+        ++reaching;
+        if (one.points.size() - 1 < entries_needed(one, settings))
+            ++young;
         GateCell cell;
         if (judge(one, detection, settings, &cell))
             result.judged.push_back(cell);
     }
-    if (result.judged.empty())
+    if (result.judged.empty()) {
+        result.first_entries = reaching > 0 && young == reaching;
         return result;
+    }
     bool slower = std::any_of(result.judged.begin(), result.judged.end(),
                               [](const GateCell &c) { return c.slower; });
     result.status = slower ? gate_slower : gate_passed;

@@ -48,6 +48,10 @@ struct GateCell {
 struct GateResult {
     int status = gate_too_little;
     std::vector<GateCell> judged;
+    // Nothing was judged only because every series of the newest entry is
+    // shorter than the gate needs: a new store's first entries, or cells
+    // new in this one.
+    bool first_entries = false;
 };
 
 /*

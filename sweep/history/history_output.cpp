@@ -379,6 +379,18 @@ std::string gate_text(const HistoryView &view, const GateResult &result, double 
                             "judged against earlier ones.\n",
                             series.started_anew);
     }
+    if (result.judged.empty() && result.first_entries) {
+        GateSettings gate;
+        std::string why = fmt::format("every series of the newest entry is still too short (the gate needs {} "
+                                      "earlier entries of a wall-clock cell, {} of a counted one; {} entries in "
+                                      "{})",
+                                      gate.wall_clock_segment, gate.counted_segment, view.entries.size(),
+                                      view.store);
+        return terminal_text(anew + (result.status == gate_passed
+                                         ? "Nothing judged: " + why + "; passing, as --pass-first-entries asks.\n"
+                                         : "Too little to judge: " + why +
+                                               "; --pass-first-entries passes a new store's first entries.\n"));
+    }
     if (result.judged.empty())
         return terminal_text(anew + fmt::format("Too little to judge: no cell of the newest entry has a segment "
                                                 "of earlier entries before it ({} entries in {}).\n",

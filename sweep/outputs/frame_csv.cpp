@@ -23,6 +23,8 @@ std::string frame_times_csv(const FrameLog &log)
 
 int run_frames(const FramesOptions &options, std::ostream &out)
 {
+    if (!options.output.empty())
+        check_outputs_apart("frames", {{"the frame-time file", options.file}}, {{"-o", options.output}});
     std::string csv = frame_times_csv(read_frame_log(options.file));
     if (options.output.empty())
         out << csv;

@@ -11,7 +11,8 @@ namespace sweep {
 namespace fs = std::filesystem;
 
 void prepare_output_dir(const std::string &dir, bool force, const char *kind,
-                        const std::function<bool(const std::string &)> &is_own)
+                        const std::function<bool(const std::string &)> &is_own,
+                        const std::vector<NamedPath> &inputs)
 {
     std::error_code error;
     if (fs::exists(dir, error) && !fs::is_directory(dir, error))
@@ -22,15 +23,19 @@ void prepare_output_dir(const std::string &dir, bool force, const char *kind,
     if (error)
         throw Error("cannot read the output directory \"" + dir + "\": " + error.message());
     bool empty = true;
+    std::vector<NamedPath> own;
     for (const fs::directory_entry &entry : entries) {
         empty = false;
-        if (force && is_own(entry.path().filename().string()) &&
-            fs::remove_all(entry.path(), error) == static_cast<std::uintmax_t>(-1))
-            throw Error("cannot remove \"" + entry.path().string() + "\": " + error.message());
+        if (is_own(entry.path().filename().string()))
+            own.push_back({std::string("the earlier ") + kind + "'s", entry.path().string()});
     }
     if (!empty && !force)
         throw Error("output directory \"" + dir + "\" is not empty; give --force to replace an earlier " + kind +
                     "'s files there");
+    check_outputs_apart(std::string("the ") + kind, inputs, own);
+    for (const NamedPath &entry : own)
+        if (fs::remove_all(entry.path, error) == static_cast<std::uintmax_t>(-1))
+            throw Error("cannot remove \"" + entry.path + "\": " + error.message());
 }
 
 } // namespace sweep

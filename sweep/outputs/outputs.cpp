@@ -1,6 +1,8 @@
 // The list of the sweep's outputs.
 #include "sweep/outputs/outputs.h"
 
+#include <filesystem>
+
 #include "sweep/files.h"
 #include "sweep/outputs/csv_output.h"
 #include "sweep/outputs/frame_time_plot.h"
@@ -10,6 +12,8 @@
 #include "sweep/outputs/plot_output.h"
 
 namespace sweep {
+
+namespace fs = std::filesystem;
 
 const char *const frame_times_dir = "frame-times";
 const char *const callgrind_dir_name = "callgrind";
@@ -22,6 +26,17 @@ std::vector<std::string> names_of(const char *const *files)
     for (const char *const *file = files; *file; ++file)
         names.push_back(*file);
     return names;
+}
+
+// Whether a file whose name starts with prefix lies anywhere below dir: the
+// "Output:" line names the runs' files only where a run left one.
+bool holds_a_file(const std::string &dir, const std::string &prefix)
+{
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(dir, error), end; !error && entry != end; entry.increment(error))
+        if (entry->is_regular_file(error) && entry->path().filename().string().rfind(prefix, 0) == 0)
+            return true;
+    return false;
 }
 
 // A plot's files for the "Output:" line, or why there is none.
@@ -72,16 +87,18 @@ std::vector<OutputEntry> make_list()
              if (!summary.context.frame_times)
                  return OutputWritten{};
              OutputWritten written = plot_written(write_frame_time_plot(dir, summary), "frame-times");
-             written.files.insert(written.files.begin(), std::string(frame_times_dir) +
-                                                             "/run-NNNN.sbf (spritebench-sweep frames FILE: CSV)");
+             if (holds_a_file(dir + "/" + frame_times_dir, "run-"))
+                 written.files.insert(written.files.begin(),
+                                      std::string(frame_times_dir) +
+                                          "/run-NNNN.sbf (spritebench-sweep frames FILE: CSV)");
              return written;
          }},
         // The profile: the callgrind files are kept during the runs, the
         // summary and the report hold each cell's top functions.
         {"profile",
          {callgrind_dir_name},
-         [](const std::string &, const SweepResults &, const SweepSummary &summary) {
-             if (!summary.context.counted)
+         [](const std::string &dir, const SweepResults &, const SweepSummary &summary) {
+             if (!summary.context.counted || !holds_a_file(dir + "/" + callgrind_dir_name, "callgrind.out."))
                  return OutputWritten{};
              return OutputWritten{{std::string(callgrind_dir_name) +
                                    "/CELL/callgrind.out.run-N (KCachegrind, callgrind_annotate)"},

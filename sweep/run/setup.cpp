@@ -127,4 +127,19 @@ SweepSetup check_setup(const SweepOptions &options)
     return setup;
 }
 
+std::vector<NamedPath> files_read(const SweepSetup &setup)
+{
+    std::vector<NamedPath> files;
+    for (const Benchmark &benchmark : setup.benchmarks)
+        files.push_back({"the benchmark", benchmark.path});
+    for (const SpriteImage &image : setup.images)
+        files.push_back({"the image", image.path});
+    for (const Runtime &runtime : setup.runtimes)
+        if (!runtime.library_path.empty())
+            files.push_back({"the runtime library", runtime.library_path});
+    if (!setup.probe.empty())
+        files.push_back({"the probe", setup.probe});
+    return files;
+}
+
 } // namespace sweep

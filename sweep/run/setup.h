@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sweep/cli/options.h"
+#include "sweep/files.h"
 #include "sweep/run/benchmarks.h"
 #include "sweep/run/runtimes.h"
 
@@ -31,6 +32,9 @@ struct SweepSetup {
 // Checks the options' files, runtimes, drivers and cores before any run;
 // throws Error naming what is wrong.
 SweepSetup check_setup(const SweepOptions &options);
+
+// The files the runs read: benchmarks, images, runtime libraries, the probe.
+std::vector<NamedPath> files_read(const SweepSetup &setup);
 
 } // namespace sweep
 

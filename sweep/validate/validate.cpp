@@ -144,10 +144,13 @@ int run_validation(const ValidateOptions &options)
         directories.push_back(file_name_for(configuration_of(cells[i])));
     // With --force an earlier validation's files and configuration
     // directories go; anything else stays.
-    prepare_output_dir(setup.output_dir, options.sweep.force, "validation", [&](const std::string &name) {
-        return name == "validation.md" || name == "validation.json" ||
-               std::find(directories.begin(), directories.end(), name) != directories.end();
-    });
+    prepare_output_dir(
+        setup.output_dir, options.sweep.force, "validation",
+        [&](const std::string &name) {
+            return name == "validation.md" || name == "validation.json" ||
+                   std::find(directories.begin(), directories.end(), name) != directories.end();
+        },
+        files_read(setup));
 
     catch_interrupts();
     prepare_for_runs();

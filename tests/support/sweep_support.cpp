@@ -102,3 +102,21 @@ std::string fake_with_image(const TempDir &dir)
     write_file(dir.file("bench/icon.bmp"), "BM");
     return write_fake_benchmark(dir.file("bench/spritebench"));
 }
+
+std::string frame_log_bytes(std::uint64_t frames, const std::vector<unsigned char> &intervals)
+{
+    std::string bytes = "SBFRAMES";
+    auto put = [&bytes](std::uint64_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes += static_cast<char>(value >> (8 * i) & 0xff);
+    };
+    put(1, 4);
+    put(48, 4);
+    put(frames, 8);
+    put(intervals.size(), 8);
+    put(1000, 8);
+    put(1000 + 100 * (frames - 1), 8);
+    for (unsigned char interval : intervals)
+        bytes += static_cast<char>(interval);
+    return bytes;
+}

@@ -3,6 +3,7 @@
 #ifndef SPRITEBENCH_SWEEP_TESTS_SWEEP_SUPPORT_H
 #define SPRITEBENCH_SWEEP_TESTS_SWEEP_SUPPORT_H
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,5 +46,9 @@ std::string alt_runtime(const TempDir &dir);
 // The fake benchmark as DIR/bench/spritebench, with the sprite image beside
 // it where the sweep looks by default.
 std::string fake_with_image(const TempDir &dir);
+
+// A frame-time file as the probe writes it: the header's frame count, and
+// the given intervals (each under 128 ns, one byte of LEB128).
+std::string frame_log_bytes(std::uint64_t frames, const std::vector<unsigned char> &intervals);
 
 #endif

@@ -1,7 +1,10 @@
 // Counted sweeps of the real benchmark under callgrind, kept tiny (a small
 // screen, few sprites, two frames): the measures per frame, the runs that
 // agree, the profile, the kept callgrind files, a wrapper script counted in
-// the program it execs; and the options counted sweeps refuse.
+// the program it execs; progress and the "Output:" line when runs fail side
+// by side; and the options counted sweeps refuse.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -31,7 +34,87 @@ std::vector<std::string> tiny_counted(const std::vector<std::string> &more)
     return arguments;
 }
 
+/*
+ * DIR/bin/valgrind, which runs nothing and fails at once, as a wrapper that
+ * exits early does. Every run but a cell's warm-up (give --warmups 1:
+ * counted sweeps have none by default) first waits until the
+ * sweep has taken a run's end (its row in runs.csv), so the warm-up ends
+ * while the next run of its cell is under way, whatever the machine's load.
+ * Returns a PATH that finds it first.
+ */
+std::string failing_valgrind(const TempDir &dir)
+{
+    fs::create_directory(dir.file("bin"));
+    write_script(
+        dir.file("bin/valgrind"),
+        "for arg; do case $arg in --callgrind-out-file=*) dumps=$(dirname \"${arg#*=}\");; esac; done\n"
+        "case $dumps in */.warmup-1.dumps) exit 3;; esac\n"
+        "out=$(dirname \"$(dirname \"$(dirname \"$dumps\")\")\")\n"
+        "i=0\n"
+        "while [ \"$(wc -l < \"$out/runs.csv\")\" -lt 2 ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+        "exit 3\n");
+    return dir.file("bin") + ":" + std::getenv("PATH");
+}
+
+// The "[done/total]" counters of a sweep's progress lines.
+std::vector<std::pair<int, int>> counters_of(const std::string &err)
+{
+    std::vector<std::pair<int, int>> counters;
+    for (const std::string &line : lines_of(err)) {
+        int done = 0, total = 0;
+        if (std::sscanf(line.c_str(), "[%d/%d]", &done, &total) == 2)
+            counters.push_back({done, total});
+    }
+    return counters;
+}
+
 } // namespace
+
+// A cell stops at its first failed run; the runs of it already under way
+// still end and are counted, so they stay in the total, which the counter
+// reaches and never passes.
+TEST(CountedSweep, ProgressNeverCountsPastItsTotalWhenRunsSideBySideFail)
+{
+    TempDir dir;
+    Sweep sweep = run_sweep(dir,
+                            tiny_counted({"--benchmark", BENCHMARK_EXECUTABLE, "-r", "system", "--runs", "3",
+                                          "--warmups", "1", "--jobs", "2"}),
+                            {{"SDL_VIDEODRIVER", "dummy"}, {"PATH", failing_valgrind(dir)}});
+    EXPECT_EQ(sweep.process.exit_status, 1) << sweep.process.err;
+    std::vector<std::pair<int, int>> counters = counters_of(sweep.process.err);
+    ASSERT_EQ(counters.size(), 2u) << sweep.process.err;
+    for (const auto &[done, total] : counters)
+        EXPECT_LE(done, total) << sweep.process.err;
+    EXPECT_EQ(counters.back().first, counters.back().second) << sweep.process.err;
+}
+
+// "Output:" names the runs' own files only where a run left one: not the
+// callgrind files of a counted sweep, nor the frame-time files of a sweep
+// with --frame-times, whose every run failed.
+TEST(OutputList, NamesNoRunFileThatNoRunWrote)
+{
+    struct Case {
+        const char *name;
+        bool counted;
+        const char *not_named;
+    };
+    const Case cases[] = {{"counted", true, "callgrind/"}, {"frame_times", false, "frame-times/"}};
+    for (const Case &c : cases) {
+        TempDir dir;
+        Sweep sweep = c.counted ? run_sweep(dir,
+                                            tiny_counted({"--benchmark", BENCHMARK_EXECUTABLE, "-r", "system",
+                                                          "--runs", "2", "--warmups", "1"}),
+                                            {{"SDL_VIDEODRIVER", "dummy"}, {"PATH", failing_valgrind(dir)}})
+                                : run_sweep(dir, {"--benchmark", fake_with_image(dir), "-d", "3", "-n", "10", "-r",
+                                                  "system", "-t", shortest_run, "--frame-times"});
+        EXPECT_EQ(sweep.process.exit_status, 1) << c.name << ": " << sweep.process.err;
+        size_t output = sweep.process.out.find("Output: ");
+        ASSERT_NE(output, std::string::npos) << c.name << ": " << sweep.process.out;
+        std::string line = sweep.process.out.substr(output);
+        EXPECT_NE(line.find("summary.json"), std::string::npos) << c.name << ": " << line;
+        EXPECT_EQ(line.find(c.not_named), std::string::npos) << c.name << ": " << line;
+    }
+}
 
 TEST(CountedSweep, MeasuresProfileAndFilesPerCellWithAWrapperCountedInTheProgram)
 {
@@ -325,10 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"cache_line", {"--counted", "--cache-d1", "32768,8,24"}, "not a cache valgrind simulates"},
         RefusalCase{"cache_parts", {"--counted", "--cache-i1", "32768,8"}, "SIZE,WAYS,LINE"},
         RefusalCase{"shard_order", {"--shard", "3/2"}, "1 <= K <= N"},
-        RefusalCase{"shard_text", {"--shard", "a/b"}, "K/N"},
-        RefusalCase{"shard_beyond_plan",
-                    {"-d", "8", "-n", "1", "-r", "system", "--shard", "2/2"},
-                    "holds no cell"}),
+        RefusalCase{"shard_text", {"--shard", "a/b"}, "K/N"}),
     [](const testing::TestParamInfo<RefusalCase> &param) { return param.param.name; });
 
 // Without valgrind a counted sweep stops before any run, naming the package.

@@ -272,30 +272,6 @@ TEST(SweepFrameTimes, WithoutThemNoColumnsFilledAndNoVariablesPassed)
     EXPECT_FALSE(fs::exists(dir.file("out/frame-times")));
 }
 
-namespace {
-
-// A frame-time file as the probe writes it: the header's frame count, and
-// the given intervals (each under 128 ns, one byte of LEB128).
-std::string frame_log_bytes(std::uint64_t frames, const std::vector<unsigned char> &intervals)
-{
-    std::string bytes = "SBFRAMES";
-    auto put = [&bytes](std::uint64_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes += static_cast<char>(value >> (8 * i) & 0xff);
-    };
-    put(1, 4);
-    put(48, 4);
-    put(frames, 8);
-    put(intervals.size(), 8);
-    put(1000, 8);
-    put(1000 + 100 * (frames - 1), 8);
-    for (unsigned char interval : intervals)
-        bytes += static_cast<char>(interval);
-    return bytes;
-}
-
-} // namespace
-
 // A run that drew more frames than the probe's log holds keeps its figures
 // over the frames it holds, and the run and its cell say the log was cut
 // and how many frames the probe counted.

@@ -85,6 +85,41 @@ TEST(Merge, FourShardsThroughParallelGiveTheUnshardedSweep)
     EXPECT_TRUE(fs::exists(dir.file("merged/summary.md")));
 }
 
+// A CI matrix wider than the plan: the shards beyond it hold no cell, say
+// so and exit 0 with an empty result, which merge joins with the others
+// into the whole plan.
+TEST(Merge, ShardsBeyondThePlanAreEmptyAndJoin)
+{
+    TempDir dir;
+    std::string fake = fake_with_image(dir);
+    std::vector<std::string> inputs;
+    size_t cells = 0, empty = 0;
+    for (int shard = 1; shard <= 4; ++shard) {
+        inputs.push_back(dir.file("shard-" + std::to_string(shard)));
+        ProgramRun run = run_process({SWEEP_EXECUTABLE, "--benchmark", fake, "-d", "8,16", "-n", "10", "-r",
+                                      "system", "-t", shortest_run, "--runs", "1", "--warmups", "0", "--shard",
+                                      std::to_string(shard) + "/4", "-o", inputs.back()},
+                                     {{"FAKE_LOG", dir.file("log")}}, dir.path);
+        EXPECT_EQ(run.exit_status, 0) << shard << ": " << run.err;
+        size_t held = summary_of(inputs.back()).at("cells").size();
+        cells += held;
+        empty += held == 0 ? 1 : 0;
+        EXPECT_EQ(run.err.find("shard " + std::to_string(shard) + "/4 holds no cell") != std::string::npos,
+                  held == 0)
+            << run.err;
+    }
+    EXPECT_EQ(cells, 2u);
+    EXPECT_EQ(empty, 2u);
+    std::vector<std::string> arguments = inputs;
+    arguments.insert(arguments.end(), {"-o", dir.file("merged")});
+    ProgramRun merged = merge(dir, arguments);
+    EXPECT_EQ(merged.exit_status, 0) << merged.err;
+    EXPECT_EQ(merged.err.find("in no shard"), std::string::npos) << merged.err;
+    EXPECT_EQ(keys_of(summary_of(dir.file("merged"))),
+              (std::vector<std::string>{"system dummy 640x480 8bpp none 10",
+                                        "system dummy 640x480 16bpp none 10"}));
+}
+
 // Wall-clock shards of the fake benchmark, then broken in one way each.
 class MergeRefusal : public testing::Test {
 protected:

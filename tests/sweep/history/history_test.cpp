@@ -473,6 +473,45 @@ TEST(HistoryCheck, AProgramThatStoppedDrawingFailsAndIsAStepOnThePage)
     EXPECT_NE(page.find("<td>fps</td><td class=\"num verdict-slower\">-100.0 %</td>"), std::string::npos);
 }
 
+// --pass-first-entries, as CI runs it from a new store: the entries the
+// gate cannot judge yet pass with a line that says nothing was judged, the
+// first it can is judged, and a store with nothing to judge for another
+// reason (no cell matching) still exits 2.
+TEST(HistoryCheck, PassFirstEntriesPassesOnlyWhatIsTooYoungToJudge)
+{
+    struct Case {
+        const char *name;
+        bool counted;
+        std::vector<int> statuses; // the last entry is the first judged
+    };
+    const Case cases[] = {{"wall_clock", false, {0, 0, 0, 0}}, {"counted", true, {0, 0}}};
+    for (const Case &c : cases) {
+        TempDir dir;
+        std::string store = dir.file("h.sqlite");
+        std::vector<int> statuses;
+        std::vector<std::string> outs;
+        for (size_t entry = 0; entry < c.statuses.size(); ++entry) {
+            SummaryCellSpec cell = c.counted ? SummaryCellSpec{100, {70.0, 71.0}, "", {2.0e6, 2.0e6}}
+                                             : SummaryCellSpec{100, runs_around(5000.0)};
+            std::string sweep_dir = write_test_summary(dir, "s" + std::to_string(entry), {cell},
+                                                       "2026-04-0" + std::to_string(entry + 1) + "T11:00:00.000Z");
+            ProgramRun run = run_history(dir, {"add", sweep_dir, "--store", store, "--check", "--fail-if-slower",
+                                               "1", "--pass-first-entries"});
+            statuses.push_back(run.exit_status);
+            outs.push_back(run.out + run.err);
+        }
+        EXPECT_EQ(statuses, c.statuses) << c.name;
+        for (size_t entry = 0; entry + 1 < outs.size(); ++entry)
+            EXPECT_NE(outs[entry].find("Nothing judged: every series of the newest entry is still too short"),
+                      std::string::npos)
+                << c.name << " " << entry << ": " << outs[entry];
+        EXPECT_NE(outs.back().find("(1 judged)"), std::string::npos) << c.name << ": " << outs.back();
+        ProgramRun unmatched = run_history(dir, {"check", "--store", store, "--pass-first-entries", "--cell",
+                                                 "no such cell"});
+        EXPECT_EQ(unmatched.exit_status, 2) << c.name << ": " << unmatched.out;
+    }
+}
+
 // Counted sweeps: every counted measure of the table, exact, with the range
 // of the runs as its interval; series cut at every step beyond the band and
 // nowhere else, and the gate on estimated cycles.
@@ -605,14 +644,13 @@ TEST(HistoryStore, AVersionOneStoreIsUpgradedFromItsSummaries)
                                                    counted_setup(entry == 0 ? 10 : 100));
         ASSERT_EQ(run_history(dir, {"add", sweep_dir, "--store", store}).exit_status, 0);
     }
-    sql_run(store, "ALTER TABLE entries DROP COLUMN setup; ALTER TABLE cells DROP COLUMN image_sha256; "
-                   "PRAGMA user_version = 1");
+    sql_run(store, "DROP TABLE setups; ALTER TABLE cells DROP COLUMN image_sha256; PRAGMA user_version = 1");
     ProgramRun shown = run_history(dir, {"show", "--store", store});
     ASSERT_EQ(shown.exit_status, 0) << shown.err;
     EXPECT_NE(shown.out.find("starts anew at entry 3: counted frames 10 to 100"), std::string::npos) << shown.out;
     EXPECT_EQ(sql_value(store, "PRAGMA user_version"), std::to_string(sweep::history_schema_version));
     EXPECT_EQ(sql_value(store, "SELECT count(*) FROM cells WHERE entry > 1 AND image_sha256 = ''"), "0");
-    EXPECT_NE(sql_value(store, "SELECT setup FROM entries WHERE id = 1").find("wall clock"), std::string::npos);
+    EXPECT_NE(sql_value(store, "SELECT setup FROM setups WHERE entry = 1").find("wall clock"), std::string::npos);
 }
 
 // Entries take the commit they are added under: add says when one shares

@@ -1,10 +1,11 @@
 // The sweep's one writer on what a user may name as an output: a device or
 // a FIFO is written through or refused, never replaced; a link keeps
-// leading where it led; and compare refuses an output that is one of its
-// inputs or another output.
+// leading where it led; and every writer refuses an output that is one of
+// its inputs, lies inside one or holds one, or is another output.
 #include "sweep/files.h"
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include <fcntl.h>
@@ -17,6 +18,8 @@
 #include "sweep/compare/compare.h"
 #include "sweep/error.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/history_support.h"
+#include "tests/support/sweep_support.h"
 
 namespace fs = std::filesystem;
 
@@ -150,5 +153,80 @@ TEST(CompareOutputs, AnOutputThatIsAnInputOrAnotherOutputIsRefused)
         EXPECT_EQ(read_file(dir.file("in1.json")), baseline) << c.name;
         EXPECT_EQ(read_file(dir.file("in2.md")), "notes") << c.name;
         EXPECT_FALSE(file_exists(dir.file("out"))) << c.name;
+    }
+}
+
+namespace {
+
+// Every entry below dir with what it holds: a file's bytes, a link's
+// target, "dir" for a directory.
+std::map<std::string, std::string> tree_of(const std::string &dir)
+{
+    std::map<std::string, std::string> tree;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(dir)) {
+        std::string name = entry.path().lexically_relative(dir).string();
+        tree[name] = entry.is_symlink()     ? "-> " + fs::read_symlink(entry.path()).string()
+                     : entry.is_directory() ? "dir"
+                                            : read_file(entry.path().string());
+    }
+    return tree;
+}
+
+} // namespace
+
+// Each writer of the sweep refuses, with status 2 and before it writes or
+// removes anything, an output that would destroy what it reads: the
+// history store, a shard, a frame-time file, a sweep's image.
+TEST(EveryWriter, RefusesAnOutputThatIsAnInputBeforeTouchingAnything)
+{
+    TempDir dir;
+    std::string summary = write_test_summary(dir, "s", {{100, runs_around(5000.0)}}, "2026-04-01T11:00:00.000Z");
+    ASSERT_EQ(run_history(dir, {"add", summary, "--store", "st.sqlite", "--commit", ""}).exit_status, 0);
+    fs::create_symlink("st.sqlite", dir.file("alias.json"));
+    fs::create_directory(dir.file("rep"));
+    fs::copy_file(dir.file("st.sqlite"), dir.file("rep/history.html"));
+    write_file(dir.file("X.sbf"), frame_log_bytes(5, {100, 100, 100, 100}));
+    std::string fake = fake_with_image(dir);
+    for (const char *shard : {"1", "2"}) {
+        ProgramRun run = run_process({SWEEP_EXECUTABLE, "--benchmark", fake, "-d", "8,16", "-r", "system", "-t",
+                                      shortest_run, "--runs", "1", "--warmups", "0", "--shard",
+                                      std::string(shard) + "/2", "-o", shard == std::string("1") ? "A" : "B"},
+                                     {{"FAKE_LOG", dir.file("log")}}, dir.path);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+    }
+    fs::create_directories(dir.file("out/frame-times"));
+    fs::copy_file(SPRITE_IMAGE, dir.file("out/frame-times/icon.bmp"));
+
+    struct Case {
+        std::vector<std::string> arguments;
+        const char *message;
+    };
+    const Case cases[] = {
+        {{"history", "export", "--store", "st.sqlite", "--json", "st.sqlite"},
+         "--json st.sqlite is the store st.sqlite that history export reads"},
+        {{"history", "export", "--store", "st.sqlite", "--csv", "./st.sqlite"}, "--csv ./st.sqlite is the store"},
+        {{"history", "export", "--store", "st.sqlite", "--json", "alias.json"}, "--json alias.json is the store"},
+        {{"history", "export", "--store", "st.sqlite", "--json", "same.out", "--csv", "./same.out"},
+         "--json and --csv name one file, ./same.out"},
+        {{"history", "report", "--store", "rep/history.html", "-o", "rep"},
+         "the page rep/history.html is the store rep/history.html"},
+        {{"merge", "A", "B", "-o", "A", "--force"}, "-o A is the shard A that merge reads"},
+        {{"merge", "A", "B", "-o", "B", "--force"}, "-o B is the shard B"},
+        {{"merge", "A", "B", "-o", "A/joined"}, "-o A/joined lies inside the shard A"},
+        {{"merge", "A", "B", "-o", ".", "--force"}, "-o . holds the shard A"},
+        {{"frames", "X.sbf", "-o", "X.sbf"}, "-o X.sbf is the frame-time file X.sbf that frames reads"},
+        {{"--benchmark", fake, "--image", "out/frame-times/icon.bmp", "-d", "8", "-n", "1", "-r", "system", "-t",
+          shortest_run, "--frame-times", "-o", "out", "--force"},
+         "the earlier sweep's out/frame-times holds the image"},
+    };
+    const std::map<std::string, std::string> before = tree_of(dir.path);
+    for (const Case &c : cases) {
+        std::vector<std::string> argv = {SWEEP_EXECUTABLE};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+
+        ProgramRun run = run_process(argv, {{"FAKE_LOG", dir.file("log")}}, dir.path);
+        EXPECT_EQ(run.exit_status, 2) << c.message << ": " << run.out << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_TRUE(tree_of(dir.path) == before) << c.message << ": a file was written or removed";
     }
 }
