@@ -15,6 +15,7 @@ static uint64_t frames_wanted;
 static uint64_t warmup_frames;
 static int counting;
 static int quit_pushed;
+static int quit_late;
 
 /* A count is a decimal number of 1 to 2^40, nothing else around it (0 too
    when zero_allowed); anything else leaves the run unbounded. */
@@ -42,8 +43,9 @@ static void start_count(void)
     CALLGRIND_DUMP_STATS_AT(SPRITEBENCH_PROBE_WARMUP_DUMP_NAME);
 }
 
-int fixed_work_start(const char *frames, const char *warmups)
+int fixed_work_start(const char *frames, const char *warmups, const char *late)
 {
+    quit_late = late && late[0] == '1' && late[1] == '\0';
     if (!parse_count(frames, 0, &frames_wanted))
         return 0;
     if (!parse_count(warmups, 1, &warmup_frames))
@@ -73,6 +75,12 @@ static void settle_presentation(void)
  * then presents exactly W + N frames (2 when that is 1) and writes its
  * report as after a closed window.
  */
+uint64_t fixed_work_last_frame(void)
+{
+    uint64_t last = warmup_frames + frames_wanted;
+    return last < 2 && !quit_late ? 2 : last;
+}
+
 void fixed_work_presented(uint64_t frame)
 {
     uint64_t last = warmup_frames + frames_wanted;
@@ -82,7 +90,7 @@ void fixed_work_presented(uint64_t frame)
         start_count();
     if (counting && frame == last)
         CALLGRIND_DUMP_STATS_AT(SPRITEBENCH_PROBE_DUMP_NAME);
-    if (quit_pushed || (frame + 1 < last))
+    if (quit_pushed || (frame + (quit_late ? 0 : 1) < last))
         return;
     SDL_Event quit;
     quit.type = SDL_QUIT;

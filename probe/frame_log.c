@@ -2,11 +2,13 @@
    once, and the frame-time file written from it when the process exits. */
 #include "probe/probe.h"
 
+#include <stdio.h>
 #include <string.h>
 #include <time.h>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "probe/frame_log_format.h"
 
@@ -15,6 +17,8 @@
 enum { interval_capacity = 1 << 24 };
 
 static char log_path[4096];
+/* The file is written under this suffix and renamed when whole. */
+static const char part_suffix[] = ".part";
 static uint32_t *intervals;
 static uint64_t frames;
 static uint64_t stored;
@@ -23,7 +27,7 @@ static uint64_t last_end;
 
 int frame_log_start(const char *path)
 {
-    if (!path || path[0] == '\0' || strlen(path) >= sizeof log_path)
+    if (!path || path[0] == '\0' || strlen(path) + sizeof part_suffix >= sizeof log_path)
         return 0;
     strcpy(log_path, path);
     void *block = mmap(NULL, (size_t)interval_capacity * sizeof *intervals, PROT_READ | PROT_WRITE,
@@ -125,7 +129,18 @@ void frame_log_finish(void)
         log_path[0] = '\0';
         return;
     }
-    probe_file_open_regular(&output, log_path, standard_stream_files);
+    /* Written whole under another name and renamed, so that a reader
+       (the sweep waiting for it) never finds part of it; the rename
+       replaces a regular file or nothing, never a link, FIFO or device. */
+    struct stat there;
+    if (lstat(log_path, &there) == 0 && !S_ISREG(there.st_mode)) {
+        log_path[0] = '\0';
+        return;
+    }
+    char part[sizeof log_path];
+    memcpy(part, log_path, strlen(log_path));
+    memcpy(part + strlen(log_path), part_suffix, sizeof part_suffix);
+    probe_file_open_regular(&output, part, standard_stream_files);
     probe_file_put(&output, SBFRAMES_MAGIC, 8);
     put_u32(&output, SBFRAMES_VERSION);
     put_u32(&output, SBFRAMES_HEADER_SIZE);
@@ -135,6 +150,7 @@ void frame_log_finish(void)
     put_u64(&output, last_end);
     for (uint64_t i = 0; i < stored && !output.failed; ++i)
         put_leb128(&output, intervals[i]);
-    probe_file_close(&output, log_path);
+    if (probe_file_close(&output, part) == 0 && rename(part, log_path) != 0)
+        unlink(part);
     log_path[0] = '\0';
 }

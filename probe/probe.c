@@ -65,7 +65,8 @@ __attribute__((constructor)) static void probe_start(void)
                               getenv(SPRITEBENCH_PROBE_CAPTURE_DIR_VARIABLE));
     seeding = parse_seed(getenv(SPRITEBENCH_PROBE_SEED_VARIABLE), &placement_seed);
     bounded = fixed_work_start(getenv(SPRITEBENCH_PROBE_FRAMES_VARIABLE),
-                               getenv(SPRITEBENCH_PROBE_WARMUP_FRAMES_VARIABLE));
+                               getenv(SPRITEBENCH_PROBE_WARMUP_FRAMES_VARIABLE),
+                               getenv(SPRITEBENCH_PROBE_QUIT_LATE_VARIABLE));
     clock_virtual = virtual_clock_start(getenv(SPRITEBENCH_PROBE_VIRTUAL_FPS_VARIABLE));
 }
 
@@ -92,6 +93,8 @@ static void after_present(void)
         virtual_clock_presented(frames_presented);
     if (bounded)
         fixed_work_presented(frames_presented);
+    if (bounded && logging && frames_presented == fixed_work_last_frame())
+        frame_log_finish();
 }
 
 PROBE_EXPORT int SDL_Flip(SDL_Surface *screen)

@@ -20,7 +20,8 @@ int frame_log_start(const char *path);
 /* Stamps the end of a frame; called once per frame, after the real call. */
 void frame_log_stamp(void);
 
-/* Writes the file; called once, when the process exits. */
+/* Writes the file: after the last frame of fixed work, or when the
+   process exits; only the first call writes. */
 void frame_log_finish(void);
 
 /* ---- screen capture (capture.c) ---- */
@@ -39,12 +40,18 @@ void capture_frame(SDL_Surface *screen, uint64_t frame);
 
 /* ---- fixed work (fixed_work.c) ---- */
 
-/* Reads the frame count and warm-up frames; 0 when the run is not bounded. */
-int fixed_work_start(const char *frames, const char *warmups);
+/* Reads the frame count, warm-up frames and whether the quit goes out late
+   ("1"); 0 when the run is not bounded. */
+int fixed_work_start(const char *frames, const char *warmups, const char *late);
 
 /* Called after every presented frame, counted from 1: zeroes the counts
    after the warm-up, dumps them and pushes a quit after the last frame. */
 void fixed_work_presented(uint64_t frame);
+
+/* The last frame a bounded run presents when its program heeds the quit:
+   the frame log is written after it, so that a program that goes on
+   drawing still leaves its figures whole. */
+uint64_t fixed_work_last_frame(void);
 
 /* ---- virtual clock (virtual_clock.c) ---- */
 

@@ -15,6 +15,10 @@
    that dump holds exactly the frames after the warm-up. */
 #define SPRITEBENCH_PROBE_FRAMES_VARIABLE "SPRITEBENCH_PROBE_FRAMES"
 #define SPRITEBENCH_PROBE_WARMUP_FRAMES_VARIABLE "SPRITEBENCH_PROBE_WARMUP_FRAMES"
+/* With SPRITEBENCH_PROBE_QUIT_LATE=1 the quit goes out after the last
+   frame, not after the last but one: for a program that stops drawing as
+   soon as it reads the quit, where the benchmark draws one frame more. */
+#define SPRITEBENCH_PROBE_QUIT_LATE_VARIABLE "SPRITEBENCH_PROBE_QUIT_LATE"
 #define SPRITEBENCH_PROBE_WARMUP_DUMP_NAME "spritebench-warm-up"
 #define SPRITEBENCH_PROBE_DUMP_NAME "spritebench-counted-frames"
 /* A virtual clock: with SPRITEBENCH_PROBE_VIRTUAL_FPS=N the process's clocks

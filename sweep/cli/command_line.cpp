@@ -159,6 +159,12 @@ void add_matrix_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
 
 void add_counted_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
 {
+    app.add_option("--program", sweep.programs,
+                   "An SDL 1.2 program as a benchmark, NAME=COMMAND: its executable and arguments split at "
+                   "spaces, a first word @DIR running it in DIR; give it again for more, each a value of the "
+                   "benchmark axis, timed by the frame probe")
+        ->type_name("NAME=COMMAND")
+        ->allow_extra_args(false);
     app.add_option("--frames", texts.run_frames,
                    "Fixed work: end every run after N presented frames (instead of --time)")
         ->type_name("N");
@@ -744,6 +750,14 @@ CommandLine read_command_line(int argc, char **argv)
         line.command = Command::sweep;
         texts.until_given = app.count("--until") > 0;
         texts.max_time_given = app.count("--max-time") > 0;
+        // The axes a program does not take keep one value, the first of
+        // their defaults, when only programs are swept and none is given.
+        bool only_programs = !line.sweep.programs.empty() && app.count("--benchmark") == 0;
+        for (const Axis &row : axes()) {
+            std::string long_name = std::string(row.option).substr(std::string(row.option).rfind(',') + 1);
+            if (only_programs && row.reaches == Reaches::arguments && app.count(long_name) == 0)
+                texts.axes[static_cast<size_t>(row.id)].resize(1);
+        }
         check_sweep(texts, line.sweep);
         check_counted(app, texts, line.sweep);
         line.sweep.environment = environment_from(texts.environment);

@@ -107,6 +107,9 @@ struct SweepOptions {
     double max_seconds = 600.0;
     // Fixed work: every run ends after this many frames (0: after run_seconds).
     std::uint64_t frames = 0;
+    // --program: NAME=COMMAND, each a value of the benchmark axis that is
+    // an SDL 1.2 program printing no report (set-up splits and checks it).
+    std::vector<std::string> programs;
     CountedOptions counted;
     int jobs = 1; // counted runs at a time
     Shard shard;

@@ -1,10 +1,13 @@
 // Naming, checking and hashing the benchmarks of a sweep.
 #include "sweep/run/benchmarks.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "sweep/error.h"
 #include "sweep/files.h"
@@ -61,6 +64,76 @@ std::vector<Benchmark> resolve_benchmarks(const std::vector<std::string> &given)
         benchmarks.push_back(benchmark);
     }
     return benchmarks;
+}
+
+namespace {
+
+// The executable a word names: as given with a slash, else from PATH.
+std::string found_executable(const std::string &word)
+{
+    if (word.find('/') != std::string::npos)
+        return word;
+    const char *path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        fs::path candidate = fs::path(dir.empty() ? "." : dir) / word;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+    }
+    throw Error("program \"" + word + "\" is not found in PATH");
+}
+
+} // namespace
+
+std::vector<Benchmark> resolve_programs(const std::vector<std::string> &given, const std::vector<Benchmark> &taken)
+{
+    std::vector<Benchmark> programs;
+    std::set<std::string> names;
+    for (const Benchmark &benchmark : taken)
+        names.insert(benchmark.name);
+    for (const std::string &text : given) {
+        size_t equals = text.find('=');
+        if (equals == std::string::npos || equals == 0)
+            throw Error("program \"" + text + "\" is not NAME=COMMAND");
+        Benchmark program;
+        program.name = text.substr(0, equals);
+        if (program.name.find_first_of(" \t\n/") != std::string::npos)
+            throw Error("program name \"" + program.name + "\" holds a space or a slash: give another");
+        program.program = true;
+        std::istringstream words(text.substr(equals + 1));
+        std::vector<std::string> command;
+        for (std::string word; words >> word;)
+            command.push_back(word);
+        if (!command.empty() && command.front().rfind('@', 0) == 0) {
+            program.directory = command.front().substr(1);
+            command.erase(command.begin());
+            if (!fs::is_directory(program.directory))
+                throw Error("program " + program.name + "'s directory \"" + program.directory +
+                            "\" is not a directory");
+            program.directory = fs::absolute(program.directory).string();
+        }
+        if (command.empty())
+            throw Error("program \"" + text + "\" names no command: give NAME=COMMAND");
+        program.path = found_executable(command.front());
+        program.arguments.assign(command.begin() + 1, command.end());
+        std::string problem = problem_with(program.path);
+        if (!problem.empty())
+            throw Error("program executable \"" + program.path + "\" " + problem);
+        // The loader ignores LD_PRELOAD and LD_LIBRARY_PATH in such a
+        // program: neither the probe nor a runtime would reach it.
+        struct stat status;
+        if (stat(program.path.c_str(), &status) == 0 && (status.st_mode & (S_ISUID | S_ISGID)))
+            throw Error("program executable \"" + program.path +
+                        "\" is set-user-ID or set-group-ID, which keeps the frame probe and the runtimes out of "
+                        "it: give a copy without the bit (cp " +
+                        program.path + " DIR/)");
+        if (!names.insert(program.name).second)
+            throw Error("two benchmarks or programs are named \"" + program.name + "\": give each its own NAME");
+        program.path = fs::absolute(program.path).string();
+        program.sha256 = sha256_of_file(program.path);
+        programs.push_back(program);
+    }
+    return programs;
 }
 
 std::vector<SpriteImage> resolve_images(const std::vector<std::string> &given, const std::string &default_path,

@@ -12,6 +12,12 @@ struct Benchmark {
     std::string name;
     std::string path; // absolute
     std::string sha256;
+    // A program (--program) prints no report and takes none of the axes
+    // given as arguments: its own arguments, and the directory it runs in
+    // ("" for the run directory).
+    bool program = false;
+    std::vector<std::string> arguments = {};
+    std::string directory = {};
 };
 
 /*
@@ -20,6 +26,15 @@ struct Benchmark {
  * are refused. Throws Error naming the benchmark and what is wrong.
  */
 std::vector<Benchmark> resolve_benchmarks(const std::vector<std::string> &given);
+
+/*
+ * "NAME=COMMAND": the command's words split at spaces, a first "@DIR"
+ * the working directory, then the executable (looked up in PATH when it
+ * holds no slash) and its arguments. Checked and hashed as a benchmark;
+ * a name taken by one of taken, or by another program, is refused.
+ */
+std::vector<Benchmark> resolve_programs(const std::vector<std::string> &given,
+                                        const std::vector<Benchmark> &taken);
 
 // A sprite image, named and hashed the same way.
 using SpriteImage = Benchmark;

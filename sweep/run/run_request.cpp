@@ -37,6 +37,7 @@ void add_probe_environment(const SweepOptions &options, const SweepSetup &setup,
         {SPRITEBENCH_PROBE_FRAMES_VARIABLE, options.frames ? std::to_string(options.frames) : ""});
     environment.push_back({SPRITEBENCH_PROBE_WARMUP_FRAMES_VARIABLE,
                            options.counted.enabled ? std::to_string(options.counted.warmup_frames) : ""});
+    environment.push_back({SPRITEBENCH_PROBE_QUIT_LATE_VARIABLE, probe.quit_late ? "1" : ""});
     environment.push_back({SPRITEBENCH_PROBE_VIRTUAL_FPS_VARIABLE,
                            options.counted.enabled ? std::to_string(options.counted.virtual_fps) : ""});
 }
@@ -66,9 +67,10 @@ RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, con
 
     // A fixed-work run on the wall clock is timed by the probe's clock.
     ProbeRequest probe = asked;
-    bool timed_by_probe = options.frames > 0 && !options.counted.enabled;
+    bool timed_by_probe = (options.frames > 0 && !options.counted.enabled) || benchmark->program;
     if (timed_by_probe && probe.frame_log.empty())
         probe.frame_log = fixed_work_frame_log;
+    probe.quit_late = benchmark->program;
 
     RunRequest request;
     request.benchmark = benchmark->path;
@@ -93,6 +95,17 @@ RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, con
     }
     if (timed_by_probe)
         request.rate_from_frame_log = probe.frame_log;
+    if (benchmark->program) {
+        // A program prints no report: its frames are the probe's, and with
+        // fixed work its run is over once the probe has written them at the
+        // last frame, whether or not it heeds the quit.
+        request.program = true;
+        request.directory = benchmark->directory;
+        request.arguments = benchmark->arguments;
+        request.environment.push_back({"SDL_AUDIODRIVER", "dummy"});
+        if (options.frames > 0)
+            request.end_when_exists = probe.frame_log;
+    }
     request.interrupted = interrupt_flag();
     return request;
 }

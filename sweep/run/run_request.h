@@ -17,6 +17,8 @@ struct ProbeRequest {
     std::string frame_log;      // "" for no frame times
     std::string capture_frames; // "1,2,100", or "" for no captures
     std::string capture_dir;
+    // The quit after the last frame, not the last but one (a program).
+    bool quit_late = false;
 };
 
 RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, const Cell &cell,

@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "probe/probe_names.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/run/context.h"
@@ -136,7 +137,18 @@ Launch launch_for(const RunRequest &request, const fs::path &dir)
     launch.last_variable = request.last_variable;
     launch.err = Output::file;
     launch.err_file = launch_error_file;
-    for (const auto &variable : request.environment) {
+    if (request.program) {
+        launch.out = Output::file;
+        launch.out_file = (dir / "stdout.txt").string();
+        launch.err_file = (dir / "stderr.txt").string();
+        if (!request.directory.empty())
+            launch.directory = request.directory;
+    }
+    for (auto variable : request.environment) {
+        bool probe_path = variable.first == SPRITEBENCH_PROBE_FRAME_TIMES_VARIABLE ||
+                          variable.first == SPRITEBENCH_PROBE_CAPTURE_DIR_VARIABLE;
+        if (request.program && probe_path && !variable.second.empty())
+            variable.second = (dir / variable.second).string();
         if (variable.second.empty())
             launch.unset_environment.push_back(variable.first);
         else
@@ -157,14 +169,14 @@ bool interrupted(const RunRequest &request)
 
 // Waits out the run's time, or until end_when_exists appears; true when the
 // benchmark ended by itself meanwhile.
-bool wait_for_run(Process &benchmark, const RunRequest &request)
+bool wait_for_run(Process &benchmark, const RunRequest &request, const fs::path &end_when_exists)
 {
-    if (request.end_when_exists.empty())
+    if (end_when_exists.empty())
         return benchmark.wait_for(request.run_seconds, request.interrupted);
     Clock::time_point start = Clock::now();
     for (;;) {
         std::error_code error;
-        if (fs::exists(request.end_when_exists, error))
+        if (fs::exists(end_when_exists, error))
             return false;
         double left = request.run_seconds - seconds_since(start);
         if (left <= 0.0 || interrupted(request))
@@ -181,6 +193,8 @@ bool wait_for_run(Process &benchmark, const RunRequest &request)
  */
 bool wait_for_loop(const Process &benchmark, const fs::path &dir, const RunRequest &request)
 {
+    if (request.program)
+        return true;
     const fs::path report = dir / "stdout.txt";
     Clock::time_point start = Clock::now();
     for (;;) {
@@ -273,6 +287,7 @@ RunResult run_benchmark(const RunRequest &request)
         bool ended_in_time = false;
         Clock::time_point start = Clock::now();
         Clock::time_point loop_start = start;
+        fs::path end_file = request.end_when_exists.empty() ? fs::path() : dir.path() / request.end_when_exists;
         {
             Process benchmark(launch_for(request, dir.path()));
             result.loop_started = wait_for_loop(benchmark, dir.path(), request);
@@ -280,7 +295,7 @@ RunResult run_benchmark(const RunRequest &request)
             result.startup_seconds = std::chrono::duration<double>(loop_start - start).count();
             bool ended = benchmark.ended();
             if (result.loop_started)
-                ended = wait_for_run(benchmark, request);
+                ended = wait_for_run(benchmark, request, end_file);
             ended_in_time = ended;
             was_interrupted = !ended && interrupted(request);
             result.startup_timed_out = !ended && !was_interrupted && !result.loop_started;
@@ -302,7 +317,13 @@ RunResult run_benchmark(const RunRequest &request)
         if (result.outcome == RunOutcome::failed && result.stderr_line.empty())
             result.stderr_line = cut_text(
                 first_line(read_file_start((dir.path() / launch_error_file).string(), error_text_bytes + 1)));
-        if (request.ends_by_itself && !ended_in_time && result.outcome == RunOutcome::ok) {
+        std::error_code seen_error;
+        bool whole_at_last_frame = request.program && !end_file.empty() && !was_interrupted &&
+                                   fs::exists(end_file, seen_error) && result.report.has_frame_rate;
+        if (whole_at_last_frame) {
+            result.outcome = RunOutcome::ok;
+            result.reason.clear();
+        } else if (request.ends_by_itself && !ended_in_time && result.outcome == RunOutcome::ok) {
             result.outcome = RunOutcome::failed;
             result.reason = "did not end by itself within " +
                             std::to_string(static_cast<long long>(request.run_seconds)) +

@@ -45,6 +45,14 @@ struct RunRequest {
     // not read from the report, whose clock counts whole milliseconds: a
     // fixed-work run of a few frames lasts only a few of them.
     std::string rate_from_frame_log;
+    // A program (--program): it prints no report, so its run time counts
+    // from its start, its streams go to stdout.txt and stderr.txt in the
+    // run directory, and it runs in directory when that is not "" (the
+    // probe's relative paths are then made absolute in the run directory).
+    // A run ended by end_when_exists is whole when the probe's frame log
+    // gives a rate, however the program then ends.
+    bool program = false;
+    std::string directory;
     // When it becomes non-zero the run is ended early, as at its time.
     const volatile std::sig_atomic_t *interrupted = nullptr;
 };

@@ -1,6 +1,7 @@
 // Checking what a sweep or a validation needs before its first run.
 #include "sweep/run/setup.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -89,16 +90,44 @@ std::vector<DriverSetting> resolve_drivers(const std::vector<std::string> &drive
     return settings;
 }
 
+/*
+ * A program takes none of the axes given as the benchmark's arguments
+ * (size, depth, flags, sprite count): a sweep with one gives them one value
+ * each, so that its cells are not copies of one another. It is timed by
+ * the probe, which counted runs do not take yet.
+ */
+void check_program_axes(const SweepOptions &options, const std::vector<Benchmark> &programs)
+{
+    if (programs.empty())
+        return;
+    if (options.counted.enabled)
+        throw Error("--counted does not take programs yet: time them (--time or --frames)");
+    for (const Axis &row : axes()) {
+        std::vector<std::string> values = options.axes.of(row.id);
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        if (row.reaches == Reaches::arguments && values.size() > 1)
+            throw Error(std::string("a program takes no ") + row.name + " axis: give " + row.option +
+                        " one value in a sweep with --program");
+    }
+}
+
 } // namespace
 
 SweepSetup check_setup(const SweepOptions &options)
 {
     SweepSetup setup;
     const std::vector<std::string> &benchmarks = options.axes.of(AxisId::benchmark);
-    setup.benchmarks = resolve_benchmarks(
-        benchmarks.empty() ? std::vector<std::string>{beside_this_program("spritebench")} : benchmarks);
-    // A wrapper script as the benchmark has no icon.bmp beside it.
-    const std::string &first = setup.benchmarks.front().path;
+    setup.benchmarks = resolve_benchmarks(benchmarks.empty() && options.programs.empty()
+                                              ? std::vector<std::string>{beside_this_program("spritebench")}
+                                              : benchmarks);
+    std::vector<Benchmark> programs = resolve_programs(options.programs, setup.benchmarks);
+    check_program_axes(options, programs);
+    setup.benchmarks.insert(setup.benchmarks.end(), programs.begin(), programs.end());
+    // A wrapper script as the benchmark has no icon.bmp beside it; a
+    // program's image is that of the spritebench beside the sweep.
+    const std::string &first = setup.benchmarks.front().program ? beside_this_program("spritebench")
+                                                                : setup.benchmarks.front().path;
     setup.images = resolve_images(options.axes.of(AxisId::image), default_image(first),
                                   ": the image is looked for beside the benchmark \"" + first +
                                       "\" and in its ../share/spritebench; give it with --image");
@@ -108,7 +137,7 @@ SweepSetup check_setup(const SweepOptions &options)
     setup.output_dir = options.output_dir.empty() ? default_output_dir("sweep") : options.output_dir;
     if (options.counted.enabled && !on_path(options.counted.valgrind))
         throw Error("counted runs need valgrind's callgrind (Debian package valgrind)");
-    if (options.frame_times || options.placement_seed || options.frames > 0) {
+    if (options.frame_times || options.placement_seed || options.frames > 0 || !programs.empty()) {
         setup.probe = options.probe.empty() ? default_probe() : options.probe;
         std::string problem = file_problem(setup.probe);
         if (!problem.empty())

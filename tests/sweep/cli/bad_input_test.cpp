@@ -58,6 +58,8 @@ void make_hostile_files(const TempDir &dir)
     truncate(dir.file("big.json").c_str(), (64 << 20) + 1);
     std::filesystem::create_directory(dir.file("scripts"));
     write_script(dir.file("scripts/bench.sh"), "exit 0\n");
+    write_script(dir.file("scripts/setgid"), "exit 0\n");
+    chmod(dir.file("scripts/setgid").c_str(), 02755);
 }
 
 TEST_P(BadInput, OneLineStatusTwoAndNothingRan)
@@ -128,6 +130,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"benchmark_named_twice",
                      {"--benchmark", "a=@FAKE", "--benchmark", "a=@FAKE"},
                      "two benchmarks are named \"a\"",
+                     {}},
+        BadInputCase{
+            "program_without_name", {"--program", "@FAKE", "-d", "8", "-n", "1"}, "is not NAME=COMMAND", {}},
+        BadInputCase{"program_without_command", {"--program", "g= ", "-d", "8", "-n", "1"}, "names no command", {}},
+        BadInputCase{"program_not_in_path",
+                     {"--program", "g=no-such-game-here", "-d", "8", "-n", "1"},
+                     "\"no-such-game-here\" is not found in PATH",
+                     {}},
+        BadInputCase{"program_directory_missing",
+                     {"--program", "g=@/nonexistent @FAKE", "-d", "8", "-n", "1"},
+                     "directory \"/nonexistent\" is not a directory",
+                     {}},
+        BadInputCase{"program_named_as_benchmark",
+                     {"--benchmark", "g=@FAKE", "--program", "g=@FAKE", "-d", "8", "-n", "1"},
+                     "two benchmarks or programs are named \"g\"",
+                     {}},
+        BadInputCase{"program_with_several_depths",
+                     {"--program", "g=@FAKE", "-d", "8,16", "-n", "1"},
+                     "a program takes no depth axis",
+                     {}},
+        BadInputCase{"program_set_group_id",
+                     {"--program", "g=@DIR/scripts/setgid", "-d", "8", "-n", "1"},
+                     "is set-user-ID or set-group-ID",
                      {}},
         BadInputCase{"cpu_list_backwards", {"--cpus", "3-1"}, "runs backwards", {}},
         BadInputCase{"cpu_not_allowed", {"--cpus", "1000"}, "is not one this sweep may run on", {}},

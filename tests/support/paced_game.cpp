@@ -1,0 +1,70 @@
+// A stand-in game for sweeps of programs: it prints no report, reads a data
+// file from its working directory, opens audio, and draws a moving bar at
+// one frame every 10 ms until a quit comes. "ignores" leaves quit events
+// unanswered and lets SIGTERM end it, as some games do.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <SDL.h>
+
+namespace {
+
+void silence(void *, Uint8 *stream, int length)
+{
+    std::memset(stream, 0, static_cast<size_t>(length));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3 || (std::strcmp(argv[1], "heeds") != 0 && std::strcmp(argv[1], "ignores") != 0))
+        return 1;
+    bool heeds = std::strcmp(argv[1], "heeds") == 0;
+    std::FILE *data = std::fopen(argv[2], "r");
+    if (!data)
+        return 3;
+    std::fclose(data);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) < 0)
+        return 4;
+    char driver[32] = "";
+    SDL_AudioSpec wanted = {};
+    wanted.freq = 22050;
+    wanted.format = AUDIO_S16;
+    wanted.channels = 1;
+    wanted.samples = 512;
+    wanted.callback = silence;
+    // Audio that would reach a real device is a fault of the sweep's.
+    if (SDL_OpenAudio(&wanted, nullptr) < 0 || !SDL_AudioDriverName(driver, sizeof driver) ||
+        std::strcmp(driver, "dummy") != 0)
+        return 5;
+    SDL_PauseAudio(0);
+    if (!heeds)
+        std::signal(SIGTERM, SIG_DFL);
+    SDL_Surface *screen = SDL_SetVideoMode(64, 48, 32, SDL_SWSURFACE);
+    if (!screen)
+        return 6;
+    std::printf("level 1\n");
+    std::fflush(stdout);
+    Uint32 next = SDL_GetTicks();
+    for (int frame = 0;; ++frame) {
+        SDL_Event event;
+        bool quit = false;
+        while (SDL_PollEvent(&event))
+            quit = quit || event.type == SDL_QUIT;
+        if (quit && heeds)
+            break;
+        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+        SDL_Rect bar = {static_cast<Sint16>(frame % 64), 0, 4, 48};
+        SDL_FillRect(screen, &bar, SDL_MapRGB(screen->format, 255, 255, 255));
+        SDL_Flip(screen);
+        next += 10;
+        Uint32 now = SDL_GetTicks();
+        if (static_cast<Sint32>(next - now) > 0)
+            SDL_Delay(next - now);
+    }
+    SDL_CloseAudio();
+    SDL_Quit();
+    return 0;
+}
