@@ -18,6 +18,7 @@
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/outputs/csv_output.h"
+#include "sweep/summary/schema.h"
 #include "sweep/summary/writer.h"
 #include "sweep/outputs/markdown_output.h"
 #include "sweep/outputs/output_dir.h"
@@ -71,19 +72,9 @@ void add_options_context(SweepContext *context, const SweepOptions &options)
         if (row.context_key)
             context->axis_values.push_back({row.context_key, options.axes.of(row.id)});
     }
-    context->command_line = options.command_line;
+    copy_settings(options, context);
     context->environment = options.environment;
-    context->seed = options.seed;
-    context->sequential = options.sequential;
-    context->run_seconds = options.run_seconds;
-    context->warmups = options.warmups;
-    context->runs = options.runs;
-    context->timeout_seconds = options.timeout_seconds;
-    context->frame_times = options.frame_times;
     context->trace = trace_choice_text(options.trace);
-    context->stutter_ms = options.stutter_ms;
-    context->placement_seed = options.placement_seed;
-    context->frames = options.frames;
     context->shard_index = options.shard.index;
     context->shard_count = options.shard.count;
     if (options.counted.enabled) {

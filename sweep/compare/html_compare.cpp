@@ -199,6 +199,16 @@ std::string forest_section(const Comparison &comparison)
            "</section>\n";
 }
 
+// A measure's name as a header, escaped and free to break after each
+// underscore, so that "estimated_cycles" does not widen its column.
+std::string header_name(const std::string &measure)
+{
+    std::string out;
+    for (char c : html_escape(measure))
+        out += c == '_' ? std::string("_<wbr>") : std::string(1, c);
+    return out;
+}
+
 // The candidate first, so that it stays in view on a narrow screen, then
 // the configuration and the verdict, then the figures it rests on: the
 // estimate and its interval, the ratio of the medians beside them; the
@@ -220,8 +230,8 @@ std::string cells_section(const Comparison &comparison)
         table.numeric.push_back(true);
     }
     for (const std::string &name :
-         {std::string("Ratio of medians"), std::string("p"), "Baseline " + comparison.measure,
-          "Candidate " + comparison.measure, std::string("Runs")}) {
+         {std::string("Ratio of medians"), std::string("p"), "Baseline " + header_name(comparison.measure),
+          "Candidate " + header_name(comparison.measure), std::string("Runs")}) {
         table.header.push_back(name);
         table.numeric.push_back(true);
     }

@@ -90,6 +90,44 @@ std::string same_commit_note(const StoredEntry &before, long long id, const std:
                        id, commit, before.id, benchmarks_text(benchmarks), benchmarks_text(before.benchmarks));
 }
 
+/*
+ * How an added entry was measured otherwise than the last entry of its
+ * kind before it in commit order, once per change: its set-up (unless an
+ * earlier entry shares it, whose series it joins) and each cell's image.
+ * What build_series does over every entry, from the entries' heads and one
+ * entry's cells, so that an add costs no more as the store grows.
+ */
+std::vector<std::string> series_started_anew(const HistoryStore &store, const std::vector<StoredEntry> &ordered,
+                                             long long id, const SweepEntry &added)
+{
+    std::vector<std::string> changes;
+    auto at = std::find_if(ordered.begin(), ordered.end(), [&](const StoredEntry &one) { return one.id == id; });
+    const StoredEntry *before = nullptr;
+    bool joins = false;
+    for (auto one = ordered.begin(); one != at && at != ordered.end(); ++one) {
+        if (one->mode != added.mode)
+            continue;
+        before = &*one;
+        joins = joins || one->setup == added.setup;
+    }
+    if (!before)
+        return changes;
+    if (!joins && !(before->setup == added.setup))
+        changes.push_back(setup_difference(before->setup, added.setup, " to "));
+    for (const CellValues &earlier : store.cells_of(before->id)) {
+        for (const CellValues &cell : added.cells) {
+            if (cell.cell != earlier.cell || cell.image_sha256 == earlier.image_sha256 ||
+                cell.image_sha256.empty() || earlier.image_sha256.empty())
+                continue;
+            std::string change = "image " + earlier.image_sha256.substr(0, 12) + " to " +
+                                 cell.image_sha256.substr(0, 12);
+            if (std::find(changes.begin(), changes.end(), change) == changes.end())
+                changes.push_back(change);
+        }
+    }
+    return changes;
+}
+
 int add(const HistoryOptions &options, std::ostream &out)
 {
     // Everything is read and checked before the store is touched.
@@ -99,7 +137,8 @@ int add(const HistoryOptions &options, std::ostream &out)
     CommitInfo commit = find_commit(options.commit);
     HistoryStore store(options.store, HistoryStore::Access::write);
     std::vector<AddOutcome> outcomes = store.add(entries, commit, options.label, utc_timestamp());
-    std::vector<StoredEntry> stored = store.entries();
+    std::vector<StoredEntry> stored = store.entries(HistoryStore::Detail::heads);
+    std::vector<StoredEntry> ordered = in_commit_order(stored);
     for (size_t i = 0; i < entries.size(); ++i) {
         if (!outcomes[i].added) {
             out << escape_unprintable(fmt::format("{} is in {} already, as entry {}: not added again.",
@@ -117,24 +156,12 @@ int add(const HistoryOptions &options, std::ostream &out)
                 before = &entry;
         if (before && !commit.id.empty())
             out << escape_unprintable(same_commit_note(*before, outcomes[i].id, entries[i].benchmarks)) << "\n";
-    }
-    // Series the new entries start anew, once per change of set-up.
-    std::vector<std::string> said;
-    std::vector<StoredEntry> ordered = in_commit_order(stored);
-    for (const Series &series : build_series(ordered, {})) {
-        if (series.started_anew.empty())
-            continue;
-        long long id = ordered[series.points.front().entry].id;
-        bool added = std::any_of(outcomes.begin(), outcomes.end(),
-                                 [&](const AddOutcome &outcome) { return outcome.added && outcome.id == id; });
-        std::string line = fmt::format("Entry {} starts its series anew ({}): its values were measured "
-                                       "another way than the entries' before it, and are compared only with "
-                                       "values measured as they were.",
-                                       id, series.started_anew);
-        if (added && std::find(said.begin(), said.end(), line) == said.end()) {
-            said.push_back(line);
-            out << escape_unprintable(line) << "\n";
-        }
+        for (const std::string &change : series_started_anew(store, ordered, outcomes[i].id, entries[i]))
+            out << escape_unprintable(fmt::format("Entry {} starts its series anew ({}): its values were "
+                                                  "measured another way than the entries' before it, and are "
+                                                  "compared only with values measured as they were.",
+                                                  outcomes[i].id, change))
+                << "\n";
     }
     return options.check ? check(options, out) : 0;
 }

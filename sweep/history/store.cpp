@@ -14,8 +14,9 @@ namespace sweep {
 namespace {
 
 // Version 2. Any change of these tables is a new version: readers refuse a
-// store whose user_version they do not know. Version 1 had no set-up of
-// entries and no image of cells.
+// store whose user_version they do not know. Version 1 had no set-ups and
+// no image of cells. The set-ups have a table of their own: a column after
+// the summary would be read through its overflow pages.
 const char *const schema_sql = R"sql(
 CREATE TABLE entries (
     id INTEGER PRIMARY KEY,
@@ -28,8 +29,11 @@ CREATE TABLE entries (
     machine TEXT NOT NULL,
     mode TEXT NOT NULL CHECK (mode IN ('counted', 'wall-clock')),
     source TEXT NOT NULL,
-    summary TEXT NOT NULL,
-    setup TEXT NOT NULL DEFAULT '[]'
+    summary TEXT NOT NULL
+);
+CREATE TABLE setups (
+    entry INTEGER PRIMARY KEY REFERENCES entries (id),
+    setup TEXT NOT NULL
 );
 CREATE TABLE benchmarks (
     entry INTEGER NOT NULL REFERENCES entries (id),
@@ -251,13 +255,12 @@ void HistoryStore::upgrade_from_version_1()
     if (sqlite3_db_readonly(db_, "main") == 1)
         throw Error(path_ + ": a history store of schema version 1, which this spritebench-sweep upgrades to " +
                     std::to_string(history_schema_version) + " on opening; it needs write access for that");
-    execute("ALTER TABLE entries ADD COLUMN setup TEXT NOT NULL DEFAULT '[]'");
+    execute("CREATE TABLE setups (entry INTEGER PRIMARY KEY REFERENCES entries (id), setup TEXT NOT NULL)");
     execute("ALTER TABLE cells ADD COLUMN image_sha256 TEXT NOT NULL DEFAULT ''");
     Statement rows(db_, "SELECT id, source, summary FROM entries");
-    Statement setup(db_, "UPDATE entries SET setup = ? WHERE id = ?");
+    Statement setup(db_, "INSERT INTO setups (entry, setup) VALUES (?, ?)");
     Statement image(db_, "UPDATE cells SET image_sha256 = ? WHERE entry = ? AND cell = ?");
-    if (!rows.ready() || !setup.ready() || !image.ready())
-        fail("upgrade the history store");
+    require_prepared(path_, {&rows, &setup, &image});
     auto done = [&](Statement &statement) {
         if (statement.step() != SQLITE_DONE)
             fail("upgrade the history store");
@@ -272,7 +275,7 @@ void HistoryStore::upgrade_from_version_1()
         } catch (const Error &) {
             continue; // read when it was added: a summary of a version no longer read keeps no set-up
         }
-        setup.bind(1, setup_text(entry.setup)).bind(2, id);
+        setup.bind(1, id).bind(2, setup_text(entry.setup));
         done(setup);
         for (const CellValues &cell : entry.cells) {
             image.bind(1, cell.image_sha256).bind(2, id).bind(3, cell.cell);
@@ -295,12 +298,13 @@ std::vector<AddOutcome> HistoryStore::add(const std::vector<SweepEntry> &entries
     try {
         Statement known(db_, "SELECT id FROM entries WHERE summary_sha256 = ?");
         Statement entry(db_, "INSERT INTO entries (summary_sha256, commit_id, commit_time, label, added, started, "
-                             "machine, mode, source, summary, setup) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                             "machine, mode, source, summary) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        Statement setup(db_, "INSERT INTO setups (entry, setup) VALUES (?, ?)");
         Statement benchmark(db_, "INSERT INTO benchmarks (entry, name, path, sha256) VALUES (?, ?, ?, ?)");
         Statement cell(db_, "INSERT INTO cells (entry, cell, status, image_sha256) VALUES (?, ?, ?, ?)");
         Statement measure(db_, "INSERT INTO measures (entry, cell, measure, unit, larger_is_better, kind, "
                                "value, low, high, runs) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        require_prepared(path_, {&known, &entry, &benchmark, &cell, &measure});
+        require_prepared(path_, {&known, &entry, &setup, &benchmark, &cell, &measure});
         auto done = [&](Statement &statement) {
             if (statement.step() != SQLITE_DONE)
                 fail("write the history store");
@@ -319,9 +323,11 @@ std::vector<AddOutcome> HistoryStore::add(const std::vector<SweepEntry> &entries
             known.reset();
             entry.bind(1, sweep.summary_sha256).bind(2, commit.id).bind(3, commit.time).bind(4, label);
             entry.bind(5, added).bind(6, sweep.started).bind(7, sweep.machine).bind(8, sweep.mode);
-            entry.bind(9, sweep.source).bind(10, sweep.summary_text).bind(11, setup_text(sweep.setup));
+            entry.bind(9, sweep.source).bind(10, sweep.summary_text);
             done(entry);
             long long id = sqlite3_last_insert_rowid(db_);
+            setup.bind(1, id).bind(2, setup_text(sweep.setup));
+            done(setup);
             for (const Benchmark &item : sweep.benchmarks) {
                 benchmark.bind(1, id).bind(2, item.name).bind(3, item.path).bind(4, item.sha256);
                 done(benchmark);
@@ -351,13 +357,28 @@ std::vector<AddOutcome> HistoryStore::add(const std::vector<SweepEntry> &entries
 // ---------------------------------------------------------------------------
 // Reading
 
-std::vector<StoredEntry> HistoryStore::entries() const
+std::vector<CellValues> HistoryStore::cells_of(long long entry) const
+{
+    std::vector<CellValues> cells;
+    Statement rows(db_, "SELECT cell, status, image_sha256 FROM cells WHERE entry = ? ORDER BY rowid");
+    require_prepared(path_, {&rows});
+    rows.bind(1, entry);
+    int step;
+    while ((step = rows.step()) == SQLITE_ROW)
+        cells.push_back({rows.text(0), rows.text(1), {}, rows.text(2)});
+    if (step != SQLITE_DONE)
+        fail("read the history store");
+    return cells;
+}
+
+std::vector<StoredEntry> HistoryStore::entries(Detail detail) const
 {
     std::vector<StoredEntry> entries;
     execute("BEGIN");
     try {
         Statement rows(db_, "SELECT id, commit_id, commit_time, label, added, started, machine, mode, source, "
-                            "summary_sha256, setup FROM entries ORDER BY id");
+                            "summary_sha256, coalesce(setup, '[]') FROM entries LEFT JOIN setups ON entry = id "
+                            "ORDER BY id");
         Statement benchmarks(db_, "SELECT entry, name, path, sha256 FROM benchmarks ORDER BY entry, rowid");
         Statement cells(db_, "SELECT entry, cell, status, image_sha256 FROM cells ORDER BY entry, rowid");
         Statement measures(db_, "SELECT entry, cell, measure, unit, larger_is_better, kind, value, low, high, "
@@ -390,6 +411,10 @@ std::vector<StoredEntry> HistoryStore::entries() const
         }
         if (step != SQLITE_DONE)
             fail("read the history store");
+        if (detail == Detail::heads) {
+            execute("COMMIT");
+            return entries;
+        }
         std::map<std::pair<long long, std::string>, CellValues *> cell_of;
         while ((step = cells.step()) == SQLITE_ROW) {
             auto found = index.find(cells.integer(0));

@@ -70,8 +70,13 @@ public:
                                 const std::string &label, const std::string &added);
 
     // Every entry with its cells and measures, in the order added, read in
-    // one transaction.
-    std::vector<StoredEntry> entries() const;
+    // one transaction; with Detail::heads, without cells and measures (what
+    // an add looks at, at the cost of the entries alone).
+    enum class Detail { heads, all };
+    std::vector<StoredEntry> entries(Detail detail = Detail::all) const;
+
+    // The cells of one entry with their images, without measures.
+    std::vector<CellValues> cells_of(long long entry) const;
 
     const std::string &path() const { return path_; }
 

@@ -8,13 +8,13 @@ namespace sweep {
 namespace {
 
 // Readable from a phone's width to a wide screen: one column of text of at
-// most 1200 px, tables and plots that scroll inside their own boxes, facts
+// most 1280 px, tables and plots that scroll inside their own boxes, facts
 // stacked under their labels on narrow screens.
 const char *const style_sheet = R"css(
 :root { color-scheme: light; }
 body { margin: 0; color: #1b1b1b; background: #fff;
        font: 15px/1.45 system-ui, -apple-system, "Segoe UI", Roboto, "DejaVu Sans", sans-serif; }
-main { max-width: 1200px; margin: 0 auto; padding: 16px 20px 40px; overflow-wrap: break-word; }
+main { max-width: 1280px; margin: 0 auto; padding: 16px 20px 40px; overflow-wrap: break-word; }
 h1 { font-size: 1.6em; margin: 0.3em 0 0.2em; }
 h2 { font-size: 1.25em; margin: 1.8em 0 0.6em; padding-bottom: 0.2em; border-bottom: 1px solid #ddd; }
 h3 { font-size: 1.05em; margin: 1.2em 0 0.4em; }
@@ -27,11 +27,11 @@ dl.facts dt { font-weight: 600; }
 dl.facts dd { margin: 0; overflow-wrap: anywhere; }
 .table-wrap { overflow-x: auto; max-width: 100%; margin: 0.4em 0 1em; }
 table { border-collapse: collapse; font-variant-numeric: tabular-nums; font-size: 14px; }
-th, td { padding: 4px 6px; border-bottom: 1px solid #e6e6e6; text-align: left; vertical-align: top; }
+th, td { padding: 4px 5px; border-bottom: 1px solid #e6e6e6; text-align: left; vertical-align: top; }
 th { background: #f3f3f3; font-weight: 600; position: sticky; top: 0; }
 th.num, td.num { text-align: right; }
 td.num { white-space: nowrap; }
-td.wrap { white-space: normal; min-width: 10em; overflow-wrap: anywhere; }
+td.wrap { white-space: normal; min-width: 8em; overflow-wrap: anywhere; }
 tbody tr:hover { background: #fafaf0; }
 figure.plot-figure { margin: 10px 0 18px; overflow-x: auto; max-width: 100%; }
 figure.plot-figure figcaption { font-size: 0.9em; color: #444; margin-top: 4px; }

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
+#include <variant>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -17,9 +19,9 @@
 #include "sweep/cli/axes.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
-#include "sweep/summary/writer.h"
 #include "sweep/results/counted_cell.h"
 #include "sweep/results/measures.h"
+#include "sweep/summary/schema.h"
 #include "sweep/text.h"
 
 namespace sweep {
@@ -50,6 +52,9 @@ std::string item(const std::string &where, size_t index)
 {
     return fmt::format("{}[{}]", where, index);
 }
+
+// The "since" of a key no version always wrote: optional in every one.
+constexpr int never_required = INT_MAX;
 
 // Keys a summary of this version must hold; keys only later versions
 // always wrote may be missing from earlier ones.
@@ -211,6 +216,60 @@ template <typename Read> void each_object(const nlohmann::json &list, const std:
     }
 }
 
+// One field of the table by its type; whole numbers of the context are
+// counts, from 0.
+void read_field(const nlohmann::json &value, const std::string &where, std::string *out)
+{
+    *out = Reader::text(value, where);
+}
+void read_field(const nlohmann::json &value, const std::string &where, bool *out)
+{
+    *out = Reader::boolean(value, where);
+}
+void read_field(const nlohmann::json &value, const std::string &where, int *out)
+{
+    *out = static_cast<int>(Reader::whole(value, where, 0, INT_MAX));
+}
+void read_field(const nlohmann::json &value, const std::string &where, long *out)
+{
+    *out = static_cast<long>(Reader::whole(value, where, 0, INT_MAX));
+}
+void read_field(const nlohmann::json &value, const std::string &where, double *out)
+{
+    *out = Reader::number(value, where);
+}
+void read_field(const nlohmann::json &value, const std::string &where, std::uint64_t *out)
+{
+    *out = Reader::unsigned_whole(value, where);
+}
+void read_field(const nlohmann::json &value, const std::string &where, std::vector<std::string> *out)
+{
+    const nlohmann::json &list = Reader::array(value, where);
+    out->clear();
+    for (size_t i = 0; i < list.size(); ++i)
+        out->push_back(Reader::text(list[i], item(where, i)));
+}
+void read_field(const nlohmann::json &value, const std::string &where, std::optional<std::uint32_t> *out)
+{
+    *out = static_cast<std::uint32_t>(Reader::whole(value, where, 0, UINT32_MAX));
+}
+
+// The context's plain fields through the schema's table: a field missing
+// from a summary of its version or later is a fault, unless optional; one
+// written as null when unset may be null.
+void read_context_fields(const Reader &reader, const nlohmann::json &in, const std::string &where,
+                         SweepContext *context)
+{
+    for (const ContextField &field : context_fields()) {
+        const nlohmann::json *value = reader.find(in, where, field.key, field.optional ? INT_MAX : field.since);
+        if (!value || (field.unset == Unset::null && value->is_null()))
+            continue;
+        std::visit(
+            [&](const auto &member) { read_field(*value, at(where, field.key), &member.in_context(*context)); },
+            field.member);
+    }
+}
+
 // Everything the context held in every version is read as it came: the
 // context of version 3 must hold all it writes.
 SweepContext read_context(const Reader &reader, const nlohmann::json &document)
@@ -221,39 +280,9 @@ SweepContext read_context(const Reader &reader, const nlohmann::json &document)
         return context;
     const std::string where = "context";
     const nlohmann::json &in = Reader::object(*found, where);
-    reader.text_at(in, where, "tool", &context.tool, 3);
-    reader.text_at(in, where, "hostname", &context.machine.hostname, 3);
-    reader.text_at(in, where, "cpu_model", &context.machine.cpu_model, 3);
-    reader.whole_at(in, where, "cores", &context.machine.cores, 0, INT_MAX, 3);
-    // Optional in every version: written where the cores were fewer than the machine's.
-    reader.whole_at(in, where, "cores_online", &context.machine.cores_online, 0, INT_MAX, INT_MAX);
-    reader.text_at(in, where, "os", &context.machine.os, 3);
-    reader.text_at(in, where, "kernel", &context.machine.kernel, 3);
-    reader.text_at(in, where, "machine", &context.machine.machine, 3);
-    reader.texts_at(in, where, "command_line", &context.command_line, 3);
-    if (const nlohmann::json *seed = reader.find(in, where, "seed", 3))
-        context.seed = Reader::unsigned_whole(*seed, at(where, "seed"));
-    reader.boolean_at(in, where, "sequential", &context.sequential, 3);
-    reader.number_at(in, where, "run_seconds", &context.run_seconds, 3);
-    reader.whole_at(in, where, "warmups", &context.warmups, 0, INT_MAX, 3);
-    reader.whole_at(in, where, "runs", &context.runs, 0, INT_MAX, 3);
-    reader.number_at(in, where, "timeout_seconds", &context.timeout_seconds, 3);
-    reader.boolean_at(in, where, "frame_times", &context.frame_times, 3);
-    reader.text_at(in, where, "trace", &context.trace, 3);
-    reader.number_at(in, where, "stutter_ms", &context.stutter_ms, 3);
-    if (const nlohmann::json *seed = reader.find(in, where, "placement_seed", 3); seed && !seed->is_null())
-        context.placement_seed = static_cast<std::uint32_t>(
-            Reader::whole(*seed, at(where, "placement_seed"), 0, UINT32_MAX));
-    reader.text_at(in, where, "benchmark", &context.benchmark, 3);
-    reader.text_at(in, where, "image", &context.image, 3);
-    reader.text_at(in, where, "probe", &context.probe, 3);
-    reader.text_at(in, where, "inherited_ld_library_path", &context.inherited_ld_library_path, 3);
-    reader.text_at(in, where, "started", &context.started, 3);
-    reader.text_at(in, where, "finished", &context.finished, 3);
-    reader.boolean_at(in, where, "interrupted", &context.interrupted, 3);
-    reader.texts_at(in, where, "warnings", &context.warnings, 3);
+    read_context_fields(reader, in, where, &context);
     // Optional in every version: written where --env gave variables.
-    if (const nlohmann::json *environment = reader.find(in, where, "environment", INT_MAX)) {
+    if (const nlohmann::json *environment = reader.find(in, where, "environment", never_required)) {
         const std::string environment_at = at(where, "environment");
         for (const auto &[name, value] : Reader::object(*environment, environment_at).items())
             context.environment.push_back({name, Reader::text(value, at(environment_at, name))});
@@ -301,11 +330,9 @@ SweepContext read_context(const Reader &reader, const nlohmann::json &document)
         }
         context.axis_values.push_back({row.context_key, values});
     }
-    // Fixed work, counting and shards are optional in every version: older
-    // sweeps did not write them.
-    if (const nlohmann::json *frames = reader.find(in, where, "frames", INT_MAX); frames && !frames->is_null())
-        context.frames = Reader::unsigned_whole(*frames, at(where, "frames"));
-    if (const nlohmann::json *shard = reader.find(in, where, "shard", INT_MAX)) {
+    // Counting and shards are optional in every version: older sweeps did
+    // not write them.
+    if (const nlohmann::json *shard = reader.find(in, where, "shard", never_required)) {
         const std::string shard_at = at(where, "shard");
         const nlohmann::json &shard_in = Reader::object(*shard, shard_at);
         context.shard_count = static_cast<int>(
@@ -313,7 +340,7 @@ SweepContext read_context(const Reader &reader, const nlohmann::json &document)
         context.shard_index = static_cast<int>(
             Reader::whole(reader.get(shard_in, shard_at, "index"), at(shard_at, "index"), 1, context.shard_count));
     }
-    if (const nlohmann::json *counted = reader.find(in, where, "counted", INT_MAX);
+    if (const nlohmann::json *counted = reader.find(in, where, "counted", never_required);
         counted && !counted->is_null()) {
         const std::string counted_at = at(where, "counted");
         const nlohmann::json &counted_in = Reader::object(*counted, counted_at);
@@ -330,13 +357,13 @@ SweepContext read_context(const Reader &reader, const nlohmann::json &document)
         reader.text_at(cache, cache_at, "D1", &facts.d1);
         reader.text_at(cache, cache_at, "LL", &facts.ll);
         // Counted sweeps before the virtual clock did not write it.
-        if (const nlohmann::json *fps = reader.find(counted_in, counted_at, "virtual_fps", INT_MAX);
+        if (const nlohmann::json *fps = reader.find(counted_in, counted_at, "virtual_fps", never_required);
             fps && !fps->is_null())
             facts.virtual_fps = static_cast<int>(Reader::whole(*fps, at(counted_at, "virtual_fps"), 1, 1000000));
         context.counted = facts;
     }
     // Optional in every version: a sweep stopped before its runs has none.
-    if (const nlohmann::json *found_cpus = reader.find(in, where, "cpus", INT_MAX)) {
+    if (const nlohmann::json *found_cpus = reader.find(in, where, "cpus", never_required)) {
         const std::string cpus_at = at(where, "cpus");
         const nlohmann::json &cpus_in = Reader::object(*found_cpus, cpus_at);
         CpuFacts cpus;
@@ -496,7 +523,7 @@ void read_usage(const Reader &reader, const nlohmann::json &entry, const std::st
 void read_counted(const Reader &reader, const nlohmann::json &entry, const std::string &where,
                   CellOutcome *outcome)
 {
-    const nlohmann::json *found = reader.find(entry, where, "counted", INT_MAX);
+    const nlohmann::json *found = reader.find(entry, where, "counted", never_required);
     if (!found)
         return;
     const std::string counted_at = at(where, "counted");
@@ -525,7 +552,7 @@ void read_counted(const Reader &reader, const nlohmann::json &entry, const std::
     reader.boolean_at(in, counted_at, "flagged", &counted.flagged);
     reader.texts_at(in, counted_at, "files", &counted.files);
     // Counted sweeps before it did not name the program.
-    if (const nlohmann::json *program = reader.find(in, counted_at, "program", INT_MAX);
+    if (const nlohmann::json *program = reader.find(in, counted_at, "program", never_required);
         program && !program->is_null())
         counted.program = Reader::text(*program, at(counted_at, "program"));
     const std::string profile_at = at(where, "profile");
@@ -639,9 +666,9 @@ SummaryFile summary_from(const std::string &path, const nlohmann::json &document
 {
     long long version = Reader::whole(Reader(1).get(document, "", "schema_version"), "schema_version", INT_MIN,
                                       INT_MAX);
-    if (version < 1 || version > summary_schema_version)
-        throw Malformed{
-            fmt::format("schema version {} is not one read here (1 to {})", version, summary_schema_version)};
+    if (version < summary_first_version || version > summary_schema_version)
+        throw Malformed{fmt::format("schema version {} is not one read here ({} to {})", version,
+                                    summary_first_version, summary_schema_version)};
     Reader reader(static_cast<int>(version));
     SummaryFile summary;
     summary.path = path;

@@ -4,21 +4,19 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <type_traits>
+#include <variant>
 
 #include <fmt/format.h>
 
 #include "sweep/cli/axes.h"
 #include "sweep/files.h"
 #include "sweep/results/measures.h"
+#include "sweep/summary/schema.h"
 #include "sweep/text.h"
 
 namespace sweep {
-
-const char *const summary_schema = "spritebench-sweep-summary";
-// 3 added images as an axis (each cell's image, the list of images) and the
-// resource usage of each run; 2 the frame times of cells and the placement
-// seed. 1 and 2 are read too.
-const int summary_schema_version = 3;
 
 namespace {
 
@@ -31,36 +29,43 @@ nlohmann::json text_or_null(const std::string &text)
     return text.empty() ? nlohmann::json() : nlohmann::json(text);
 }
 
+// Whether a field holds its unset value: 0, empty, absent.
+template <typename T> bool is_unset(const T &value)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return false;
+    else if constexpr (std::is_arithmetic_v<T>)
+        return value == 0;
+    else if constexpr (std::is_same_v<T, std::optional<std::uint32_t>>)
+        return !value;
+    else
+        return value.empty();
+}
+
+template <typename T> nlohmann::json field_json(const T &value)
+{
+    if constexpr (std::is_same_v<T, std::optional<std::uint32_t>>)
+        return value ? nlohmann::json(*value) : nlohmann::json();
+    else
+        return nlohmann::json(value);
+}
+
 nlohmann::json context_json(const SweepContext &context)
 {
-    nlohmann::json out = {
-        {"tool", context.tool},
-        {"hostname", context.machine.hostname},
-        {"cpu_model", context.machine.cpu_model},
-        {"cores", context.machine.cores},
-        {"os", context.machine.os},
-        {"kernel", context.machine.kernel},
-        {"machine", context.machine.machine},
-        {"command_line", context.command_line},
-        {"seed", context.seed},
-        {"sequential", context.sequential},
-        {"run_seconds", context.run_seconds},
-        {"warmups", context.warmups},
-        {"runs", context.runs},
-        {"timeout_seconds", context.timeout_seconds},
-        {"frame_times", context.frame_times},
-        {"trace", context.trace},
-        {"stutter_ms", context.stutter_ms},
-        {"placement_seed", context.placement_seed ? nlohmann::json(*context.placement_seed) : nlohmann::json()},
-        {"benchmark", context.benchmark},
-        {"image", context.image},
-        {"probe", context.probe},
-        {"inherited_ld_library_path", context.inherited_ld_library_path},
-        {"started", context.started},
-        {"finished", context.finished},
-        {"interrupted", context.interrupted},
-        {"warnings", context.warnings},
-    };
+    nlohmann::json out = nlohmann::json::object();
+    // The table's members reach into a context they could change: they are
+    // given a copy.
+    SweepContext copy = context;
+    for (const ContextField &field : context_fields())
+        std::visit(
+            [&](const auto &member) {
+                const auto &value = member.in_context(copy);
+                if (field.unset == Unset::written || !is_unset(value))
+                    out[field.key] = field_json(value);
+                else if (field.unset == Unset::null)
+                    out[field.key] = nlohmann::json();
+            },
+            field.member);
     nlohmann::json runtimes = nlohmann::json::array();
     for (const RuntimeFacts &runtime : context.runtimes)
         runtimes.push_back({{"name", runtime.name},
@@ -90,9 +95,6 @@ nlohmann::json context_json(const SweepContext &context)
         }
         out[row.context_key] = values;
     }
-    // Only where the sweep's CPU affinity left out some of the machine's cores.
-    if (context.machine.cores_online > 0)
-        out["cores_online"] = context.machine.cores_online;
     // Only where --env gave some, as summaries before it have none.
     if (!context.environment.empty()) {
         nlohmann::json environment = nlohmann::json::object();
@@ -100,7 +102,6 @@ nlohmann::json context_json(const SweepContext &context)
             environment[name] = value;
         out["environment"] = environment;
     }
-    out["frames"] = context.frames > 0 ? nlohmann::json(context.frames) : nlohmann::json();
     out["shard"] = {{"index", context.shard_index}, {"count", context.shard_count}};
     out["counted"] = nlohmann::json();
     if (context.counted) {

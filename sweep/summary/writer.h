@@ -1,5 +1,6 @@
 // The sweep's summary.json: the typed model of a sweep (SweepSummary) as
-// JSON, written by the sweep; summary/reader.h reads it back.
+// JSON, written by the sweep after the schema (summary/schema.h);
+// summary/reader.h reads it back.
 #ifndef SPRITEBENCH_SWEEP_JSON_SUMMARY_H
 #define SPRITEBENCH_SWEEP_JSON_SUMMARY_H
 
@@ -9,9 +10,6 @@
 #include "sweep/results/results.h"
 
 namespace sweep {
-
-extern const char *const summary_schema;
-extern const int summary_schema_version;
 
 std::string summary_text(const SweepSummary &summary);
 

@@ -101,7 +101,8 @@ TEST_F(InstalledDocs, ReadmeLinksToDocumentsThatAreInstalled)
 // the install puts there.
 TEST_F(InstalledDocs, NamedSharedFilesAreInstalled)
 {
-    for (const std::string &document : {readme(), man_text("spritebench.1.gz"), man_text("spritebench-sweep.1.gz")}) {
+    for (const std::string &document :
+         {readme(), man_text("spritebench.1.gz"), man_text("spritebench-sweep.1.gz")}) {
         std::set<std::string> paths = matches(document, R"(/usr/share/[A-Za-z0-9_./-]*[A-Za-z0-9_])");
         for (const std::string &path : paths)
             EXPECT_TRUE(fs::exists(prefix() / path.substr(std::string("/usr/").size()))) << path;

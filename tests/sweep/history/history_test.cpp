@@ -644,14 +644,13 @@ TEST(HistoryStore, AVersionOneStoreIsUpgradedFromItsSummaries)
                                                    counted_setup(entry == 0 ? 10 : 100));
         ASSERT_EQ(run_history(dir, {"add", sweep_dir, "--store", store}).exit_status, 0);
     }
-    sql_run(store, "ALTER TABLE entries DROP COLUMN setup; ALTER TABLE cells DROP COLUMN image_sha256; "
-                   "PRAGMA user_version = 1");
+    sql_run(store, "DROP TABLE setups; ALTER TABLE cells DROP COLUMN image_sha256; PRAGMA user_version = 1");
     ProgramRun shown = run_history(dir, {"show", "--store", store});
     ASSERT_EQ(shown.exit_status, 0) << shown.err;
     EXPECT_NE(shown.out.find("starts anew at entry 3: counted frames 10 to 100"), std::string::npos) << shown.out;
     EXPECT_EQ(sql_value(store, "PRAGMA user_version"), std::to_string(sweep::history_schema_version));
     EXPECT_EQ(sql_value(store, "SELECT count(*) FROM cells WHERE entry > 1 AND image_sha256 = ''"), "0");
-    EXPECT_NE(sql_value(store, "SELECT setup FROM entries WHERE id = 1").find("wall clock"), std::string::npos);
+    EXPECT_NE(sql_value(store, "SELECT setup FROM setups WHERE entry = 1").find("wall clock"), std::string::npos);
 }
 
 // Entries take the commit they are added under: add says when one shares

@@ -277,6 +277,42 @@ TEST(BrowserPage, ComparisonReadsAtDesktopAndPhoneWidths)
     EXPECT_EQ(screenshot(dir, page, 1280, "comparison-1280.png"), 1280);
 }
 
+// A counted comparison: ratios to five places, counts in millions, a reason
+// beside figures, and the functions whose cost changed, one of them a long
+// C++ name: every column in view at a desktop's width.
+TEST(BrowserPage, CountedComparisonReadsAtDesktopAndPhoneWidths)
+{
+    REQUIRE_CHROMIUM();
+    TempDir dir;
+    sweep::Comparison comparison;
+    comparison.noise_percent = 0.05;
+    comparison.paired = true;
+    comparison.within_one_sweep = true;
+    comparison.counted = true;
+    comparison.measure = "estimated_cycles";
+    comparison.by = "benchmark";
+    comparison.files = {{"counted", "counted/summary.json"}};
+    sweep::ComparedCell slower = compared_cell("system, dummy, 640x480, 32 bpp, flags none, 10000 sprites",
+                                               1.10612, 1.10598, 1.10631, 0.0, sweep::Verdict::slower,
+                                               123456789.0);
+    slower.function_changes = {
+        {"std::vector<SpriteState, std::allocator<SpriteState> >::_M_realloc_insert<SpriteState const&>",
+         "spritebench", 1234567.0, 2345678.0},
+        {"SDL_RLEBlit", "libSDL-1.2.so.0.11.4", 9876543.0, 9876000.0}};
+    sweep::ComparedCell varying = compared_cell("sdl12-compat, dummy, 640x480, 8 bpp, flags none, 100 sprites",
+                                                1.00021, 0.99987, 1.00054, 0.0, sweep::Verdict::inconclusive,
+                                                3456789.0);
+    varying.reason = "the baseline's runs differ by 0.0123 %: its work varies from run to run";
+    comparison.cells = {slower, varying};
+    std::string page = dir.file("counted-comparison.html");
+    write_file(page, sweep::comparison_page(comparison));
+    BrowserView view = view_in_browser(dir, page, "comparison-table");
+    expect_readable(view, 3, 1);
+    EXPECT_NE(view.widths["1280"]["body_text"].get<std::string>().find("Where the cost changed"),
+              std::string::npos);
+    EXPECT_EQ(screenshot(dir, page, 1280, "comparison-counted-1280.png"), 1280);
+}
+
 // A sweep of a baseline, its twin and two candidates compared by benchmark:
 // three groups of rows, each under its candidate's heading with its overall
 // line, and the candidate in the first column, in view at both widths.
