@@ -43,35 +43,45 @@ const std::vector<ContextField> &context_fields()
         {"machine", 3, false, Unset::written,
          fact(+[](SweepContext &c) -> std::string & { return c.machine.machine; })},
         {"command_line", 3, false, Unset::written,
-         setting(+[](SweepContext &c) -> std::vector<std::string> & { return c.command_line; },
-                 +[](const SweepOptions &o) { return &o.command_line; })},
+         setting(
+             +[](SweepContext &c) -> std::vector<std::string> & { return c.command_line; },
+             +[](const SweepOptions &o) { return &o.command_line; })},
         {"seed", 3, false, Unset::written,
-         setting(+[](SweepContext &c) -> std::uint64_t & { return c.seed; },
-                 +[](const SweepOptions &o) { return &o.seed; })},
+         setting(
+             +[](SweepContext &c) -> std::uint64_t & { return c.seed; },
+             +[](const SweepOptions &o) { return &o.seed; })},
         {"sequential", 3, false, Unset::written,
-         setting(+[](SweepContext &c) -> bool & { return c.sequential; },
-                 +[](const SweepOptions &o) { return &o.sequential; })},
+         setting(
+             +[](SweepContext &c) -> bool & { return c.sequential; },
+             +[](const SweepOptions &o) { return &o.sequential; })},
         {"run_seconds", 3, false, Unset::written,
-         setting(+[](SweepContext &c) -> double & { return c.run_seconds; },
-                 +[](const SweepOptions &o) { return &o.run_seconds; })},
+         setting(
+             +[](SweepContext &c) -> double & { return c.run_seconds; },
+             +[](const SweepOptions &o) { return &o.run_seconds; })},
         {"warmups", 3, false, Unset::written,
-         setting(+[](SweepContext &c) -> int & { return c.warmups; },
-                 +[](const SweepOptions &o) { return &o.warmups; })},
+         setting(
+             +[](SweepContext &c) -> int & { return c.warmups; },
+             +[](const SweepOptions &o) { return &o.warmups; })},
         {"runs", 3, false, Unset::written,
-         setting(+[](SweepContext &c) -> int & { return c.runs; }, +[](const SweepOptions &o) { return &o.runs; })},
+         setting(
+             +[](SweepContext &c) -> int & { return c.runs; }, +[](const SweepOptions &o) { return &o.runs; })},
         {"timeout_seconds", 3, false, Unset::written,
-         setting(+[](SweepContext &c) -> double & { return c.timeout_seconds; },
-                 +[](const SweepOptions &o) { return &o.timeout_seconds; })},
+         setting(
+             +[](SweepContext &c) -> double & { return c.timeout_seconds; },
+             +[](const SweepOptions &o) { return &o.timeout_seconds; })},
         {"frame_times", 3, false, Unset::written,
-         setting(+[](SweepContext &c) -> bool & { return c.frame_times; },
-                 +[](const SweepOptions &o) { return &o.frame_times; })},
+         setting(
+             +[](SweepContext &c) -> bool & { return c.frame_times; },
+             +[](const SweepOptions &o) { return &o.frame_times; })},
         {"trace", 3, false, Unset::written, fact(+[](SweepContext &c) -> std::string & { return c.trace; })},
         {"stutter_ms", 3, false, Unset::written,
-         setting(+[](SweepContext &c) -> double & { return c.stutter_ms; },
-                 +[](const SweepOptions &o) { return &o.stutter_ms; })},
+         setting(
+             +[](SweepContext &c) -> double & { return c.stutter_ms; },
+             +[](const SweepOptions &o) { return &o.stutter_ms; })},
         {"placement_seed", 3, false, Unset::null,
-         setting(+[](SweepContext &c) -> std::optional<std::uint32_t> & { return c.placement_seed; },
-                 +[](const SweepOptions &o) { return &o.placement_seed; })},
+         setting(
+             +[](SweepContext &c) -> std::optional<std::uint32_t> & { return c.placement_seed; },
+             +[](const SweepOptions &o) { return &o.placement_seed; })},
         {"benchmark", 3, false, Unset::written,
          fact(+[](SweepContext &c) -> std::string & { return c.benchmark; })},
         {"image", 3, false, Unset::written, fact(+[](SweepContext &c) -> std::string & { return c.image; })},
@@ -80,14 +90,14 @@ const std::vector<ContextField> &context_fields()
          fact(+[](SweepContext &c) -> std::string & { return c.inherited_ld_library_path; })},
         {"started", 3, false, Unset::written, fact(+[](SweepContext &c) -> std::string & { return c.started; })},
         {"finished", 3, false, Unset::written, fact(+[](SweepContext &c) -> std::string & { return c.finished; })},
-        {"interrupted", 3, false, Unset::written,
-         fact(+[](SweepContext &c) -> bool & { return c.interrupted; })},
+        {"interrupted", 3, false, Unset::written, fact(+[](SweepContext &c) -> bool & { return c.interrupted; })},
         {"warnings", 3, false, Unset::written,
          fact(+[](SweepContext &c) -> std::vector<std::string> & { return c.warnings; })},
         // Fixed work: older sweeps did not write it; null for timed runs.
         {"frames", 3, true, Unset::null,
-         setting(+[](SweepContext &c) -> std::uint64_t & { return c.frames; },
-                 +[](const SweepOptions &o) { return &o.frames; })},
+         setting(
+             +[](SweepContext &c) -> std::uint64_t & { return c.frames; },
+             +[](const SweepOptions &o) { return &o.frames; })},
     };
     return fields;
 }

@@ -87,3 +87,22 @@ TEST(StageIncludes, CompareAndValidateKeepToTheirFolders)
         }
     }
 }
+
+// The tests' folders mirror the sources': tests/X/ tests X/, and
+// tests/sweep/X/ tests sweep/X/; only tests/support/ has no source folder.
+TEST(TestLayout, TestFoldersMirrorTheSources)
+{
+    const fs::path root = fs::path(SWEEP_SOURCE_DIR) / "..";
+    int folders = 0;
+    for (const char *tests : {"tests", "tests/sweep"}) {
+        const fs::path sources = root / fs::path(tests).lexically_relative("tests");
+        for (const fs::directory_entry &entry : fs::directory_iterator(root / tests)) {
+            std::string name = entry.path().filename().string();
+            if (!entry.is_directory() || name == "support" || (std::string(tests) == "tests" && name == "sweep"))
+                continue;
+            ++folders;
+            EXPECT_TRUE(fs::is_directory(sources / name)) << entry.path() << " has no source folder";
+        }
+    }
+    EXPECT_GT(folders, 5);
+}

@@ -59,8 +59,11 @@ TEST(SummarySchema, EveryContextFieldComesBackAsItWent)
         std::visit([&](const auto &member) { set_distinct(&member.in_context(context), i); }, fields[i].member);
     SweepContext read = summary_from_text("s.json", written(context)).context;
     for (const ContextField &field : fields)
-        std::visit([&](const auto &member) { EXPECT_EQ(member.in_context(read), member.in_context(context)) << field.key; },
-                   field.member);
+        std::visit(
+            [&](const auto &member) {
+                EXPECT_EQ(member.in_context(read), member.in_context(context)) << field.key;
+            },
+            field.member);
 }
 
 // A field no summary needs is optional in every version; any other is
@@ -112,9 +115,23 @@ TEST(SummarySchema, AFieldOfAnotherTypeIsRefusedByItsKey)
 // The settings the command line gave are the ones the summary gives back.
 TEST(SummarySchema, SettingsTravelFromTheirOptionsToTheJsonAndBack)
 {
-    std::vector<std::string> arguments = {"spritebench-sweep", "--runs", "4", "--warmups", "2", "--seed", "77",
-                                          "--sequential", "--frame-times", "--stutter-ms", "12.5", "--timeout",
-                                          "7", "--placement-seed", "5", "--frames", "40"};
+    std::vector<std::string> arguments = {"spritebench-sweep",
+                                          "--runs",
+                                          "4",
+                                          "--warmups",
+                                          "2",
+                                          "--seed",
+                                          "77",
+                                          "--sequential",
+                                          "--frame-times",
+                                          "--stutter-ms",
+                                          "12.5",
+                                          "--timeout",
+                                          "7",
+                                          "--placement-seed",
+                                          "5",
+                                          "--frames",
+                                          "40"};
     std::vector<char *> argv;
     for (std::string &argument : arguments)
         argv.push_back(argument.data());
