@@ -46,7 +46,6 @@ std::vector<std::size_t> shown_points(const AnalysedSeries &analysed)
     return indexes;
 }
 
-
 std::string entry_date(const StoredEntry &entry)
 {
     return entry.commit.time.empty() ? entry.started : entry.commit.time;

@@ -227,6 +227,8 @@ std::string history_page(const HistoryView &view)
         if (!series.gated && !view.measure_asked && series.series.points.size() > whole_series_points)
             continue;
         std::string title = series.series.cell + " / " + series.series.measure;
+        if (!series.series.started_anew.empty())
+            title += ", from entry " + std::to_string(series.series.points.front().entry + 1);
         std::string caption = html_escape(fmt::format(
             "{} ({}, {}), {} entries; points are each entry's value with its interval, the orange lines the "
             "segments' levels, dashed lines the change points.",

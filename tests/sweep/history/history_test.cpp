@@ -614,6 +614,9 @@ TEST_P(HistorySetups, ASeriesStartsAnewWhereTheSetUpChanges)
     ProgramRun shown = run_history(dir, {"show", "--store", "h.sqlite"});
     EXPECT_NE(shown.out.find(std::string("starts anew at entry 5: ") + c.difference), std::string::npos)
         << shown.out;
+    ASSERT_EQ(run_history(dir, {"report", "--store", "h.sqlite", "-o", "page"}).exit_status, 0);
+    std::string page = sweep::read_file(dir.file("page/history.html"));
+    EXPECT_NE(page.find(std::string("The series starts anew at entry 5: ") + c.difference), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
