@@ -39,7 +39,8 @@ TEST(CountedCells, SummaryOffersTheCountNotTheVirtualFrameRate)
     EXPECT_EQ(read.cells[0].rounds, std::vector<int>({0, 1, 2}));
 
     // A timed sweep's cells name the frame rate, and have no virtual one.
-    nlohmann::json timed = nlohmann::json::parse(summary_text(test_sweep({test_outcome(test_cell(8, 10), {50, 70})})))
+    nlohmann::json timed = nlohmann::json::parse(
+                               summary_text(test_sweep({test_outcome(test_cell(8, 10), {50, 70})})))
                                .at("cells")
                                .at(0);
     EXPECT_EQ(timed.at("measure"), "fps");
