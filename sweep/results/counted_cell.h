@@ -52,8 +52,9 @@ struct CountedCell {
     bool flagged = false;
     std::vector<FunctionCost> profile; // the top functions of the first run, dearest first
     std::vector<LibraryCost> libraries;
-    std::string program;            // the file name of the benchmark's program, "" when not known
-    std::vector<std::string> files; // the callgrind files of its runs
+    std::vector<SdlCallCost> sdl_calls; // of the first run, dearest first
+    std::string program;                // the file name of the benchmark's program, "" when not known
+    std::vector<std::string> files;     // the callgrind files of its runs
 };
 
 // From the counted runs of a cell, in the order they ran; profile_functions
