@@ -304,7 +304,10 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
     if (options.until_percent > 0.0 && !interrupt_requested()) {
         int round = options.runs;
         std::string summary_path = setup.output_dir + "/summary.json";
-        auto write_summary = [&] { write_file_atomically(summary_path, summary_text(summarize(*results))); };
+        auto write_summary = [&](const UntilFacts &facts) {
+            results->context.until = facts;
+            write_file_atomically(summary_path, summary_text(summarize(*results)));
+        };
         auto run_round = [&] {
             std::vector<ScheduledRun> more = make_schedule(groups, 0, 1, false,
                                                            options.seed + static_cast<std::uint64_t>(round));

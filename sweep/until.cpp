@@ -12,6 +12,17 @@
 
 namespace sweep {
 
+double look_confidence(int look)
+{
+    double j = std::max(1, look);
+    return 1.0 - 0.2 / ((j + 3.0) * (j + 4.0));
+}
+
+int next_look_round(int rounds)
+{
+    return std::max(rounds + 1, static_cast<int>(std::ceil(1.5 * rounds)));
+}
+
 double interval_width_percent(const ComparedCell &cell)
 {
     return cell.estimate > 0.0 ? 100.0 * (cell.interval.high - cell.interval.low) / cell.estimate : HUGE_VAL;
@@ -27,8 +38,12 @@ bool settled(const ComparedCell &cell, double percent)
 
 UntilStatus until_status(const std::string &summary_path, double percent)
 {
+    return until_status(read_labelled(summary_path), percent);
+}
+
+UntilStatus until_status(const LabelledSummary &file, double percent)
+{
     UntilStatus status;
-    LabelledSummary file = read_labelled(summary_path);
     for (const Axis &row : axes()) {
         if (!row.paired)
             continue;
@@ -56,36 +71,58 @@ UntilStatus until_status(const std::string &summary_path, double percent)
 }
 
 UntilEnd measure_until(double percent, double max_seconds, double seconds_so_far, int rounds_so_far,
-                       const std::string &summary_path, const std::function<void()> &write_summary,
+                       const std::string &summary_path,
+                       const std::function<void(const UntilFacts &)> &write_summary,
                        const std::function<bool()> &run_round)
 {
     using Clock = std::chrono::steady_clock;
     Clock::time_point start = Clock::now();
     double longest_round = rounds_so_far > 0 ? seconds_so_far / rounds_so_far : 0.0;
     int added = 0;
+    int next_look = rounds_so_far;
+    UntilFacts facts{percent, 0, 0, 0.95};
+    auto look = [&](int rounds) {
+        ++facts.looks;
+        facts.rounds = rounds;
+        facts.confidence = look_confidence(facts.looks);
+        write_summary(facts);
+        next_look = next_look_round(rounds);
+    };
+    auto method = [&] {
+        return fmt::format(
+            "look {} at round {}, intervals at {:.2f} % (5 % of false verdicts spent over the looks)", facts.looks,
+            facts.rounds, 100.0 * facts.confidence);
+    };
     for (;;) {
-        write_summary();
-        UntilStatus status = until_status(summary_path, percent);
         int rounds = rounds_so_far + added;
-        if (status.done())
-            return {true, fmt::format("--until {}: every compared cell is decided or narrower than {} % after {} "
-                                      "rounds",
-                                      percent, percent, rounds)};
         double elapsed = seconds_so_far + std::chrono::duration<double>(Clock::now() - start).count();
-        if (elapsed + longest_round > max_seconds) {
-            std::string open = fmt::format(
-                "{}", fmt::join(status.open.begin(),
-                                status.open.begin() +
-                                    std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(status.open.size())),
-                                "; "));
-            return {false, fmt::format("--until {}: ran out of time (--max-time {}) after {} rounds, with {} "
-                                       "cell(s) still open: {}{}",
-                                       percent, max_seconds, rounds, status.open.size(), open,
-                                       status.open.size() > 3 ? "; ..." : "")};
+        bool out_of_time = elapsed + longest_round > max_seconds;
+        if (rounds >= next_look || out_of_time) {
+            look(rounds);
+            UntilStatus status = until_status(summary_path, percent);
+            if (status.done())
+                return {true,
+                        fmt::format("--until {}: every compared cell is decided or narrower than {} % after {} "
+                                    "rounds ({})",
+                                    percent, percent, rounds, method())};
+            if (out_of_time) {
+                std::string open = fmt::format(
+                    "{}", fmt::join(status.open.begin(),
+                                    status.open.begin() + std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(
+                                                                                          status.open.size())),
+                                    "; "));
+                return {false, fmt::format("--until {}: ran out of time (--max-time {}) after {} rounds, with "
+                                           "{} cell(s) still open: {}{} ({})",
+                                           percent, max_seconds, rounds, status.open.size(), open,
+                                           status.open.size() > 3 ? "; ..." : "", method())};
+            }
         }
         Clock::time_point round_start = Clock::now();
-        if (!run_round())
-            return {false, fmt::format("--until {}: interrupted after {} rounds", percent, rounds)};
+        if (!run_round()) {
+            look(rounds_so_far + added + 1);
+            return {false, fmt::format("--until {}: interrupted after {} rounds ({})", percent,
+                                       rounds_so_far + added, method())};
+        }
         ++added;
         longest_round = std::max(longest_round, std::chrono::duration<double>(Clock::now() - round_start).count());
     }

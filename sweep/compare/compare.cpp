@@ -204,9 +204,9 @@ void measure(const CellOutcome &baseline, const CellOutcome &candidate, const Co
             compared->reason = "no comparison: the two ran in no round in common";
             return;
         }
-        shift = paired_shift(ratios);
+        shift = paired_shift(ratios, comparison.confidence);
     } else {
-        shift = separate_shift(logs_of(baseline.rates), logs_of(candidate.rates));
+        shift = separate_shift(logs_of(baseline.rates), logs_of(candidate.rates), comparison.confidence);
     }
     double ratio = compared->candidate_median / compared->baseline_median;
     RatioInterval interval{std::exp(shift.low), std::exp(shift.high), shift.reaches_confidence};
@@ -625,7 +625,8 @@ void finish_overall(Comparison *comparison)
     double drift = !separate                 ? 0.0
                    : comparison->drift_given ? comparison->drift_percent
                                              : default_sweep_drift_percent;
-    comparison->overall = overall_lines(comparison->cells, comparison->noise_percent, comparison->paired, drift);
+    comparison->overall = overall_lines(comparison->cells, comparison->noise_percent, comparison->paired, drift,
+                                        comparison->confidence);
     if (!comparison->judged)
         for (OverallLine &line : comparison->overall)
             line.verdict = Verdict::inconclusive;
@@ -687,6 +688,15 @@ Comparison compare_within(const LabelledSummary &file, const CompareOptions &opt
         comparison.drift_percent = 0.0;
     if (!row->paired && !options.noise_given)
         comparison.noise_percent = default_unpaired_noise_percent;
+    if (file.summary.context.until && !comparison.counted) {
+        const UntilFacts &until = *file.summary.context.until;
+        comparison.confidence = until.confidence;
+        comparison.sequential = fmt::format(
+            "--until {} looked at the rounds as they came, {} times up to round {}: its intervals are at "
+            "{:.2f} %, the confidence its last look spent (alpha spending, 5 % over all looks), so that "
+            "stopping when the cells are decided keeps its false verdicts to 5 %.",
+            until.percent, until.looks, until.rounds, 100.0 * until.confidence);
+    }
     comparison.files.push_back({file.label, file.summary.path});
     comparison.descriptions.push_back(describe(file));
     unsigned axis = axis_bit(row->id);
@@ -750,7 +760,7 @@ namespace {
 // The line over rounds: per round the mean over the cells, of the log
 // ratios where paired, of each side's log rates otherwise.
 void overall_by_rounds(const std::vector<const ComparedCell *> &cells, bool paired, double drift_percent,
-                       OverallLine *line)
+                       double confidence, OverallLine *line)
 {
     auto means = [&](auto value_in) {
         std::vector<double> out;
@@ -779,14 +789,14 @@ void overall_by_rounds(const std::vector<const ComparedCell *> &cells, bool pair
         line->rounds = static_cast<int>(ratios.size());
         if (ratios.empty())
             return;
-        shift = paired_shift(ratios);
+        shift = paired_shift(ratios, confidence);
     } else {
         std::vector<double> base = means([](const ComparedCell &cell) { return cell.baseline_logs; });
         std::vector<double> cand = means([](const ComparedCell &cell) { return cell.candidate_logs; });
         line->rounds = static_cast<int>(std::min(base.size(), cand.size()));
         if (base.empty() || cand.empty())
             return;
-        shift = separate_shift(base, cand);
+        shift = separate_shift(base, cand, confidence);
     }
     line->estimate = std::exp(shift.estimate);
     line->interval = widened_by_drift({std::exp(shift.low), std::exp(shift.high), shift.reaches_confidence},
@@ -797,7 +807,7 @@ void overall_by_rounds(const std::vector<const ComparedCell *> &cells, bool pair
 } // namespace
 
 std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, double noise_percent, bool paired,
-                                       double drift_percent)
+                                       double drift_percent, double confidence)
 {
     std::vector<OverallLine> lines;
     std::vector<double> sums, below, above;
@@ -835,7 +845,7 @@ std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, d
         if (line.cells == 0)
             continue;
         if (timed[i].size() == static_cast<size_t>(line.cells)) {
-            overall_by_rounds(timed[i], paired, drift_percent, &line);
+            overall_by_rounds(timed[i], paired, drift_percent, confidence, &line);
         } else {
             double n = line.cells;
             double mean = sums[i] / n;

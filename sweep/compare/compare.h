@@ -89,7 +89,7 @@ struct OverallLine {
 // paired: the cells' runs pair by round; drift_percent: widening of the
 // wall-clock interval (separate sweeps only).
 std::vector<OverallLine> overall_lines(const std::vector<ComparedCell> &cells, double noise_percent,
-                                       bool paired = false, double drift_percent = 0.0);
+                                       bool paired = false, double drift_percent = 0.0, double confidence = 0.95);
 
 struct Comparison {
     std::string measure = "fps"; // what was compared, a row of the table of measures
@@ -102,8 +102,13 @@ struct Comparison {
     // False for a counted measure without a measured noise band and no
     // --noise: its cells are shown but not judged.
     bool judged = true;
-    double drift_percent = 0.0;                             // separate only
-    bool drift_given = false;                               // --drift: it widens the overall line too
+    double drift_percent = 0.0; // separate only
+    bool drift_given = false;   // --drift: it widens the overall line too
+    // Of every interval: 95 %, or where --until looked at the rounds as they
+    // came, the confidence its last look spent (sweep/until.h), and the
+    // sentence that says so.
+    double confidence = 0.95;
+    std::string sequential;
     std::vector<std::pair<std::string, std::string>> files; // label, path
     std::vector<std::string> descriptions;                  // one line per file
     std::vector<std::string> warnings;

@@ -143,6 +143,11 @@ std::string noise_line(const Comparison &comparison)
 
 std::string method_line(const Comparison &comparison)
 {
+    if (!comparison.sequential.empty()) {
+        Comparison fixed = comparison;
+        fixed.sequential.clear();
+        return method_line(fixed) + " " + comparison.sequential;
+    }
     if (comparison.counted)
         return fmt::format("Counted under callgrind{}: {} per frame, the median of each cell's runs; ratio = "
                            "baseline / candidate (as a speed: below 1 costs more, is slower), the interval "
@@ -335,12 +340,13 @@ nlohmann::json comparison_json(const Comparison &comparison)
         {"ratio_of", comparison.inverted ? "baseline / candidate" : "candidate / baseline"},
         {"overall", overall},
         {"noise_pct", comparison.judged ? nlohmann::json(comparison.noise_percent) : nlohmann::json()},
+        {"confidence", comparison.confidence},
+        {"sequential", comparison.sequential.empty() ? nlohmann::json() : nlohmann::json(comparison.sequential)},
         {"drift_pct", comparison.drift_percent},
         {"mode", comparison.paired             ? "paired"
                  : comparison.within_one_sweep ? "unpaired"
                                                : "separate"},
         {"by", comparison.by.empty() ? nlohmann::json() : nlohmann::json(comparison.by)},
-        {"measure", comparison.measure},
         {"counted", comparison.counted},
         {"files", files},
         {"warnings", comparison.warnings},

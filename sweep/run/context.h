@@ -58,6 +58,19 @@ struct CountedFacts {
     int virtual_fps = 0;      // the runs' virtual clock; 0: the real one (older sweeps)
 };
 
+/*
+ * --until: the rounds added one at a time were looked at on a schedule,
+ * each look spending part of the 5 % of false verdicts (sweep/until.h);
+ * the comparisons of the sweep's summary take their intervals at the last
+ * look's confidence.
+ */
+struct UntilFacts {
+    double percent = 0.0;     // --until
+    int looks = 0;            // the looks made, the last one included
+    int rounds = 0;           // the rounds at the last look
+    double confidence = 0.95; // of the intervals at the last look
+};
+
 struct SweepContext {
     std::string tool = "spritebench-sweep";
     MachineFacts machine;
@@ -92,6 +105,7 @@ struct SweepContext {
     bool interrupted = false;
     std::optional<CpuFacts> cpus; // once the runs are over
     std::vector<std::string> warnings;
+    std::optional<UntilFacts> until;
 };
 
 MachineFacts machine_facts();

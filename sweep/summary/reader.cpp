@@ -281,6 +281,19 @@ SweepContext read_context(const Reader &reader, const nlohmann::json &document)
     const std::string where = "context";
     const nlohmann::json &in = Reader::object(*found, where);
     read_context_fields(reader, in, where, &context);
+    // Optional in every version: written where --until added rounds.
+    if (const nlohmann::json *until = reader.find(in, where, "until", never_required)) {
+        const std::string until_at = at(where, "until");
+        const nlohmann::json &facts = Reader::object(*until, until_at);
+        UntilFacts read;
+        reader.number_at(facts, until_at, "percent", &read.percent, 1);
+        reader.whole_at(facts, until_at, "looks", &read.looks, 1, INT_MAX, 1);
+        reader.whole_at(facts, until_at, "rounds", &read.rounds, 1, INT_MAX, 1);
+        reader.number_at(facts, until_at, "confidence", &read.confidence, 1);
+        if (!(read.confidence >= 0.95 && read.confidence < 1.0))
+            throw Malformed{at(until_at, "confidence") + ": not a confidence from 0.95 to below 1"};
+        context.until = read;
+    }
     // Optional in every version: written where --env gave variables.
     if (const nlohmann::json *environment = reader.find(in, where, "environment", never_required)) {
         const std::string environment_at = at(where, "environment");

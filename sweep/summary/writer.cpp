@@ -66,6 +66,11 @@ nlohmann::json context_json(const SweepContext &context)
                     out[field.key] = nlohmann::json();
             },
             field.member);
+    if (context.until)
+        out["until"] = {{"percent", context.until->percent},
+                        {"looks", context.until->looks},
+                        {"rounds", context.until->rounds},
+                        {"confidence", context.until->confidence}};
     nlohmann::json runtimes = nlohmann::json::array();
     for (const RuntimeFacts &runtime : context.runtimes)
         runtimes.push_back({{"name", runtime.name},

@@ -10,6 +10,7 @@
 
 #include "sweep/cli/command_line.h"
 #include "sweep/error.h"
+#include "sweep/results/measures.h"
 #include "tests/support/sweep_help.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_program.h"
@@ -123,6 +124,17 @@ TEST(Completion, AxisValuesAreAcceptedByTheSweep)
         for (const std::string &value : values)
             EXPECT_EQ(sweep_refusal({axis[0], value}), "") << axis[0] << " " << value;
     }
+}
+
+// compare --measure offers every row of the table of measures, and only
+// those: a measure added to the table is offered, one renamed not left behind.
+TEST(Completion, OffersExactlyTheMeasures)
+{
+    std::vector<std::string> offered = completions({"spritebench-sweep", "compare", "--measure", ""});
+    std::set<std::string> table;
+    for (const sweep::Measure &measure : sweep::measures())
+        table.insert(measure.name);
+    EXPECT_EQ(std::set<std::string>(offered.begin(), offered.end()), table) << completion_hint;
 }
 
 struct CompletionCase {

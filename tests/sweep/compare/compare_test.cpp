@@ -11,6 +11,7 @@
 #include "sweep/compare/comparison_output.h"
 #include "sweep/compare/comparison_statistics.h"
 #include "sweep/error.h"
+#include "sweep/until.h"
 #include "tests/support/fixtures.h"
 
 using namespace sweep;
@@ -895,6 +896,58 @@ TEST(OverallLine, IsTakenOverTheRoundsTheCellsShare)
         EXPECT_NEAR(apart.interval.high, std::exp(separate.high) * (1.0 + drift / 100.0), 1e-12) << drift;
         EXPECT_EQ(apart.drift_percent, drift);
     }
+}
+
+// --until's looks: half as many rounds again each time, each spending
+// 0.2 / ((j + 3) (j + 4)), which never add up past 0.05; a summary that records
+// a look has its cells' and overall intervals at that look's confidence,
+// and the method says so.
+TEST(Until, LooksSpendAtMostFivePercentAndCompareTakesTheLastOnesConfidence)
+{
+    struct Look {
+        int rounds, next;
+    };
+    for (Look look : {Look{1, 2}, Look{2, 3}, Look{3, 5}, Look{5, 8}, Look{8, 12}, Look{9, 14}})
+        EXPECT_EQ(next_look_round(look.rounds), look.next) << look.rounds;
+    EXPECT_DOUBLE_EQ(look_confidence(1), 0.99);
+    EXPECT_DOUBLE_EQ(look_confidence(4), 1.0 - 0.2 / 56.0);
+    double spent = 0.0;
+    for (int j = 1; j <= 100000; ++j)
+        spent += 1.0 - look_confidence(j);
+    EXPECT_LT(spent, 0.05);
+    EXPECT_GT(spent, 0.0499);
+
+    std::vector<double> a, b, ratios;
+    std::vector<int> rounds;
+    for (int i = 0; i < 14; ++i) {
+        a.push_back(1000.0);
+        b.push_back(1000.0 * (0.97 + 0.004 * (i * 5 % 14)));
+        ratios.push_back(std::log(b.back() / a.back()));
+        rounds.push_back(i);
+    }
+    LabelledSummary file;
+    file.label = "ab";
+    file.summary.path = "ab/summary.json";
+    file.summary.schema_version = 2;
+    file.summary.benchmarks = {{"a", "/a", "aa"}, {"b", "/b", "bb"}};
+    file.summary.cells = {summary_cell("a", "system", 100, a, rounds),
+                          summary_cell("b", "system", 100, b, rounds)};
+    file.summary.context.until = UntilFacts{1.0, 5, 14, look_confidence(5)};
+    CompareOptions options = options_with(0.5);
+    options.by = "benchmark";
+    Comparison comparison = compare_within(file, options);
+    Shift spent_shift = paired_shift(ratios, look_confidence(5));
+    ASSERT_TRUE(spent_shift.reaches_confidence);
+    EXPECT_NEAR(comparison.cells.at(0).interval.low, std::exp(spent_shift.low), 1e-12);
+    EXPECT_NEAR(comparison.cells.at(0).interval.high, std::exp(spent_shift.high), 1e-12);
+    EXPECT_LT(comparison.cells.at(0).interval.low, std::exp(paired_shift(ratios).low)) << "wider than 95 %";
+    EXPECT_NEAR(comparison.overall.at(0).interval.low, std::exp(spent_shift.low), 1e-12);
+    EXPECT_NE(comparison_table(comparison)
+                  .find("--until 1 looked at the rounds as they came, 5 times up to round "
+                        "14: its intervals are at 99.72 %"),
+              std::string::npos)
+        << comparison_table(comparison);
+    EXPECT_NEAR(comparison_json(comparison)["confidence"].get<double>(), look_confidence(5), 1e-15);
 }
 
 // The overall line: one cell keeps its interval, two like cells narrow it

@@ -292,8 +292,12 @@ std::string varying_fake(const TempDir &dir)
                             fake + " \"$@\" $((1000 + n % 7))\n");
 }
 
-// --until: rounds are added until the runtimes' comparison is decided (it
-// takes the 6 pairs a paired interval needs), or it says it ran out of time.
+// --until: rounds are added until the runtimes' comparison is decided, or
+// it says it ran out of time. It looks after the 2 planned rounds, then at
+// rounds 3, 5, 8 and 12, spending 0.2 / ((j + 3) (j + 4)) at look j: the
+// 99.64 % of look 4 needs more than 8 pairs, so the one at 12 rounds
+// decides (at every round and 95 % it stopped at 6), and the summary
+// records it.
 TEST(SweepUntil, AddsRoundsUntilDecidedOrOutOfTime)
 {
     TempDir dir;
@@ -311,12 +315,16 @@ TEST(SweepUntil, AddsRoundsUntilDecidedOrOutOfTime)
     base.insert(base.end(), {"--max-time", "60"});
     Sweep decided = run_sweep(dir, base, {{"LD_LIBRARY_PATH", ""}, {"COUNT", dir.file("count")}});
     ASSERT_EQ(decided.process.exit_status, 0) << decided.process.err;
-    EXPECT_NE(decided.process.err.find("--until 5: every compared cell is decided or narrower than 5 % after 6 "
-                                       "rounds"),
+    EXPECT_NE(decided.process.err.find("--until 5: every compared cell is decided or narrower than 5 % after 12 "
+                                       "rounds (look 5 at round 12, intervals at 99.72 %"),
               std::string::npos)
         << decided.process.err;
-    EXPECT_EQ(decided.rows.size(), 12u);
-    EXPECT_EQ(cell_named(decided.summary, "alt dummy 640x480 8bpp none 10").at("runs").size(), 6u);
+    EXPECT_EQ(decided.rows.size(), 24u);
+    EXPECT_EQ(cell_named(decided.summary, "alt dummy 640x480 8bpp none 10").at("runs").size(), 12u);
+    const nlohmann::json &until = decided.summary.at("context").at("until");
+    EXPECT_EQ(until.at("looks"), 5);
+    EXPECT_EQ(until.at("rounds"), 12);
+    EXPECT_NEAR(until.at("confidence").get<double>(), 1.0 - 0.2 / 72.0, 1e-12);
     for (const nlohmann::json &warning : decided.summary.at("context").at("warnings"))
         EXPECT_NE(warning.get<std::string>().rfind("--until", 0), 0u) << warning;
 
