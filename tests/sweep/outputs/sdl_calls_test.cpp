@@ -77,7 +77,8 @@ TEST(SdlCalls, ShownAsSharesOfTheFrame)
 {
     sweep::SweepSummary summary = round_trip(counted_sweep());
     std::string lines = sweep::sdl_call_lines(summary);
-    EXPECT_EQ(lines, "- cell 1 (system dummy 640x480 32bpp none 1000): SDL_UpperBlit 61.8 %, SDL_FillRect 30.6 %\n");
+    EXPECT_EQ(lines,
+              "- cell 1 (system dummy 640x480 32bpp none 1000): SDL_UpperBlit 61.8 %, SDL_FillRect 30.6 %\n");
     EXPECT_NE(sweep::markdown_document(summary).find(lines), std::string::npos);
 
     std::string page = sweep::report_page(summary);
