@@ -304,9 +304,17 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
     if (options.until_percent > 0.0 && !interrupt_requested()) {
         int round = options.runs;
         std::string summary_path = setup.output_dir + "/summary.json";
-        auto write_summary = [&](const UntilFacts &facts) {
+        // Each look writes summary.json, and is judged on the model it wrote
+        // rather than on the file read back.
+        auto look_at = [&](const UntilFacts &facts) {
             results->context.until = facts;
-            write_file_atomically(summary_path, summary_text(summarize(*results)));
+            LabelledSummary written;
+            written.label = summary_path;
+            written.summary.path = summary_path;
+            static_cast<SweepSummary &>(written.summary) = summarize(*results);
+            written.summary.schema_version = summary_schema_version;
+            write_file_atomically(summary_path, summary_text(written.summary));
+            return written;
         };
         auto run_round = [&] {
             std::vector<ScheduledRun> more = make_schedule(groups, 0, 1, false,
@@ -323,8 +331,8 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
             return !interrupt_requested();
         };
         double so_far = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        UntilEnd end = measure_until(options.until_percent, options.max_seconds, so_far, options.runs,
-                                     summary_path, write_summary, run_round);
+        UntilEnd end = measure_until(options.until_percent, options.max_seconds, so_far, options.runs, look_at,
+                                     run_round);
         std::fprintf(stderr, "spritebench-sweep: %s\n", end.line.c_str());
         if (!end.done)
             results->until_warning = end.line;
