@@ -36,12 +36,11 @@ SweepSummary looked_at()
         noisy_a.push_back(1000.0 + (i % 2 ? 40.0 : -40.0));
         noisy_b.push_back(1000.0 + (i % 3 ? 35.0 : -45.0));
     }
-    SweepSummary summary = test_sweep({test_outcome(test_cell(8, 100), base),
-                                       test_outcome(test_cell(8, 100, "sdl12-compat"), slower),
-                                       test_outcome(test_cell(16, 100), noisy_a),
-                                       test_outcome(test_cell(16, 100, "sdl12-compat"), noisy_b),
-                                       test_outcome(test_cell(32, 100), base),
-                                       test_outcome(test_cell(32, 100, "sdl12-compat"), {}, CellStatus::failed)});
+    SweepSummary summary = test_sweep(
+        {test_outcome(test_cell(8, 100), base), test_outcome(test_cell(8, 100, "sdl12-compat"), slower),
+         test_outcome(test_cell(16, 100), noisy_a), test_outcome(test_cell(16, 100, "sdl12-compat"), noisy_b),
+         test_outcome(test_cell(32, 100), base),
+         test_outcome(test_cell(32, 100, "sdl12-compat"), {}, CellStatus::failed)});
     return summary;
 }
 
