@@ -266,7 +266,13 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
             state->cell_stopped[cell_index] = true;
             state->progress.total_runs -= runs_of_cell_from(schedule, considered, scheduled.cell);
         }
-        report_progress(&state->progress, scheduled, cell, result);
+        const RunRecord &record = results->runs.back();
+        std::string measured = record.has_counts
+                                   ? fmt::format("{:.0f} {}",
+                                                 record.counted.per_frame.*counted_lead_measure().field,
+                                                 counted_lead_text())
+                                   : std::string();
+        report_progress(&state->progress, scheduled, cell, result, measured);
         try {
             append_runs_csv_row(csv_path, *results, results->runs.size() - 1);
         } catch (const Error &) {

@@ -37,6 +37,24 @@ double counted_noise_band(const std::string &name)
     return row ? row->noise_percent : 0.0;
 }
 
+const CountedMeasureRow &counted_lead_measure()
+{
+    return *find_counted_measure("estimated_cycles");
+}
+
+std::string counted_lead_text()
+{
+    return "estimated cycles a frame";
+}
+
+std::vector<double> counted_lead_runs(const CountedCell &cell)
+{
+    std::vector<double> values;
+    for (const CountedMeasures &run : cell.each)
+        values.push_back(run.*counted_lead_measure().field);
+    return values;
+}
+
 CountedCell summarize_counted(const std::vector<const CountedRun *> &runs, int profile_functions)
 {
     CountedCell cell;
