@@ -83,6 +83,7 @@ CountedCell summarize_counted(const std::vector<const CountedRun *> &runs, int p
     std::size_t keep = std::min(first.functions.size(), static_cast<std::size_t>(profile_functions));
     cell.profile.assign(first.functions.begin(), first.functions.begin() + static_cast<long>(keep));
     cell.libraries = first.libraries;
+    cell.sdl_calls = first.sdl_calls;
     cell.program = first.program;
     return cell;
 }
