@@ -324,12 +324,13 @@ void check_outputs_apart(const std::string &reader, const std::vector<NamedPath>
             if (same_file(output.path, input.path)) {
                 relation = "is";
                 rule = "replaces";
-            } else if (lies_inside(output.path, input.path))
+            } else if (lies_inside(output.path, input.path)) {
                 relation = rule = "lies inside";
-            else if (lies_inside(input.path, output.path))
+            } else if (lies_inside(input.path, output.path)) {
                 relation = rule = "holds";
-            else
+            } else {
                 continue;
+            }
             throw Error(output.name + " " + output.path + " " + relation + " " + input.name + " " + input.path +
                         " that " + reader + " reads: an output never " + rule + " an input");
         }

@@ -266,7 +266,13 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
             state->cell_stopped[cell_index] = true;
             state->progress.total_runs -= runs_of_cell_from(schedule, considered, scheduled.cell);
         }
-        report_progress(&state->progress, scheduled, cell, result);
+        const RunRecord &record = results->runs.back();
+        std::string measured = record.has_counts
+                                   ? fmt::format("{:.0f} {}",
+                                                 record.counted.per_frame.*counted_lead_measure().field,
+                                                 counted_lead_text())
+                                   : std::string();
+        report_progress(&state->progress, scheduled, cell, result, measured);
         try {
             append_runs_csv_row(csv_path, *results, results->runs.size() - 1);
         } catch (const Error &) {
@@ -304,9 +310,17 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
     if (options.until_percent > 0.0 && !interrupt_requested()) {
         int round = options.runs;
         std::string summary_path = setup.output_dir + "/summary.json";
-        auto write_summary = [&](const UntilFacts &facts) {
+        // Each look writes summary.json, and is judged on the model it wrote
+        // rather than on the file read back.
+        auto look_at = [&](const UntilFacts &facts) {
             results->context.until = facts;
-            write_file_atomically(summary_path, summary_text(summarize(*results)));
+            LabelledSummary written;
+            written.label = summary_path;
+            written.summary.path = summary_path;
+            static_cast<SweepSummary &>(written.summary) = summarize(*results);
+            written.summary.schema_version = summary_schema_version;
+            write_file_atomically(summary_path, summary_text(written.summary));
+            return written;
         };
         auto run_round = [&] {
             std::vector<ScheduledRun> more = make_schedule(groups, 0, 1, false,
@@ -323,8 +337,8 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
             return !interrupt_requested();
         };
         double so_far = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        UntilEnd end = measure_until(options.until_percent, options.max_seconds, so_far, options.runs,
-                                     summary_path, write_summary, run_round);
+        UntilEnd end = measure_until(options.until_percent, options.max_seconds, so_far, options.runs, look_at,
+                                     run_round);
         std::fprintf(stderr, "spritebench-sweep: %s\n", end.line.c_str());
         if (!end.done)
             results->until_warning = end.line;
@@ -446,6 +460,8 @@ int run_sweep(const SweepOptions &options)
         written.insert(written.end(), wrote.files.begin(), wrote.files.end());
     }
     std::printf("%s\n", markdown_table(summary).c_str());
+    if (std::string calls = sdl_call_lines(summary); !calls.empty())
+        std::printf("SDL calls, as shares of a frame's estimated cycles:\n%s\n", calls.c_str());
     bool all_ok = true;
     for (const CellOutcome &outcome : summary.cells)
         all_ok = all_ok && outcome.status == CellStatus::ok;

@@ -36,11 +36,6 @@ bool settled(const ComparedCell &cell, double percent)
            (cell.interval.reaches_confidence && interval_width_percent(cell) < percent);
 }
 
-UntilStatus until_status(const std::string &summary_path, double percent)
-{
-    return until_status(read_labelled(summary_path), percent);
-}
-
 UntilStatus until_status(const LabelledSummary &file, double percent)
 {
     UntilStatus status;
@@ -71,8 +66,7 @@ UntilStatus until_status(const LabelledSummary &file, double percent)
 }
 
 UntilEnd measure_until(double percent, double max_seconds, double seconds_so_far, int rounds_so_far,
-                       const std::string &summary_path,
-                       const std::function<void(const UntilFacts &)> &write_summary,
+                       const std::function<LabelledSummary(const UntilFacts &)> &look_at,
                        const std::function<bool()> &run_round)
 {
     using Clock = std::chrono::steady_clock;
@@ -81,11 +75,12 @@ UntilEnd measure_until(double percent, double max_seconds, double seconds_so_far
     int added = 0;
     int next_look = rounds_so_far;
     UntilFacts facts{percent, 0, 0, 0.95};
+    LabelledSummary latest; // the summary as the last look wrote it
     auto look = [&](int rounds) {
         ++facts.looks;
         facts.rounds = rounds;
         facts.confidence = look_confidence(facts.looks);
-        write_summary(facts);
+        latest = look_at(facts);
         next_look = next_look_round(rounds);
     };
     auto method = [&] {
@@ -99,7 +94,7 @@ UntilEnd measure_until(double percent, double max_seconds, double seconds_so_far
         bool out_of_time = elapsed + longest_round > max_seconds;
         if (rounds >= next_look || out_of_time) {
             look(rounds);
-            UntilStatus status = until_status(summary_path, percent);
+            UntilStatus status = until_status(latest, percent);
             if (status.done())
                 return {true,
                         fmt::format("--until {}: every compared cell is decided or narrower than {} % after {} "

@@ -45,11 +45,10 @@ double interval_width_percent(const ComparedCell &cell);
 bool settled(const ComparedCell &cell, double percent);
 
 /*
- * The status after the rounds so far, from the summary the sweep wrote at
- * summary_path (read back as compare reads it). Paired axes with one value
- * compare nothing; a cell that failed or has no interval counts as open.
+ * The status after the rounds so far, from the summary the sweep wrote, as
+ * compare would judge it. Paired axes with one value compare nothing; a
+ * cell that failed or has no interval counts as open.
  */
-UntilStatus until_status(const std::string &summary_path, double percent);
 UntilStatus until_status(const LabelledSummary &file, double percent);
 
 struct UntilEnd {
@@ -58,17 +57,16 @@ struct UntilEnd {
 };
 
 /*
- * After the planned rounds: at each look writes the summary through
- * write_summary, with the look's facts, and stops when until_status is
- * done; while another round's likely time (the longest so far) fits before
+ * After the planned rounds: at each look, look_at writes the summary with
+ * the look's facts and gives its model, and the sweep stops when
+ * until_status of that model is done; while another round's likely time (the longest so far) fits before
  * max_seconds since the sweep began and run_round says it ran (false:
  * interrupted), runs one more. Running out of time or being interrupted
  * is a last look. Returns how it ended: done after how many rounds, or
  * out of time with the cells still open.
  */
 UntilEnd measure_until(double percent, double max_seconds, double seconds_so_far, int rounds_so_far,
-                       const std::string &summary_path,
-                       const std::function<void(const UntilFacts &)> &write_summary,
+                       const std::function<LabelledSummary(const UntilFacts &)> &look_at,
                        const std::function<bool()> &run_round);
 
 } // namespace sweep

@@ -424,9 +424,19 @@ void warn_about_runs(Comparison *comparison)
         if (!cell.left_out.empty())
             comparison->warnings.push_back(
                 fmt::format("{}: {}: {}", cell.candidate, cell.configuration, cell.left_out));
-    // Counts are not samples: two runs that agree say all there is.
-    if (comparison->counted)
+    // Counts are not samples: two runs that agree say all there is. Between
+    // code paths they are the cost model's answer, which the machine's time
+    // can contradict.
+    if (comparison->counted) {
+        if (comparison->by == "runtime" || comparison->by == "depth" || comparison->by == "image")
+            comparison->warnings.push_back(fmt::format(
+                "by {} the counts run different code, so their ratio is the cost model's answer, not the "
+                "machine's: across runtimes and depths a count disagreed with this machine's time by up to "
+                "2.3 times and inverted the ranking of depths (sweep/README.md, \"What a count answers\"); "
+                "time a sweep beside it to rank code paths",
+                comparison->by));
         return;
+    }
     // A noisy machine, in one line each: runs in two clusters, and
     // intervals too wide to tell the noise threshold from a change.
     std::vector<std::string> clustered;

@@ -347,7 +347,6 @@ nlohmann::json comparison_json(const Comparison &comparison)
                  : comparison.within_one_sweep ? "unpaired"
                                                : "separate"},
         {"by", comparison.by.empty() ? nlohmann::json() : nlohmann::json(comparison.by)},
-        {"measure", comparison.measure},
         {"counted", comparison.counted},
         {"files", files},
         {"warnings", comparison.warnings},

@@ -109,8 +109,13 @@ std::string files_section(const Comparison &comparison)
         out += table_html(table);
     }
     bool separate = !comparison.paired && !comparison.within_one_sweep;
+    // Counts do not vary with the machine: they need no pairing.
+    std::string runs = "counted under callgrind, " +
+                       std::string(comparison.within_one_sweep ? "within one sweep" : "separate sweeps") +
+                       ": every run's count against every other side's";
     out += facts_list({
-        {"Runs", comparison.paired             ? "paired by round within one sweep"
+        {"Runs", comparison.counted            ? runs
+                 : comparison.paired           ? "paired by round within one sweep"
                  : comparison.within_one_sweep ? "unpaired within one sweep (its values did not run back to back)"
                                                : "separate sweeps"},
         {"Compared along", comparison.by},
@@ -185,17 +190,29 @@ std::string forest_section(const Comparison &comparison)
         return out + "<p>No cell could be compared.</p>\n</section>\n";
     double noise_pct = comparison.noise_percent;
     bool band = std::isfinite(noise_pct) && noise_pct > 0.0;
-    std::string caption = std::string("Each row is a candidate's cell, labelled candidate: configuration, the "
-                                      "rows of a candidate after its overall line (the geometric mean of its "
-                                      "cells' estimates): the diamond is the estimate of the candidate's frame "
-                                      "rate over the baseline's") +
-                          (intervals ? ", the bar its confidence interval"
-                                     : " (the comparison gives no intervals)") +
-                          (band ? ", the shaded band the noise within which a difference counts as none" : "") +
-                          ", and the dashed line no change. Below 1 the candidate is slower.";
-    std::string title = intervals ? "Candidate / baseline frame rate, with confidence intervals"
-                                  : "Candidate / baseline frame rate";
-    return out + plot_figure(forest_svg(rows, band ? noise_pct : 0.0, title), html_escape(caption)) +
+    // A counted ratio is the baseline's count over the candidate's, a speed.
+    std::string ratio = comparison.counted
+                            ? "the baseline's " + comparison.measure + " a frame over the candidate's (as a speed)"
+                            : "the candidate's frame rate over the baseline's";
+    std::string caption =
+        std::string("Each row is a candidate's cell, labelled candidate: configuration, the "
+                    "rows of a candidate after its overall line (the geometric mean of its "
+                    "cells' estimates): the diamond is the estimate of ") +
+        ratio +
+        (intervals ? comparison.counted ? ", the bar the span of every baseline run's ratio to every candidate run"
+                                        : ", the bar its confidence interval"
+                   : " (the comparison gives no intervals)") +
+        (band ? ", the shaded band the noise within which a difference counts as none" : "") +
+        ", and the dashed line no change. Below 1 the candidate is slower.";
+    std::string title = comparison.counted ? "Baseline / candidate " + comparison.measure + " a frame"
+                                           : "Candidate / baseline frame rate";
+    if (intervals)
+        title += comparison.counted ? ", with the span of run against run" : ", with confidence intervals";
+    return out +
+           plot_figure(forest_svg(rows, band ? noise_pct : 0.0, title,
+                                  comparison.counted ? "baseline / candidate " + comparison.measure
+                                                     : "candidate / baseline frame rate"),
+                       html_escape(caption)) +
            "</section>\n";
 }
 

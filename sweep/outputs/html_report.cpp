@@ -1,6 +1,7 @@
 // The sweep's report page, section by section.
 #include "sweep/outputs/html_report.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -10,6 +11,7 @@
 #include "sweep/outputs/html_text.h"
 #include "sweep/outputs/plot_layout.h"
 #include "sweep/outputs/svg_plot.h"
+#include "sweep/results/counted_cell.h"
 #include "sweep/results/measures.h"
 
 namespace sweep {
@@ -110,10 +112,14 @@ std::string context_section(const SweepSummary &summary)
 
 std::string plot_section(const MainPlot &plot, const SweepSummary &summary)
 {
-    std::string out = "<section id=\"frame-rate\">\n<h2>Frame rate</h2>\n";
+    // A counted sweep's frame rates are its virtual clock's: said in the
+    // heading and the title, under the counted work that was measured.
+    bool counted = summary.context.counted.has_value();
+    std::string out = std::string("<section id=\"frame-rate\">\n<h2>") +
+                      (counted ? "Virtual frame rate (not measured)" : "Frame rate") + "</h2>\n";
     if (plot.series.empty())
         return out + "<p>No cell has a run to plot.</p>\n</section>\n";
-    std::string title = "Frames per second";
+    std::string title = counted ? "Virtual clock's frames per second" : "Frames per second";
     if (summary.context.runs > 0)
         title += fmt::format(" ({} runs of {} per cell)", summary.context.runs,
                              run_length_text(summary.context, number_text(summary.context.run_seconds)));
@@ -130,7 +136,7 @@ std::string plot_section(const MainPlot &plot, const SweepSummary &summary)
                           (plot.value.log ? " The frame-rate axis is logarithmic." : "") +
                           (summary.context.counted && summary.context.counted->virtual_fps > 0
                                ? fmt::format(" Counted runs' frame rates are their virtual clock's, {} frames a "
-                                             "second, not the machine's: the counted work is below.",
+                                             "second, not the machine's: the counted work is above.",
                                              summary.context.counted->virtual_fps)
                                : std::string());
     return out + plot_figure(main_plot_svg(plot, title), caption) + "</section>\n";
@@ -148,7 +154,7 @@ std::string status_cell(const CellOutcome &cell)
 
 // The configuration columns are the axes that vary; the others are said
 // once above the table.
-std::string cells_section(const std::vector<CellOutcome> &cells, const MainPlot &plot)
+std::string cells_section(const std::vector<CellOutcome> &cells, const MainPlot &plot, bool counted)
 {
     std::vector<bool> varying = varying_axes(cells_of(cells));
     if (cells.size() <= 1)
@@ -171,7 +177,8 @@ std::string cells_section(const std::vector<CellOutcome> &cells, const MainPlot 
     }
     column("Status", false);
     column("Runs", true);
-    for (const char *name : {"Median fps", "Q1", "Q3", "Whiskers", "Min", "Max", "MAD %"})
+    for (const char *name :
+         {counted ? "Median virtual fps" : "Median fps", "Q1", "Q3", "Whiskers", "Min", "Max", "MAD %"})
         column(name, true);
     column("Outliers", true);
 
@@ -374,6 +381,22 @@ std::string usage_section(const std::vector<CellOutcome> &cells)
            "over the cell's measured runs.</p>\n</section>\n";
 }
 
+// A counted sweep's answer first: the range of its cells' lead measure.
+std::string counted_lede(const std::vector<CellOutcome> &cells)
+{
+    std::vector<double> medians;
+    for (const CellOutcome &cell : cells)
+        if (cell.has_counted)
+            medians.push_back(cell.counted.median.*counted_lead_measure().field);
+    if (medians.empty())
+        return "counted, no cell has counts";
+    auto [low, high] = std::minmax_element(medians.begin(), medians.end());
+    if (*low == *high)
+        return fmt::format("counted: {:.0f} {}", *low, counted_lead_text());
+    return fmt::format("counted: {:.0f} to {:.0f} {} (the median of each cell's runs)", *low, *high,
+                       counted_lead_text());
+}
+
 std::string lede(const SweepSummary &summary)
 {
     size_t ok = 0, failed = 0, incomplete = 0;
@@ -388,6 +411,8 @@ std::string lede(const SweepSummary &summary)
         text += fmt::format(", {} failed", failed);
     if (incomplete)
         text += fmt::format(", {} incomplete", incomplete);
+    if (summary.context.counted)
+        text += "; " + counted_lede(summary.cells);
     if (!summary.context.started.empty())
         text += "; started " + summary.context.started;
     return "<p class=\"lede\">" + html_escape(text) + "</p>\n";
@@ -420,13 +445,18 @@ std::string report_page(const SweepSummary &summary)
                        "</h1>\n" + lede(summary) + "</header>\n";
     body += warnings_section(summary.context.warnings);
     body += context_section(summary);
+    // A counted sweep leads with what it counted.
+    bool counted = summary.context.counted.has_value();
+    if (counted)
+        body += counted_section(cells, summary.context.counted);
     body += plot_section(plot, summary);
-    body += cells_section(cells, plot);
+    body += cells_section(cells, plot, counted);
     body += distributions_section(cells, plot);
     body += failures_section(cells);
     body += frame_times_section(cells);
     body += usage_section(cells);
-    body += counted_section(cells, summary.context.counted);
+    if (!counted)
+        body += counted_section(cells, summary.context.counted);
     const std::string &version = summary.version;
     body += "<footer>Written by spritebench-sweep" + (version.empty() ? "" : " " + html_escape(version)) +
             " from summary.json in the same directory.</footer>";

@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 
 #include "sweep/cli/values.h"
+#include "sweep/results/counted_cell.h"
 #include "sweep/results/measures.h"
+#include "sweep/results/statistics.h"
 #include "sweep/text.h"
 
 namespace sweep {
@@ -68,8 +70,10 @@ std::vector<const Axis *> shown_axes(const std::vector<Cell> &cells)
     return shown;
 }
 
-// The header and the rule under it, with a column for each axis shown.
-std::string table_head(const std::vector<const Axis *> &shown)
+// The header and the rule under it, with a column for each axis shown; a
+// counted sweep's table leads with its counted measure, not its virtual
+// clock's frame rate.
+std::string table_head(const std::vector<const Axis *> &shown, bool counted)
 {
     std::string header = "|";
     std::string rule = "|";
@@ -77,26 +81,28 @@ std::string table_head(const std::vector<const Axis *> &shown)
         header += std::string(" ") + row->header + " |";
         rule += row->numeric ? " ---: |" : " --- |";
     }
-    header += " Median fps | Min | Max | MAD % | IQR | Runs | Outliers | Surface granted | Status |";
+    header += std::string(" Median ") + (counted ? counted_lead_text() : std::string("fps")) +
+              " | Min | Max | MAD % | IQR | Runs | Outliers | Surface granted | Status |";
     rule += " ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- | --- |";
     return header + "\n" + rule + "\n";
 }
 
-std::string figures(const RunSummary &summary)
+// Counts are whole: they go without decimals, frame rates with one.
+std::string figures(const RunSummary &summary, int decimals)
 {
     if (summary.count == 0)
         return " – | – | – | – | – | 0 | 0 |";
-    return fmt::format(" {:.1f} | {:.1f} | {:.1f} | {:.1f} | {:.1f} | {} | {} |", summary.median, summary.minimum,
-                       summary.maximum, mad_percent(summary), summary.interquartile_range, summary.count,
-                       outlier_count(summary));
+    return fmt::format(" {:.{}f} | {:.{}f} | {:.{}f} | {:.1f} | {:.{}f} | {} | {} |", summary.median, decimals,
+                       summary.minimum, decimals, summary.maximum, decimals, mad_percent(summary),
+                       summary.interquartile_range, decimals, summary.count, outlier_count(summary));
 }
 
-std::string table_row(const CellOutcome &outcome, const std::vector<const Axis *> &shown)
+std::string table_row(const CellOutcome &outcome, const std::vector<const Axis *> &shown, bool counted)
 {
     std::string row = "|";
     for (const Axis *axis : shown)
         row += " " + escaped(axis->text(outcome.cell)) + " |";
-    row += figures(outcome.summary);
+    row += counted ? figures(summarize_runs(counted_lead_runs(outcome.counted)), 0) : figures(outcome.summary, 1);
     std::string surface = outcome.has_surface ? describe_surface(outcome.surface) : "–";
     if (outcome.surface_varied)
         surface += " (varied)";
@@ -116,9 +122,10 @@ std::string markdown_table(const SweepSummary &summary)
     for (const CellOutcome &outcome : summary.cells)
         cells.push_back(outcome.cell);
     std::vector<const Axis *> shown = shown_axes(cells);
-    std::string table = table_head(shown);
+    bool counted = summary.context.counted.has_value();
+    std::string table = table_head(shown, counted);
     for (const CellOutcome &outcome : summary.cells)
-        table += table_row(outcome, shown);
+        table += table_row(outcome, shown, counted);
     return table;
 }
 
@@ -198,6 +205,27 @@ std::string context_list(const SweepContext &context)
     return list;
 }
 
+} // namespace
+
+std::string sdl_call_lines(const SweepSummary &summary)
+{
+    std::string lines;
+    for (size_t i = 0; i < summary.cells.size(); ++i) {
+        const CellOutcome &outcome = summary.cells[i];
+        double frame = outcome.counted.median.estimated_cycles;
+        if (!outcome.has_counted || outcome.counted.sdl_calls.empty() || !(frame > 0.0))
+            continue;
+        std::string calls;
+        for (const SdlCallCost &call : outcome.counted.sdl_calls)
+            calls += fmt::format("{}{} {:.1f} %", calls.empty() ? "" : ", ", escaped(call.function, false),
+                                 100.0 * call.inclusive / frame);
+        lines += fmt::format("- cell {} ({}): {}\n", i + 1, escaped(cell_key(outcome.cell), false), calls);
+    }
+    return lines;
+}
+
+namespace {
+
 // The placement seed and the frame-time table, when the sweep had them.
 std::string probe_sections(const SweepSummary &summary)
 {
@@ -206,9 +234,10 @@ std::string probe_sections(const SweepSummary &summary)
         sections += fmt::format("\nEvery run started its sprites from placement seed {}.\n",
                                 *summary.context.placement_seed);
     if (summary.context.counted && summary.context.counted->virtual_fps > 0)
-        sections += fmt::format("\nThe frame rates of counted runs are those of their virtual clock, {} frames "
-                                "a second, not the machine's; what was measured is the counted work below.\n",
-                                summary.context.counted->virtual_fps);
+        sections += fmt::format("\nThe table gives each counted cell's {} (the median of its runs); the "
+                                "runs' frame rates are their virtual clock's, {} frames a second, not the "
+                                "machine's, and are in summary.json (virtual_fps) only.\n",
+                                counted_lead_text(), summary.context.counted->virtual_fps);
     std::string frame_times = measure_table(summary, MeasureGroup::frame_times);
     if (!frame_times.empty())
         frame_times += cut_log_notes(summary);
@@ -234,6 +263,11 @@ std::string probe_sections(const SweepSummary &summary)
                     "hits + 5 x last-level hits + 35 x memory "
                     "accesses. The top functions of each cell are in summary.json (profile) and report.html.\n\n" +
                     counted;
+    std::string calls = sdl_call_lines(summary);
+    if (!calls.empty())
+        sections += "\nThe SDL calls of each cell's program, with all they called, as shares of its frame's "
+                    "estimated cycles (summary.json's sdl_calls):\n\n" +
+                    calls;
     return sections;
 }
 

@@ -154,7 +154,9 @@ std::string plot_data(const MainPlot &plot)
 
 std::string plot_script(const MainPlot &plot, const SweepContext &context)
 {
-    std::string title = fmt::format("spritebench: frames per second, {} runs of {} per cell", context.runs,
+    // A counted sweep's frame rates are its virtual clock's, not measured.
+    std::string title = fmt::format("spritebench: {}frames per second, {} runs of {} per cell",
+                                    context.counted ? "the virtual clock's " : "", context.runs,
                                     run_length_text(context, number_text(context.run_seconds)));
     // The file names can be set from gnuplot's command line; run by hand,
     // the script draws plot.svg and plot.png.

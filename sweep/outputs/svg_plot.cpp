@@ -403,7 +403,8 @@ std::string curve_svg(const std::vector<CurveSeries> &series, const std::string 
     return drawing.finish();
 }
 
-std::string forest_svg(const std::vector<ForestRow> &rows, double noise_pct, const std::string &title)
+std::string forest_svg(const std::vector<ForestRow> &rows, double noise_pct, const std::string &title,
+                       const std::string &axis)
 {
     double band = std::max(0.0, noise_pct) / 100.0;
     double lowest = 1.0 - band, highest = 1.0 + band;
@@ -425,7 +426,7 @@ std::string forest_svg(const std::vector<ForestRow> &rows, double noise_pct, con
     if (band > 0.0)
         drawing.rect(place(1.0 - band), frame.top, place(1.0 + band) - place(1.0 - band), frame.height,
                      "class=\"noise-band\"");
-    horizontal_axis(drawing, frame, scale, "candidate / baseline frame rate");
+    horizontal_axis(drawing, frame, scale, axis);
     frame_outline(drawing, frame);
     drawing.line(place(1.0), frame.top, place(1.0), frame.bottom(), "class=\"parity\"");
     for (size_t i = 0; i < rows.size(); ++i) {

@@ -69,7 +69,8 @@ struct ForestRow {
     std::string colour;
     std::string verdict;
 };
-std::string forest_svg(const std::vector<ForestRow> &rows, double noise_pct, const std::string &title);
+std::string forest_svg(const std::vector<ForestRow> &rows, double noise_pct, const std::string &title,
+                       const std::string &axis);
 
 } // namespace sweep
 

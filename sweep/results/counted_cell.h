@@ -34,6 +34,15 @@ const CountedMeasureRow *find_counted_measure(const std::string &name);
 double counted_noise_band(const std::string &name);
 
 /*
+ * What a counted sweep's cells lead with where a timed sweep's give their
+ * frame rate: the estimated cycles a frame. The frame rate of a counted run
+ * is its virtual clock's, the same in every cell, and measures nothing.
+ */
+const CountedMeasureRow &counted_lead_measure();
+// "estimated cycles a frame": the lead measure in a sentence or a header.
+std::string counted_lead_text();
+
+/*
  * Runs of one cell that agree closely are the same work counted twice; a
  * spread beyond this between them (0.01 %) means the work itself changed
  * from run to run, and the cell is flagged.
@@ -52,9 +61,13 @@ struct CountedCell {
     bool flagged = false;
     std::vector<FunctionCost> profile; // the top functions of the first run, dearest first
     std::vector<LibraryCost> libraries;
-    std::string program;            // the file name of the benchmark's program, "" when not known
-    std::vector<std::string> files; // the callgrind files of its runs
+    std::vector<SdlCallCost> sdl_calls; // of the first run, dearest first
+    std::string program;                // the file name of the benchmark's program, "" when not known
+    std::vector<std::string> files;     // the callgrind files of its runs
 };
+
+// The lead measure of each run of a counted cell, in the order they ran.
+std::vector<double> counted_lead_runs(const CountedCell &cell);
 
 // From the counted runs of a cell, in the order they ran; profile_functions
 // bounds the profile.

@@ -13,7 +13,11 @@ namespace sweep {
 
 const char *const noisy_machine_remedy =
     "more runs help a wide spread (--runs N, or --until PCT), not clusters; a quieter machine helps both "
-    "(--cpus auto, nothing else running); counting instead of timing (--counted) is free of both";
+    "(--cpus auto, nothing else running); counting instead of timing (--counted) is free of both, but a "
+    "count is a model of cost: it answers exactly whether the same code does more or less work (a change "
+    "to the benchmark, its sprites or its screen), not which of two code paths is faster (runtimes, depths): "
+    "there it disagreed with this machine's time by up to 2.3 times and inverted the ranking of depths "
+    "(tools/measure/count-vs-time.sh)";
 
 namespace {
 

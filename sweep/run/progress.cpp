@@ -73,20 +73,21 @@ std::string failure_text(const std::string &reason, const std::string &stderr_li
 
 namespace {
 
-std::string outcome_text(const RunResult &result)
+std::string outcome_text(const RunResult &result, const std::string &measured)
 {
     if (result.outcome == RunOutcome::ok)
-        return fmt::format("{:.1f} fps", result.report.frame_rate);
+        return measured.empty() ? fmt::format("{:.1f} fps", result.report.frame_rate) : measured;
     return outcome_name(result.outcome);
 }
 
 } // namespace
 
 std::string progress_text(const Progress &progress, const ScheduledRun &run, const Cell &cell,
-                          const RunResult &result, double seconds_left, std::size_t width)
+                          const RunResult &result, double seconds_left, std::size_t width,
+                          const std::string &measured)
 {
-    std::string head = fmt::format("[{}/{}] {}, {} left", progress.done, progress.total_runs, outcome_text(result),
-                                   duration_text(seconds_left));
+    std::string head = fmt::format("[{}/{}] {}, {} left", progress.done, progress.total_runs,
+                                   outcome_text(result, measured), duration_text(seconds_left));
     std::string phase = run.warmup ? fmt::format("warm-up {}/{}", run.index + 1, progress.warmups)
                                    : fmt::format("run {}/{}", run.index + 1, progress.runs);
     std::string tail = fmt::format(" | cell {}/{}, {}: {}", run.cell + 1, progress.cell_count, phase,
@@ -104,7 +105,8 @@ std::string progress_text(const Progress &progress, const ScheduledRun &run, con
     return first_columns(line, width - 2) + "\u2026";
 }
 
-void report_progress(Progress *progress, const ScheduledRun &run, const Cell &cell, const RunResult &result)
+void report_progress(Progress *progress, const ScheduledRun &run, const Cell &cell, const RunResult &result,
+                     const std::string &measured)
 {
     ++progress->done;
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - progress->start).count();
@@ -113,17 +115,19 @@ void report_progress(Progress *progress, const ScheduledRun &run, const Cell &ce
     // reason is not drawn over by the next run's.
     bool stays = result.outcome == RunOutcome::failed || !result.retried.empty();
     if (progress->terminal && stays) {
-        std::fprintf(stderr, "\r\033[K%s\n", progress_text(*progress, run, cell, result, left).c_str());
+        std::fprintf(stderr, "\r\033[K%s\n",
+                     progress_text(*progress, run, cell, result, left, 0, measured).c_str());
         progress->line_open = false;
     } else if (progress->terminal) {
         // A line wider than the terminal would wrap and could no longer be
         // redrawn in place.
         struct winsize size;
         std::size_t width = ioctl(2, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-        std::fprintf(stderr, "\r\033[K%s", progress_text(*progress, run, cell, result, left, width).c_str());
+        std::fprintf(stderr, "\r\033[K%s",
+                     progress_text(*progress, run, cell, result, left, width, measured).c_str());
         progress->line_open = true;
     } else {
-        std::fprintf(stderr, "%s\n", progress_text(*progress, run, cell, result, left).c_str());
+        std::fprintf(stderr, "%s\n", progress_text(*progress, run, cell, result, left, 0, measured).c_str());
     }
     std::fflush(stderr);
 }

@@ -30,16 +30,20 @@ Progress start_progress(bool terminal, int total_runs, int cell_count, int warmu
  * The line after the done-th run, without its line end: the counter, the
  * frame rate (or what became of the run) and the time left first, then
  * which run of which cell it was. Given a width above 0, the line is kept
- * below it by shortening its end, the cell's name, with "…".
+ * below it by shortening its end, the cell's name, with "…". A counted
+ * run gives what it counted (measured: "2561700 estimated cycles a frame")
+ * in place of its virtual clock's frame rate.
  */
 std::string progress_text(const Progress &progress, const ScheduledRun &run, const Cell &cell,
-                          const RunResult &result, double seconds_left, std::size_t width = 0);
+                          const RunResult &result, double seconds_left, std::size_t width = 0,
+                          const std::string &measured = "");
 
 // A failed run's reason with the first line of its stderr.txt, when that
 // says more: "exit status 2: Couldn't set 640x480 video mode: ...".
 std::string failure_text(const std::string &reason, const std::string &stderr_line);
 
-void report_progress(Progress *progress, const ScheduledRun &run, const Cell &cell, const RunResult &result);
+void report_progress(Progress *progress, const ScheduledRun &run, const Cell &cell, const RunResult &result,
+                     const std::string &measured = "");
 
 // Ends the updating line on a terminal.
 void finish_progress(const Progress &progress);

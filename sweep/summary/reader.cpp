@@ -590,6 +590,22 @@ void read_counted(const Reader &reader, const nlohmann::json &entry, const std::
         cost.self = Reader::number(reader.get(library, one, "self"), at(one, "self"), 0.0);
         counted.libraries.push_back(cost);
     }
+    // Counted sweeps before it did not list the SDL calls.
+    const nlohmann::json *sdl_calls = reader.find(entry, where, "sdl_calls", never_required);
+    if (!sdl_calls)
+        return;
+    const std::string calls_at = at(where, "sdl_calls");
+    Reader::array(*sdl_calls, calls_at);
+    for (size_t i = 0; i < sdl_calls->size(); ++i) {
+        const std::string one = item(calls_at, i);
+        const nlohmann::json &call = Reader::object((*sdl_calls)[i], one);
+        SdlCallCost cost;
+        reader.text_at(call, one, "function", &cost.function);
+        reader.text_at(call, one, "library", &cost.library);
+        cost.calls = Reader::number(reader.get(call, one, "calls"), at(one, "calls"), 0.0);
+        cost.inclusive = Reader::number(reader.get(call, one, "inclusive"), at(one, "inclusive"), 0.0);
+        counted.sdl_calls.push_back(cost);
+    }
 }
 
 CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const std::string &where)
@@ -602,7 +618,16 @@ CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const s
     outcome.status = status == "ok"       ? CellStatus::ok
                      : status == "failed" ? CellStatus::failed
                                           : CellStatus::incomplete;
-    reader.numbers_at(entry, where, "runs", &outcome.rates, 1, 0.0);
+    // From version 4 a counted cell's runs are its counted lead measure's,
+    // and its virtual frame rates are apart.
+    std::string measure = "fps";
+    if (const nlohmann::json *named = reader.find(entry, where, "measure", 4))
+        measure = Reader::word(*named, at(where, "measure"), {"fps", counted_lead_measure().name});
+    bool counted_runs = measure != "fps";
+    std::vector<double> values;
+    reader.numbers_at(entry, where, "runs", counted_runs ? &values : &outcome.rates, 1, 0.0);
+    if (counted_runs)
+        reader.numbers_at(entry, where, "virtual_fps", &outcome.rates, 1, 0.0);
     reader.whole_at(entry, where, "planned_runs", &outcome.planned_runs, 0, INT_MAX, 3);
     if (const nlohmann::json *rounds = reader.find(entry, where, "rounds", 3)) {
         const std::string rounds_at = at(where, "rounds");
@@ -630,6 +655,8 @@ CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const s
     read_frame_times(reader, entry, where, &outcome);
     read_usage(reader, entry, where, &outcome);
     read_counted(reader, entry, where, &outcome);
+    if (counted_runs && values != counted_lead_runs(outcome.counted))
+        throw Malformed{fmt::format("{}.runs are not the {} of its counted runs", where, measure)};
     return outcome;
 }
 

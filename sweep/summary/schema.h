@@ -25,10 +25,14 @@ extern const char *const summary_schema;
  *   1  the cells, their runs and statistics;
  *   2  the cells' frame times and the placement seed;
  *   3  images as an axis (each cell's image, the list of images), each
- *      run's resource usage, and the whole context in every summary.
+ *      run's resource usage, and the whole context in every summary;
+ *   4  each cell's measure: its runs, median, min, max and the rest are
+ *      of it, "fps" in a timed sweep, "estimated_cycles" a frame in a
+ *      counted one, whose cells keep their virtual clock's frame rates
+ *      under "virtual_fps".
  */
 constexpr int summary_first_version = 1;
-constexpr int summary_schema_version = 3;
+constexpr int summary_schema_version = 4;
 
 // How a field's unset value is written: as it is, as null, or not at all.
 enum class Unset { written, null, left_out };

@@ -13,6 +13,7 @@
 #include "sweep/cli/axes.h"
 #include "sweep/files.h"
 #include "sweep/results/measures.h"
+#include "sweep/results/statistics.h"
 #include "sweep/summary/schema.h"
 #include "sweep/text.h"
 
@@ -228,8 +229,8 @@ nlohmann::json measures_json(const CountedMeasures &measures)
 /*
  * A counted cell's measures per frame (the median of its runs), each run's,
  * their spread and flag; its profile, the top functions by their own
- * estimated cycles per frame; each library's share; the kept callgrind
- * files, relative to the output directory.
+ * estimated cycles per frame; each library's share; the SDL functions the
+ * program calls; the kept callgrind files, relative to the output directory.
  */
 void add_counted(nlohmann::json *entry, const CountedCell &counted)
 {
@@ -255,11 +256,25 @@ void add_counted(nlohmann::json *entry, const CountedCell &counted)
     for (const LibraryCost &library : counted.libraries)
         libraries.push_back({{"library", library.library}, {"self", library.self}});
     (*entry)["profile_libraries"] = libraries;
+    nlohmann::json sdl_calls = nlohmann::json::array();
+    for (const SdlCallCost &call : counted.sdl_calls)
+        sdl_calls.push_back({{"function", call.function},
+                             {"library", call.library},
+                             {"calls", call.calls},
+                             {"inclusive", call.inclusive}});
+    (*entry)["sdl_calls"] = sdl_calls;
 }
 
-nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vector<std::string> &only)
+/*
+ * A cell's runs and their statistics are of its measure: the frame rate of
+ * a timed sweep, the counted lead measure of a counted one, whose virtual
+ * frame rates go under "virtual_fps" (version 4 on).
+ */
+nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vector<std::string> &only,
+                         bool counted_sweep)
 {
-    const RunSummary &summary = outcome.summary;
+    std::vector<double> values = counted_sweep ? counted_lead_runs(outcome.counted) : outcome.rates;
+    const RunSummary summary = counted_sweep ? summarize_runs(values) : outcome.summary;
     nlohmann::json outliers = nlohmann::json::array();
     for (size_t i = 0; i < summary.outliers.size(); ++i) {
         if (summary.outliers[i])
@@ -270,13 +285,16 @@ nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vect
         {"key", cell_key(outcome.cell)},
         {"status", status_name(outcome.status)},
         {"planned_runs", outcome.planned_runs},
-        {"runs", outcome.rates},
+        {"measure", counted_sweep ? counted_lead_measure().name : "fps"},
+        {"runs", values},
         {"rounds", outcome.rounds},
         {"outliers", outliers},
         {"surface", outcome.has_surface ? surface_json(outcome.surface) : nlohmann::json()},
         {"surface_varied", outcome.surface_varied},
         {"failure", outcome.failure ? failure_json(*outcome.failure) : nlohmann::json()},
     };
+    if (counted_sweep)
+        entry["virtual_fps"] = outcome.rates;
     add_axes(&entry, outcome.cell, only);
     if (summary.count > 0) {
         entry["median"] = summary.median;
@@ -315,7 +333,8 @@ std::string summary_text(const SweepSummary &summary)
     if (!summary.images.empty())
         only[static_cast<size_t>(AxisId::image)] = summary.images.front().name;
     for (size_t i = 0; i < summary.cells.size(); ++i)
-        cells.push_back(cell_json(static_cast<int>(i) + 1, summary.cells[i], only));
+        cells.push_back(
+            cell_json(static_cast<int>(i) + 1, summary.cells[i], only, summary.context.counted.has_value()));
     nlohmann::json document = {
         {"schema", summary_schema},
         {"schema_version", summary_schema_version},

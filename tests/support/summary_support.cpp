@@ -40,6 +40,25 @@ sweep::SweepSummary test_sweep(std::vector<sweep::CellOutcome> cells)
     return summary;
 }
 
+sweep::SweepSummary test_counted_sweep(const std::vector<double> &cycles)
+{
+    sweep::CellOutcome outcome = test_outcome(test_cell(32, 1000), std::vector<double>(cycles.size(), 60.0));
+    outcome.has_counted = true;
+    outcome.counted.runs = static_cast<int>(cycles.size());
+    outcome.counted.frames = 4;
+    for (double value : cycles) {
+        sweep::CountedMeasures run;
+        run.instructions = value / 2.0;
+        run.estimated_cycles = value;
+        outcome.counted.each.push_back(run);
+        outcome.measures["estimated_cycles"].push_back(value);
+    }
+    outcome.counted.median = outcome.counted.each[outcome.counted.each.size() / 2];
+    sweep::SweepSummary summary = test_sweep({outcome});
+    summary.context.counted = sweep::CountedFacts{2, 4, 1, "32768,8,64", "32768,8,64", "8388608,16,64", 60};
+    return summary;
+}
+
 sweep::SweepSummary round_trip(const sweep::SweepSummary &summary)
 {
     return sweep::summary_from_text("test/summary.json", sweep::summary_text(summary));

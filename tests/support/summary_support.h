@@ -20,6 +20,10 @@ sweep::CellOutcome test_outcome(const sweep::Cell &cell, std::vector<double> run
 // A sweep of these cells with a plain context: one benchmark, one image.
 sweep::SweepSummary test_sweep(std::vector<sweep::CellOutcome> cells);
 
+// A counted sweep of one cell (32 bpp, 1000 sprites) whose runs counted
+// these estimated cycles a frame, at the virtual clock's 60 fps.
+sweep::SweepSummary test_counted_sweep(const std::vector<double> &cycles);
+
 // The summary as summary.json holds it: written, then read back.
 sweep::SweepSummary round_trip(const sweep::SweepSummary &summary);
 

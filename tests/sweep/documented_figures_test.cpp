@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "benchmark/options.h"
+#include "sweep/cli/axes.h"
 #include "sweep/cli/command_line.h"
 #include "sweep/compare/counted_compare.h"
 #include "sweep/compare/verdict.h"
+#include "sweep/history/gate.h"
 #include "sweep/results/counted_cell.h"
 #include "tests/support/fixtures.h"
 
@@ -29,6 +32,14 @@ std::string joined(const std::vector<std::uint64_t> &values)
     std::string out;
     for (std::uint64_t value : values)
         out += (out.empty() ? "" : ",") + text(value);
+    return out;
+}
+
+std::string listed(const std::vector<std::string> &values)
+{
+    std::string out;
+    for (const std::string &value : values)
+        out += (out.empty() ? "" : ",") + value;
     return out;
 }
 
@@ -80,6 +91,8 @@ std::vector<Figure> figures()
     const sweep::CompareOptions compare = command_line({"compare", "a.json", "b.json"}).compare;
     const sweep::ValidateOptions validate = command_line({"validate"}).validate;
     const sweep::HistoryOptions history = command_line({"history", "show"}).history;
+    BenchmarkSettings benchmark;
+    default_benchmark_settings(&benchmark);
     return {
         // Bands and thresholds.
         {"history_counted_band", "sweep/README.md", R"(its measure's counted noise band \(([0-9.]+) % for)",
@@ -102,6 +115,8 @@ std::vector<Figure> figures()
         {"history_paired_noise", "sweep/README.md", R"(compare's noise within one sweep \(([0-9.]+) %\))",
          text(sweep::default_paired_noise_percent)},
         {"drift", "sweep/README.md", R"(`--drift`, default ([0-9.]+) %)", text(sweep::default_drift_percent)},
+        {"history_slow_sweep", "sweep/README.md", R"(a slow\nsweep \(([0-9.]+) %)",
+         text(sweep::default_slow_sweep_percent)},
         {"man_paired_noise", "packaging/spritebench-sweep.1.in", R"(([0-9.]+)\\ % paired within one sweep)",
          text(sweep::default_paired_noise_percent)},
         {"man_unpaired_noise", "packaging/spritebench-sweep.1.in", R"(([0-9.]+)\\ % unpaired within)",
@@ -169,6 +184,21 @@ std::vector<Figure> figures()
         {"man_capture_seconds", "packaging/spritebench-sweep.1.in",
          R"(last frame to capture \(default ([0-9]+)\))", text(validate.sweep.run_seconds)},
         {"store", "sweep/README.md", R"(`--store`, default `([^`]+)`)", history.store},
+        // The benchmark's defaults, and the sweep's default matrix.
+        {"benchmark_size", "README.md", R"(size of the video mode \(default ([0-9]+ x [0-9]+)\))",
+         text(benchmark.width) + " x " + text(benchmark.height)},
+        {"benchmark_depth", "README.md", R"(depth in bits per pixel \(default ([0-9]+)\))",
+         text(static_cast<int>(benchmark.bits_per_pixel))},
+        {"benchmark_sprites", "README.md", R"(how many sprites \(default ([0-9]+)\))",
+         text(benchmark.sprite_count)},
+        {"readme_counted_frames", "README.md", R"(\(`--frames`, default ([0-9]+)\))", text(counted.frames)},
+        {"man_depths", "packaging/spritebench-sweep.1.in",
+         R"(Depths in bits per pixel, from 1 to 255 \(default ([0-9,]+)\))",
+         listed(sweep::axis(sweep::AxisId::depth).defaults)},
+        {"man_sprites", "packaging/spritebench-sweep.1.in", R"(Sprite counts, 0 or more \(default ([0-9,]+)\))",
+         listed(sweep::axis(sweep::AxisId::sprites).defaults)},
+        {"man_sizes", "packaging/spritebench-sweep.1.in", R"(each side from 1 to 16384 \(default ([0-9x,]+)\))",
+         listed(sweep::axis(sweep::AxisId::size).defaults)},
     };
 }
 

@@ -14,6 +14,7 @@
 
 #include "sweep/files.h"
 #include "sweep/run/callgrind_file.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/history_support.h"
 #include "tests/support/sweep_support.h"
 
@@ -98,8 +99,8 @@ class Growth : public ::testing::TestWithParam<GrowthCase> {};
 TEST_P(Growth, IsAtMostNLogN)
 {
     const GrowthCase &growth = GetParam();
-    if (growth.counted && !sweep::on_path("valgrind"))
-        GTEST_SKIP() << "valgrind is not installed";
+    if (growth.counted && (!sweep::on_path("valgrind") || sanitized_build))
+        GTEST_SKIP() << "valgrind is not installed, or the build has the sanitizers, which valgrind cannot run";
     TempDir dir;
     double fixed = static_cast<double>(growth.work(dir, growth.base));
     double at_n = static_cast<double>(growth.work(dir, growth.n)) - fixed;

@@ -56,7 +56,7 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
 
     const nlohmann::json &summary = sweep.summary;
     EXPECT_EQ(summary.at("schema"), "spritebench-sweep-summary");
-    EXPECT_EQ(summary.at("schema_version"), 3);
+    EXPECT_EQ(summary.at("schema_version"), 4);
     ASSERT_EQ(summary.at("benchmarks").size(), 1u);
     EXPECT_EQ(summary.at("benchmarks")[0].at("name"), "spritebench");
     EXPECT_EQ(summary.at("benchmarks")[0].at("path"), fs::absolute(fake).string());

@@ -889,7 +889,7 @@ TEST(OverallLine, IsTakenOverTheRoundsTheCellsShare)
     for (auto [given, drift] : {std::pair{false, default_sweep_drift_percent}, std::pair{true, 5.0}}) {
         CompareOptions options = options_with(10.0, 5.0);
         options.drift_given = given;
-        const OverallLine &apart =
+        const OverallLine apart =
             compare_separate({separate_file("a", base_cells), separate_file("b", candidate_cells)}, options)
                 .overall.at(0);
         EXPECT_NEAR(apart.interval.low, std::exp(separate.low) / (1.0 + drift / 100.0), 1e-12) << drift;

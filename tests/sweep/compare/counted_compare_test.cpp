@@ -346,3 +346,30 @@ TEST(CountedCompareRun, MeasureAskedForIsComparedOrRefused)
         EXPECT_NE((run.out + run.err).find(asked.says), std::string::npos) << run.out << run.err;
     }
 }
+
+// Within one counted summary, a comparison along an axis that runs other
+// code (runtime, depth, image) says it is the model's answer; one along the
+// sprites, the same code doing more work, does not.
+TEST(CountedCompare, AcrossCodePathsTheCountIsCalledTheModelsAnswer)
+{
+    struct Case {
+        const char *by;
+        bool warned;
+    };
+    for (const Case &c : {Case{"runtime", true}, Case{"depth", true}, Case{"sprites", false}}) {
+        sweep::LabelledSummary file{"s", file_of(true)};
+        file.summary.cells = {counted_cell({1000, 1000}), counted_cell({1500, 1500}), counted_cell({900, 900}),
+                              counted_cell({1400, 1400})};
+        file.summary.cells[0].cell = sweep::Cell{"system", "dummy", 640, 480, 8, 0, 100};
+        file.summary.cells[1].cell = sweep::Cell{"sdl12-compat", "dummy", 640, 480, 8, 0, 100};
+        file.summary.cells[2].cell = sweep::Cell{"system", "dummy", 640, 480, 32, 0, 1000};
+        file.summary.cells[3].cell = sweep::Cell{"sdl12-compat", "dummy", 640, 480, 32, 0, 1000};
+        sweep::CompareOptions options;
+        options.by = c.by;
+        sweep::Comparison comparison = sweep::compare_within(file, options);
+        bool warned = false;
+        for (const std::string &warning : comparison.warnings)
+            warned = warned || warning.find("the cost model's answer, not the machine's") != std::string::npos;
+        EXPECT_EQ(warned, c.warned) << c.by;
+    }
+}

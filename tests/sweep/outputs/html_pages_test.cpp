@@ -6,11 +6,13 @@
 #include <regex>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "sweep/history/history_page.h"
 #include "sweep/outputs/plot_layout.h"
 #include "sweep/outputs/svg_plot.h"
+#include "sweep/results/counted_cell.h"
 #include "tests/support/summary_support.h"
 
 namespace {
@@ -203,6 +205,50 @@ TEST(ComparisonPage, PairedWithinOneSummaryNamesItsFileAndNoDrift)
 
 // A cell's small plot draws every run once: a run beyond the whiskers is
 // its dot in the outlier's colour, not also a ring.
+// A counted comparison states the band the code judges by, titles its plot
+// by the counted measure, and does not call counts paired by round.
+TEST(ComparisonPage, CountedComparisonNamesItsMeasureAndBand)
+{
+    sweep::Comparison counted = comparison("plain");
+    counted.counted = true;
+    counted.paired = true;
+    counted.within_one_sweep = true;
+    counted.by = "runtime";
+    counted.drift_percent = 0.0;
+    counted.measure = "estimated_cycles";
+    counted.inverted = true;
+    counted.noise_percent = sweep::counted_noise_band("estimated_cycles");
+    std::string page = sweep::comparison_page(counted);
+    std::string band = "\u00b1" + fmt::format("{}", counted.noise_percent) + "%";
+    EXPECT_NE(page.find("within " + band + " count as the same"), std::string::npos);
+    EXPECT_NE(page.find("<dt>Noise band</dt><dd>" + band + "</dd>"), std::string::npos);
+    EXPECT_NE(page.find("Baseline / candidate estimated_cycles a frame"), std::string::npos);
+    EXPECT_NE(page.find("baseline / candidate estimated_cycles</text>"), std::string::npos);
+    for (const char *timed : {"paired by round", "frame rate", "confidence interval"})
+        EXPECT_EQ(page.find(timed), std::string::npos) << timed;
+    // A timed comparison keeps its words.
+    std::string timed = sweep::comparison_page(comparison("plain"));
+    EXPECT_NE(timed.find("Candidate / baseline frame rate"), std::string::npos);
+}
+
+// A counted sweep's report leads with its count: in the lede, and with its
+// counted work before the virtual clock's frame rates.
+TEST(ReportPage, CountedSweepLeadsWithItsCount)
+{
+    std::string page = sweep::report_page(round_trip(test_counted_sweep({2561700, 2561700})));
+    EXPECT_NE(page.find("counted: 2561700 estimated cycles a frame"), std::string::npos);
+    size_t counted = page.find("<section id=\"counted\">");
+    size_t rate = page.find("<section id=\"frame-rate\">");
+    ASSERT_NE(counted, std::string::npos);
+    ASSERT_NE(rate, std::string::npos);
+    EXPECT_LT(counted, rate);
+    EXPECT_NE(page.find("<h2>Virtual frame rate (not measured)</h2>"), std::string::npos);
+    EXPECT_EQ(page.find("Median fps"), std::string::npos);
+    // A timed sweep's report keeps its order.
+    std::string timed = sweep::report_page(round_trip(test_sweep({test_outcome(test_cell(8, 100), {500, 510})})));
+    EXPECT_NE(timed.find("<h2>Frame rate</h2>"), std::string::npos);
+}
+
 TEST(ReportPage, EachRunIsOneMarkInItsCellsPlot)
 {
     const std::vector<double> runs = {500, 501, 502, 503, 504, 505, 506, 507, 900};

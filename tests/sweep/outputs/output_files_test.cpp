@@ -176,7 +176,8 @@ std::map<std::string, std::string> tree_of(const std::string &dir)
 
 // Each writer of the sweep refuses, with status 2 and before it writes or
 // removes anything, an output that would destroy what it reads: the
-// history store, a shard, a frame-time file, a sweep's image.
+// history store, a shard, a frame-time file, a sweep's or a validation's
+// image.
 TEST(EveryWriter, RefusesAnOutputThatIsAnInputBeforeTouchingAnything)
 {
     TempDir dir;
@@ -196,6 +197,8 @@ TEST(EveryWriter, RefusesAnOutputThatIsAnInputBeforeTouchingAnything)
     }
     fs::create_directories(dir.file("out/frame-times"));
     fs::copy_file(SPRITE_IMAGE, dir.file("out/frame-times/icon.bmp"));
+    fs::copy_file(SPRITE_IMAGE, dir.file("out/validation.md"));
+    std::string alt = alt_runtime(dir);
 
     struct Case {
         std::vector<std::string> arguments;
@@ -218,6 +221,9 @@ TEST(EveryWriter, RefusesAnOutputThatIsAnInputBeforeTouchingAnything)
         {{"--benchmark", fake, "--image", "out/frame-times/icon.bmp", "-d", "8", "-n", "1", "-r", "system", "-t",
           shortest_run, "--frame-times", "-o", "out", "--force"},
          "the earlier sweep's out/frame-times holds the image"},
+        {{"validate", "--benchmark", fake, "--image", "out/validation.md", "-r", "system,alt=" + alt, "-d", "8",
+          "-n", "1", "-o", "out", "--force"},
+         "the earlier validation's out/validation.md is the image"},
     };
     const std::map<std::string, std::string> before = tree_of(dir.path);
     for (const Case &c : cases) {

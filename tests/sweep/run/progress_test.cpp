@@ -17,6 +17,7 @@ struct ProgressCase {
     bool warmup;
     std::size_t width; // 0 for no terminal
     const char *line;
+    const char *measured = ""; // what a counted run counted
 };
 
 void PrintTo(const ProgressCase &c, std::ostream *out)
@@ -38,7 +39,7 @@ TEST_P(ProgressLine, CounterRateAndTimeLeftFirst)
     result.outcome = c.outcome;
     result.report.frame_rate = 1234.56;
     result.reason = "exit status 2";
-    EXPECT_EQ(progress_text(progress, run, cell, result, 75.0, c.width), c.line);
+    EXPECT_EQ(progress_text(progress, run, cell, result, 75.0, c.width, c.measured), c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,6 +54,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "exit status 2"},
         ProgressCase{"interrupted", RunOutcome::interrupted, false, 0,
                      "[3/12] interrupted, 1m15s left | cell 2/4, run 2/3: system dummy 640x480 8bpp none 100"},
+        // A counted run leads with its count, never its virtual clock's rate.
+        ProgressCase{"counted", RunOutcome::ok, false, 0,
+                     "[3/12] 2561700 estimated cycles a frame, 1m15s left | cell 2/4, run 2/3: system dummy "
+                     "640x480 8bpp none 100",
+                     "2561700 estimated cycles a frame"},
+        ProgressCase{"counted_run_that_failed", RunOutcome::failed, false, 0,
+                     "[3/12] failed, 1m15s left | cell 2/4, run 2/3: system dummy 640x480 8bpp none 100: "
+                     "exit status 2",
+                     "2561700 estimated cycles a frame"},
         // The line is 85 characters; the terminal's last column stays free.
         ProgressCase{"just_fits", RunOutcome::ok, false, 86,
                      "[3/12] 1234.6 fps, 1m15s left | cell 2/4, run 2/3: system dummy 640x480 8bpp none 100"},

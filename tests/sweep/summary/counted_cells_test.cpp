@@ -1,0 +1,105 @@
+// A counted sweep's cells in summary.json and its table: they lead with the
+// counted measure, their virtual frame rates kept apart, and summaries of
+// the version before still read.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "sweep/error.h"
+#include "sweep/outputs/markdown_output.h"
+#include "sweep/results/counted_cell.h"
+#include "sweep/summary/reader.h"
+#include "sweep/summary/schema.h"
+#include "sweep/summary/writer.h"
+#include "tests/support/summary_support.h"
+
+using namespace sweep;
+
+namespace {
+
+TEST(CountedCells, SummaryOffersTheCountNotTheVirtualFrameRate)
+{
+    SweepSummary summary = test_counted_sweep({2561700, 2561900, 2561500});
+    nlohmann::json cell = nlohmann::json::parse(summary_text(summary)).at("cells").at(0);
+    EXPECT_EQ(cell.at("measure"), "estimated_cycles");
+    EXPECT_EQ(cell.at("median"), 2561700);
+    EXPECT_EQ(cell.at("min"), 2561500);
+    EXPECT_EQ(cell.at("max"), 2561900);
+    EXPECT_EQ(cell.at("runs"), nlohmann::json({2561700, 2561900, 2561500}));
+    EXPECT_EQ(cell.at("virtual_fps"), nlohmann::json({60.0, 60.0, 60.0}));
+
+    // Read back, the model is as the sweep held it: the rates are the
+    // virtual clock's, the counts the counted runs'.
+    SweepSummary read = round_trip(summary);
+    ASSERT_EQ(read.cells.size(), 1u);
+    EXPECT_EQ(read.cells[0].rates, std::vector<double>({60.0, 60.0, 60.0}));
+    EXPECT_EQ(counted_lead_runs(read.cells[0].counted), std::vector<double>({2561700, 2561900, 2561500}));
+    EXPECT_EQ(read.cells[0].rounds, std::vector<int>({0, 1, 2}));
+
+    // A timed sweep's cells name the frame rate, and have no virtual one.
+    nlohmann::json timed = nlohmann::json::parse(
+                               summary_text(test_sweep({test_outcome(test_cell(8, 10), {50, 70})})))
+                               .at("cells")
+                               .at(0);
+    EXPECT_EQ(timed.at("measure"), "fps");
+    EXPECT_EQ(timed.at("median"), 60);
+    EXPECT_FALSE(timed.contains("virtual_fps"));
+}
+
+// The version before had the virtual frame rates as the runs, and no
+// measure: it reads as it did. From this version a cell's measure and its
+// runs must agree with its counted runs.
+TEST(CountedCells, OlderSummariesReadAndMalformedOnesAreRefused)
+{
+    nlohmann::json document = nlohmann::json::parse(summary_text(test_counted_sweep({300, 310, 290})));
+    nlohmann::json older = document;
+    older["schema_version"] = 3;
+    nlohmann::json &cell = older["cells"][0];
+    cell.erase("measure");
+    cell["runs"] = cell["virtual_fps"];
+    cell.erase("virtual_fps");
+    SummaryFile read = summary_from_text("old.json", older.dump());
+    EXPECT_EQ(read.cells[0].rates, std::vector<double>({60.0, 60.0, 60.0}));
+    EXPECT_EQ(counted_lead_runs(read.cells[0].counted), std::vector<double>({300, 310, 290}));
+
+    struct Fault {
+        const char *name;
+        const char *key;
+        nlohmann::json value; // null: the key is removed
+        const char *message;
+    };
+    const Fault faults[] = {
+        {"no measure", "measure", nullptr, "cells[0].measure is missing"},
+        {"an unknown measure", "measure", "instructions", "is not fps or estimated_cycles"},
+        {"no virtual frame rates", "virtual_fps", nullptr, "cells[0].virtual_fps is missing"},
+        {"runs that are not the counts", "runs", {60.0, 60.0, 60.0}, "are not the estimated_cycles"},
+    };
+    for (const Fault &fault : faults) {
+        nlohmann::json broken = document;
+        if (fault.value.is_null())
+            broken["cells"][0].erase(fault.key);
+        else
+            broken["cells"][0][fault.key] = fault.value;
+        try {
+            summary_from_text("s.json", broken.dump());
+            ADD_FAILURE() << fault.name << ": read";
+        } catch (const Error &error) {
+            EXPECT_NE(std::string(error.what()).find(fault.message), std::string::npos)
+                << fault.name << ": " << error.what();
+        }
+    }
+}
+
+// The terminal's table and summary.md's lead with the counted measure.
+TEST(CountedCells, TableLeadsWithTheCount)
+{
+    std::string table = markdown_table(round_trip(test_counted_sweep({2561700, 2561900, 2561500})));
+    EXPECT_NE(table.find("| Median estimated cycles a frame | Min | Max |"), std::string::npos) << table;
+    EXPECT_NE(table.find("| 2561700 | 2561500 | 2561900 | 0.0 | 200 | 3 | 0 |"), std::string::npos) << table;
+    EXPECT_EQ(table.find("fps"), std::string::npos) << table;
+    EXPECT_EQ(table.find("60.0"), std::string::npos) << table;
+}
+
+} // namespace
