@@ -17,10 +17,10 @@ namespace {
 
 struct ProgramCase {
     const char *name;
-    const char *mode;        // the game's: heeds the quit, or ignores it
-    const char *frames;      // --frames, or nullptr for a timed run
-    unsigned logged_frames;  // what the probe's log holds, 0: any
-    bool frame_times;        // kept; else the probe's log is the run's own
+    const char *mode;       // the game's: heeds the quit, or ignores it
+    const char *frames;     // --frames, or nullptr for a timed run
+    unsigned logged_frames; // what the probe's log holds, 0: any
+    bool frame_times;       // kept; else the probe's log is the run's own
 };
 
 void PrintTo(const ProgramCase &c, std::ostream *out)
@@ -42,13 +42,10 @@ TEST_P(SweepProgram, IsTimedByTheProbeOnEveryRuntime)
     TempDir dir;
     fs::create_directory(dir.file("game"));
     write_file(dir.file("game/level.dat"), "1\n");
-    std::vector<std::string> arguments = {"--program",
-                                          std::string("game=@") + dir.file("game") + " " + PACED_GAME + " " +
-                                              c.mode + " level.dat",
-                                          "--runs",
-                                          "2",
-                                          "--warmups",
-                                          "0"};
+    std::vector<std::string> arguments = {
+        "--program", std::string("game=@") + dir.file("game") + " " + PACED_GAME + " " + c.mode + " level.dat",
+        "--runs",    "2",
+        "--warmups", "0"};
     if (c.frame_times)
         arguments.push_back("--frame-times");
     if (c.frames)
@@ -66,8 +63,8 @@ TEST_P(SweepProgram, IsTimedByTheProbeOnEveryRuntime)
             EXPECT_GT(std::stod(row.at("fps")), 0.0);
             continue;
         }
-        sweep::FrameLog log =
-            sweep::read_frame_log(dir.file("out/frame-times/run-000" + row.at("order") + ".sbf"));
+        sweep::FrameLog log = sweep::read_frame_log(
+            dir.file("out/frame-times/run-000" + row.at("order") + ".sbf"));
         if (c.logged_frames) {
             EXPECT_EQ(log.frames, c.logged_frames);
         }
