@@ -461,6 +461,8 @@ int run_sweep(const SweepOptions &options)
         written.insert(written.end(), wrote.files.begin(), wrote.files.end());
     }
     std::printf("%s\n", markdown_table(summary).c_str());
+    if (std::string calls = sdl_call_lines(summary); !calls.empty())
+        std::printf("SDL calls, as shares of a frame's estimated cycles:\n%s\n", calls.c_str());
     bool all_ok = true;
     for (const CellOutcome &outcome : summary.cells)
         all_ok = all_ok && outcome.status == CellStatus::ok;

@@ -7,19 +7,11 @@
 
 #include "sweep/compare/comparison_statistics.h"
 #include "sweep/results/counted_cell.h"
+#include "sweep/results/statistics.h"
 
 namespace sweep {
 
 namespace {
-
-double median_of(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    size_t half = values.size() / 2;
-    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2.0;
-}
 
 std::vector<double> values_of(const Series &series, size_t begin, size_t end)
 {
@@ -34,7 +26,7 @@ std::vector<Segment> segments_from(const Series &series, const std::vector<size_
     std::vector<Segment> segments;
     for (size_t i = 0; i < starts.size(); ++i) {
         size_t end = i + 1 < starts.size() ? starts[i + 1] : count;
-        segments.push_back({starts[i], end, median_of(values_of(series, starts[i], end))});
+        segments.push_back({starts[i], end, median(values_of(series, starts[i], end))});
     }
     return segments;
 }
@@ -46,7 +38,7 @@ std::vector<size_t> counted_starts(const Series &series, size_t count, double no
 {
     std::vector<size_t> starts = {0};
     for (size_t i = 1; i < count; ++i) {
-        double level = median_of(values_of(series, starts.back(), i)), value = series.points[i].value;
+        double level = median(values_of(series, starts.back(), i)), value = series.points[i].value;
         if (level == 0.0 ? value != 0.0 : std::fabs(value / level - 1.0) > noise)
             starts.push_back(i);
     }

@@ -1,5 +1,6 @@
 // The counted section of the report page: a table of the measures, then per
-// cell its library bar and its table of top functions.
+// cell its library bar, the SDL calls its program makes and its table of top
+// functions.
 #include "sweep/outputs/html_profile.h"
 
 #include <cmath>
@@ -147,12 +148,21 @@ std::string profile_card(const CellOutcome &cell, size_t index, std::map<std::st
             "<tr>" + td(function.function) + td(function.library) + td(format_count(function.self), true) +
             td(frame > 0.0 ? format_fixed(100.0 * function.self / frame, 1) : std::string("–"), true) +
             td(format_count(function.inclusive), true) + "</tr>");
+    HtmlTable calls{"sdl-calls-" + number,
+                    {"SDL call", "Library", "Calls / frame", "Inclusive / frame", "Of the frame %"},
+                    {false, false, true, true, true},
+                    {}};
+    for (const SdlCallCost &call : counted.sdl_calls)
+        calls.rows.push_back(
+            "<tr>" + td(call.function) + td(call.library) + td(format_count(call.calls), true) +
+            td(format_count(call.inclusive), true) +
+            td(frame > 0.0 ? format_fixed(100.0 * call.inclusive / frame, 1) : std::string("–"), true) + "</tr>");
     std::string files;
     for (const std::string &file : counted.files)
         files += (files.empty() ? "" : " ") + file;
     return "<div class=\"profile\">\n<h3>Cell " + number + ": " + html_escape(cell_label(cell.cell)) + "</h3>\n" +
            library_bar(counted.libraries, colours, "Cell " + number + ": estimated cycles of a frame by library") +
-           table_html(table) +
+           (calls.rows.empty() ? std::string() : table_html(calls)) + table_html(table) +
            (files.empty() ? "" : "<p class=\"note\">Callgrind files: " + html_escape(files) + "</p>") + "</div>\n";
 }
 
@@ -184,8 +194,11 @@ std::string counted_section(const std::vector<CellOutcome> &cells, const std::op
            spread_flag_text() +
            " in instructions or estimated cycles are flagged: their work itself changed.</p>\n" +
            measures_table(cells, varying) +
-           "<h3>Where a frame goes</h3>\n<p>Per cell, the estimated cycles of a frame by library, and the "
-           "functions that cost the most by their own work (self), with what they called (inclusive).</p>\n" +
+           "<h3>Where a frame goes</h3>\n<p>Per cell, the estimated cycles of a frame by library; the SDL "
+           "functions the program calls, each with everything it called (inclusive), read from callgrind's "
+           "calls, so that a stripped library below SDL's interface still shows under the call that reached "
+           "it; and the functions that cost the most by their own work (self), with what they called "
+           "(inclusive).</p>\n" +
            cards + "</section>\n";
 }
 

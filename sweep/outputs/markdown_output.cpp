@@ -205,6 +205,27 @@ std::string context_list(const SweepContext &context)
     return list;
 }
 
+} // namespace
+
+std::string sdl_call_lines(const SweepSummary &summary)
+{
+    std::string lines;
+    for (size_t i = 0; i < summary.cells.size(); ++i) {
+        const CellOutcome &outcome = summary.cells[i];
+        double frame = outcome.counted.median.estimated_cycles;
+        if (!outcome.has_counted || outcome.counted.sdl_calls.empty() || !(frame > 0.0))
+            continue;
+        std::string calls;
+        for (const SdlCallCost &call : outcome.counted.sdl_calls)
+            calls += fmt::format("{}{} {:.1f} %", calls.empty() ? "" : ", ", escaped(call.function, false),
+                                 100.0 * call.inclusive / frame);
+        lines += fmt::format("- cell {} ({}): {}\n", i + 1, escaped(cell_key(outcome.cell), false), calls);
+    }
+    return lines;
+}
+
+namespace {
+
 // The placement seed and the frame-time table, when the sweep had them.
 std::string probe_sections(const SweepSummary &summary)
 {
@@ -243,6 +264,11 @@ std::string probe_sections(const SweepSummary &summary)
                     "hits + 5 x last-level hits + 35 x memory "
                     "accesses. The top functions of each cell are in summary.json (profile) and report.html.\n\n" +
                     counted;
+    std::string calls = sdl_call_lines(summary);
+    if (!calls.empty())
+        sections += "\nThe SDL calls of each cell's program, with all they called, as shares of its frame's "
+                    "estimated cycles (summary.json's sdl_calls):\n\n" +
+                    calls;
     return sections;
 }
 

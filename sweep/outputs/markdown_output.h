@@ -18,6 +18,13 @@ std::string markdown_escaped(const std::string &raw);
 // sweep had more than one of their values.
 std::string markdown_table(const SweepSummary &summary);
 
+/*
+ * Per counted cell that has them, a line of the SDL calls its program
+ * makes, each with its share of the frame's estimated cycles, dearest
+ * first ("- cell 2 (...): SDL_UpperBlit 61.8 %, ..."); "" without any.
+ */
+std::string sdl_call_lines(const SweepSummary &summary);
+
 // Context lines, the table and the failures, as a whole document.
 std::string markdown_document(const SweepSummary &summary);
 

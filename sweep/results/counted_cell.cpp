@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "sweep/results/statistics.h"
+
 namespace sweep {
 
 const std::vector<CountedMeasureRow> &counted_measure_rows()
@@ -53,17 +55,6 @@ std::vector<double> counted_lead_runs(const CountedCell &cell)
     return values;
 }
 
-namespace {
-
-double median_of(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-} // namespace
-
 CountedCell summarize_counted(const std::vector<const CountedRun *> &runs, int profile_functions)
 {
     CountedCell cell;
@@ -79,7 +70,7 @@ CountedCell summarize_counted(const std::vector<const CountedRun *> &runs, int p
         std::vector<double> values;
         for (const CountedMeasures &measures : cell.each)
             values.push_back(measures.*row.field);
-        double median = median_of(values);
+        double median = sweep::median(values);
         cell.median.*row.field = median;
         auto [low, high] = std::minmax_element(values.begin(), values.end());
         bool judged = row.field == &CountedMeasures::instructions ||
@@ -92,6 +83,7 @@ CountedCell summarize_counted(const std::vector<const CountedRun *> &runs, int p
     std::size_t keep = std::min(first.functions.size(), static_cast<std::size_t>(profile_functions));
     cell.profile.assign(first.functions.begin(), first.functions.begin() + static_cast<long>(keep));
     cell.libraries = first.libraries;
+    cell.sdl_calls = first.sdl_calls;
     cell.program = first.program;
     return cell;
 }

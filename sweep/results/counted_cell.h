@@ -61,8 +61,9 @@ struct CountedCell {
     bool flagged = false;
     std::vector<FunctionCost> profile; // the top functions of the first run, dearest first
     std::vector<LibraryCost> libraries;
-    std::string program;            // the file name of the benchmark's program, "" when not known
-    std::vector<std::string> files; // the callgrind files of its runs
+    std::vector<SdlCallCost> sdl_calls; // of the first run, dearest first
+    std::string program;                // the file name of the benchmark's program, "" when not known
+    std::vector<std::string> files;     // the callgrind files of its runs
 };
 
 // The lead measure of each run of a counted cell, in the order they ran.

@@ -20,6 +20,15 @@ double quantile(const std::vector<double> &sorted, double probability)
     return sorted[below] + fraction * (sorted[above] - sorted[below]);
 }
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2.0;
+}
+
 RunSummary summarize_runs(const std::vector<double> &values)
 {
     RunSummary summary;

@@ -23,6 +23,9 @@ struct RunSummary {
 // Fan's type 7, the default of R and numpy); sorted must be ascending.
 double quantile(const std::vector<double> &sorted, double probability);
 
+// The middle value, or the mean of the middle two; 0 for none.
+double median(std::vector<double> values);
+
 /*
  * A value is an outlier when it lies more than three interquartile ranges
  * beyond the quartiles (Tukey's "far out"). Fences on the quartiles, not a

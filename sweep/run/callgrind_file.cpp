@@ -1,5 +1,6 @@
 // Parsing callgrind's output format: header lines, compressed names, cost
-// lines and the call lines whose following cost line is inclusive.
+// lines and the call lines whose following cost line is inclusive, the
+// call's cost.
 #include "sweep/run/callgrind_file.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "sweep/error.h"
@@ -108,8 +110,13 @@ CallgrindFile parse_callgrind_file(const std::string &text, const std::string &n
     CallgrindFile file;
     NameTable objects, files, functions;
     std::map<std::pair<std::string, std::string>, std::size_t> function_index;
+    std::map<std::tuple<std::size_t, std::string, std::string>, std::size_t> call_index;
     std::size_t positions = 1;
     std::string object;
+    // The next call's target: its object (the caller's unless cob= names
+    // one), its function and how many times it was called.
+    std::string called_object, called_function;
+    std::uint64_t call_count = 0;
     std::size_t current = SIZE_MAX; // the function cost lines belong to
     bool call_pending = false, jump_pending = false, seen_events = false, seen_format = false;
     bool seen_summary = false;
@@ -141,6 +148,19 @@ CallgrindFile parse_callgrind_file(const std::string &text, const std::string &n
             if (!call_pending)
                 add(&function.self, costs);
             add(&function.inclusive, costs);
+            if (call_pending && !called_function.empty()) {
+                std::string target_object = called_object.empty() ? object : called_object;
+                auto inserted = call_index.insert({{current, target_object, called_function}, file.calls.size()});
+                if (inserted.second)
+                    file.calls.push_back({current, called_function, target_object, 0, {}});
+                CallCosts &call = file.calls[inserted.first->second];
+                call.calls += call_count;
+                add(&call.inclusive, costs);
+            }
+            if (call_pending) {
+                called_object.clear();
+                called_function.clear();
+            }
             call_pending = false;
             continue;
         }
@@ -152,7 +172,7 @@ CallgrindFile parse_callgrind_file(const std::string &text, const std::string &n
             if (key == "ob") {
                 object = objects.resolve(value, name, number);
             } else if (key == "cob") {
-                objects.resolve(value, name, number);
+                called_object = objects.resolve(value, name, number);
             } else if (key == "fl" || key == "fi" || key == "fe" || key == "cfi" || key == "cfl") {
                 files.resolve(value, name, number);
             } else if (key == "fn") {
@@ -167,10 +187,13 @@ CallgrindFile parse_callgrind_file(const std::string &text, const std::string &n
                     file.functions.push_back(costs);
                 }
                 current = inserted.first->second;
+                called_object.clear();
+                called_function.clear();
             } else if (key == "cfn") {
-                functions.resolve(value, name, number);
+                called_function = functions.resolve(value, name, number);
             } else if (key == "calls") {
                 call_pending = true;
+                call_count = std::strtoull(value.c_str(), nullptr, 10);
             } else if (key == "jump" || key == "jcnd") {
                 jump_pending = true;
             }

@@ -1,5 +1,6 @@
 // Reading a callgrind output file: its events, totals and, per function,
-// its own (self) and inclusive costs with the object it lives in.
+// its own (self) and inclusive costs with the object it lives in, and the
+// calls between functions.
 #ifndef SPRITEBENCH_SWEEP_CALLGRIND_FILE_H
 #define SPRITEBENCH_SWEEP_CALLGRIND_FILE_H
 
@@ -17,6 +18,15 @@ struct FunctionCosts {
     std::vector<std::uint64_t> inclusive; // self and everything it called
 };
 
+// The calls from one function to another, summed over the call sites.
+struct CallCosts {
+    std::size_t caller = 0; // its index in CallgrindFile::functions
+    std::string function;   // the called function
+    std::string object;     // the called function's executable or library
+    std::uint64_t calls = 0;
+    std::vector<std::uint64_t> inclusive; // of the calls, one per event
+};
+
 struct CallgrindFile {
     std::vector<std::string> events;   // "Ir", "Dr", ...
     std::vector<std::uint64_t> totals; // the summary line (what callgrind_annotate calls the program's totals)
@@ -24,6 +34,7 @@ struct CallgrindFile {
     std::string command;
     std::vector<std::string> cache_descriptions; // "I1 cache: 32768 B, 64 B, 8-way associative", ...
     std::vector<FunctionCosts> functions;
+    std::vector<CallCosts> calls; // in the order first seen
 };
 
 // Parses the text of one dump (the format of callgrind 3.x, with or

@@ -179,6 +179,54 @@ CountedMeasures counted_measures(const std::vector<std::string> &events, const s
     return measures;
 }
 
+namespace {
+
+bool in_sdl_library(const std::string &object)
+{
+    return fs::path(object).filename().string().rfind("libSDL", 0) == 0;
+}
+
+} // namespace
+
+std::vector<SdlCallCost> sdl_calls_of(const CallgrindFile &dump, std::uint64_t frames)
+{
+    std::string program;
+    for (const FunctionCosts &function : dump.functions)
+        if (function.function == "main") {
+            program = function.object;
+            break;
+        }
+    if (program.empty())
+        return {};
+    double n = static_cast<double>(frames == 0 ? 1 : frames);
+    std::vector<SdlCallCost> calls;
+    std::map<std::pair<std::string, std::string>, std::size_t> index;
+    for (const CallCosts &call : dump.calls) {
+        if (dump.functions[call.caller].object != program || call.object == program)
+            continue;
+        bool sdl_library = in_sdl_library(call.object);
+        if (!sdl_library && call.function.rfind("SDL_", 0) != 0)
+            continue;
+        // A wrapper is named for the SDL library its own call of the name goes to.
+        std::string library = call.object;
+        for (const CallCosts &below : dump.calls)
+            if (!sdl_library && below.function == call.function && in_sdl_library(below.object) &&
+                dump.functions[below.caller].object == call.object &&
+                dump.functions[below.caller].function == call.function)
+                library = below.object;
+        library = fs::path(library).filename().string();
+        auto inserted = index.insert({{library, call.function}, calls.size()});
+        if (inserted.second)
+            calls.push_back({call.function, library, 0.0, 0.0});
+        SdlCallCost &cost = calls[inserted.first->second];
+        cost.calls += static_cast<double>(call.calls) / n;
+        cost.inclusive += estimated_cycles(event_counts(dump.events, call.inclusive)) / n;
+    }
+    std::stable_sort(calls.begin(), calls.end(),
+                     [](const SdlCallCost &a, const SdlCallCost &b) { return a.inclusive > b.inclusive; });
+    return calls;
+}
+
 CountedRun take_counted_run(const std::string &dump_dir, const std::string &keep_path, std::uint64_t frames)
 {
     std::error_code error;
@@ -233,6 +281,7 @@ CountedRun take_counted_run(const std::string &dump_dir, const std::string &keep
         run.libraries.push_back({library.first, library.second});
     std::stable_sort(run.libraries.begin(), run.libraries.end(),
                      [](const LibraryCost &a, const LibraryCost &b) { return a.self > b.self; });
+    run.sdl_calls = sdl_calls_of(dump, frames);
 
     fs::create_directories(fs::path(keep_path).parent_path(), error);
     try {

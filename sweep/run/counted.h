@@ -12,6 +12,8 @@
 
 namespace sweep {
 
+struct CallgrindFile;
+
 // The counts of a stretch of frames, per frame.
 struct CountedMeasures {
     double instructions = 0.0;
@@ -31,6 +33,19 @@ struct FunctionCost {
     double inclusive = 0.0;
 };
 
+/*
+ * One SDL function the program's own code calls, per frame: how often, and
+ * the estimated cycles of those calls with everything they called (in SDL,
+ * in sdl12-compat's SDL2, in libc), named as the program calls it even
+ * where the library below is stripped.
+ */
+struct SdlCallCost {
+    std::string function;
+    std::string library; // the SDL library that holds it
+    double calls = 0.0;
+    double inclusive = 0.0;
+};
+
 struct LibraryCost {
     std::string library;
     double self = 0.0; // estimated cycles per frame of all its functions
@@ -41,6 +56,7 @@ struct CountedRun {
     CountedMeasures per_frame;
     std::vector<FunctionCost> functions; // every function that cost anything, dearest first
     std::vector<LibraryCost> libraries;  // dearest first
+    std::vector<SdlCallCost> sdl_calls;  // dearest first
     std::string program;                 // the file name of the object holding main, "" if none did
     std::string file;                    // the dump, as kept
 };
@@ -70,6 +86,15 @@ CountedRun take_counted_run(const std::string &dump_dir, const std::string &keep
 // The measures from callgrind's nine cache events, divided by frames.
 CountedMeasures counted_measures(const std::vector<std::string> &events, const std::vector<std::uint64_t> &values,
                                  std::uint64_t frames);
+
+/*
+ * The SDL functions called from the object holding main, from the dump's
+ * calls, dearest first: a call counts when its target is in an SDL library
+ * (a file name starting "libSDL") or is named SDL_ (the probe's wrappers
+ * of SDL's presenting calls, which are named after the library below
+ * them); SDL's calls within itself, the probe's and the loader's do not.
+ */
+std::vector<SdlCallCost> sdl_calls_of(const CallgrindFile &dump, std::uint64_t frames);
 
 // "32768,8,64"
 std::string cache_level_text(const CacheLevel &level);

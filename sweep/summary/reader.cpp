@@ -593,6 +593,22 @@ void read_counted(const Reader &reader, const nlohmann::json &entry, const std::
         cost.self = Reader::number(reader.get(library, one, "self"), at(one, "self"), 0.0);
         counted.libraries.push_back(cost);
     }
+    // Counted sweeps before it did not list the SDL calls.
+    const nlohmann::json *sdl_calls = reader.find(entry, where, "sdl_calls", never_required);
+    if (!sdl_calls)
+        return;
+    const std::string calls_at = at(where, "sdl_calls");
+    Reader::array(*sdl_calls, calls_at);
+    for (size_t i = 0; i < sdl_calls->size(); ++i) {
+        const std::string one = item(calls_at, i);
+        const nlohmann::json &call = Reader::object((*sdl_calls)[i], one);
+        SdlCallCost cost;
+        reader.text_at(call, one, "function", &cost.function);
+        reader.text_at(call, one, "library", &cost.library);
+        cost.calls = Reader::number(reader.get(call, one, "calls"), at(one, "calls"), 0.0);
+        cost.inclusive = Reader::number(reader.get(call, one, "inclusive"), at(one, "inclusive"), 0.0);
+        counted.sdl_calls.push_back(cost);
+    }
 }
 
 CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const std::string &where)

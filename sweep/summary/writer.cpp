@@ -229,8 +229,8 @@ nlohmann::json measures_json(const CountedMeasures &measures)
 /*
  * A counted cell's measures per frame (the median of its runs), each run's,
  * their spread and flag; its profile, the top functions by their own
- * estimated cycles per frame; each library's share; the kept callgrind
- * files, relative to the output directory.
+ * estimated cycles per frame; each library's share; the SDL functions the
+ * program calls; the kept callgrind files, relative to the output directory.
  */
 void add_counted(nlohmann::json *entry, const CountedCell &counted)
 {
@@ -256,6 +256,13 @@ void add_counted(nlohmann::json *entry, const CountedCell &counted)
     for (const LibraryCost &library : counted.libraries)
         libraries.push_back({{"library", library.library}, {"self", library.self}});
     (*entry)["profile_libraries"] = libraries;
+    nlohmann::json sdl_calls = nlohmann::json::array();
+    for (const SdlCallCost &call : counted.sdl_calls)
+        sdl_calls.push_back({{"function", call.function},
+                             {"library", call.library},
+                             {"calls", call.calls},
+                             {"inclusive", call.inclusive}});
+    (*entry)["sdl_calls"] = sdl_calls;
 }
 
 /*

@@ -162,6 +162,18 @@ TEST(CountedSweep, MeasuresProfileAndFilesPerCellWithAWrapperCountedInTheProgram
         }
         EXPECT_TRUE(sdl) << profile.dump();
 
+        // The program's SDL calls: a blit a sprite, none costing more than the frame together.
+        double called = 0.0, blits = 0.0;
+        for (const nlohmann::json &call : cell.at("sdl_calls")) {
+            called += call.at("inclusive").get<double>();
+            EXPECT_EQ(call.at("library").get<std::string>().rfind("libSDL", 0), 0u) << call.dump();
+            if (call.at("function") == "SDL_UpperBlit")
+                blits = call.at("calls").get<double>();
+        }
+        EXPECT_EQ(blits, 10.0) << cell.at("sdl_calls").dump();
+        EXPECT_GT(called, 0.5 * counted.at("estimated_cycles").get<double>());
+        EXPECT_LE(called, counted.at("estimated_cycles").get<double>());
+
         // The kept file says what the summary says.
         ASSERT_EQ(counted.at("files").size(), 2u);
         std::string kept = dir.file("out/" + counted.at("files")[0].get<std::string>());
@@ -191,6 +203,9 @@ TEST(CountedSweep, MeasuresProfileAndFilesPerCellWithAWrapperCountedInTheProgram
         }
     }
     EXPECT_EQ(instructions[0], instructions[1]) << "the wrapper's shell is not counted";
+    EXPECT_NE(sweep.process.out.find("SDL calls, as shares of a frame's estimated cycles:\n- cell 1 ("),
+              std::string::npos)
+        << sweep.process.out;
 
     // The same work under two names: the same, and through the gate.
     ProgramRun compare = run_process({SWEEP_EXECUTABLE, "compare", dir.file("out/summary.json"), "--by",
@@ -246,6 +261,12 @@ TEST(CountedSweep, ProfilesNameEachRuntimesLibrariesAndItsRunsAgree)
     for (const nlohmann::json &library : cell.at("profile_libraries"))
         libraries += library.at("library").get<std::string>() + " ";
     EXPECT_NE(libraries.find("libSDL2"), std::string::npos) << libraries;
+    // Stripped SDL2 below is spent under the SDL calls the program made.
+    std::string calls;
+    for (const nlohmann::json &call : cell.at("sdl_calls"))
+        calls += call.at("function").get<std::string>() + " in " + call.at("library").get<std::string>() + "; ";
+    EXPECT_NE(calls.find("SDL_UpperBlit in libSDL-1.2.so.1.2"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("SDL_UpdateRects in libSDL-1.2.so.1.2"), std::string::npos) << calls;
     const nlohmann::json &runs = cell.at("counted").at("runs");
     ASSERT_EQ(runs.size(), 4u);
     for (size_t i = 1; i < runs.size(); ++i)

@@ -69,9 +69,16 @@ TEST(Merge, FourShardsThroughParallelGiveTheUnshardedSweep)
         EXPECT_EQ(cell.at("counted").at("instructions"),
                   whole.summary.at("cells")[i].at("counted").at("instructions"))
             << cell.at("key");
+        EXPECT_EQ(cell.at("sdl_calls"), whole.summary.at("cells")[i].at("sdl_calls")) << cell.at("key");
         for (const nlohmann::json &file : cell.at("counted").at("files"))
             EXPECT_TRUE(fs::exists(dir.file("merged/" + file.get<std::string>()))) << file;
     }
+    const char *const calls_heading = "SDL calls, as shares of a frame's estimated cycles:\n";
+    std::size_t calls = whole.process.out.find(calls_heading);
+    ASSERT_NE(calls, std::string::npos) << whole.process.out;
+    std::string lines = whole.process.out.substr(calls, whole.process.out.find("\n\n", calls) - calls);
+    EXPECT_NE(merged.out.find(lines), std::string::npos)
+        << "the terminal says what the whole sweep's did: " << merged.out;
     std::vector<CsvRow> rows = read_csv(dir.file("merged/runs.csv"));
     ASSERT_EQ(rows.size(), 8u);
     std::multiset<std::string> numbers;

@@ -142,3 +142,13 @@ TEST(MannWhitneyEdges, NoEvidenceGivesOne)
     EXPECT_DOUBLE_EQ(mann_whitney_u({}, {1, 2}).p_value, 1.0);
     EXPECT_DOUBLE_EQ(mann_whitney_u({1, 2, 3}, {1, 2, 3}).p_value, 1.0);
 }
+
+// The one median the change points and counted cells take: unsorted input,
+// odd and even counts, none.
+TEST(Median, IsTheMiddleOrTheMeanOfTheMiddleTwo)
+{
+    EXPECT_EQ(median({3, 1, 2}), 2.0);
+    EXPECT_EQ(median({4, 1, 3, 2}), 2.5);
+    EXPECT_EQ(median({7}), 7.0);
+    EXPECT_EQ(median({}), 0.0);
+}

@@ -1,6 +1,8 @@
 // Reading callgrind's output: compressed names, self and inclusive costs,
-// the summary line, malformed files; and the measures and estimated
-// cycles taken from the nine cache events.
+// the calls between functions, the summary line, malformed files; and the
+// measures, estimated cycles and SDL calls taken from them.
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "sweep/error.h"
@@ -133,6 +135,119 @@ TEST(CallgrindFile, OpenCallsAreKeptAsOneCallEach)
         EXPECT_EQ(after.functions[i].inclusive, before.functions[i].inclusive);
     }
     EXPECT_EQ(after.functions[0].self[0], 0u) << "main spent nothing itself";
+}
+
+// main calls SDL_UpperBlit from two sites (3 and 2 calls), its own draw
+// (no cob=: the caller's object, after a call that named another), the
+// probe's SDL_UpdateRects, which calls SDL's, and libc's memset; draw calls
+// SDL_FillRect; SDL_UpperBlit calls SDL_LowerBlit within SDL.
+const char *const calls_between_objects = R"(# callgrind format
+version: 1
+positions: line
+events: Ir
+summary: 1000
+totals: 1000
+
+ob=(1) /usr/bin/program
+fl=(1) main.c
+fn=(1) main
+10 5
+cob=(2) /usr/lib/x86_64-linux-gnu/libSDL-1.2.so.0.11.4
+cfi=(2) ???
+cfn=(2) SDL_UpperBlit
+calls=3 0
+11 300
+cfn=(3) draw
+calls=1 0
+12 50
+cob=(2)
+cfn=(2)
+calls=2 0
+13 200
+cob=(3) /usr/lib/spritebench/libspritebench-probe.so
+cfn=(4) SDL_UpdateRects
+calls=1 0
+14 120
+cob=(4) /usr/lib/x86_64-linux-gnu/libc.so.6
+cfn=(5) memset
+calls=1 0
+15 40
+
+fn=(3)
+20 10
+cob=(2)
+cfn=(6) SDL_FillRect
+calls=1 0
+21 40
+
+ob=(3)
+fn=(4)
+0 20
+cob=(2)
+cfn=(4)
+calls=1 0
+0 100
+
+ob=(2)
+fn=(2)
+0 480
+cfn=(7) SDL_LowerBlit
+calls=5 0
+0 20
+)";
+
+TEST(CallgrindFile, CallsSummedPerCallerAndTarget)
+{
+    sweep::CallgrindFile file = sweep::parse_callgrind_file(calls_between_objects, "dump");
+    struct Expected {
+        const char *caller, *function, *object;
+        std::uint64_t calls, inclusive;
+    };
+    const Expected expected[] = {
+        {"main", "SDL_UpperBlit", "/usr/lib/x86_64-linux-gnu/libSDL-1.2.so.0.11.4", 5, 500},
+        {"main", "draw", "/usr/bin/program", 1, 50},
+        {"main", "SDL_UpdateRects", "/usr/lib/spritebench/libspritebench-probe.so", 1, 120},
+        {"main", "memset", "/usr/lib/x86_64-linux-gnu/libc.so.6", 1, 40},
+        {"draw", "SDL_FillRect", "/usr/lib/x86_64-linux-gnu/libSDL-1.2.so.0.11.4", 1, 40},
+        {"SDL_UpdateRects", "SDL_UpdateRects", "/usr/lib/x86_64-linux-gnu/libSDL-1.2.so.0.11.4", 1, 100},
+        {"SDL_UpperBlit", "SDL_LowerBlit", "/usr/lib/x86_64-linux-gnu/libSDL-1.2.so.0.11.4", 5, 20},
+    };
+    ASSERT_EQ(file.calls.size(), std::size(expected));
+    for (size_t i = 0; i < file.calls.size(); ++i) {
+        const sweep::CallCosts &call = file.calls[i];
+        EXPECT_EQ(file.functions[call.caller].function, expected[i].caller) << i;
+        EXPECT_EQ(call.function, expected[i].function) << i;
+        EXPECT_EQ(call.object, expected[i].object) << i;
+        EXPECT_EQ(call.calls, expected[i].calls) << i;
+        EXPECT_EQ(call.inclusive, (std::vector<std::uint64_t>{expected[i].inclusive})) << i;
+    }
+    EXPECT_EQ(file.functions[0].self[0], 5u) << "a call's cost is not the caller's own";
+}
+
+// The program's SDL calls, per frame over 2 frames: the probe's wrapper
+// under SDL's library and counted once, nothing SDL calls itself, nor libc.
+TEST(CallgrindFile, SdlCallsOfTheProgram)
+{
+    sweep::CallgrindFile file = sweep::parse_callgrind_file(calls_between_objects, "dump");
+    std::vector<sweep::SdlCallCost> calls = sweep::sdl_calls_of(file, 2);
+    ASSERT_EQ(calls.size(), 3u);
+    const char *const library = "libSDL-1.2.so.0.11.4";
+    const sweep::SdlCallCost expected[] = {
+        {"SDL_UpperBlit", library, 2.5, 250.0},
+        {"SDL_UpdateRects", library, 0.5, 60.0},
+        {"SDL_FillRect", library, 0.5, 20.0},
+    };
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].function, expected[i].function) << i;
+        EXPECT_EQ(calls[i].library, expected[i].library) << i;
+        EXPECT_DOUBLE_EQ(calls[i].calls, expected[i].calls) << i;
+        EXPECT_DOUBLE_EQ(calls[i].inclusive, expected[i].inclusive) << i;
+    }
+
+    // Without main there is no program to take the calls of.
+    std::string no_main = calls_between_objects;
+    no_main.replace(no_main.find("fn=(1) main"), 11, "fn=(1) start");
+    EXPECT_TRUE(sweep::sdl_calls_of(sweep::parse_callgrind_file(no_main, "dump"), 2).empty());
 }
 
 struct MalformedCase {
