@@ -27,15 +27,85 @@ std::size_t entries_needed(const Series &series, const GateSettings &settings)
     return series.counted ? settings.counted_segment : settings.wall_clock_segment;
 }
 
-bool judge(const Series &series, const DetectionSettings &detection, const GateSettings &settings, GateCell *cell)
+// What the newest of the first `count` points is against the segment of
+// the points before it: its log distance from the level and the segment's
+// spread. False when that segment is too short to judge against.
+struct Standing {
+    Segment segment;
+    double distance = 0.0; // log(value / level)
+    double spread = 0.0;   // of one sweep about the level, in logs
+    double slowest = 0.0;  // the segment's slowest sweep below its level, in logs (>= 0)
+    Detection detection;
+};
+
+bool standing_of(const Series &series, std::size_t count, const DetectionSettings &detection,
+                 const GateSettings &settings, Standing *standing)
 {
-    size_t n = series.points.size();
-    if (n < 2)
+    if (count < 2)
         return false;
-    Detection before = detect_change_points(series, detection, n - 1);
-    const Segment &segment = before.segments.back();
-    if (segment.end - segment.begin < entries_needed(series, settings))
+    standing->detection = detect_change_points(series, detection, count - 1);
+    const Segment &segment = standing->detection.segments.back();
+    if (segment.end - segment.begin < settings.wall_clock_segment)
         return false;
+    standing->segment = segment;
+    // Sweeps at 0 fps stopped drawing: no measure of how far working sweeps stray.
+    std::vector<double> strays;
+    double slowest = 0.0;
+    for (size_t i = segment.begin; i < segment.end && segment.level > 0.0; ++i) {
+        double stray = std::log(series.points[i].value / segment.level);
+        if (!std::isfinite(stray))
+            continue;
+        strays.push_back(std::fabs(stray));
+        slowest = std::max(slowest, -stray);
+    }
+    std::sort(strays.begin(), strays.end());
+    // The MAD as a normal spread: the slow sweeps do not widen it.
+    double mad = strays.empty() ? 0.0 : 1.4826 * quantile(strays, 0.5);
+    standing->spread = std::max(std::log(1.0 + settings.drift_percent / 100.0), mad);
+    standing->slowest = slowest;
+    // From a level of 0 fps any rate is better; 0 fps is the slowest there is.
+    double value = std::max(series.points[count - 1].value, 0.0);
+    standing->distance = value <= 0.0           ? (segment.level > 0.0 ? -HUGE_VAL : 0.0)
+                         : segment.level <= 0.0 ? HUGE_VAL
+                                                : std::log(value / segment.level);
+    return true;
+}
+
+// Gate thresholds on raw series, in spreads (set on the README's noise model
+// by tools/calibration/history_gate.py): at once, suspect, and the two
+// entries' confirmation.
+constexpr double at_once_spreads = 2.33;
+constexpr double suspect_spreads = 1.28;
+constexpr double confirm_spreads = 2.33;
+
+double threshold_of(const GateSettings &settings)
+{
+    return -std::log(1.0 - std::min(settings.fail_if_slower_percent, 99.0) / 100.0);
+}
+
+bool suspect_at(const Standing &standing, const GateSettings &settings, bool *at_once)
+{
+    double threshold = threshold_of(settings);
+    double slow_sweep = std::max(-std::log(1.0 - settings.slow_sweep_percent / 100.0), standing.slowest);
+    *at_once = standing.distance < -(threshold + slow_sweep + at_once_spreads * standing.spread);
+    return !*at_once && standing.distance < -(threshold + suspect_spreads * standing.spread);
+}
+
+// The segment judged against began with a slowdown beyond the threshold.
+void mark_slowdown(const Series &series, const Detection &detection, const GateSettings &settings, GateCell *cell)
+{
+    if (detection.change_points.empty())
+        return;
+    const ChangePoint &entered = detection.change_points.back();
+    if (entered.after >= entered.before * std::exp(-threshold_of(settings)))
+        return;
+    cell->level_after_slowdown = true;
+    cell->level_step_entry = series.points[entered.point].entry;
+    cell->level_step = entered.step;
+}
+
+void fill(const Series &series, const Segment &segment, GateCell *cell)
+{
     const SeriesPoint &newest = series.points.back();
     cell->cell = series.cell;
     cell->measure = series.measure;
@@ -50,6 +120,80 @@ bool judge(const Series &series, const DetectionSettings &detection, const GateS
     cell->segment_end = series.points[segment.end - 1].entry + 1;
     cell->newest_entry = newest.entry;
     cell->worse = worsening(newest.value, segment.level, series.larger_is_better);
+}
+
+// The worsening as the newest sweep's own interval of its median gives it.
+void own_interval(const Series &series, const Segment &segment, GateCell *cell)
+{
+    const SeriesPoint &newest = series.points.back();
+    double a = worsening(newest.low, segment.level, true), b = worsening(newest.high, segment.level, true);
+    cell->worse_low = std::min(a, b);
+    cell->worse_high = std::max(a, b);
+}
+
+// Raw wall-clock series: one sweep cannot tell a step from a slow sweep, so
+// an entry below the segment's spread but within a slow sweep is suspect,
+// and the next entry decides it.
+bool judge_raw(const Series &series, const DetectionSettings &detection, const GateSettings &settings,
+               GateCell *cell)
+{
+    size_t n = series.points.size();
+    Standing now;
+    bool judged = standing_of(series, n, detection, settings, &now);
+    Standing before;
+    bool at_once_before = false;
+    if (n >= 3 && standing_of(series, n - 1, detection, settings, &before) &&
+        suspect_at(before, settings, &at_once_before)) {
+        // The newest against the level before the suspect.
+        double value = std::max(series.points.back().value, 0.0);
+        double distance = value > 0.0 ? std::log(value / before.segment.level) : -HUGE_VAL;
+        double threshold = threshold_of(settings);
+        bool confirmed = distance < -(threshold + suspect_spreads * before.spread) &&
+                         (distance + before.distance) / 2.0 <
+                             -(threshold + confirm_spreads * before.spread / std::sqrt(2.0));
+        if (confirmed || !judged) {
+            fill(series, before.segment, cell);
+            // The step began at the first of the low entries the suspect ends.
+            size_t first = n - 2;
+            double low = before.segment.level * std::exp(-(threshold + suspect_spreads * before.spread));
+            while (first > before.segment.begin && series.points[first - 1].value < low)
+                --first;
+            cell->step_entry = series.points[first].entry;
+            cell->confirmed = confirmed;
+            cell->cleared = !confirmed;
+            cell->slower = confirmed;
+            own_interval(series, before.segment, cell);
+            return true;
+        }
+        cell->cleared = true;
+        cell->step_entry = series.points[n - 2].entry;
+    }
+    if (!judged)
+        return false;
+    fill(series, now.segment, cell);
+    mark_slowdown(series, now.detection, settings, cell);
+    bool at_once = false;
+    cell->suspect = suspect_at(now, settings, &at_once);
+    cell->slower = at_once;
+    own_interval(series, now.segment, cell);
+    return true;
+}
+
+bool judge(const Series &series, const DetectionSettings &detection, const GateSettings &settings, GateCell *cell)
+{
+    size_t n = series.points.size();
+    if (n < 2)
+        return false;
+    if (!series.counted && !series.paired && series.larger_is_better)
+        return judge_raw(series, detection, settings, cell);
+    Detection before = detect_change_points(series, detection, n - 1);
+    const Segment &segment = before.segments.back();
+    if (segment.end - segment.begin < entries_needed(series, settings))
+        return false;
+    const SeriesPoint &newest = series.points.back();
+    fill(series, segment, cell);
+    if (!series.counted && series.larger_is_better)
+        mark_slowdown(series, before, settings, cell);
     if (series.counted) {
         double low = series.points[segment.begin].low, high = series.points[segment.begin].high;
         for (size_t i = segment.begin; i < segment.end; ++i) {

@@ -10,6 +10,9 @@
 
 namespace sweep {
 
+// The README's model of this machine: one sweep in 20 about 12 % slow.
+constexpr double default_slow_sweep_percent = 12.0;
+
 // Exit statuses of history check.
 constexpr int gate_passed = 0;
 constexpr int gate_slower = 1;
@@ -25,6 +28,10 @@ struct GateSettings {
     // Entries the segment before the newest must hold to be judged against.
     std::size_t counted_segment = 1;
     std::size_t wall_clock_segment = 3;
+    // Raw wall-clock series: how far a slow sweep of a working build may
+    // fall (one sweep in 20 falls about 12 % on this machine), at the least;
+    // the segment's own slowest sweep may show more.
+    double slow_sweep_percent = default_slow_sweep_percent;
 };
 
 struct GateCell {
@@ -43,6 +50,21 @@ struct GateCell {
     std::size_t segment_end = 0;
     std::size_t newest_entry = 0;
     bool slower = false; // the whole interval beyond the threshold
+    // Raw wall-clock: the newest entry is lower than the segment's sweeps
+    // go, but not lower than a slow sweep goes; the next entry confirms or
+    // clears it.
+    bool suspect = false;
+    // The entry before the newest was suspect: the newest confirmed it
+    // (slower, with step_entry the suspect's) or cleared it.
+    bool confirmed = false;
+    bool cleared = false;
+    std::size_t step_entry = 0;
+    // Wall-clock: the segment judged against began with a slowdown beyond
+    // the threshold (at entry level_step_entry, by level_step): that slowdown
+    // is the level now, and the output says so at every entry it is.
+    bool level_after_slowdown = false;
+    std::size_t level_step_entry = 0;
+    double level_step = 0.0;
 };
 
 struct GateResult {

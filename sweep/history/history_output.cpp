@@ -412,6 +412,30 @@ std::string gate_text(const HistoryView &view, const GateResult &result, double 
                            fmt::format(precision, 100.0 * cell.worse_high), commit_text(newest),
                            commit_text(last));
     }
+    for (const GateCell &cell : result.judged) {
+        const StoredEntry &newest = view.entries[cell.newest_entry];
+        if (cell.confirmed)
+            out += fmt::format(
+                "confirmed: {} / {}: the step is at commit {}, suspect there and confirmed by commit {}\n",
+                cell.cell, cell.measure, commit_text(view.entries[cell.step_entry]), commit_text(newest));
+        if (cell.cleared)
+            out += fmt::format("cleared: {} / {}: the suspect at commit {} was a slow sweep; commit {} is back "
+                               "within the segment's spread\n",
+                               cell.cell, cell.measure, commit_text(view.entries[cell.step_entry]),
+                               commit_text(newest));
+        if (cell.level_after_slowdown)
+            out += fmt::format("level: {} / {}: judged against the level since commit {}, a step of {}: that "
+                               "slowdown is the level now\n",
+                               cell.cell, cell.measure, commit_text(view.entries[cell.level_step_entry]),
+                               percent_text(cell.level_step, cell.counted));
+        if (cell.suspect)
+            out += fmt::format("suspect: {} / {}: {} ({} against {} over entries {} to {}) at commit {}: lower "
+                               "than the segment's sweeps go, within what a slow sweep does; the next entry "
+                               "confirms or clears it\n",
+                               cell.cell, cell.measure, percent_text(cell.change, cell.counted),
+                               value_text_of(cell.newest, cell.counted), value_text_of(cell.level, cell.counted),
+                               cell.segment_begin + 1, cell.segment_end, commit_text(newest));
+    }
     if (slower == 0)
         out += fmt::format("No cell of the newest entry ({}) is slower than the segment before it by more than "
                            "{} % ({} judged).\n",

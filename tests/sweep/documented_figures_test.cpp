@@ -13,6 +13,7 @@
 #include "sweep/cli/command_line.h"
 #include "sweep/compare/counted_compare.h"
 #include "sweep/compare/verdict.h"
+#include "sweep/history/gate.h"
 #include "sweep/results/counted_cell.h"
 #include "tests/support/fixtures.h"
 
@@ -114,6 +115,8 @@ std::vector<Figure> figures()
         {"history_paired_noise", "sweep/README.md", R"(compare's noise within one sweep \(([0-9.]+) %\))",
          text(sweep::default_paired_noise_percent)},
         {"drift", "sweep/README.md", R"(`--drift`, default ([0-9.]+) %)", text(sweep::default_drift_percent)},
+        {"history_slow_sweep", "sweep/README.md", R"(a slow\nsweep \(([0-9.]+) %)",
+         text(sweep::default_slow_sweep_percent)},
         {"man_paired_noise", "packaging/spritebench-sweep.1.in", R"(([0-9.]+)\\ % paired within one sweep)",
          text(sweep::default_paired_noise_percent)},
         {"man_unpaired_noise", "packaging/spritebench-sweep.1.in", R"(([0-9.]+)\\ % unpaired within)",

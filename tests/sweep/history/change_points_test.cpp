@@ -420,7 +420,8 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"counted_after_an_earlier_step", true, repeated(2e6, 20, {2.02e6, 2.02e6, 2.02e6}), 0.5,
                  gate_passed},
         GateCase{"counted_single_entry", true, {2e6}, 1.0, gate_too_little},
-        GateCase{"wall_clock_ten_percent_slower", false, wobbling(2400, 12, {2160}), 1.0, gate_slower},
+        // Beyond a slow sweep: failed at once (10 % is only suspect: below).
+        GateCase{"wall_clock_a_quarter_slower", false, wobbling(2400, 12, {1800}), 1.0, gate_slower},
         GateCase{"wall_clock_within_the_drift", false, wobbling(2400, 12, {2330}), 1.0, gate_passed},
         GateCase{"wall_clock_faster", false, wobbling(2400, 12, {2900}), 1.0, gate_passed},
         GateCase{"wall_clock_too_few_before", false, {2400, 2410, 2100}, 1.0, gate_too_little},
@@ -431,3 +432,63 @@ INSTANTIATE_TEST_SUITE_P(
             "wall_clock_halved_after_a_stall", false, {2400, 2450, 0, 2380, 2420, 2390, 1200}, 1.0, gate_slower},
         GateCase{"wall_clock_drawing_again", false, {0, 0, 0, 0, 2400}, 1.0, gate_passed}),
     [](const ::testing::TestParamInfo<GateCase> &test) { return std::string(test.param.name); });
+
+namespace {
+
+struct SuspectCase {
+    const char *name;
+    std::vector<double> values; // the last is the newest entry
+    int status;
+    bool suspect, confirmed, cleared;
+    size_t step_entry;   // of a confirmed or cleared suspect
+    size_t segment_end;  // of the segment judged against
+    bool after_slowdown; // the level judged against began with a slowdown
+};
+
+void PrintTo(const SuspectCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class GateSuspect : public ::testing::TestWithParam<SuspectCase> {};
+
+} // namespace
+
+// One raw sweep 10 % low may be a slow sweep: suspect, and the next entry
+// confirms it (the step named at the first low entry) or clears it.
+TEST_P(GateSuspect, TheNextEntryDecides)
+{
+    const SuspectCase &c = GetParam();
+    GateSettings settings;
+    settings.fail_if_slower_percent = 1.0;
+    GateResult result = check_newest({series_of(c.values, false, true, 0.01)}, c.values.size(),
+                                     DetectionSettings(), settings);
+    EXPECT_EQ(result.status, c.status);
+    ASSERT_EQ(result.judged.size(), 1u);
+    const GateCell &cell = result.judged[0];
+    EXPECT_EQ(cell.slower, c.status == gate_slower);
+    EXPECT_EQ(cell.suspect, c.suspect);
+    EXPECT_EQ(cell.confirmed, c.confirmed);
+    EXPECT_EQ(cell.cleared, c.cleared);
+    if (c.confirmed || c.cleared) {
+        EXPECT_EQ(cell.step_entry, c.step_entry);
+    }
+    EXPECT_EQ(cell.segment_end, c.segment_end);
+    EXPECT_EQ(cell.level_after_slowdown, c.after_slowdown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GateSuspect,
+    ::testing::Values(
+        SuspectCase{"one_low_sweep", wobbling(2400, 12, {2160}), gate_passed, true, false, false, 0, 12, false},
+        SuspectCase{"confirmed", wobbling(2400, 12, {2160, 2160}), gate_slower, false, true, false, 12, 12, false},
+        SuspectCase{"cleared", wobbling(2400, 12, {2160, 2400}), gate_passed, false, false, true, 12, 13, false},
+        // The second low entry confirmed the first; the third still names it.
+        SuspectCase{"named_at_the_first_low_entry", wobbling(2400, 12, {2160, 2160, 2160}), gate_slower, false,
+                    true, false, 12, 13, false},
+        // A suspect followed by an entry only as low as the threshold.
+        SuspectCase{"not_low_enough_to_confirm", wobbling(2400, 12, {2160, 2350}), gate_passed, false, false, true,
+                    12, 13, false},
+        SuspectCase{"level_after_a_slowdown", wobbling(2400, 12, wobbling(2100, 10, {2100})), gate_passed, false,
+                    false, false, 0, 22, true}),
+    [](const ::testing::TestParamInfo<SuspectCase> &test) { return std::string(test.param.name); });

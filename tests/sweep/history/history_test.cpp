@@ -445,6 +445,34 @@ TEST(HistoryCheck, AddCheckFailsOnTheCommitThatSlowedACell)
     EXPECT_EQ(check.exit_status, 0) << check.out;
 }
 
+// One raw sweep 10 % slow may be a slow sweep: add --check passes it as
+// suspect, and the next entry, as slow, fails naming the suspect's commit.
+TEST(HistoryCheck, ASuspectSweepIsConfirmedByTheNext)
+{
+    TempDir dir;
+    std::string repo = dir.file("repo");
+    std::vector<int> statuses;
+    std::vector<std::string> outs, commits;
+    for (int entry = 0; entry < 7; ++entry) {
+        commits.push_back(commit_in(repo, "2026-04-0" + std::to_string(entry + 1) + "T10:00:00Z"));
+        double rate = entry < 5 ? 5000.0 * (1.0 + 0.004 * (entry % 2)) : 4500.0;
+        std::string sweep_dir = write_test_summary(dir, "s" + std::to_string(entry), {{100, runs_around(rate)}},
+                                                   "2026-04-0" + std::to_string(entry + 1) + "T11:00:00.000Z");
+        ProgramRun run = run_history(
+            dir, {"add", sweep_dir, "--store", dir.file("h.sqlite"), "--check", "--fail-if-slower", "1"}, repo);
+        statuses.push_back(run.exit_status);
+        outs.push_back(run.out);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{2, 2, 2, 0, 0, 0, 1}));
+    EXPECT_NE(outs[5].find("suspect: system dummy 640x480 8bpp none 100 / fps: -10.0 %"), std::string::npos)
+        << outs[5];
+    EXPECT_NE(outs[6].find("confirmed: system dummy 640x480 8bpp none 100 / fps: the step is at commit " +
+                           commits[5].substr(0, 12) + ", suspect there and confirmed by commit " +
+                           commits[6].substr(0, 12)),
+              std::string::npos)
+        << outs[6];
+}
+
 // A program that stopped drawing (0 fps) is the slowest there is: the gate
 // fails it until the stall is a segment of its own, to which later entries
 // are held, and the page shows the step to it.
