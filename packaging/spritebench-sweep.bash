@@ -113,7 +113,7 @@ _spritebench_sweep()
             --by) COMPREPLY=($(compgen -W "benchmark image runtime driver size depth flags sprites" -- "$current")); return ;;
             --measure)
                 COMPREPLY=($(compgen -W "fps p50_ms p90_ms p99_ms p999_ms max_ms low_1pct_fps low_01pct_fps
-                    stutters frames frames_seen cut_logs user_s system_s max_rss_kib voluntary_switches involuntary_switches
+                    stutters frames frames_seen cut_logs user_s system_s max_rss_kib voluntary_switches involuntary_switches native_cycles native_instructions native_cache_references native_cache_misses native_branch_misses native_task_clock_ms native_page_faults native_context_switches
                     instructions data_reads data_writes l1_misses ll_misses estimated_cycles" -- "$current"))
                 return ;;
             --baseline | --noise | --drift | --changed-functions) return ;;

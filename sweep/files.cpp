@@ -147,22 +147,17 @@ std::string read_file_or_empty(const std::string &path)
 
 namespace {
 
-// Writes through a character device or a FIFO, opened without blocking so
-// that a FIFO nobody reads is refused instead of waited on.
-void write_through(const std::string &path, const std::string &content)
+// Writes content through fd, opened for path, once check has accepted what
+// fd is (it throws std::runtime_error with the reason), then closes it; every
+// failure names path.
+template <typename Check>
+void write_opened(int fd, const std::string &path, const std::string &content, Check check)
 {
-    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        fail("cannot write", path, errno == ENXIO ? "is a FIFO that nobody reads" : std::strerror(errno));
     try {
         struct stat status;
         if (fstat(fd, &status) != 0)
             throw std::system_error(errno, std::generic_category());
-        if (!S_ISCHR(status.st_mode) && !S_ISFIFO(status.st_mode))
-            throw std::runtime_error(std::string(kind_of(status.st_mode)) + ", changed while it was opened");
-        int flags = fcntl(fd, F_GETFL);
-        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-            throw std::system_error(errno, std::generic_category());
+        check(fd, status);
         write_all(fd, content);
         int closed = close(fd);
         fd = -1;
@@ -176,6 +171,22 @@ void write_through(const std::string &path, const std::string &content)
         close(fd);
         fail("cannot write", path, error.what());
     }
+}
+
+// Writes through a character device or a FIFO, opened without blocking so
+// that a FIFO nobody reads is refused instead of waited on.
+void write_through(const std::string &path, const std::string &content)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot write", path, errno == ENXIO ? "is a FIFO that nobody reads" : std::strerror(errno));
+    write_opened(fd, path, content, [](int opened, const struct stat &status) {
+        if (!S_ISCHR(status.st_mode) && !S_ISFIFO(status.st_mode))
+            throw std::runtime_error(std::string(kind_of(status.st_mode)) + ", changed while it was opened");
+        int flags = fcntl(opened, F_GETFL);
+        if (flags < 0 || fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            throw std::system_error(errno, std::generic_category());
+    });
 }
 
 // The regular file that path leads to, links followed; path itself when it
@@ -253,25 +264,10 @@ bool append_to_file(const std::string &path, const std::string &content)
         return false;
     if (fd < 0)
         fail("cannot write", path, std::strerror(errno));
-    try {
-        struct stat status;
-        if (fstat(fd, &status) != 0)
-            throw std::system_error(errno, std::generic_category());
+    write_opened(fd, path, content, [](int, const struct stat &status) {
         if (!S_ISREG(status.st_mode))
             throw std::runtime_error(kind_of(status.st_mode));
-        write_all(fd, content);
-        int closed = close(fd);
-        fd = -1;
-        if (closed != 0 && errno != EINTR)
-            throw std::system_error(errno, std::generic_category());
-    } catch (const std::system_error &error) {
-        if (fd >= 0)
-            close(fd);
-        fail("cannot write", path, std::strerror(error.code().value()));
-    } catch (const std::runtime_error &error) {
-        close(fd);
-        fail("cannot write", path, error.what());
-    }
+    });
     return true;
 }
 

@@ -247,6 +247,7 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
             run_counted(options, setup, request, cell, scheduled, &record);
             return;
         }
+        request.native_counters = true;
         record.result = run_with_retry(request);
         if (options.frame_times)
             take_frame_times(frame_log_path(setup, record.order), options.stutter_ms, &record);

@@ -281,7 +281,7 @@ HtmlTable measure_table(const char *id, MeasureGroup group, const std::vector<Ce
 {
     std::vector<bool> varying = varying_axes(cells_of(cells));
     HtmlTable table{id, {"Cell", "Configuration"}, {true, false}, {}};
-    std::vector<const Measure *> columns = measures_in(group);
+    std::vector<const Measure *> columns = measures_had(group, cells);
     for (const Measure *measure : columns) {
         table.header.push_back(measure->column);
         table.numeric.push_back(true);
@@ -377,8 +377,9 @@ std::string usage_section(const std::vector<CellOutcome> &cells)
         return "";
     return "<section id=\"usage\">\n<h2>Resource usage</h2>\n" + table_html(table) +
            "<p>Of each run's benchmark process, as <code>wait4</code> reports it: CPU seconds in user space and "
-           "in the kernel, the largest resident set, and the context switches it made and suffered; the median "
-           "over the cell's measured runs.</p>\n</section>\n";
+           "in the kernel, the largest resident set, and the context switches it made and suffered; then its "
+           "native counters (<code>perf_event_open</code>); the median over the cell's measured runs.</p>\n"
+           "</section>\n";
 }
 
 // A counted sweep's answer first: the range of its cells' lead measure.

@@ -152,7 +152,7 @@ std::string cut_log_notes(const SweepSummary &summary)
  */
 std::string measure_table(const SweepSummary &summary, MeasureGroup group)
 {
-    std::vector<const Measure *> columns = measures_in(group);
+    std::vector<const Measure *> columns = measures_had(group, summary.cells);
     std::string table = "| Cell |";
     std::string rule = "| --- |";
     for (const Measure *measure : columns) {
@@ -251,8 +251,9 @@ std::string probe_sections(const SweepSummary &summary)
     std::string usage = measure_table(summary, MeasureGroup::usage);
     if (!usage.empty())
         sections += "\n## Resource usage\n\n"
-                    "Of each run's benchmark process, as wait4 reports it; the median over a cell's measured "
-                    "runs.\n\n" +
+                    "Of each run's benchmark process, as wait4 reports it, and for timed runs by the machine's "
+                    "own counters (perf_event_open, over the whole run: those the machine has, in summary.json "
+                    "native_events); the median over a cell's measured runs.\n\n" +
                     usage;
     std::string counted = measure_table(summary, MeasureGroup::counted);
     if (!counted.empty())

@@ -23,6 +23,21 @@ std::optional<double> usage_of(const RunRecord &run, double value)
     return value;
 }
 
+// A native counter's count over the run; per frame, over its frames (its
+// frame rate times its time), when per_frame.
+std::optional<double> native_of(const RunRecord &run, const char *event, bool per_frame, double scale = 1.0)
+{
+    if (!run.result.has_native || !run.result.native.has(event))
+        return std::nullopt;
+    double count = run.result.native.of(event) * scale;
+    if (!per_frame)
+        return count;
+    double frames = run.result.report.frame_rate * run.result.elapsed_seconds;
+    if (!run.result.report.has_frame_rate || !(frames > 0.0))
+        return std::nullopt;
+    return count / frames;
+}
+
 std::optional<double> counted_of(const RunRecord &run, double CountedMeasures::*field)
 {
     if (!run.has_counts)
@@ -124,6 +139,26 @@ std::vector<Measure> make_table()
              return usage_of(run, static_cast<double>(run.result.usage.involuntary_switches));
          },
          not_pooled, not_into},
+        // The machine's own counters of a timed run (sweep/run/native_counters.h),
+        // over the whole run, start-up and exit included: the PMU's per frame
+        // where the machine has one, the kernel's task clock per frame, its
+        // page faults and context switches per run.
+        {"native_cycles", "", false, G::usage, S::median_of_runs, "Cycles a frame", 0, 0,
+         [](const RunRecord &run) { return native_of(run, "cycles", true); }, not_pooled, not_into, 5},
+        {"native_instructions", "", false, G::usage, S::median_of_runs, "Instructions a frame", 0, 0,
+         [](const RunRecord &run) { return native_of(run, "instructions", true); }, not_pooled, not_into, 5},
+        {"native_cache_references", "", false, G::usage, S::median_of_runs, "Cache references a frame", 0, 0,
+         [](const RunRecord &run) { return native_of(run, "cache_references", true); }, not_pooled, not_into, 5},
+        {"native_cache_misses", "", false, G::usage, S::median_of_runs, "Cache misses a frame", 0, 0,
+         [](const RunRecord &run) { return native_of(run, "cache_misses", true); }, not_pooled, not_into, 5},
+        {"native_branch_misses", "", false, G::usage, S::median_of_runs, "Branch misses a frame", 0, 0,
+         [](const RunRecord &run) { return native_of(run, "branch_misses", true); }, not_pooled, not_into, 5},
+        {"native_task_clock_ms", "ms", false, G::usage, S::median_of_runs, "Task clock ms a frame", 4, 4,
+         [](const RunRecord &run) { return native_of(run, "task_clock", true, 1e-6); }, not_pooled, not_into, 5},
+        {"native_page_faults", "", false, G::usage, S::median_of_runs, "Page faults", 0, 0,
+         [](const RunRecord &run) { return native_of(run, "page_faults", false); }, not_pooled, not_into, 5},
+        {"native_context_switches", "", false, G::usage, S::median_of_runs, "Context switches", 0, 0,
+         [](const RunRecord &run) { return native_of(run, "context_switches", false); }, not_pooled, not_into, 5},
         // Per frame, over the counted frames of a run under callgrind
         // (sweep/results/counted_cell.h); the summary's counted object.
         {"instructions", "", false, G::counted, S::median_of_runs, "Instructions", 3, 0,
@@ -169,6 +204,18 @@ std::vector<const Measure *> measures_in(MeasureGroup group)
             found.push_back(&measure);
     }
     return found;
+}
+
+std::vector<const Measure *> measures_had(MeasureGroup group, const std::vector<CellOutcome> &cells)
+{
+    std::vector<const Measure *> had;
+    for (const Measure *measure : measures_in(group))
+        for (const CellOutcome &cell : cells)
+            if (cell_value(*measure, cell)) {
+                had.push_back(measure);
+                break;
+            }
+    return had;
 }
 
 std::optional<double> cell_value(const Measure &measure, const CellOutcome &outcome)

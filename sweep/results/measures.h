@@ -49,6 +49,9 @@ struct Measure {
 const std::vector<Measure> &measures();
 const Measure *find_measure(const std::string &name);
 std::vector<const Measure *> measures_in(MeasureGroup group);
+// Those of the group that some cell has: a table's columns, so that a
+// machine without a counter shows no column of it.
+std::vector<const Measure *> measures_had(MeasureGroup group, const std::vector<CellOutcome> &cells);
 
 // The cell's summary of a measure; nothing when no run has it.
 std::optional<double> cell_value(const Measure &measure, const CellOutcome &outcome);

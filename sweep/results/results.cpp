@@ -92,6 +92,11 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
                 counted[static_cast<size_t>(run.cell)].push_back(&run.counted);
             outcome.rates.push_back(result.report.frame_rate);
             outcome.rounds.push_back(run.index);
+            if (result.has_native && outcome.rates.size() == 1) {
+                for (const auto &value : result.native.values)
+                    outcome.native_events.push_back(value.first);
+                outcome.native_absent = result.native.absent;
+            }
             // Every measure's per-run values, frame times' too, so that
             // compare --measure can pair them by round.
             for (const Measure &measure : measures()) {

@@ -78,6 +78,10 @@ struct CellOutcome {
     // Counted sweeps: the counts over the measured runs that completed.
     bool has_counted = false;
     CountedCell counted;
+    // Timed runs: the native counters the cell's first measured run had,
+    // and why the others were absent ("" when none was).
+    std::vector<std::string> native_events;
+    std::string native_absent;
 };
 
 struct SweepResults {

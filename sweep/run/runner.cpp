@@ -288,8 +288,30 @@ RunResult run_benchmark(const RunRequest &request)
         Clock::time_point start = Clock::now();
         Clock::time_point loop_start = start;
         fs::path end_file = request.end_when_exists.empty() ? fs::path() : dir.path() / request.end_when_exists;
+        NativeCounters counters;
         {
-            Process benchmark(launch_for(request, dir.path()));
+            // The child waits before its exec until its counters are set.
+            int go[2] = {-1, -1};
+            Launch launch = launch_for(request, dir.path());
+            if (request.native_counters) {
+                if (pipe2(go, O_CLOEXEC) < 0)
+                    throw Error(std::string("cannot make a pipe: ") + std::strerror(errno));
+                int wait_end = go[0];
+                launch.in_child = [wait_end] {
+                    char byte;
+                    while (::read(wait_end, &byte, 1) < 0 && errno == EINTR) {
+                    }
+                };
+            }
+            Process benchmark(launch);
+            if (request.native_counters) {
+                if (benchmark.started())
+                    counters = NativeCounters(benchmark.pid());
+                close(go[0]);
+                ssize_t sent = write(go[1], "x", 1);
+                (void)sent; // a child that is gone reads nothing
+                close(go[1]);
+            }
             result.loop_started = wait_for_loop(benchmark, dir.path(), request);
             loop_start = Clock::now();
             result.startup_seconds = std::chrono::duration<double>(loop_start - start).count();
@@ -302,6 +324,10 @@ RunResult run_benchmark(const RunRequest &request)
             end = benchmark.stop(request.timeout_seconds);
         }
         end_orphans();
+        if (request.native_counters) {
+            result.native = counters.read();
+            result.has_native = true;
+        }
         result.elapsed_seconds = seconds_since(loop_start);
         // What the benchmark left: nothing, or something that cannot be its
         // output (not a regular file, beyond the reader's limit), reads as "".

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "sweep/run/native_counters.h"
 #include "sweep/run/process.h"
 #include "sweep/run/report.h"
 
@@ -55,6 +56,9 @@ struct RunRequest {
     std::string directory;
     // When it becomes non-zero the run is ended early, as at its time.
     const volatile std::sig_atomic_t *interrupted = nullptr;
+    // Count the run with the machine's own counters (a timed run's; a
+    // counted one would count valgrind).
+    bool native_counters = false;
 };
 
 enum class RunOutcome { ok, failed, interrupted };
@@ -77,6 +81,8 @@ struct RunResult {
     std::string retried;
     bool has_usage = false; // the benchmark was started and reaped
     ResourceUsage usage;
+    bool has_native = false; // native_counters was asked and the benchmark reaped
+    NativeCounts native;
 };
 
 /*

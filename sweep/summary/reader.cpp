@@ -520,7 +520,10 @@ void read_usage(const Reader &reader, const nlohmann::json &entry, const std::st
     Reader::object(*usage, usage_at);
     for (const Measure *measure : measures_in(MeasureGroup::usage)) {
         const std::string one = at(usage_at, measure->name);
-        const nlohmann::json &values = Reader::object(reader.get(*usage, usage_at, measure->name), one);
+        const nlohmann::json *found = reader.find(*usage, usage_at, measure->name, measure->since_version);
+        if (!found)
+            continue;
+        const nlohmann::json &values = Reader::object(*found, one);
         std::vector<double> runs;
         reader.numbers_at(values, one, "runs", &runs, 1, 0.0);
         if (!runs.empty() && runs.size() != outcome->rates.size())
@@ -654,6 +657,8 @@ CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const s
     outcome.measures["fps"] = outcome.rates;
     read_frame_times(reader, entry, where, &outcome);
     read_usage(reader, entry, where, &outcome);
+    reader.texts_at(entry, where, "native_events", &outcome.native_events, 5);
+    reader.text_at(entry, where, "native_absent", &outcome.native_absent, 5);
     read_counted(reader, entry, where, &outcome);
     if (counted_runs && values != counted_lead_runs(outcome.counted))
         throw Malformed{fmt::format("{}.runs are not the {} of its counted runs", where, measure)};

@@ -29,10 +29,13 @@ extern const char *const summary_schema;
  *   4  each cell's measure: its runs, median, min, max and the rest are
  *      of it, "fps" in a timed sweep, "estimated_cycles" a frame in a
  *      counted one, whose cells keep their virtual clock's frame rates
- *      under "virtual_fps".
+ *      under "virtual_fps";
+ *   5  native counters of timed runs: their measures under "usage", and
+ *      each cell's "native_events" and "native_absent" (why the others
+ *      were left out).
  */
 constexpr int summary_first_version = 1;
-constexpr int summary_schema_version = 4;
+constexpr int summary_schema_version = 5;
 
 // How a field's unset value is written: as it is, as null, or not at all.
 enum class Unset { written, null, left_out };

@@ -309,6 +309,8 @@ nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vect
     if (outcome.has_frame_times)
         add_frame_times(&entry, outcome);
     add_usage(&entry, outcome);
+    entry["native_events"] = outcome.native_events;
+    entry["native_absent"] = outcome.native_absent;
     if (outcome.has_counted)
         add_counted(&entry, outcome.counted);
     return entry;

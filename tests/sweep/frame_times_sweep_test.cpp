@@ -75,7 +75,7 @@ TEST(SweepFrameTimes, RealBenchmarkGivesFiguresPerRunAndCell)
                              "--frame-times", "--placement-seed", "4242"},
                             {{"SDL_VIDEODRIVER", "dummy"}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
-    EXPECT_EQ(sweep.summary.at("schema_version"), 4);
+    EXPECT_EQ(sweep.summary.at("schema_version"), 5);
     EXPECT_EQ(sweep.summary.at("context").at("placement_seed"), 4242);
     EXPECT_TRUE(sweep.summary.at("context").at("frame_times").get<bool>());
 

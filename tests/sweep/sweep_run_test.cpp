@@ -56,7 +56,7 @@ TEST(SweepRun, SmallMatrixGivesEveryCellItsRunsInCsvAndJson)
 
     const nlohmann::json &summary = sweep.summary;
     EXPECT_EQ(summary.at("schema"), "spritebench-sweep-summary");
-    EXPECT_EQ(summary.at("schema_version"), 4);
+    EXPECT_EQ(summary.at("schema_version"), 5);
     ASSERT_EQ(summary.at("benchmarks").size(), 1u);
     EXPECT_EQ(summary.at("benchmarks")[0].at("name"), "spritebench");
     EXPECT_EQ(summary.at("benchmarks")[0].at("path"), fs::absolute(fake).string());
@@ -313,6 +313,37 @@ INSTANTIATE_TEST_SUITE_P(Table, SweepKilledAfterRow, ::testing::Values(1, 4, 6))
 
 // The real benchmark, which leaves its report in stdout.txt and its
 // errors in stderr.txt.
+// Every timed run is counted by the machine's own counters: the kernel's
+// here, the PMU's too where the machine has one; a cell names the events it
+// had and why the others are absent, and summary.md and the page show them.
+TEST(SweepRun, NativeCountersAreMeasuresOfEachTimedCell)
+{
+    TempDir dir;
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-d", "8", "-n", "10",
+                             "-r", "system", "-t", "0.3", "--runs", "2", "--warmups", "0"},
+                            {{"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    const nlohmann::json &cell = sweep.summary.at("cells").at(0);
+    std::vector<std::string> events = cell.at("native_events").get<std::vector<std::string>>();
+    std::string absent = cell.at("native_absent").get<std::string>();
+    for (const char *kernel : {"task_clock", "page_faults", "context_switches"})
+        EXPECT_NE(std::find(events.begin(), events.end(), kernel), events.end()) << kernel << ": " << absent;
+    const nlohmann::json &usage = cell.at("usage");
+    EXPECT_EQ(usage.at("native_task_clock_ms").at("runs").size(), 2u);
+    EXPECT_GT(usage.at("native_task_clock_ms").at("median").get<double>(), 0.0);
+    EXPECT_GT(usage.at("native_page_faults").at("median").get<double>(), 100.0);
+    // A PMU event is a measure where the cell had it, and named absent where not.
+    for (const char *pmu : {"cycles", "instructions", "cache_references", "cache_misses", "branch_misses"}) {
+        bool had = std::find(events.begin(), events.end(), pmu) != events.end();
+        EXPECT_EQ(usage.at(std::string("native_") + pmu).at("runs").size(), had ? 2u : 0u) << pmu;
+        EXPECT_EQ(absent.find(std::string(pmu) + ": ") == std::string::npos, had) << pmu << ": " << absent;
+    }
+    for (const char *file : {"out/summary.md", "out/report.html"})
+        EXPECT_NE(read_file(dir.file(file)).find("Task clock ms a frame"), std::string::npos) << file;
+    EXPECT_NE(sweep.rows.at(0).at("native_page_faults"), "");
+}
+
 TEST(SweepRun, RealBenchmarkOnTheDummyDriver)
 {
     TempDir dir;

@@ -112,7 +112,8 @@ class FullFileSystem : public ::testing::TestWithParam<FullCase> {};
  * A file-size limit stands in for a full file system: with SIGXFSZ
  * ignored, a write beyond it fails with EFBIG as one on a full disk fails
  * with ENOSPC, and it needs no privileges. A run's CSV is about 350 bytes,
- * the summary 6 KB with its resource usage, the plot 20 KB and more.
+ * the summary 6 KB with its resource usage, the page 12.3 KB, the plot 12.6 KB
+ * and more.
  */
 TEST_P(FullFileSystem, StatusTwoNamingTheFileAndNoneNamedAsWritten)
 {
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FullFileSystem,
                          ::testing::Values(FullCase{"runs_csv", 100, "runs.csv", "File too large"},
                                            FullCase{"summary_json", 1024, "summary.json", "File too large"},
                                            // gnuplot exits 0 all the same
-                                           FullCase{"plot_svg", 12288, "plot.svg", "gnuplot left it incomplete"}),
+                                           FullCase{"plot_svg", 12544, "plot.svg", "gnuplot left it incomplete"}),
                          [](const ::testing::TestParamInfo<FullCase> &test) {
                              return std::string(test.param.name);
                          });
