@@ -26,7 +26,7 @@ _spritebench_sweep()
 {
     local sweep_options="-h --help --version -d --depths -n --counts -f --flags -s --sizes
         --drivers -r --runtimes -t --time --runs --warmups --timeout --startup-timeout --seed --sequential
-        -o --output --force --benchmark --program --image --cpus --probe --frame-times --placement-seed --trace
+        -o --output --force --benchmark --program --input --image --cpus --probe --frame-times --placement-seed --trace
         --stutter-ms --until --max-time --frames --counted --warmup-frames --cache-i1 --cache-d1 --cache-ll
         --profile-functions -j --jobs --shard --env"
     local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower
@@ -178,6 +178,9 @@ _spritebench_sweep()
         --cpus) COMPREPLY=($(compgen -W "auto" -- "$current")); return ;;
         --program)
             # NAME=COMMAND: nothing to offer.
+            return ;;
+        --input)
+            # FRAME:key=NAME or FRAME:click=XxY, comma-separated: nothing to offer.
             return ;;
         --benchmark)
             # PATH, or NAME=PATH.

@@ -25,6 +25,7 @@ static int capturing;
 static int seeding;
 static int bounded;
 static int clock_virtual;
+static int scripted;
 static unsigned int placement_seed;
 static uint64_t frames_presented;
 /* Set while a real presentation call runs: a runtime whose SDL_Flip goes
@@ -67,6 +68,7 @@ __attribute__((constructor)) static void probe_start(void)
     bounded = fixed_work_start(getenv(SPRITEBENCH_PROBE_FRAMES_VARIABLE),
                                getenv(SPRITEBENCH_PROBE_WARMUP_FRAMES_VARIABLE),
                                getenv(SPRITEBENCH_PROBE_QUIT_LATE_VARIABLE));
+    scripted = input_start(getenv(SPRITEBENCH_PROBE_INPUT_VARIABLE));
     clock_virtual = virtual_clock_start(getenv(SPRITEBENCH_PROBE_VIRTUAL_FPS_VARIABLE));
 }
 
@@ -91,6 +93,8 @@ static void after_present(void)
     ++frames_presented;
     if (clock_virtual)
         virtual_clock_presented(frames_presented);
+    if (scripted)
+        input_presented(frames_presented);
     if (bounded)
         fixed_work_presented(frames_presented);
     if (bounded && logging && frames_presented == fixed_work_last_frame())

@@ -53,6 +53,16 @@ void fixed_work_presented(uint64_t frame);
    drawing still leaves its figures whole. */
 uint64_t fixed_work_last_frame(void);
 
+/* ---- scripted input (input.c) ---- */
+
+/* Reads the script ("60:k13,120:c320x240"); 0 when there is none or it is
+   not in that form. */
+int input_start(const char *script);
+
+/* Called after every presented frame, counted from 1: pushes the presses
+   of that frame and lets go of those of the frame before. */
+void input_presented(uint64_t frame);
+
 /* ---- virtual clock (virtual_clock.c) ---- */
 
 /* Reads the frames per virtual second; 0, and the clocks stay real, when it

@@ -19,6 +19,10 @@
    frame, not after the last but one: for a program that stops drawing as
    soon as it reads the quit, where the benchmark draws one frame more. */
 #define SPRITEBENCH_PROBE_QUIT_LATE_VARIABLE "SPRITEBENCH_PROBE_QUIT_LATE"
+/* Scripted input: SPRITEBENCH_PROBE_INPUT="60:k13,120:c320x240" presses key
+   13 (an SDLKey) after frame 60 and the left button at 320,240 after frame
+   120, each let go after the next frame. */
+#define SPRITEBENCH_PROBE_INPUT_VARIABLE "SPRITEBENCH_PROBE_INPUT"
 #define SPRITEBENCH_PROBE_WARMUP_DUMP_NAME "spritebench-warm-up"
 #define SPRITEBENCH_PROBE_DUMP_NAME "spritebench-counted-frames"
 /* A virtual clock: with SPRITEBENCH_PROBE_VIRTUAL_FPS=N the process's clocks

@@ -13,6 +13,7 @@
 #include <fmt/ranges.h>
 
 #include "sweep/cli/axes.h"
+#include "sweep/cli/input_script.h"
 #include "sweep/cli/values.h"
 #include "sweep/error.h"
 
@@ -165,6 +166,11 @@ void add_counted_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
                    "benchmark axis, timed by the frame probe")
         ->type_name("NAME=COMMAND")
         ->allow_extra_args(false);
+    app.add_option("--input", sweep.input,
+                   "Key presses and left clicks the frame probe injects after given frames, counted from 1: "
+                   "FRAME:key=NAME (SDL 1.2's key names without SDLK_) or FRAME:click=XxY, separated by commas")
+        ->type_name("SCRIPT")
+        ->check(not_empty);
     app.add_option("--frames", texts.run_frames,
                    "Fixed work: end every run after N presented frames (instead of --time)")
         ->type_name("N");
@@ -760,6 +766,11 @@ CommandLine read_command_line(int argc, char **argv)
         }
         check_sweep(texts, line.sweep);
         check_counted(app, texts, line.sweep);
+        if (!line.sweep.input.empty())
+            line.sweep.probe_input = probe_input_from(line.sweep.input,
+                                                      line.sweep.frames + (line.sweep.counted.enabled
+                                                                               ? line.sweep.counted.warmup_frames
+                                                                               : 0));
         line.sweep.environment = environment_from(texts.environment);
     }
     return line;

@@ -110,6 +110,10 @@ struct SweepOptions {
     // --program: NAME=COMMAND, each a value of the benchmark axis that is
     // an SDL 1.2 program printing no report (set-up splits and checks it).
     std::vector<std::string> programs;
+    // --input: key presses and clicks after given frames, as given (the
+    // summary records it) and in the probe's form (sweep/cli/input_script.h).
+    std::string input;
+    std::string probe_input;
     CountedOptions counted;
     int jobs = 1; // counted runs at a time
     Shard shard;

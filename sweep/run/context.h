@@ -90,6 +90,7 @@ struct SweepContext {
     std::string trace;       // which run each cell's trace shows: "slowest", "median", "run N"
     double stutter_ms = 0.0; // 0: a stutter is twice its run's median
     std::optional<std::uint32_t> placement_seed;
+    std::string input;        // --input as given, "" for none
     std::uint64_t frames = 0; // fixed work: every run ends after its frames; 0 for none
     std::optional<CountedFacts> counted;
     int shard_index = 1; // --shard K/N; 1 of 1 for a whole plan

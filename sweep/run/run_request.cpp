@@ -38,6 +38,7 @@ void add_probe_environment(const SweepOptions &options, const SweepSetup &setup,
     environment.push_back({SPRITEBENCH_PROBE_WARMUP_FRAMES_VARIABLE,
                            options.counted.enabled ? std::to_string(options.counted.warmup_frames) : ""});
     environment.push_back({SPRITEBENCH_PROBE_QUIT_LATE_VARIABLE, probe.quit_late ? "1" : ""});
+    environment.push_back({SPRITEBENCH_PROBE_INPUT_VARIABLE, options.probe_input});
     environment.push_back({SPRITEBENCH_PROBE_VIRTUAL_FPS_VARIABLE,
                            options.counted.enabled ? std::to_string(options.counted.virtual_fps) : ""});
 }

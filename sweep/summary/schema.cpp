@@ -98,6 +98,11 @@ const std::vector<ContextField> &context_fields()
          setting(
              +[](SweepContext &c) -> std::uint64_t & { return c.frames; },
              +[](const SweepOptions &o) { return &o.frames; })},
+        // --input: written only when given.
+        {"input", 3, true, Unset::left_out,
+         setting(
+             +[](SweepContext &c) -> std::string & { return c.input; },
+             +[](const SweepOptions &o) { return &o.input; })},
     };
     return fields;
 }

@@ -1,7 +1,9 @@
 // A stand-in game for sweeps of programs: it prints no report, reads a data
 // file from its working directory, opens audio, and draws a moving bar at
 // one frame every 10 ms until a quit comes. "ignores" leaves quit events
-// unanswered and lets SIGTERM end it, as some games do.
+// unanswered and lets SIGTERM end it, as some games do. Each key and button
+// event it reads is added to events.log in its working directory, with the
+// number of frames presented before it.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -51,8 +53,23 @@ int main(int argc, char **argv)
     for (int frame = 0;; ++frame) {
         SDL_Event event;
         bool quit = false;
-        while (SDL_PollEvent(&event))
+        while (SDL_PollEvent(&event)) {
             quit = quit || event.type == SDL_QUIT;
+            bool key = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
+            bool button = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP;
+            if (!key && !button)
+                continue;
+            std::FILE *log = std::fopen("events.log", "a");
+            if (!log)
+                return 7;
+            if (key)
+                std::fprintf(log, "after frame %d: key %d %s\n", frame, static_cast<int>(event.key.keysym.sym),
+                             event.type == SDL_KEYDOWN ? "down" : "up");
+            else
+                std::fprintf(log, "after frame %d: button %d at %dx%d %s\n", frame, event.button.button,
+                             event.button.x, event.button.y, event.type == SDL_MOUSEBUTTONDOWN ? "down" : "up");
+            std::fclose(log);
+        }
         if (quit && heeds)
             break;
         SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));

@@ -74,6 +74,8 @@ TEST_P(SweepProgram, IsTimedByTheProbeOnEveryRuntime)
     }
     EXPECT_EQ(sweep.summary.at("benchmarks").at(0).at("name"), "game");
     EXPECT_EQ(sweep.summary.at("benchmarks").at(0).at("path"), fs::absolute(PACED_GAME).string());
+    EXPECT_FALSE(sweep.summary.at("context").contains("input"));
+    EXPECT_FALSE(fs::exists(dir.file("game/events.log"))) << "no input was scripted";
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, SweepProgram,
@@ -81,6 +83,37 @@ INSTANTIATE_TEST_SUITE_P(Runs, SweepProgram,
                                            ProgramCase{"fixed_work_ignored", "ignores", "12", 12, true},
                                            ProgramCase{"fixed_work_not_kept", "ignores", "12", 0, false},
                                            ProgramCase{"timed", "heeds", nullptr, 0, true}));
+
+// --input reaches the game's event poll right after the frames it names, a
+// press or click there and its release after the next frame, on each
+// runtime; the summary records the script as given.
+TEST(SweepProgramInput, ReachesTheGameAfterTheFramesNamed)
+{
+    TempDir dir;
+    fs::create_directory(dir.file("game"));
+    write_file(dir.file("game/level.dat"), "1\n");
+    const std::string script = "3:key=RETURN,5:key=a,7:click=10x20";
+    Sweep sweep = run_sweep(dir,
+                            {"--program",
+                             std::string("game=@") + dir.file("game") + " " + PACED_GAME + " heeds level.dat",
+                             "--frames", "12", "--runs", "1", "--warmups", "0", "--input", script},
+                            {{"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    ASSERT_FALSE(sweep.rows.empty());
+    const std::string one_run = "after frame 3: key 13 down\n"
+                                "after frame 4: key 13 up\n"
+                                "after frame 5: key 97 down\n"
+                                "after frame 6: key 97 up\n"
+                                "after frame 7: button 1 at 10x20 down\n"
+                                "after frame 8: button 1 at 10x20 up\n";
+    std::string expected;
+    for (const CsvRow &row : sweep.rows) {
+        EXPECT_EQ(row.at("status"), "ok") << row.at("reason");
+        expected += one_run;
+    }
+    EXPECT_EQ(read_file(dir.file("game/events.log")), expected);
+    EXPECT_EQ(sweep.summary.at("context").at("input"), script);
+}
 
 // A real SDL 1.2 game from Debian that draws through SDL in 2D and paces
 // itself: fixed work ends it through its quit path on each runtime, its
