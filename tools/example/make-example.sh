@@ -5,7 +5,8 @@
 # by build/tools/redraw_summary, which writes the outputs with the sweep's own
 # writers (summary.json included, so a format change carries the record
 # along). The drawing is deterministic: no clock, no machine, no run is read.
-#   tools/example/make-example.sh [REDRAW]           redraw sweep/example/ and docs/report.png
+#   tools/example/make-example.sh [REDRAW]           redraw sweep/example/ and docs/report.png, then
+#                                            docs/comparison.png and docs/history.png (make-pages.sh)
 #   tools/example/make-example.sh --check [REDRAW]   fail, naming the files, where sweep/example/
 #                                            differs from what the code draws now (ctest runs this)
 #   tools/example/make-example.sh --record [BUILD]   measure the sweep again (three minutes on the
@@ -75,5 +76,8 @@ if command -v chromium >/dev/null; then
 else
     echo "make-example: chromium is not installed; docs/report.png left as it was" >&2
 fi
+# The comparison and history pages of the same summary, by the spritebench-sweep
+# built beside REDRAW.
+"$root/tools/example/make-pages.sh" "$(dirname "$redraw_program")/../spritebench-sweep"
 echo "make-example: drew sweep/example/ ($drawn) from its summary.json; the table for the READMEs:"
 sed -n '/^| Runtime |/,/^$/p' "$example/summary.md"
