@@ -604,7 +604,7 @@ LabelledSummary on_measure(LabelledSummary file, const std::string &name)
         throw Error(
             fmt::format("--measure {}: no such measure (the measures are {})", name, fmt::join(names, ", ")));
     }
-    if (name == "fps")
+    if (name == frame_rate_measure().name)
         return file;
     for (CellOutcome &cell : file.summary.cells) {
         if (cell.rates.empty())
@@ -936,7 +936,7 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
         kinds.push_back({file.label, &file.summary});
     check_one_kind(kinds);
     bool counted = is_counted(files.front().summary);
-    if (counted && options.measure_given && options.measure == "fps")
+    if (counted && options.measure_given && options.measure == frame_rate_measure().name)
         throw Error("--measure fps: these summaries are counted (--counted): their runs ran under callgrind, "
                     "whose frame rates are valgrind's and not the program's; counted summaries compare on " +
                     counted_measure_names() + " (estimated_cycles when --measure is not given)");

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "sweep/compare/comparison_statistics.h"
-#include "sweep/results/counted_cell.h"
+#include "sweep/results/measures.h"
 #include "sweep/results/statistics.h"
 
 namespace sweep {

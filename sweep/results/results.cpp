@@ -100,7 +100,7 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
             // Every measure's per-run values, frame times' too, so that
             // compare --measure can pair them by round.
             for (const Measure &measure : measures()) {
-                if (std::optional<double> value = measure.of_run(run))
+                if (std::optional<double> value = run_value(measure, run))
                     outcome.measures[measure.name].push_back(*value);
             }
         }

@@ -9,6 +9,7 @@
 #include "sweep/compare/counted_compare.h"
 #include "sweep/error.h"
 #include "sweep/results/counted_cell.h"
+#include "sweep/results/measures.h"
 #include "sweep/files.h"
 #include "tests/support/history_support.h"
 

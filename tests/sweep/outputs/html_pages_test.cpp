@@ -13,6 +13,7 @@
 #include "sweep/outputs/plot_layout.h"
 #include "sweep/outputs/svg_plot.h"
 #include "sweep/results/counted_cell.h"
+#include "sweep/results/measures.h"
 #include "tests/support/summary_support.h"
 
 namespace {
