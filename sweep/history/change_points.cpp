@@ -6,8 +6,8 @@
 #include <random>
 
 #include "sweep/compare/comparison_statistics.h"
+#include "sweep/model/statistics.h"
 #include "sweep/results/measures.h"
-#include "sweep/results/statistics.h"
 
 namespace sweep {
 

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "sweep/results/statistics.h"
+#include "sweep/model/statistics.h"
 
 namespace sweep {
 
@@ -145,7 +145,7 @@ std::vector<Measure> make_table()
              return usage_of(run, static_cast<double>(run.result.usage.involuntary_switches));
          },
          not_pooled, not_into},
-        // The machine's own counters of a timed run (sweep/run/native_counters.h),
+        // The machine's own counters of a timed run (sweep/machine/native_counters.h),
         // over the whole run, start-up and exit included: the PMU's per frame
         // where the machine has one, the kernel's task clock per frame, its
         // page faults and context switches per run.
@@ -166,7 +166,7 @@ std::vector<Measure> make_table()
         {"native_context_switches", "", false, G::usage, S::median_of_runs, "Context switches", 0, 0,
          [](const RunRecord &run) { return native_of(run, "context_switches", false); }, not_pooled, not_into, 5},
         // Per frame, over the counted frames of a run under callgrind
-        // (sweep/results/counted_cell.h); the summary's counted object.
+        // (sweep/counted/counted_cell.h); the summary's counted object.
         // The bands: tools/calibration/counted_bands.sh, the largest A/A
         // distance from 1 over the default matrix and a 64x48 screen, with
         // room (tools/calibration/README.md has the figures).
@@ -255,6 +255,22 @@ const std::vector<double> &runs_of(const CellOutcome &outcome, const Measure &me
 const std::vector<double> &frame_rates(const CellOutcome &outcome)
 {
     return runs_of(outcome, frame_rate_measure());
+}
+
+std::vector<CountedField> counted_fields()
+{
+    std::vector<CountedField> fields;
+    for (const Measure *row : measures_in(MeasureGroup::counted))
+        fields.push_back({row->counted_field, row->in_spread});
+    return fields;
+}
+
+std::vector<double> counted_lead_runs(const CountedCell &cell)
+{
+    std::vector<double> values;
+    for (const CountedMeasures &run : cell.each)
+        values.push_back(run.*lead_measure(true).counted_field);
+    return values;
 }
 
 std::vector<const Measure *> measures_in(MeasureGroup group)

@@ -92,6 +92,12 @@ std::optional<double> run_value(const Measure &measure, const RunRecord &run);
 const std::vector<double> &runs_of(const CellOutcome &outcome, const Measure &measure);
 // Its frame rates: a value for each measured run that completed.
 const std::vector<double> &frame_rates(const CellOutcome &outcome);
+
+// The counted rows as a counted cell summarises them.
+std::vector<CountedField> counted_fields();
+// The counted lead measure of each run of a counted cell, in the order they
+// ran.
+std::vector<double> counted_lead_runs(const CountedCell &cell);
 std::vector<const Measure *> measures_in(MeasureGroup group);
 // Those of the group that some cell has: a table's columns, so that a
 // machine without a counter shows no column of it.

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sweep/results/counted_cell.h"
+#include "sweep/counted/counted_cell.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST(MeasureTable, TheSpreadIsOverTheRowsThatSayIt)
         sweep::CountedRun first, second;
         first.per_frame = second.per_frame = {1000.0, 1000.0, 1000.0, 1000.0, 1000.0, 1000.0};
         second.per_frame.*row->counted_field = 1010.0;
-        sweep::CountedCell cell = sweep::summarize_counted({&first, &second}, 5);
+        sweep::CountedCell cell = sweep::summarize_counted({&first, &second}, sweep::counted_fields(), 5);
         EXPECT_EQ(cell.flagged, c.flagged) << c.measure;
         EXPECT_NEAR(cell.median.*row->counted_field, 1005.0, 1e-9) << c.measure;
         EXPECT_EQ(sweep::counted_lead_runs(cell),
