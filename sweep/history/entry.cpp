@@ -10,7 +10,7 @@
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/cli/axes.h"
-#include "sweep/compare/compare.h"
+#include "sweep/compare/matching.h"
 #include "sweep/summary/reader.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/results/measures.h"
