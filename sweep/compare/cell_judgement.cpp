@@ -14,8 +14,8 @@
 #include <fmt/ranges.h>
 
 #include "sweep/compare/comparison_statistics.h"
+#include "sweep/model/statistics.h"
 #include "sweep/results/noise.h"
-#include "sweep/results/statistics.h"
 
 namespace sweep {
 

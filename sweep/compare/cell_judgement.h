@@ -19,7 +19,8 @@ constexpr int few_runs = 9;
  * either may be null, for a cell that one side lacks. The labels and the
  * configuration are left to the caller.
  */
-ComparedCell compare_cells(const CellOutcome *baseline, const CellOutcome *candidate, const Comparison &comparison);
+ComparedCell compare_cells(const CellOutcome *baseline, const CellOutcome *candidate,
+                           const Comparison &comparison);
 
 } // namespace sweep
 

@@ -18,7 +18,6 @@ namespace sweep {
 std::vector<std::string> gate_failures(const Comparison &comparison, double percent,
                                        bool fail_if_inconclusive = false);
 
-
 } // namespace sweep
 
 #endif

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "sweep/run/context.h"
+#include "sweep/model/context.h"
 #include "sweep/summary/reader.h"
 
 namespace sweep {

@@ -11,11 +11,11 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "sweep/cli/axes.h"
 #include "sweep/compare/cell_judgement.h"
 #include "sweep/compare/overall.h"
 #include "sweep/compare/warnings.h"
 #include "sweep/error.h"
+#include "sweep/model/axes.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/results/measures.h"
 

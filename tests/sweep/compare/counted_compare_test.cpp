@@ -8,8 +8,8 @@
 #include "sweep/compare/matching.h"
 #include "sweep/compare/comparison_output.h"
 #include "sweep/compare/counted_compare.h"
+#include "sweep/counted/counted_cell.h"
 #include "sweep/error.h"
-#include "sweep/results/counted_cell.h"
 #include "sweep/files.h"
 #include "tests/support/history_support.h"
 
