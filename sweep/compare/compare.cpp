@@ -18,8 +18,8 @@
 #include "sweep/compare/html_compare.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
+#include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
-#include "sweep/results/measures.h"
 #include "sweep/results/noise.h"
 #include "sweep/text.h"
 
