@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sweep/compare/compare.h"
+#include "sweep/compare/matching.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/model/axes.h"

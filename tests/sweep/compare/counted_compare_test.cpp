@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "sweep/compare/compare.h"
+#include "sweep/compare/gate.h"
+#include "sweep/compare/matching.h"
 #include "sweep/compare/comparison_output.h"
 #include "sweep/compare/counted_compare.h"
 #include "sweep/error.h"
