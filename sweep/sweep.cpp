@@ -31,7 +31,7 @@
 #include "sweep/plan/shard.h"
 #include "sweep/process/interrupts.h"
 #include "sweep/process/xvfb.h"
-#include "sweep/results/measures.h"
+#include "sweep/model/measures.h"
 #include "sweep/results/noise.h"
 #include "sweep/results/results.h"
 #include "sweep/run/benchmarks.h"

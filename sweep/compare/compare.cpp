@@ -12,7 +12,7 @@
 #include "sweep/compare/matching.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
-#include "sweep/results/measures.h"
+#include "sweep/model/measures.h"
 #include "sweep/text.h"
 
 namespace sweep {

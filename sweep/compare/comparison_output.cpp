@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "sweep/render/markdown_text.h"
-#include "sweep/results/measures.h"
+#include "sweep/model/measures.h"
 #include "sweep/text.h"
 
 namespace sweep {

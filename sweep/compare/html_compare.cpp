@@ -12,7 +12,7 @@
 #include "sweep/render/html_page.h"
 #include "sweep/render/html_text.h"
 #include "sweep/render/svg_plot.h"
-#include "sweep/results/measures.h"
+#include "sweep/model/measures.h"
 
 namespace sweep {
 

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "sweep/compare/comparison_statistics.h"
+#include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
-#include "sweep/results/measures.h"
 
 namespace sweep {
 

@@ -1,5 +1,5 @@
 // The table of a sweep's measures.
-#include "sweep/results/measures.h"
+#include "sweep/model/measures.h"
 
 #include <fmt/format.h>
 
@@ -166,7 +166,7 @@ std::vector<Measure> make_table()
         {"native_context_switches", "", false, G::usage, S::median_of_runs, "Context switches", 0, 0,
          [](const RunRecord &run) { return native_of(run, "context_switches", false); }, not_pooled, not_into, 5},
         // Per frame, over the counted frames of a run under callgrind
-        // (sweep/counted/counted_cell.h); the summary's counted object.
+        // (sweep/model/counted_cell.h); the summary's counted object.
         // The bands: tools/calibration/counted_bands.sh, the largest A/A
         // distance from 1 over the default matrix and a 64x48 screen, with
         // room (tools/calibration/README.md has the figures).

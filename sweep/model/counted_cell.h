@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sweep/counted/counted.h"
+#include "sweep/model/counted_run.h"
 
 namespace sweep {
 
@@ -34,7 +34,7 @@ struct CountedCell {
 };
 
 // A counted measure as a cell summarises it, from its row of the table of
-// measures (sweep/results/measures.h): its field, and whether the cell's
+// measures (sweep/model/measures.h): its field, and whether the cell's
 // spread is taken over it.
 struct CountedField {
     double CountedMeasures::*field;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sweep/results/results.h"
+#include "sweep/model/results.h"
 
 namespace sweep {
 

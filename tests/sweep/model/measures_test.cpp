@@ -1,6 +1,6 @@
 // The table of measures: what each row says of itself holds together, and
 // the counted cells take their values, spread and leads from it.
-#include "sweep/results/measures.h"
+#include "sweep/model/measures.h"
 
 #include <set>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sweep/counted/counted_cell.h"
+#include "sweep/model/counted_cell.h"
 
 namespace {
 
