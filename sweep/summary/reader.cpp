@@ -410,7 +410,7 @@ Cell read_axes(const Reader &reader, const nlohmann::json &entry, const std::str
         std::vector<std::string> parts;
         bool absent = false;
         for (const SummaryField &field : row.fields) {
-            const nlohmann::json *value = reader.find(entry, where, field.key, row.named_when_several ? 3 : 1);
+            const nlohmann::json *value = reader.find(entry, where, field.key, row.since_version);
             if (!value) {
                 absent = true;
                 break;
