@@ -101,18 +101,18 @@ std::vector<std::string> plan_order(const SummaryFile &summary)
         for (const Axis &row : sweep::axes())
             if (row.context_key && key == row.context_key)
                 axes.of(row.id) = values;
+    ResolvedNames names;
     for (const Benchmark &benchmark : summary.benchmarks)
-        axes.of(AxisId::benchmark).push_back(benchmark.name);
+        names[Reaches::executable].push_back(benchmark.name);
     for (const SpriteImage &image : summary.images)
-        axes.of(AxisId::image).push_back(image.name);
+        names[Reaches::sprite_image].push_back(image.name);
     for (const RuntimeFacts &runtime : summary.context.runtimes)
-        axes.of(AxisId::runtime).push_back(runtime.name);
-    if (axes.of(AxisId::driver).empty())
-        for (const DriverFacts &driver : summary.context.video_drivers)
-            axes.of(AxisId::driver).push_back(driver.name);
+        names[Reaches::library_path].push_back(runtime.name);
+    for (const DriverFacts &driver : summary.context.video_drivers)
+        names[Reaches::video_driver].push_back(driver.name);
     std::vector<std::string> keys;
     try {
-        for (const Cell &cell : build_cells(axes))
+        for (const Cell &cell : build_cells(resolved_axes(axes, names)))
             keys.push_back(cell_key(cell));
     } catch (const Error &) {
         // An axis the context does not record: the shards' own order then.

@@ -153,6 +153,20 @@ SweepSetup check_setup(const SweepOptions &options)
     return setup;
 }
 
+ResolvedNames resolved_names(const SweepSetup &setup)
+{
+    ResolvedNames names;
+    for (const Benchmark &benchmark : setup.benchmarks)
+        names[Reaches::executable].push_back(benchmark.name);
+    for (const SpriteImage &image : setup.images)
+        names[Reaches::sprite_image].push_back(image.name);
+    for (const Runtime &runtime : setup.runtimes)
+        names[Reaches::library_path].push_back(runtime.name);
+    for (const DriverSetting &driver : setup.drivers)
+        names[Reaches::video_driver].push_back(driver.name);
+    return names;
+}
+
 std::vector<NamedPath> files_read(const SweepSetup &setup)
 {
     std::vector<NamedPath> files;

@@ -11,6 +11,7 @@
 #include "sweep/model/benchmark.h"
 #include "sweep/model/counted_cell.h"
 #include "sweep/outputs/markdown_output.h"
+#include "sweep/model/measures.h"
 #include "sweep/summary/reader.h"
 #include "sweep/summary/schema.h"
 #include "sweep/summary/writer.h"
