@@ -66,11 +66,12 @@ std::vector<std::pair<std::string, std::string>> plan_facts(const SummaryFile &s
     facts.push_back({"placement seed", c.placement_seed ? std::to_string(*c.placement_seed) : "none"});
     facts.push_back({"shards", std::to_string(c.shard_count)});
     facts.push_back({"environment (--env)", environment_text(c)});
-    facts.push_back({"counting", c.counted
-                                     ? fmt::format("counted, {} warm-up frames, caches I1 {} D1 {} LL {}, {}",
-                                                   c.counted->warmup_frames, c.counted->i1, c.counted->d1,
-                                                   c.counted->ll, clock_text(*c.counted))
-                                     : "wall clock"});
+    facts.push_back(
+        {"counting", c.counted
+                         ? fmt::format("counted, {} warm-up frames, caches I1 {} D1 {} LL {}, {}, threads {}",
+                                       c.counted->warmup_frames, c.counted->i1, c.counted->d1, c.counted->ll,
+                                       clock_text(*c.counted), threads_text(*c.counted))
+                         : "wall clock"});
     return facts;
 }
 

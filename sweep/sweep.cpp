@@ -87,7 +87,9 @@ void add_options_context(SweepContext *context, const SweepOptions &options)
                                         cache_level_text(cache.i1),
                                         cache_level_text(cache.d1),
                                         cache_level_text(cache.ll),
-                                        options.counted.virtual_fps};
+                                        options.counted.virtual_fps,
+                                        options.counted.clock_start,
+                                        options.counted.threads == CountedThreads::main ? "main" : "all"};
     }
 }
 
