@@ -56,6 +56,11 @@ details summary { cursor: pointer; color: #333; }
 .status-incomplete, .verdict-inconclusive { color: #9a5b00; font-weight: 600; }
 .verdict-faster { color: #1b7f3b; font-weight: 600; }
 .verdict-same { color: #555; font-weight: 600; }
+.captures { display: flex; flex-wrap: wrap; gap: 12px; margin: 8px 0 18px; }
+.captures figure { margin: 0; max-width: 100%; overflow-x: auto; }
+.captures img { display: block; border: 1px solid #ccc; }
+.captures img.enlarged { image-rendering: pixelated; }
+.captures figcaption { font-size: 0.9em; color: #444; margin-top: 4px; max-width: 640px; }
 footer { margin-top: 3em; font-size: 0.85em; color: #666; }
 @media (max-width: 640px) {
   body { font-size: 14px; }
