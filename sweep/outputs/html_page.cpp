@@ -56,11 +56,6 @@ details summary { cursor: pointer; color: #333; }
 .status-incomplete, .verdict-inconclusive { color: #9a5b00; font-weight: 600; }
 .verdict-faster { color: #1b7f3b; font-weight: 600; }
 .verdict-same { color: #555; font-weight: 600; }
-.captures { display: flex; flex-wrap: wrap; gap: 12px; margin: 8px 0 18px; }
-.captures figure { margin: 0; max-width: 100%; overflow-x: auto; }
-.captures img { display: block; border: 1px solid #ccc; }
-.captures img.enlarged { image-rendering: pixelated; }
-.captures figcaption { font-size: 0.9em; color: #444; margin-top: 4px; max-width: 640px; }
 footer { margin-top: 3em; font-size: 0.85em; color: #666; }
 @media (max-width: 640px) {
   body { font-size: 14px; }
@@ -71,13 +66,13 @@ footer { margin-top: 3em; font-size: 0.85em; color: #666; }
 
 } // namespace
 
-std::string html_document(const std::string &title, const std::string &body)
+std::string html_document(const std::string &title, const std::string &body, const std::string &own_style)
 {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<title>" +
-           html_escape(title) + "</title>\n<style>" + style_sheet + "</style>\n</head>\n<body>\n<main>\n" + body +
-           "\n</main>\n</body>\n</html>\n";
+           html_escape(title) + "</title>\n<style>" + style_sheet + own_style +
+           "</style>\n</head>\n<body>\n<main>\n" + body + "\n</main>\n</body>\n</html>\n";
 }
 
 std::string facts_list(const Facts &facts)

@@ -15,6 +15,17 @@ namespace sweep {
 
 namespace {
 
+// Captures side by side where they fit, each at its own size (scaled down,
+// a single differing pixel could vanish) and scrolling inside its box on a
+// narrow screen.
+const char *const captures_style = R"css(
+.captures { display: flex; flex-wrap: wrap; gap: 12px; margin: 8px 0 18px; }
+.captures figure { margin: 0; max-width: 100%; overflow-x: auto; }
+.captures img { display: block; border: 1px solid #ccc; }
+.captures img.enlarged { image-rendering: pixelated; }
+.captures figcaption { font-size: 0.9em; color: #444; margin-top: 4px; max-width: 640px; }
+)css";
+
 // Images narrower than this are shown enlarged, a whole number of times,
 // with their pixels kept square, so that a small screen's pixels show.
 constexpr int least_shown_width = 320;
@@ -63,12 +74,12 @@ std::string lede(const ValidationResults &results)
         return "Nothing was compared.";
     if (results.verdicts.size() == 1) {
         const RuntimeVerdict &verdict = results.verdicts.front();
-        std::string found = verdict.result == RuntimeResult::identical
-                                ? "identical in every frame compared"
+        std::string found = verdict.result == RuntimeResult::identical ? "identical in every frame compared"
                             : verdict.result == RuntimeResult::differs
                                 ? "first differs at frame " + std::to_string(verdict.first_frame)
                                 : "no verdict from frame " + std::to_string(verdict.first_frame) + " on";
-        return verdict.configuration + ", " + verdict.runtime + " against " + verdict.reference + ": " + found + ".";
+        return verdict.configuration + ", " + verdict.runtime + " against " + verdict.reference + ": " + found +
+               ".";
     }
     if (counts[0] == results.verdicts.size())
         return fmt::format("Every runtime drew the same pixels as {} in every frame compared ({} {}).",
@@ -83,8 +94,8 @@ std::string verdicts_table(const ValidationResults &results)
 {
     HtmlTable table;
     table.id = "verdicts";
-    table.header = {"Configuration", "Runtime", "Against", "Verdict", "First differing frame", "Share of pixels",
-                    "Differing pixels"};
+    table.header = {"Configuration",         "Runtime",         "Against",         "Verdict",
+                    "First differing frame", "Share of pixels", "Differing pixels"};
     table.numeric = {false, false, false, false, true, true, true};
     for (const RuntimeVerdict &verdict : results.verdicts) {
         bool differs = verdict.result == RuntimeResult::differs;
@@ -114,8 +125,8 @@ std::string verdict_section(const RuntimeVerdict &verdict, const std::vector<std
                            "as both drew it:</p>\n",
                            verdict.frames_compared, last);
         if (verdict.expected.width > 0)
-            figures += capture_figure(verdict.expected, verdict.reference + " and " + verdict.runtime + ", frame " +
-                                                            last);
+            figures += capture_figure(verdict.expected,
+                                      verdict.reference + " and " + verdict.runtime + ", frame " + last);
         break;
     }
     case RuntimeResult::differs: {
@@ -127,7 +138,8 @@ std::string verdict_section(const RuntimeVerdict &verdict, const std::vector<std
                            difference.largest_difference, difference.left, difference.right, difference.top,
                            difference.bottom, html_escape(verdict.directory), html_escape(verdict.first.note));
         if (verdict.expected.width > 0) {
-            figures += capture_figure(verdict.expected, verdict.reference + ", frame " + frame + " (the reference)");
+            figures += capture_figure(verdict.expected,
+                                      verdict.reference + ", frame " + frame + " (the reference)");
             figures += capture_figure(verdict.actual, verdict.runtime + ", frame " + frame);
             figures += capture_figure(verdict.marked,
                                       "Difference: the differing pixels in red over the darkened reference");
@@ -148,8 +160,9 @@ std::string comparisons_table(const ValidationResults &results)
 {
     HtmlTable table;
     table.id = "comparisons";
-    table.header = {"Configuration", "Frame", "Runtime", "Against", "Result", "Differing pixels", "Share of pixels",
-                    "Largest difference", "Where"};
+    table.header = {
+        "Configuration",      "Frame", "Runtime", "Against", "Result", "Differing pixels", "Share of pixels",
+        "Largest difference", "Where"};
     table.numeric = {false, true, false, false, false, true, true, true, false};
     for (const CaptureComparison &row : results.comparisons) {
         const ImageDifference &difference = row.difference;
@@ -159,17 +172,16 @@ std::string comparisons_table(const ValidationResults &results)
                                 ? "–"
                                 : fmt::format("x {}..{}, y {}..{}", difference.left, difference.right,
                                               difference.top, difference.bottom);
-        table.rows.push_back(
-            "<tr>" + td(row.configuration) + td(std::to_string(row.frame), true) + td(row.runtime) +
-            td(row.reference) + "<td class=\"" +
-            (row.verdict == CaptureVerdict::same      ? "verdict-same"
-             : row.verdict == CaptureVerdict::differs ? "verdict-slower"
-                                                      : "status-incomplete") +
-            "\">" + verdict_name(row.verdict) + "</td>" +
-            td(compared ? std::to_string(difference.differing_pixels) : "–", true) +
-            td(compared ? share_text(difference) : "–", true) +
-            td(compared ? std::to_string(difference.largest_difference) : "–", true) + "<td class=\"wrap\">" +
-            html_escape(where) + "</td></tr>");
+        table.rows.push_back("<tr>" + td(row.configuration) + td(std::to_string(row.frame), true) +
+                             td(row.runtime) + td(row.reference) + "<td class=\"" +
+                             (row.verdict == CaptureVerdict::same      ? "verdict-same"
+                              : row.verdict == CaptureVerdict::differs ? "verdict-slower"
+                                                                       : "status-incomplete") +
+                             "\">" + verdict_name(row.verdict) + "</td>" +
+                             td(compared ? std::to_string(difference.differing_pixels) : "–", true) +
+                             td(compared ? share_text(difference) : "–", true) +
+                             td(compared ? std::to_string(difference.largest_difference) : "–", true) +
+                             "<td class=\"wrap\">" + html_escape(where) + "</td></tr>");
     }
     return table_html(table);
 }
@@ -181,7 +193,8 @@ std::string png_data_uri(const RgbImage &image)
     std::string png = png_bytes(image);
     std::string base64(4 * ((png.size() + 2) / 3) + 1, '\0');
     int written = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(base64.data()),
-                                  reinterpret_cast<const unsigned char *>(png.data()), static_cast<int>(png.size()));
+                                  reinterpret_cast<const unsigned char *>(png.data()),
+                                  static_cast<int>(png.size()));
     base64.resize(static_cast<size_t>(written));
     return "data:image/png;base64," + base64;
 }
@@ -204,7 +217,7 @@ std::string validation_page(const ValidationResults &results)
     for (const RuntimeVerdict &verdict : results.verdicts)
         body += verdict_section(verdict, results.frames);
     body += "<h2>Every frame compared</h2>\n" + comparisons_table(results);
-    return html_document("spritebench validation", body);
+    return html_document("spritebench validation", body, captures_style);
 }
 
 } // namespace sweep
