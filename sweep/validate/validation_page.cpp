@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
-#include "sweep/outputs/html_page.h"
-#include "sweep/outputs/html_text.h"
+#include "sweep/render/html_page.h"
+#include "sweep/render/html_text.h"
 #include "sweep/validate/validation_output.h"
 
 namespace sweep {
