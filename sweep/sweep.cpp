@@ -17,6 +17,7 @@
 #include "sweep/counted_runs.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
+#include "sweep/native_profiles.h"
 #include "sweep/outputs/csv_output.h"
 #include "sweep/summary/schema.h"
 #include "sweep/summary/writer.h"
@@ -409,6 +410,8 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
         std::fprintf(stderr, "spritebench-sweep: runs on cores %s%s\n", cpu_list_text(watch.cpus).c_str(),
                      options.cpus == "auto" ? " (the fewest device interrupts and least busy)" : "");
     run_schedule(options, *setup, results);
+    if (options.native_profile.enabled)
+        take_native_profiles(options, *setup, results);
     results->context.cpus = finish_machine_watch(watch, &warnings);
     // The runs are over; every other way out stops the server in its destructor.
     stop_xvfb(&xvfb);

@@ -16,6 +16,7 @@
 #include "sweep/plan/matrix.h"
 #include "sweep/run/benchmarks.h"
 #include "sweep/run/context.h"
+#include "sweep/run/native_profile.h"
 #include "sweep/run/report.h"
 #include "sweep/run/runner.h"
 #include "sweep/results/counted_cell.h"
@@ -82,6 +83,11 @@ struct CellOutcome {
     // and why the others were absent ("" when none was).
     std::vector<std::string> native_events;
     std::string native_absent;
+    // With --native-profile: where the sampled run's time went, or why the
+    // cell has no profile ("" when it was not asked for).
+    bool has_native_profile = false;
+    NativeProfile native_profile;
+    std::string native_profile_absent;
 };
 
 struct SweepResults {
@@ -101,6 +107,9 @@ struct SweepResults {
     bool counted = false;       // every run under callgrind
     std::uint64_t frames = 0;   // fixed work per run (counted: after the warm-up frames), 0 for none
     int profile_functions = 10; // top functions kept per counted cell
+    // Per cell (by its index) its native profile, or why it has none.
+    std::map<int, NativeProfile> native_profiles;
+    std::map<int, std::string> native_profile_failures;
 };
 
 // A cell is failed when one of its runs failed, incomplete when it has
