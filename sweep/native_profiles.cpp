@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "sweep/error.h"
-#include "sweep/run/interrupts.h"
+#include "sweep/process/interrupts.h"
+#include "sweep/process/process.h"
 #include "sweep/run/native_profile.h"
-#include "sweep/run/process.h"
 #include "sweep/run/report.h"
 #include "sweep/run/run_request.h"
 #include "sweep/text.h"
