@@ -32,8 +32,8 @@ NativeProfile read_samples(const std::string &perf, const std::string &data_file
     ProcessEnd end = script.wait();
     if (!end.exited || end.exit_status != 0)
         throw Error("perf script failed: " + cut_text(first_line(script.err())));
-    NativeProfile profile =
-        parse_perf_script(script.out(), run.loop_start_clock, run.loop_end_clock, profile_functions);
+    NativeProfile profile = parse_perf_script(script.out(), run.loop_start_clock, run.loop_end_clock,
+                                              profile_functions);
     if (profile.samples == 0)
         throw Error("perf took no samples of the frame loop");
     return profile;
@@ -70,8 +70,8 @@ void take_native_profiles(const SweepOptions &options, const SweepSetup &setup, 
                       (run.stderr_line.empty() ? "" : " (" + run.stderr_line + ")");
         } else {
             try {
-                results->native_profiles[i] =
-                    read_samples(options.native_profile.perf, data_file, run, options.counted.profile_functions);
+                results->native_profiles[i] = read_samples(options.native_profile.perf, data_file, run,
+                                                           options.counted.profile_functions);
             } catch (const Error &error) {
                 failure = error.what();
             }

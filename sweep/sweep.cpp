@@ -25,6 +25,7 @@
 #include "sweep/native_profiles.h"
 #include "sweep/outputs/csv_output.h"
 #include "sweep/outputs/markdown_output.h"
+#include "sweep/outputs/native_profile_text.h"
 #include "sweep/outputs/output_dir.h"
 #include "sweep/outputs/outputs.h"
 #include "sweep/plan/matrix.h"
@@ -467,6 +468,8 @@ int run_sweep(const SweepOptions &options)
     std::printf("%s\n", markdown_table(summary).c_str());
     if (std::string calls = sdl_call_lines(summary); !calls.empty())
         std::printf("SDL calls, as shares of a frame's estimated cycles:\n%s\n", calls.c_str());
+    if (std::string profiles = native_profile_markdown(summary); !profiles.empty())
+        std::printf("Where the time goes, as shares in percent:\n\n%s", profiles.c_str());
     bool all_ok = true;
     for (const CellOutcome &outcome : summary.cells)
         all_ok = all_ok && outcome.status == CellStatus::ok;

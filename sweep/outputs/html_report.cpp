@@ -458,6 +458,7 @@ std::string report_page(const SweepSummary &summary)
     body += usage_section(cells);
     if (!counted)
         body += counted_section(cells, summary.context.counted);
+    body += native_section(cells);
     const std::string &version = summary.version;
     body += "<footer>Written by spritebench-sweep" + (version.empty() ? "" : " " + html_escape(version)) +
             " from summary.json in the same directory.</footer>";

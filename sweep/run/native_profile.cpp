@@ -24,7 +24,7 @@ struct Frame {
 
 struct Sample {
     double time = 0.0;
-    double period = 0.0; // nanoseconds of CPU clock
+    double period = 0.0;      // nanoseconds of CPU clock
     std::vector<Frame> chain; // leaf first
 };
 
@@ -83,8 +83,8 @@ std::vector<Sample> parse_samples(const std::string &text)
         if (line[0] != ' ' && line[0] != '\t') {
             Sample sample;
             if (!parse_header(line, &sample))
-                throw Error("perf script, line " + std::to_string(number) + ": not a sample's time and period: " +
-                            line);
+                throw Error("perf script, line " + std::to_string(number) +
+                            ": not a sample's time and period: " + line);
             samples.push_back(sample);
             open = true;
             continue;
@@ -99,7 +99,8 @@ std::vector<Sample> parse_samples(const std::string &text)
 
 template <typename Share> void sort_dearest(std::vector<Share> *shares, double Share::*by)
 {
-    std::stable_sort(shares->begin(), shares->end(), [by](const Share &a, const Share &b) { return a.*by > b.*by; });
+    std::stable_sort(shares->begin(), shares->end(),
+                     [by](const Share &a, const Share &b) { return a.*by > b.*by; });
 }
 
 } // namespace
@@ -181,7 +182,8 @@ NativeProfile parse_perf_script(const std::string &text, double from, double to,
             if (sdl_library || frame.function.rfind("SDL_", 0) == 0) {
                 std::string library = frame.library;
                 for (size_t below = i; !sdl_library && below-- > 0;)
-                    if (sample.chain[below].function == frame.function && in_sdl_library(sample.chain[below].library)) {
+                    if (sample.chain[below].function == frame.function &&
+                        in_sdl_library(sample.chain[below].library)) {
                         library = sample.chain[below].library;
                         break;
                     }

@@ -15,9 +15,9 @@ namespace sweep {
 // Shares are fractions of the run's sampled time, from 0 to 1: ratios
 // within one run, which hold while the machine's speed changes under it.
 struct NativeFunctionShare {
-    std::string function; // "[unknown]" where the library has no symbol for it
-    std::string library;  // the file name of its executable or library
-    double self = 0.0;    // the samples in it
+    std::string function;   // "[unknown]" where the library has no symbol for it
+    std::string library;    // the file name of its executable or library
+    double self = 0.0;      // the samples in it
     double inclusive = 0.0; // the samples with it anywhere on the call chain
 };
 
