@@ -14,10 +14,10 @@
 namespace sweep {
 
 struct SideBySideRow {
-    std::string name;                  // the function, or the library for a library's row
-    std::string library;               // "" for a library's row
-    std::optional<double> counted;     // share from 0 to 1, none where the counted profile does not name it
-    std::optional<double> native;      // the same of the sampled time
+    std::string name;              // the function, or the library for a library's row
+    std::string library;           // "" for a library's row
+    std::optional<double> counted; // share from 0 to 1, none where the counted profile does not name it
+    std::optional<double> native;  // the same of the sampled time
 };
 
 /*
