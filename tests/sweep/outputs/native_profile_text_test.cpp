@@ -53,8 +53,8 @@ sweep::SweepSummary sampled_sweep()
 
 TEST(NativeProfileSummary, ComesBackFromSummaryJsonAsItWent)
 {
-    sweep::SweepSummary summary = test_sweep({test_outcome(test_cell(32, 1000), {3500.0}),
-                                              test_outcome(test_cell(8, 1000), {2600.0})});
+    sweep::SweepSummary summary = test_sweep(
+        {test_outcome(test_cell(32, 1000), {3500.0}), test_outcome(test_cell(8, 1000), {2600.0})});
     summary.cells[0].has_native_profile = true;
     summary.cells[0].native_profile = sampled();
     summary.cells[1].native_profile_absent = "the sampled run failed: perf: Permission denied";
@@ -141,12 +141,11 @@ TEST(NativeProfileText, CountedAndNativeSharesSideBySide)
                 {{"SDL_UpperBlit", 0.669, 0.52}, {"SDL_FillRect", 0.317, 0.444}, {"SDL_PollEvent", 0.0002, {}}});
     expect_rows(sweep::side_by_side_libraries(cell),
                 {{classic, 0.734, 0.72}, {"libc.so.6", 0.253, 0.25}, {"spritebench", 0.014, 0.03}});
-    expect_rows(sweep::side_by_side_functions(cell, 5),
-                {{"SDL_FillRect", 0.317, 0.44},
-                 {"__memmove_avx512_unaligned_erms", {}, 0.25},
-                 {"advance_frame", 0.014, 0.03},
-                 {"0x0000000000017340", 0.373, {}},
-                 {"__memcpy_avx_unaligned_erms", 0.253, {}}});
+    expect_rows(sweep::side_by_side_functions(cell, 5), {{"SDL_FillRect", 0.317, 0.44},
+                                                         {"__memmove_avx512_unaligned_erms", {}, 0.25},
+                                                         {"advance_frame", 0.014, 0.03},
+                                                         {"0x0000000000017340", 0.373, {}},
+                                                         {"__memcpy_avx_unaligned_erms", 0.253, {}}});
 
     std::string text = sweep::native_profile_markdown(summary);
     EXPECT_NE(text.find("| SDL call | Library | Counted % | Native % |\n| --- | --- | ---: | ---: |\n"

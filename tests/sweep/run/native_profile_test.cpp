@@ -100,8 +100,9 @@ TEST(PerfScript, SharesOfTheFrameLoopsSamplesWeightedByTheirPeriod)
     ASSERT_NE(advance, profile.functions.end());
     EXPECT_DOUBLE_EQ(advance->self, 1.0 / 7.0);
     EXPECT_DOUBLE_EQ(advance->inclusive, 6.0 / 7.0);
-    auto unknown = std::find_if(profile.functions.begin(), profile.functions.end(),
-                                [](const auto &one) { return one.function == "[unknown]" && one.library == classic; });
+    auto unknown = std::find_if(profile.functions.begin(), profile.functions.end(), [](const auto &one) {
+        return one.function == "[unknown]" && one.library == classic;
+    });
     ASSERT_NE(unknown, profile.functions.end());
     EXPECT_DOUBLE_EQ(unknown->self, 2.0 / 7.0);
 
@@ -145,8 +146,8 @@ TEST(PerfScript, SampledRunsCommandLine)
     sweep::RunRequest sampled = sweep::under_perf(request, "perf", "/out/.data");
     EXPECT_EQ(sampled.benchmark, "perf");
     const std::vector<std::string> &arguments = sampled.arguments;
-    for (const char *argument : {"record", "--event=cpu-clock:u", "--call-graph=dwarf", "--clockid=CLOCK_MONOTONIC",
-                                 "--output=/out/.data"})
+    for (const char *argument : {"record", "--event=cpu-clock:u", "--call-graph=dwarf",
+                                 "--clockid=CLOCK_MONOTONIC", "--output=/out/.data"})
         EXPECT_NE(std::find(arguments.begin(), arguments.end(), argument), arguments.end()) << argument;
     auto dashes = std::find(arguments.begin(), arguments.end(), "--");
     ASSERT_NE(dashes, arguments.end());
