@@ -513,7 +513,8 @@ void check_counted(const CLI::App &app, const Texts &texts, SweepOptions &sweep)
     CountedOptions &counted = sweep.counted;
     if (!texts.run_frames.empty()) {
         sweep.frames = count_from(texts.run_frames, "--frames", 1);
-        if (app.count("--time") > 0)
+        // A counted sweep's --time is its sampled runs'.
+        if (app.count("--time") > 0 && !(counted.enabled && sweep.native_profile.enabled))
             throw Error("--time and --frames both say when a run ends; give one");
     }
     if (!texts.shard.empty())
