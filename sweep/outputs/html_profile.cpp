@@ -172,6 +172,9 @@ std::string native_parts(const CellOutcome &cell, const std::string &number,
            "<p class=\"note\">Sampled by perf on the CPU clock over " + format_fixed(profile.seconds, 2) +
            " s of the frame loop; " + format_fixed(100.0 * profile.whole_chains, 0) +
            " % of the samples were unwound back to main. " +
+           (short_chains_text(profile).empty()
+                ? std::string()
+                : "<strong>" + html_escape(short_chains_text(profile)) + ".</strong> ") +
            (counted ? "Counted shares are of the frame's estimated cycles, native ones of the sampled time."
                     : "Shares are of the sampled time.") +
            "</p>\n" + side_by_side("native-calls-" + number, "SDL call", side_by_side_calls(cell)) +

@@ -76,6 +76,20 @@ std::string table(const std::vector<SideBySideRow> &rows, const char *first, boo
 
 } // namespace
 
+std::string short_chains_text(const NativeProfile &profile)
+{
+    std::string places;
+    for (const NativeFunctionShare &leaf : profile.short_chains)
+        if (leaf.self >= 0.01)
+            places += fmt::format("{}{} ({}) {:.1f} %", places.empty() ? "" : ", ", leaf.function, leaf.library,
+                                  100.0 * leaf.self);
+    if (places.empty())
+        return "";
+    return fmt::format("perf could not unwind {:.1f} % of the samples back to main, stopping in {}; the SDL "
+                       "calls' shares are at least those shown",
+                       100.0 * (1.0 - profile.whole_chains), places);
+}
+
 std::string share_text(const std::optional<double> &share)
 {
     return share ? fmt::format("{:.1f}", 100.0 * *share) : std::string("–");
@@ -145,6 +159,8 @@ std::string native_profile_markdown(const SweepSummary &summary)
         text += fmt::format("{}: {}native time sampled by perf ({} samples, {:.0f} % of them unwound to main)\n\n",
                             name, counted ? "the counted frame's estimated cycles beside " : "", profile.samples,
                             100.0 * profile.whole_chains);
+        if (std::string stopped = short_chains_text(profile); !stopped.empty())
+            text += markdown_escaped(stopped, false) + ".\n\n";
         std::vector<SideBySideRow> calls = side_by_side_calls(cell);
         if (!calls.empty())
             text += table(calls, "SDL call", false, counted) + "\n";

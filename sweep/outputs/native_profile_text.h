@@ -31,6 +31,14 @@ std::vector<SideBySideRow> side_by_side_calls(const CellOutcome &cell);
 std::vector<SideBySideRow> side_by_side_libraries(const CellOutcome &cell);
 std::vector<SideBySideRow> side_by_side_functions(const CellOutcome &cell, size_t most);
 
+/*
+ * Where perf's unwinding stopped short of main for 1 % of the samples or
+ * more: "perf could not unwind 23.6 % of the samples, stopping in
+ * __memmove_avx512_unaligned_erms (libc.so.6) 23.6 %; the SDL calls'
+ * shares are at least those shown"; "" otherwise.
+ */
+std::string short_chains_text(const NativeProfile &profile);
+
 // "54.5" or "–".
 std::string share_text(const std::optional<double> &share);
 

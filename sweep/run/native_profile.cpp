@@ -112,7 +112,7 @@ RunRequest under_perf(const RunRequest &request, const std::string &perf, const 
     wrapped.arguments = {"record",
                          "--event=cpu-clock:u",
                          "--freq=" + std::to_string(native_sample_hz),
-                         "--call-graph=dwarf",
+                         "--call-graph=dwarf,16384",
                          "--clockid=CLOCK_MONOTONIC",
                          "--quiet",
                          "--output=" + data_file,
@@ -150,7 +150,7 @@ NativeProfile parse_perf_script(const std::string &text, double from, double to,
     double total = 0.0, whole = 0.0;
     std::map<std::pair<std::string, std::string>, NativeFunctionShare> functions;
     std::map<std::string, double> libraries;
-    std::map<std::pair<std::string, std::string>, double> calls;
+    std::map<std::pair<std::string, std::string>, double> calls, shorts;
     for (const Sample &sample : samples) {
         if (sample.chain.empty() || (window && (sample.time < from || sample.time > to)))
             continue;
@@ -171,8 +171,10 @@ NativeProfile parse_perf_script(const std::string &text, double from, double to,
         for (size_t i = 0; i < sample.chain.size(); ++i)
             if (sample.chain[i].function == "main" && sample.chain[i].library == profile.program)
                 outer = i;
-        if (outer == sample.chain.size())
+        if (outer == sample.chain.size()) {
+            shorts[{leaf.library, leaf.function}] += weight;
             continue;
+        }
         whole += weight;
         for (size_t i = outer; i-- > 0;) {
             const Frame &frame = sample.chain[i];
@@ -213,6 +215,11 @@ NativeProfile parse_perf_script(const std::string &text, double from, double to,
     for (const auto &[key, weight] : calls)
         profile.sdl_calls.push_back({key.second, key.first, weight / total});
     sort_dearest(&profile.sdl_calls, &NativeSdlCall::inclusive);
+    for (const auto &[key, weight] : shorts)
+        profile.short_chains.push_back({key.second, key.first, weight / total, 0.0});
+    sort_dearest(&profile.short_chains, &NativeFunctionShare::self);
+    if (profile.short_chains.size() > 3)
+        profile.short_chains.resize(3);
     return profile;
 }
 

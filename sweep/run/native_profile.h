@@ -39,6 +39,10 @@ struct NativeProfile {
     // The share of the samples whose call chain was unwound back to main;
     // the SDL calls are found only in those.
     double whole_chains = 0.0;
+    // Where the unwinding of the others stopped: the leaf functions of
+    // those samples, dearest first (at most three), each with its share of
+    // all samples as self.
+    std::vector<NativeFunctionShare> short_chains;
     std::string program; // the file name of the object holding main, "" when no chain reached it
     std::vector<NativeFunctionShare> functions; // by self, dearest first
     std::vector<NativeLibraryShare> libraries;  // dearest first

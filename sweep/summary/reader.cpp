@@ -655,6 +655,13 @@ void read_native_profile(const Reader &reader, const nlohmann::json &entry, cons
         function.inclusive = share(one, one_at, "inclusive");
         profile.functions.push_back(function);
     });
+    each("short_chains", [&](const nlohmann::json &one, const std::string &one_at) {
+        NativeFunctionShare leaf;
+        reader.text_at(one, one_at, "function", &leaf.function);
+        reader.text_at(one, one_at, "library", &leaf.library);
+        leaf.self = share(one, one_at, "share");
+        profile.short_chains.push_back(leaf);
+    });
     each("sdl_calls", [&](const nlohmann::json &one, const std::string &one_at) {
         NativeSdlCall call;
         reader.text_at(one, one_at, "function", &call.function);

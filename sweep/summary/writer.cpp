@@ -286,13 +286,21 @@ nlohmann::json native_profile_json(const NativeProfile &profile)
                              {"library", function.library},
                              {"self", function.self},
                              {"inclusive", function.inclusive}});
+    nlohmann::json shorts = nlohmann::json::array();
+    for (const NativeFunctionShare &leaf : profile.short_chains)
+        shorts.push_back({{"function", leaf.function}, {"library", leaf.library}, {"share", leaf.self}});
     nlohmann::json calls = nlohmann::json::array();
     for (const NativeSdlCall &call : profile.sdl_calls)
         calls.push_back({{"function", call.function}, {"library", call.library}, {"inclusive", call.inclusive}});
-    return {{"sampler", native_sampler_name}, {"samples", profile.samples},
-            {"seconds", profile.seconds},     {"whole_chains", profile.whole_chains},
-            {"program", profile.program},     {"libraries", libraries},
-            {"functions", functions},         {"sdl_calls", calls}};
+    return {{"sampler", native_sampler_name},
+            {"samples", profile.samples},
+            {"seconds", profile.seconds},
+            {"whole_chains", profile.whole_chains},
+            {"short_chains", shorts},
+            {"program", profile.program},
+            {"libraries", libraries},
+            {"functions", functions},
+            {"sdl_calls", calls}};
 }
 
 nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vector<std::string> &only,

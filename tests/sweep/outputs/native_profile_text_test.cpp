@@ -29,6 +29,8 @@ sweep::NativeProfile sampled()
                          {"__memmove_avx512_unaligned_erms", "libc.so.6", 0.25, 0.25},
                          {"advance_frame", "spritebench", 0.03, 1.0}};
     profile.sdl_calls = {{"SDL_UpperBlit", classic, 0.52}, {"SDL_FillRect", classic, 0.444}};
+    profile.short_chains = {{"__memmove_avx512_unaligned_erms", "libc.so.6", 0.015, 0.0},
+                            {"[unknown]", classic, 0.005, 0.0}};
     return profile;
 }
 
@@ -75,6 +77,9 @@ TEST(NativeProfileSummary, ComesBackFromSummaryJsonAsItWent)
     EXPECT_EQ(profile.sdl_calls[1].function, "SDL_FillRect");
     EXPECT_EQ(profile.sdl_calls[1].library, classic);
     EXPECT_EQ(profile.sdl_calls[1].inclusive, 0.444);
+    ASSERT_EQ(profile.short_chains.size(), 2u);
+    EXPECT_EQ(profile.short_chains[0].function, "__memmove_avx512_unaligned_erms");
+    EXPECT_EQ(profile.short_chains[0].self, 0.015);
     EXPECT_FALSE(read.cells[1].has_native_profile);
     EXPECT_EQ(read.cells[1].native_profile_absent, "the sampled run failed: perf: Permission denied");
     EXPECT_TRUE(read.cells[0].native_profile_absent.empty());
@@ -155,6 +160,12 @@ TEST(NativeProfileText, CountedAndNativeSharesSideBySide)
               std::string::npos)
         << text;
     EXPECT_NE(text.find("2000 samples, 98 % of them unwound to main"), std::string::npos) << text;
+    // Only where it stopped for 1 % of the samples or more.
+    EXPECT_NE(text.find("perf could not unwind 2.0 % of the samples back to main, stopping in "
+                        "__memmove_avx512_unaligned_erms (libc.so.6) 1.5 %; the SDL calls' shares are at least "
+                        "those shown.\n"),
+              std::string::npos)
+        << text;
     EXPECT_NE(sweep::markdown_document(summary).find(text), std::string::npos);
 
     // Without counts, native shares alone; without a profile, why.

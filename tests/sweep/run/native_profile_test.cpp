@@ -106,6 +106,12 @@ TEST(PerfScript, SharesOfTheFrameLoopsSamplesWeightedByTheirPeriod)
     ASSERT_NE(unknown, profile.functions.end());
     EXPECT_DOUBLE_EQ(unknown->self, 2.0 / 7.0);
 
+    // Where the chain that was not unwound stopped.
+    ASSERT_EQ(profile.short_chains.size(), 1u);
+    EXPECT_EQ(profile.short_chains[0].function, "[unknown]");
+    EXPECT_EQ(profile.short_chains[0].library, classic);
+    EXPECT_DOUBLE_EQ(profile.short_chains[0].self, 1.0 / 7.0);
+
     // No window takes every sample; the functions are bounded.
     sweep::NativeProfile whole = sweep::parse_perf_script(perf_script_text, 0.0, 0.0, 2);
     EXPECT_EQ(whole.samples, 7u);
@@ -146,7 +152,7 @@ TEST(PerfScript, SampledRunsCommandLine)
     sweep::RunRequest sampled = sweep::under_perf(request, "perf", "/out/.data");
     EXPECT_EQ(sampled.benchmark, "perf");
     const std::vector<std::string> &arguments = sampled.arguments;
-    for (const char *argument : {"record", "--event=cpu-clock:u", "--call-graph=dwarf",
+    for (const char *argument : {"record", "--event=cpu-clock:u", "--call-graph=dwarf,16384",
                                  "--clockid=CLOCK_MONOTONIC", "--output=/out/.data"})
         EXPECT_NE(std::find(arguments.begin(), arguments.end(), argument), arguments.end()) << argument;
     auto dashes = std::find(arguments.begin(), arguments.end(), "--");
