@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "sweep/error.h"
 #include "sweep/process/interrupts.h"
@@ -18,6 +19,17 @@ namespace sweep {
 namespace fs = std::filesystem;
 
 namespace {
+
+/*
+ * perf's unwinder loses some runs' chains where others of the same cell
+ * are whole: classic SDL's 32 bpp blit, one sampled run in two or so,
+ * comes back with no caller for every sample in glibc's AVX-512 memmove
+ * (a quarter of the samples). A run unwound to main for less than this
+ * share of its samples is made again, up to the attempts, and the most
+ * whole kept.
+ */
+constexpr double whole_enough = 0.95;
+constexpr int native_profile_attempts = 3;
 
 // The samples of one sampled run, read by perf script; throws Error.
 NativeProfile read_samples(const std::string &perf, const std::string &data_file, const RunResult &run,
@@ -36,6 +48,35 @@ NativeProfile read_samples(const std::string &perf, const std::string &data_file
                                               profile_functions);
     if (profile.samples == 0)
         throw Error("perf took no samples of the frame loop");
+    return profile;
+}
+
+/*
+ * One sampled run read into a profile, or none with *failure saying why;
+ * its samples' file is removed either way.
+ */
+std::optional<NativeProfile> sampled_run(const SweepOptions &options, const RunRequest &sampled,
+                                         const std::string &data_file, std::string *failure)
+{
+    RunResult run = run_benchmark(sampled);
+    // perf ends by the SIGTERM that ends the run, raised again once the
+    // benchmark has ended by it too and the samples are written.
+    bool whole = run.outcome == RunOutcome::ok || (run.signal == SIGTERM && run.report.has_frame_rate);
+    std::optional<NativeProfile> profile;
+    if (!whole) {
+        *failure = "the sampled run " + std::string(outcome_name(run.outcome)) +
+                   (run.reason.empty() ? "" : ": " + run.reason) +
+                   (run.stderr_line.empty() ? "" : " (" + run.stderr_line + ")");
+    } else {
+        try {
+            profile = read_samples(options.native_profile.perf, data_file, run, options.counted.profile_functions);
+        } catch (const Error &error) {
+            *failure = error.what();
+        }
+    }
+    std::error_code error;
+    fs::remove(data_file, error);
+    fs::remove(data_file + ".old", error);
     return profile;
 }
 
@@ -59,31 +100,29 @@ void take_native_profiles(const SweepOptions &options, const SweepSetup &setup, 
         std::fprintf(stderr, "spritebench-sweep: sampling cell %d/%d on the wall clock (%g s)\n", i + 1, cells,
                      timed.run_seconds);
         RunRequest request = request_for(timed, setup, results->cells[static_cast<size_t>(i)], ProbeRequest());
-        RunResult run = run_benchmark(under_perf(request, options.native_profile.perf, data_file));
-        // perf ends by the SIGTERM that ends the run, raised again once the
-        // benchmark has ended by it too and the samples are written.
-        bool whole = run.outcome == RunOutcome::ok || (run.signal == SIGTERM && run.report.has_frame_rate);
         std::string failure;
-        if (!whole) {
-            failure = "the sampled run " + std::string(outcome_name(run.outcome)) +
-                      (run.reason.empty() ? "" : ": " + run.reason) +
-                      (run.stderr_line.empty() ? "" : " (" + run.stderr_line + ")");
-        } else {
-            try {
-                results->native_profiles[i] = read_samples(options.native_profile.perf, data_file, run,
-                                                           options.counted.profile_functions);
-            } catch (const Error &error) {
-                failure = error.what();
-            }
+        for (int attempt = 1; attempt <= native_profile_attempts && !interrupt_requested(); ++attempt) {
+            std::optional<NativeProfile> profile =
+                sampled_run(options, under_perf(request, options.native_profile.perf, data_file), data_file,
+                            &failure);
+            if (!profile)
+                break;
+            auto &kept = results->native_profiles;
+            if (kept.count(i) == 0 || profile->whole_chains > kept[i].whole_chains)
+                kept[i] = *profile;
+            if (kept[i].whole_chains >= whole_enough)
+                break;
+            if (attempt < native_profile_attempts)
+                std::fprintf(stderr,
+                             "spritebench-sweep: cell %d: perf unwound %.0f %% of the samples back to main; "
+                             "sampling it again\n",
+                             i + 1, 100.0 * profile->whole_chains);
         }
-        if (!failure.empty()) {
+        if (results->native_profiles.count(i) == 0) {
             results->native_profile_failures[i] = cut_text(failure);
             std::fprintf(stderr, "spritebench-sweep: cell %d has no native profile: %s\n", i + 1,
                          cut_text(failure).c_str());
         }
-        std::error_code error;
-        fs::remove(data_file, error);
-        fs::remove(data_file + ".old", error);
     }
 }
 
