@@ -20,17 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/*
- * perf's unwinder loses some runs' chains where others of the same cell
- * are whole: classic SDL's 32 bpp blit, one sampled run in two or so,
- * comes back with no caller for every sample in glibc's AVX-512 memmove
- * (a quarter of the samples). A run unwound to main for less than this
- * share of its samples is made again, up to the attempts, and the most
- * whole kept.
- */
-constexpr double whole_enough = 0.95;
-constexpr int native_profile_attempts = 3;
-
 // The samples of one sampled run, read by perf script; throws Error.
 NativeProfile read_samples(const std::string &perf, const std::string &data_file, const RunResult &run,
                            int profile_functions)
@@ -110,7 +99,7 @@ void take_native_profiles(const SweepOptions &options, const SweepSetup &setup, 
             auto &kept = results->native_profiles;
             if (kept.count(i) == 0 || profile->whole_chains > kept[i].whole_chains)
                 kept[i] = *profile;
-            if (kept[i].whole_chains >= whole_enough)
+            if (kept[i].whole_chains >= native_whole_enough)
                 break;
             if (attempt < native_profile_attempts)
                 std::fprintf(stderr,

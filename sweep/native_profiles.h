@@ -10,6 +10,17 @@
 namespace sweep {
 
 /*
+ * perf's unwinder loses some runs' chains where others of the same cell
+ * are whole: classic SDL's 32 bpp blit, one sampled run in two or so,
+ * comes back with no caller for every sample in glibc's AVX-512 memmove
+ * (a quarter of the samples). A run unwound to main for less than this
+ * share of its samples is made again, up to the attempts, and the most
+ * whole kept.
+ */
+constexpr double native_whole_enough = 0.95;
+constexpr int native_profile_attempts = 3;
+
+/*
  * One at a time, so that no other run shares the machine with it, each
  * cell that did not fail runs once more for --time seconds (a counted
  * sweep's cell too, with its placement seed and input), under perf record;
