@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "sweep/counted/counted_cell.h"
+
 namespace sweep {
 
 namespace {
@@ -227,6 +229,23 @@ std::string series_title(const Cell &cell, const std::vector<bool> &varying)
 }
 
 } // namespace
+
+std::vector<CellOutcome> with_counted_runs(const std::vector<CellOutcome> &cells)
+{
+    std::vector<CellOutcome> counted = cells;
+    for (CellOutcome &cell : counted) {
+        cell.rates = cell.has_counted ? counted_lead_runs(cell.counted) : std::vector<double>();
+        cell.summary = summarize_runs(cell.rates);
+    }
+    return counted;
+}
+
+MainPlot counted_main_plot(const std::vector<CellOutcome> &cells)
+{
+    MainPlot plot = main_plot(with_counted_runs(cells));
+    plot.value_label = counted_lead_text();
+    return plot;
+}
 
 MainPlot main_plot(const std::vector<CellOutcome> &cells)
 {
