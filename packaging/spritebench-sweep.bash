@@ -28,7 +28,7 @@ _spritebench_sweep()
         --drivers -r --runtimes -t --time --runs --warmups --timeout --startup-timeout --seed --sequential
         -o --output --force --benchmark --program --input --image --cpus --probe --frame-times --placement-seed --trace
         --stutter-ms --until --max-time --frames --counted --native-profile --warmup-frames --cache-i1 --cache-d1 --cache-ll
-        --profile-functions -j --jobs --shard --env"
+        --count-threads --profile-functions -j --jobs --shard --env"
     local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower
         --fail-if-inconclusive --measure --changed-functions"
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
@@ -112,9 +112,8 @@ _spritebench_sweep()
             --fail-if-slower) COMPREPLY=($(compgen -W "1 2 5 10" -- "$current")); return ;;
             --by) COMPREPLY=($(compgen -W "benchmark image runtime driver size depth flags sprites" -- "$current")); return ;;
             --measure)
-                COMPREPLY=($(compgen -W "fps p50_ms p90_ms p99_ms p999_ms max_ms low_1pct_fps low_01pct_fps
-                    stutters frames frames_seen cut_logs user_s system_s max_rss_kib voluntary_switches involuntary_switches native_cycles native_instructions native_cache_references native_cache_misses native_branch_misses native_task_clock_ms native_page_faults native_context_switches
-                    instructions data_reads data_writes l1_misses ll_misses estimated_cycles" -- "$current"))
+                # The sweep's own table of measures, so that the list cannot drift.
+                COMPREPLY=($(compgen -W "$("${COMP_WORDS[0]}" --list-measures 2>/dev/null)" -- "$current"))
                 return ;;
             --baseline | --noise | --drift | --changed-functions) return ;;
             --json | --markdown | --html)
@@ -198,6 +197,7 @@ _spritebench_sweep()
             return ;;
         --frames) _spritebench_sweep_values "$current" "1 2 10 100 1000" ","; return ;;
         --trace) COMPREPLY=($(compgen -W "slowest median 1" -- "$current")); return ;;
+        --count-threads) COMPREPLY=($(compgen -W "main all" -- "$current")); return ;;
         --stutter-ms) COMPREPLY=($(compgen -W "5 10 20 33" -- "$current")); return ;;
         --until) COMPREPLY=($(compgen -W "1 2 5" -- "$current")); return ;;
         --max-time) COMPREPLY=($(compgen -W "300 600 1800" -- "$current")); return ;;

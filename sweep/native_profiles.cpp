@@ -73,10 +73,9 @@ std::optional<NativeProfile> sampled_run(const SweepOptions &options, const RunR
 
 void take_native_profiles(const SweepOptions &options, const SweepSetup &setup, SweepResults *results)
 {
-    SweepOptions timed = options;
+    RunSettings timed = run_settings(options);
     timed.counted.enabled = false;
     timed.frames = 0;
-    timed.frame_times = false;
     std::vector<bool> measured(results->cells.size(), false);
     for (const RunRecord &run : results->runs)
         if (run.result.outcome == RunOutcome::ok && !run.warmup)

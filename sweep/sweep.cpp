@@ -33,6 +33,7 @@
 #include "sweep/plan/shard.h"
 #include "sweep/process/interrupts.h"
 #include "sweep/process/xvfb.h"
+#include "sweep/model/measures.h"
 #include "sweep/results/noise.h"
 #include "sweep/results/results.h"
 #include "sweep/run/benchmarks.h"
@@ -88,7 +89,9 @@ void add_options_context(SweepContext *context, const SweepOptions &options)
                                         cache_level_text(cache.i1),
                                         cache_level_text(cache.d1),
                                         cache_level_text(cache.ll),
-                                        options.counted.virtual_fps};
+                                        options.counted.virtual_fps,
+                                        options.counted.clock_start,
+                                        options.counted.threads == CountedThreads::main ? "main" : "all"};
     }
 }
 
@@ -105,7 +108,7 @@ std::vector<std::string> noise_lines(const SweepSummary &summary)
     for (size_t i = 0; i < summary.cells.size(); ++i) {
         const CellOutcome &outcome = summary.cells[i];
         std::string name = fmt::format("cell {} ({})", i + 1, escape_unprintable(cell_key(outcome.cell)));
-        Clusters clusters = find_clusters(outcome.rates);
+        Clusters clusters = find_clusters(frame_rates(outcome));
         if (clusters.found)
             clustered.push_back(name + ": " + clusters_text(clusters));
         double resolves = resolvable_percent(outcome.summary.median, outcome.summary.median_absolute_deviation,
@@ -221,6 +224,7 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
         records[i].order = started++;
         return true;
     };
+    const RunSettings settings = run_settings(options);
     // On a thread of its own when counted runs go side by side.
     tasks.work = [&](size_t i) {
         const ScheduledRun &scheduled = schedule[i];
@@ -232,7 +236,7 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
         ProbeRequest probe;
         if (options.frame_times)
             probe.frame_log = frame_log_path(setup, record.order);
-        RunRequest request = request_for(options, setup, cell, probe);
+        RunRequest request = request_for(settings, setup, cell, probe);
         if (options.counted.enabled) {
             JobSlot slot;
             try {
@@ -273,8 +277,8 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
         const RunRecord &record = results->runs.back();
         std::string measured = record.has_counts
                                    ? fmt::format("{:.0f} {}",
-                                                 record.counted.per_frame.*counted_lead_measure().field,
-                                                 counted_lead_text())
+                                                 record.counted.per_frame.*lead_measure(true).counted_field,
+                                                 lead_measure(true).words)
                                    : std::string();
         report_progress(&state->progress, scheduled, cell, result, measured);
         try {
@@ -383,17 +387,7 @@ SweepResults planned_results(const SweepOptions &options, const SweepSetup &setu
     results.counted = options.counted.enabled;
     results.frames = options.frames;
     results.profile_functions = options.counted.profile_functions;
-    MatrixAxes axes = options.axes;
-    axes.of(AxisId::benchmark).clear();
-    for (const Benchmark &benchmark : setup.benchmarks)
-        axes.of(AxisId::benchmark).push_back(benchmark.name);
-    axes.of(AxisId::image).clear();
-    for (const SpriteImage &image : setup.images)
-        axes.of(AxisId::image).push_back(image.name);
-    axes.of(AxisId::runtime).clear();
-    for (const Runtime &runtime : setup.runtimes)
-        axes.of(AxisId::runtime).push_back(runtime.name);
-    results.cells = cells_of_shard(build_cells(axes), options.shard);
+    results.cells = cells_of_shard(build_cells(resolved_axes(options.axes, resolved_names(setup))), options.shard);
     return results;
 }
 
@@ -403,7 +397,7 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
 {
     catch_interrupts();
     prepare_for_runs();
-    XvfbServer xvfb = start_xvfb_for(options, &setup->drivers);
+    XvfbServer xvfb = start_xvfb_for(options.axes.of(AxisId::size), &setup->drivers);
     results->context = sweep_context(options, *setup, xvfb);
     std::vector<std::string> warnings;
     // Pinned after Xvfb has started, so that it keeps cores of its own.

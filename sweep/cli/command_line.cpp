@@ -15,6 +15,7 @@
 #include "sweep/cli/input_script.h"
 #include "sweep/error.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/measures.h"
 #include "sweep/model/values.h"
 
 namespace sweep {
@@ -33,6 +34,7 @@ struct Texts {
     std::string jobs;
     std::string shard;
     std::string profile_functions;
+    std::string count_threads;
     std::string trace = "slowest";
     std::vector<std::string> environment;
     bool until_given = false;
@@ -193,6 +195,10 @@ void add_counted_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
     app.add_option("--cache-ll", texts.cache_ll,
                    "Counted: the simulated last-level cache (default: 8388608,16,64)")
         ->type_name("SIZE,WAYS,LINE");
+    app.add_option("--count-threads", texts.count_threads,
+                   "Counted: the threads a run's counts are, main (the main thread's alone, each other thread "
+                   "counted apart) or all (together) (default: main)")
+        ->type_name("main|all");
     app.add_option("--profile-functions", texts.profile_functions,
                    "Counted and --native-profile: the top functions kept per cell (default: 10)")
         ->type_name("N");
@@ -302,6 +308,23 @@ CLI::App *add_frames_command(CLI::App &app, FramesOptions &frames)
     return command;
 }
 
+// compare --measure's help, its lists from the table of measures.
+std::string measure_help()
+{
+    auto names_in = [](MeasureGroup group) {
+        std::vector<std::string> names;
+        for (const Measure *measure : measures_in(group))
+            names.push_back(measure->name);
+        return fmt::format("{}", fmt::join(names, ", "));
+    };
+    return fmt::format("Compare this measure run by run instead of the frame rate ({}): a frame-time figure (with "
+                       "--frame-times: {}) or a resource-usage one ({}); for those where less is better the ratio "
+                       "is baseline / candidate, so that below 1 is worse. Counted summaries compare on {} (their "
+                       "default) or another counted one ({})",
+                       frame_rate_measure().name, names_in(MeasureGroup::frame_times),
+                       names_in(MeasureGroup::usage), lead_measure(true).name, names_in(MeasureGroup::counted));
+}
+
 CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
 {
     CLI::App *command = app.add_subcommand(
@@ -340,13 +363,7 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
     command->add_option("--html", compare.html_path, "Write the comparison as a self-contained HTML page")
         ->type_name("FILE")
         ->check(not_empty);
-    command
-        ->add_option("--measure", compare.measure,
-                     "Compare this measure run by run instead of the frame rate: a frame-time figure such as "
-                     "p99_ms (with --frame-times) or a resource-usage one such as user_s; for those where less is "
-                     "better the ratio is baseline / candidate, so that below 1 is worse. Counted summaries "
-                     "compare on estimated_cycles (their default), instructions, data_reads, data_writes, "
-                     "l1_misses or ll_misses")
+    command->add_option("--measure", compare.measure, measure_help())
         ->type_name("NAME")
         ->check(not_empty)
         ->capture_default_str();
@@ -529,7 +546,7 @@ void check_counted(const CLI::App &app, const Texts &texts, SweepOptions &sweep)
             throw Error("--profile-functions takes at most 1000");
     }
     if (!counted.enabled) {
-        for (const char *option : {"--warmup-frames", "--cache-i1", "--cache-d1", "--cache-ll"})
+        for (const char *option : {"--warmup-frames", "--cache-i1", "--cache-d1", "--cache-ll", "--count-threads"})
             if (app.count(option) > 0)
                 throw Error(std::string(option) + " is for counted runs; give --counted");
         if (app.count("--jobs") > 0)
@@ -568,6 +585,10 @@ void check_counted(const CLI::App &app, const Texts &texts, SweepOptions &sweep)
         counted.cache.d1 = cache_level_from(texts.cache_d1, "--cache-d1");
     if (!texts.cache_ll.empty())
         counted.cache.ll = cache_level_from(texts.cache_ll, "--cache-ll");
+    if (texts.count_threads == "all")
+        counted.threads = CountedThreads::all;
+    else if (!texts.count_threads.empty() && texts.count_threads != "main")
+        throw Error("--count-threads takes main or all, not \"" + texts.count_threads + "\"");
     if (app.count("--runs") == 0)
         sweep.runs = 2;
     if (sweep.runs < 2)
@@ -716,6 +737,9 @@ CommandLine read_command_line(int argc, char **argv)
     app.require_subcommand(0, 1);
     app.set_version_flag("--version", std::string("spritebench-sweep ") + SPRITEBENCH_VERSION,
                          "Print the version and exit");
+    // For the completion: the table's measures, one a line (not in --help).
+    bool list_measures = false;
+    app.add_flag("--list-measures", list_measures)->group("");
     Texts texts;
     add_sweep_options(app, line.sweep, texts);
     CLI::App *compare_command = add_compare_command(app, line.compare);
@@ -747,7 +771,10 @@ CommandLine read_command_line(int argc, char **argv)
         throw Error(one_line(error.what()) + " (see --help)");
     }
 
-    if (compare_command->parsed()) {
+    if (list_measures) {
+        for (const Measure &measure : measures())
+            line.help += std::string(measure.name) + "\n";
+    } else if (compare_command->parsed()) {
         line.command = Command::compare;
         check_compare(*compare_command, line.compare);
     } else if (frames_command->parsed()) {

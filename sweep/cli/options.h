@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sweep/model/axes.h"
+#include "sweep/model/measures.h"
 #include "sweep/model/values.h"
 
 namespace sweep {
@@ -42,6 +43,11 @@ struct CacheGeometry {
     CacheLevel ll = {8388608, 16, 64};
 };
 
+// Which threads a counted run's counts are: the main thread's alone, each
+// other thread counted apart and kept beside it (a runtime's background
+// threads do work that depends on the real time), or all of them together.
+enum class CountedThreads { main, all };
+
 // Running each run under callgrind and counting its frames.
 struct CountedOptions {
     bool enabled = false;
@@ -50,6 +56,11 @@ struct CountedOptions {
     // that passes (slowly, under callgrind): a runtime that presents or skips
     // a frame by the clock then does the same work in every run.
     int virtual_fps = 60;
+    // The moment the virtual clock starts from, in seconds since 1970
+    // (2000-01-01 00:00:00 UTC): a seed taken from the time is the same in
+    // every run.
+    long long clock_start = 946684800;
+    CountedThreads threads = CountedThreads::main;
     CacheGeometry cache;
     std::string valgrind = "valgrind";
     int profile_functions = 10; // top functions per cell
@@ -65,13 +76,6 @@ struct NativeProfileOptions {
 struct Shard {
     int index = 1;
     int count = 1;
-};
-
-// Which run of a cell the frame-time trace shows.
-enum class TraceKind { slowest, median, run };
-struct TraceChoice {
-    TraceKind kind = TraceKind::slowest;
-    int run = 0; // for TraceKind::run: the cell's run, counted from 1
 };
 
 struct SweepOptions {
@@ -156,8 +160,9 @@ struct CompareOptions {
     bool gate = false;
     double fail_if_slower_percent = 0.0;
     bool fail_if_inconclusive = false; // the gate also fails on cells it could not decide
-    std::string measure = "fps";       // a row of the table of measures, compared run by run (counted summaries:
-                                       // when not given, their default, estimated_cycles)
+    // A row of the table of measures, compared run by run (counted
+    // summaries: when not given, their lead, estimated_cycles).
+    std::string measure = frame_rate_measure().name;
     bool measure_given = false;
     int functions = 5; // counted: the functions whose cost changed most, per compared cell
 };

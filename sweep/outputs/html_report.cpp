@@ -6,13 +6,13 @@
 
 #include <fmt/format.h>
 
-#include "sweep/counted/counted_cell.h"
+#include "sweep/model/counted_cell.h"
+#include "sweep/model/measures.h"
 #include "sweep/outputs/html_profile.h"
 #include "sweep/render/html_page.h"
 #include "sweep/render/html_text.h"
 #include "sweep/render/plot_layout.h"
 #include "sweep/render/svg_plot.h"
-#include "sweep/results/measures.h"
 
 namespace sweep {
 
@@ -24,7 +24,7 @@ std::string measure_cell_text(const Measure &measure, double value)
     if (!std::isfinite(value))
         return "–";
     std::string unit = measure.unit;
-    if (unit == "fps")
+    if (unit == frame_rate_measure().unit)
         return format_rate(value);
     if (unit == "ms")
         return format_significant(value, 3);
@@ -127,13 +127,13 @@ std::string context_section(const SweepSummary &summary)
 std::string plot_section(const MainPlot &plot, const SweepSummary &summary)
 {
     bool counted = summary.context.counted.has_value();
-    std::string out = counted
-                          ? "<section id=\"counted-plot\">\n<h2>" + heading_text(counted_lead_text()) + "</h2>\n"
-                          : std::string("<section id=\"frame-rate\">\n<h2>Frame rate</h2>\n");
+    std::string out = counted ? "<section id=\"counted-plot\">\n<h2>" +
+                                    heading_text(std::string(lead_measure(true).words)) + "</h2>\n"
+                              : std::string("<section id=\"frame-rate\">\n<h2>Frame rate</h2>\n");
     if (plot.series.empty())
         out += "<p>No cell has a run to plot.</p>\n</section>\n";
     else {
-        std::string title = counted ? heading_text(counted_lead_text()) : "Frames per second";
+        std::string title = counted ? heading_text(std::string(lead_measure(true).words)) : "Frames per second";
         if (summary.context.runs > 0)
             title += fmt::format(" ({} runs of {} per cell)", summary.context.runs,
                                  run_length_text(summary.context, number_text(summary.context.run_seconds)));
@@ -149,7 +149,8 @@ std::string plot_section(const MainPlot &plot, const SweepSummary &summary)
                                          : "The sweep has one sprite count, so each series is a row.") +
             (plot.value.log ? counted ? " The axis is logarithmic." : " The frame-rate axis is logarithmic."
                             : "") +
-            (counted ? " Each run's " + counted_lead_text() + ", counted under callgrind; less is cheaper."
+            (counted ? " Each run's " + std::string(lead_measure(true).words) +
+                           ", counted under callgrind; less is cheaper."
                      : std::string());
         out += plot_figure(main_plot_svg(plot, title), caption) + "</section>\n";
     }
@@ -216,14 +217,14 @@ std::string cells_section(const std::vector<CellOutcome> &cells, const MainPlot 
         for (const Axis *axis_row : shown)
             row += td(axis_row->text(cell.cell), axis_row->numeric);
         row += status_cell(cell);
-        row += td(std::to_string(cell.rates.size()) +
+        row += td(std::to_string(frame_rates(cell).size()) +
                       (cell.planned_runs > 0 ? " of " + std::to_string(cell.planned_runs) : ""),
                   true);
-        if (cell.rates.empty()) {
+        if (frame_rates(cell).empty()) {
             for (int blank = 0; blank < 8; ++blank)
                 row += td("–", true);
         } else {
-            BoxStats box = box_stats(cell.rates);
+            BoxStats box = box_stats(frame_rates(cell));
             row += td(format_rate(box.summary.median), true) + td(format_rate(box.summary.lower_quartile), true) +
                    td(format_rate(box.summary.upper_quartile), true) +
                    td(format_rate(box.whisker_low) + " – " + format_rate(box.whisker_high), true) +
@@ -252,9 +253,11 @@ std::string distributions_section(const std::vector<CellOutcome> &cells, const M
     std::vector<bool> varying = varying_axes(cells_of(cells));
     std::string cards;
     for (size_t i = 0; i < cells.size(); ++i) {
-        const std::vector<double> &runs = cells[i].rates;
+        const std::vector<double> &runs = runs_of(cells[i], lead_measure(counted));
         if (runs.empty())
             continue;
+        // A counted cell's summary is of its virtual rates; its runs beyond are the counts'.
+        std::vector<bool> outliers = counted ? summarize_runs(runs).outliers : cells[i].summary.outliers;
         SeriesStyle style = i < plot.series_of_cell.size() && plot.series_of_cell[i] >= 0
                                 ? plot.series[static_cast<size_t>(plot.series_of_cell[i])].style
                                 : series_style(0);
@@ -262,9 +265,9 @@ std::string distributions_section(const std::vector<CellOutcome> &cells, const M
         std::string values = counted ? std::string() : runs_text(runs);
         for (double run : counted ? runs : std::vector<double>())
             values += (values.empty() ? "" : ", ") + fmt::format("{:.0f}", run);
-        cards += plot_figure(distribution_svg(runs, cells[i].summary.outliers, style, title, plot.value_label),
+        cards += plot_figure(distribution_svg(runs, outliers, style, title, plot.value_label),
                              html_escape(cell_label(cells[i].cell)) + ". Runs (" +
-                                 (counted ? counted_lead_text() : std::string("fps")) +
+                                 (counted ? std::string(lead_measure(true).words) : std::string("fps")) +
                                  "): " + html_escape(values));
     }
     if (cards.empty())
@@ -289,7 +292,7 @@ std::string failures_section(const std::vector<CellOutcome> &cells)
             {"Exit status", failure.exit_status >= 0 ? std::to_string(failure.exit_status) : ""},
             {"Signal", failure.signal == 0 ? "" : std::to_string(failure.signal)},
             {"Timed out", failure.timed_out ? "yes" : ""},
-            {"Runs measured before", cell.rates.empty() ? "" : std::to_string(cell.rates.size())},
+            {"Runs measured before", frame_rates(cell).empty() ? "" : std::to_string(frame_rates(cell).size())},
         });
         if (!failure.stderr_line.empty())
             out += "<p>Its error output began:</p><pre>" + html_escape(failure.stderr_line) + "</pre>\n";
@@ -416,14 +419,14 @@ std::string counted_lede(const std::vector<CellOutcome> &cells)
     std::vector<double> medians;
     for (const CellOutcome &cell : cells)
         if (cell.has_counted)
-            medians.push_back(cell.counted.median.*counted_lead_measure().field);
+            medians.push_back(cell.counted.median.*lead_measure(true).counted_field);
     if (medians.empty())
         return "counted, no cell has counts";
     auto [low, high] = std::minmax_element(medians.begin(), medians.end());
     if (*low == *high)
-        return fmt::format("counted: {:.0f} {}", *low, counted_lead_text());
+        return fmt::format("counted: {:.0f} {}", *low, lead_measure(true).words);
     return fmt::format("counted: {:.0f} to {:.0f} {} (the median of each cell's runs)", *low, *high,
-                       counted_lead_text());
+                       lead_measure(true).words);
 }
 
 std::string lede(const SweepSummary &summary)
@@ -470,7 +473,6 @@ std::string report_page(const SweepSummary &summary)
     const std::vector<CellOutcome> &cells = summary.cells;
     bool counted = summary.context.counted.has_value();
     // A counted sweep's plots show what it counted.
-    std::vector<CellOutcome> plotted = counted ? with_counted_runs(cells) : cells;
     MainPlot plot = counted ? counted_main_plot(cells) : main_plot(cells);
     std::string host = summary.context.machine.hostname;
     std::string body = "<header><h1>spritebench sweep" + (host.empty() ? "" : " on " + html_escape(host)) +
@@ -482,7 +484,7 @@ std::string report_page(const SweepSummary &summary)
         body += counted_section(cells, summary.context.counted);
     body += plot_section(plot, summary);
     body += cells_section(cells, plot, counted);
-    body += distributions_section(plotted, plot, counted);
+    body += distributions_section(cells, plot, counted);
     body += failures_section(cells);
     body += frame_times_section(cells);
     body += usage_section(cells);

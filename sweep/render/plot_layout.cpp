@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "sweep/counted/counted_cell.h"
+#include "sweep/model/measures.h"
 
 namespace sweep {
 
@@ -142,7 +142,9 @@ Scale fit_scale(double minimum, double maximum, bool allow_log)
     }
 
     double range = maximum - minimum;
-    if (range <= std::fabs(maximum) * 1e-9) {
+    // Values closer than the six digits the axis is written with (a counted
+    // sweep's virtual frame rates) are one value there.
+    if (range <= std::fabs(maximum) * 1e-5) {
         // One value: a window of a few percent around it (or around zero).
         double half = maximum != 0.0 ? std::fabs(maximum) * 0.05 : 1.0;
         minimum -= half;
@@ -201,53 +203,34 @@ std::vector<Cell> cells_of(const std::vector<CellOutcome> &cells)
 
 namespace {
 
-/*
- * A series' title: the benchmark and image where they vary, the depth and
- * runtime always, then the other axes that vary; never the sprite count,
- * which the series runs over.
- */
+// A series' title: each axis's part as its row says, by its place.
 std::string series_title(const Cell &cell, const std::vector<bool> &varying)
 {
-    auto varies = [&](const Axis &row) { return varying[static_cast<size_t>(row.id)]; };
-    std::vector<std::string> parts;
-    for (const Axis &row : axes()) {
-        if (row.named_when_several && varies(row))
-            parts.push_back(row.text(cell));
-    }
-    parts.push_back(axis_label(axis(AxisId::depth), cell));
-    parts.push_back(axis(AxisId::runtime).text(cell));
-    for (const Axis &row : axes()) {
-        bool placed = row.named_when_several || row.id == AxisId::depth || row.id == AxisId::runtime ||
-                      row.id == AxisId::sprites;
-        if (!placed && varies(row))
-            parts.push_back(row.text(cell));
-    }
+    std::vector<const Axis *> rows;
+    for (const Axis &row : axes())
+        rows.push_back(&row);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Axis *a, const Axis *b) { return a->title_place < b->title_place; });
     std::string title;
-    for (const std::string &part : parts)
+    for (const Axis *row : rows) {
+        bool shown = row->in_series_title == InSeriesTitle::always_as_text ||
+                     row->in_series_title == InSeriesTitle::always_as_label ||
+                     (row->in_series_title == InSeriesTitle::where_varying &&
+                      varying[static_cast<size_t>(row->id)]);
+        if (!shown)
+            continue;
+        std::string part = row->in_series_title == InSeriesTitle::always_as_label ? axis_label(*row, cell)
+                                                                                  : row->text(cell);
         title += (title.empty() ? "" : ", ") + part;
+    }
     return title;
 }
 
 } // namespace
 
-std::vector<CellOutcome> with_counted_runs(const std::vector<CellOutcome> &cells)
-{
-    std::vector<CellOutcome> counted = cells;
-    for (CellOutcome &cell : counted) {
-        cell.rates = cell.has_counted ? counted_lead_runs(cell.counted) : std::vector<double>();
-        cell.summary = summarize_runs(cell.rates);
-    }
-    return counted;
-}
+namespace {
 
-MainPlot counted_main_plot(const std::vector<CellOutcome> &cells)
-{
-    MainPlot plot = main_plot(with_counted_runs(cells));
-    plot.value_label = counted_lead_text();
-    return plot;
-}
-
-MainPlot main_plot(const std::vector<CellOutcome> &cells)
+MainPlot plot_of(const std::vector<CellOutcome> &cells, const Measure &measure)
 {
     MainPlot plot;
     std::vector<bool> varying = varying_axes(cells_of(cells));
@@ -259,7 +242,7 @@ MainPlot main_plot(const std::vector<CellOutcome> &cells)
     bool any = false;
     for (size_t i = 0; i < cells.size(); ++i) {
         const CellOutcome &cell = cells[i];
-        if (cell.rates.empty() || cell.cell.sprites <= 0)
+        if (runs_of(cell, measure).empty() || cell.cell.sprites <= 0)
             continue;
         std::string title = series_title(cell.cell, varying);
         auto found = series_by_title.find(title);
@@ -267,7 +250,7 @@ MainPlot main_plot(const std::vector<CellOutcome> &cells)
             found = series_by_title.emplace(title, plot.series.size()).first;
             plot.series.push_back({title, series_style(plot.series.size()), {}});
         }
-        PlotPoint point{i, static_cast<double>(cell.cell.sprites), box_stats(cell.rates)};
+        PlotPoint point{i, static_cast<double>(cell.cell.sprites), box_stats(runs_of(cell, measure))};
         plot.series[found->second].points.push_back(point);
         plot.series_of_cell[i] = static_cast<int>(found->second);
         counts.insert(point.sprites);
@@ -296,6 +279,21 @@ MainPlot main_plot(const std::vector<CellOutcome> &cells)
             plot.x.ticks = plot.counts;
     }
     plot.value = fit_scale(lowest, highest, true);
+    return plot;
+}
+
+} // namespace
+
+MainPlot main_plot(const std::vector<CellOutcome> &cells)
+{
+    return plot_of(cells, frame_rate_measure());
+}
+
+MainPlot counted_main_plot(const std::vector<CellOutcome> &cells)
+{
+    const Measure &measure = lead_measure(true);
+    MainPlot plot = plot_of(cells, measure);
+    plot.value_label = measure.words;
     return plot;
 }
 

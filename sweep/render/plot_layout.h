@@ -81,12 +81,10 @@ struct MainPlot {
 MainPlot main_plot(const std::vector<CellOutcome> &cells);
 
 /*
- * A counted sweep's cells with each run's counted lead measure (estimated
- * cycles a frame) as its value, where their rates are the virtual clock's:
- * what a counted sweep's plots show. A cell without counts has no runs.
+ * A counted sweep's main plot: each run's counted lead measure (estimated
+ * cycles a frame), where its frame rates are the virtual clock's, the value
+ * axis labelled by it.
  */
-std::vector<CellOutcome> with_counted_runs(const std::vector<CellOutcome> &cells);
-// The main plot of those, its value axis labelled by the measure.
 MainPlot counted_main_plot(const std::vector<CellOutcome> &cells);
 
 // The cells' configurations, for varying_axes.

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sweep/results/measures.h"
+#include "sweep/model/measures.h"
 
 namespace sweep {
 
@@ -90,17 +90,17 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
                 timed[static_cast<size_t>(run.cell)].push_back({&run});
             if (run.has_counts)
                 counted[static_cast<size_t>(run.cell)].push_back(&run.counted);
-            outcome.rates.push_back(result.report.frame_rate);
             outcome.rounds.push_back(run.index);
-            if (result.has_native && outcome.rates.size() == 1) {
+            if (result.has_native && outcome.rounds.size() == 1) {
                 for (const auto &value : result.native.values)
                     outcome.native_events.push_back(value.first);
                 outcome.native_absent = result.native.absent;
             }
             // Every measure's per-run values, frame times' too, so that
-            // compare --measure can pair them by round.
+            // compare --measure can pair them by round; a run that completed
+            // has its frame rate.
             for (const Measure &measure : measures()) {
-                if (std::optional<double> value = measure.of_run(run))
+                if (std::optional<double> value = run_value(measure, run))
                     outcome.measures[measure.name].push_back(*value);
             }
         }
@@ -108,11 +108,11 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
 
     for (size_t i = 0; i < outcomes.size(); ++i) {
         CellOutcome &outcome = outcomes[i];
-        outcome.summary = summarize_runs(outcome.rates);
+        outcome.summary = summarize_runs(frame_rates(outcome));
         summarize_frame_times_of(&outcome, timed[i], results);
         if (!counted[i].empty()) {
             outcome.has_counted = true;
-            outcome.counted = summarize_counted(counted[i], results.profile_functions);
+            outcome.counted = summarize_counted(counted[i], counted_fields(), results.profile_functions);
         }
         int index = static_cast<int>(i);
         if (auto found = results.native_profiles.find(index); found != results.native_profiles.end()) {
@@ -124,7 +124,7 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
             outcome.native_profile_absent = found->second;
         if (outcome.failure)
             outcome.status = CellStatus::failed;
-        else if (static_cast<int>(outcome.rates.size()) < outcome.planned_runs)
+        else if (static_cast<int>(outcome.rounds.size()) < outcome.planned_runs)
             outcome.status = CellStatus::incomplete;
         else
             outcome.status = CellStatus::ok;
@@ -141,32 +141,6 @@ SweepSummary summarize(const SweepResults &results)
     summary.images = results.images;
     summary.cells = summarize_cells(results);
     return summary;
-}
-
-std::string trace_choice_text(const TraceChoice &choice)
-{
-    switch (choice.kind) {
-    case TraceKind::slowest:
-        return "slowest";
-    case TraceKind::median:
-        return "median";
-    case TraceKind::run:
-        break;
-    }
-    return "run " + std::to_string(choice.run);
-}
-
-const char *status_name(CellStatus status)
-{
-    switch (status) {
-    case CellStatus::ok:
-        return "ok";
-    case CellStatus::failed:
-        return "failed";
-    case CellStatus::incomplete:
-        return "incomplete";
-    }
-    return "failed";
 }
 
 } // namespace sweep

@@ -17,11 +17,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "sweep/counted/counted_cell.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/model/axes.h"
-#include "sweep/results/measures.h"
+#include "sweep/model/counted_cell.h"
+#include "sweep/model/measures.h"
 #include "sweep/summary/schema.h"
 #include "sweep/text.h"
 
@@ -374,6 +374,17 @@ SweepContext read_context(const Reader &reader, const nlohmann::json &document)
         if (const nlohmann::json *fps = reader.find(counted_in, counted_at, "virtual_fps", never_required);
             fps && !fps->is_null())
             facts.virtual_fps = static_cast<int>(Reader::whole(*fps, at(counted_at, "virtual_fps"), 1, 1000000));
+        // Nor, before it started from a fixed moment and counted the main
+        // thread apart, these two: their runs started from the real time and
+        // counted every thread together.
+        if (const nlohmann::json *start = reader.find(counted_in, counted_at, "clock_start", never_required);
+            start && !start->is_null())
+            facts.clock_start = Reader::whole(*start, at(counted_at, "clock_start"), 1, 16725225600LL);
+        if (const nlohmann::json *threads = reader.find(counted_in, counted_at, "threads", never_required)) {
+            facts.threads = Reader::text(*threads, at(counted_at, "threads"));
+            if (facts.threads != "main" && facts.threads != "all")
+                throw Malformed{at(counted_at, "threads") + ": \"" + facts.threads + "\" is neither main nor all"};
+        }
         context.counted = facts;
     }
     // Optional in every version: a sweep stopped before its runs has none.
@@ -411,7 +422,7 @@ Cell read_axes(const Reader &reader, const nlohmann::json &entry, const std::str
         std::vector<std::string> parts;
         bool absent = false;
         for (const SummaryField &field : row.fields) {
-            const nlohmann::json *value = reader.find(entry, where, field.key, row.named_when_several ? 3 : 1);
+            const nlohmann::json *value = reader.find(entry, where, field.key, row.since_version);
             if (!value) {
                 absent = true;
                 break;
@@ -483,9 +494,9 @@ void read_frame_times(const Reader &reader, const nlohmann::json &entry, const s
         for (const Measure *measure : measures_in(MeasureGroup::frame_times)) {
             std::vector<double> runs;
             reader.numbers_at(*per_run, runs_at, measure->name, &runs, measure->since_version, 0.0);
-            if (!runs.empty() && runs.size() != outcome->rates.size())
+            if (!runs.empty() && runs.size() != frame_rates(*outcome).size())
                 throw Malformed{fmt::format("{}.{} has {} values for {} runs", runs_at, measure->name, runs.size(),
-                                            outcome->rates.size())};
+                                            frame_rates(*outcome).size())};
             if (!runs.empty())
                 outcome->measures[measure->name] = runs;
         }
@@ -498,8 +509,9 @@ void read_frame_times(const Reader &reader, const nlohmann::json &entry, const s
         outcome->trace_run = static_cast<int>(Reader::whole(run, at(trace_at, "run"), 0, INT_MAX)) +
                              (reader.version() < 3 ? 1 : 0);
     reader.text_at(trace, trace_at, "chosen", &outcome->trace_chosen, 3);
-    if (const nlohmann::json *fps = reader.find(trace, trace_at, "fps", 3))
-        outcome->trace_rate = Reader::number(*fps, at(trace_at, "fps"), 0.0);
+    const char *rate_key = frame_rate_measure().name;
+    if (const nlohmann::json *rate = reader.find(trace, trace_at, rate_key, 3))
+        outcome->trace_rate = Reader::number(*rate, at(trace_at, rate_key), 0.0);
     reader.numbers_at(trace, trace_at, "ms", &outcome->frame_time_trace, 1, 0.0);
     const std::string curve_at = at(where, "frame_time_curve");
     const nlohmann::json &curve = Reader::array(reader.get(entry, where, "frame_time_curve"), curve_at);
@@ -527,9 +539,9 @@ void read_usage(const Reader &reader, const nlohmann::json &entry, const std::st
         const nlohmann::json &values = Reader::object(*found, one);
         std::vector<double> runs;
         reader.numbers_at(values, one, "runs", &runs, 1, 0.0);
-        if (!runs.empty() && runs.size() != outcome->rates.size())
+        if (!runs.empty() && runs.size() != frame_rates(*outcome).size())
             throw Malformed{
-                fmt::format("{}.runs has {} values for {} runs", one, runs.size(), outcome->rates.size())};
+                fmt::format("{}.runs has {} values for {} runs", one, runs.size(), frame_rates(*outcome).size())};
         if (!runs.empty())
             outcome->measures[measure->name] = runs;
     }
@@ -554,16 +566,17 @@ void read_counted(const Reader &reader, const nlohmann::json &entry, const std::
         const std::string one = item(runs_at, i);
         const nlohmann::json &run = Reader::object(runs[i], one);
         CountedMeasures measures;
-        for (const CountedMeasureRow &row : counted_measure_rows()) {
-            measures.*row.field = Reader::number(reader.get(run, one, row.name), at(one, row.name), 0.0);
-            outcome->measures[row.name].push_back(measures.*row.field);
+        for (const Measure *row : measures_in(MeasureGroup::counted)) {
+            measures.*
+                row->counted_field = Reader::number(reader.get(run, one, row->name), at(one, row->name), 0.0);
+            outcome->measures[row->name].push_back(measures.*row->counted_field);
         }
         counted.each.push_back(measures);
     }
     counted.runs = static_cast<int>(counted.each.size());
-    for (const CountedMeasureRow &row : counted_measure_rows())
-        counted.median.*
-            row.field = Reader::number(reader.get(in, counted_at, row.name), at(counted_at, row.name), 0.0);
+    for (const Measure *row : measures_in(MeasureGroup::counted))
+        counted.median.*row->counted_field = Reader::number(reader.get(in, counted_at, row->name),
+                                                            at(counted_at, row->name), 0.0);
     counted.spread_percent = Reader::number(reader.get(in, counted_at, "spread_percent"),
                                             at(counted_at, "spread_percent"), 0.0);
     reader.boolean_at(in, counted_at, "flagged", &counted.flagged);
@@ -683,21 +696,22 @@ CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const s
                                           : CellStatus::incomplete;
     // From version 4 a counted cell's runs are its counted lead measure's,
     // and its virtual frame rates are apart.
-    std::string measure = "fps";
+    const std::string timed = frame_rate_measure().name, counted = lead_measure(true).name;
+    std::string measure = timed;
     if (const nlohmann::json *named = reader.find(entry, where, "measure", 4))
-        measure = Reader::word(*named, at(where, "measure"), {"fps", counted_lead_measure().name});
-    bool counted_runs = measure != "fps";
+        measure = Reader::word(*named, at(where, "measure"), {timed, counted});
+    bool counted_runs = measure != timed;
     std::vector<double> values;
-    reader.numbers_at(entry, where, "runs", counted_runs ? &values : &outcome.rates, 1, 0.0);
+    std::vector<double> &rates = outcome.measures[timed];
+    reader.numbers_at(entry, where, "runs", counted_runs ? &values : &rates, 1, 0.0);
     if (counted_runs)
-        reader.numbers_at(entry, where, "virtual_fps", &outcome.rates, 1, 0.0);
+        reader.numbers_at(entry, where, "virtual_fps", &rates, 1, 0.0);
     reader.whole_at(entry, where, "planned_runs", &outcome.planned_runs, 0, INT_MAX, 3);
     if (const nlohmann::json *rounds = reader.find(entry, where, "rounds", 3)) {
         const std::string rounds_at = at(where, "rounds");
         Reader::array(*rounds, rounds_at);
-        if (rounds->size() != outcome.rates.size())
-            throw Malformed{
-                fmt::format("{} has {} rounds for {} runs", rounds_at, rounds->size(), outcome.rates.size())};
+        if (rounds->size() != rates.size())
+            throw Malformed{fmt::format("{} has {} rounds for {} runs", rounds_at, rounds->size(), rates.size())};
         std::set<long long> seen;
         for (size_t i = 0; i < rounds->size(); ++i) {
             long long round = Reader::whole((*rounds)[i], item(rounds_at, i), 0, INT_MAX);
@@ -713,8 +727,7 @@ CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const s
         outcome.surface = read_surface(reader, *surface, at(where, "surface"));
     }
     reader.boolean_at(entry, where, "surface_varied", &outcome.surface_varied, 3);
-    outcome.summary = summarize_runs(outcome.rates);
-    outcome.measures["fps"] = outcome.rates;
+    outcome.summary = summarize_runs(rates);
     read_frame_times(reader, entry, where, &outcome);
     read_usage(reader, entry, where, &outcome);
     reader.texts_at(entry, where, "native_events", &outcome.native_events, 5);
@@ -737,6 +750,16 @@ std::vector<Benchmark> read_files(const Reader &reader, const nlohmann::json &do
         reader.text_at(entry, where, "name", &file.name);
         reader.text_at(entry, where, "path", &file.path, 3);
         reader.text_at(entry, where, "sha256", &file.sha256, 3);
+        // Programs' entries only, and only since they recorded how they ran.
+        if (const nlohmann::json *program = reader.find(entry, where, "program", never_required)) {
+            const std::string program_at = at(where, "program");
+            const nlohmann::json &how = Reader::object(*program, program_at);
+            file.program = true;
+            read_field(reader.get(how, program_at, "arguments"), at(program_at, "arguments"), &file.arguments);
+            const nlohmann::json &directory = reader.get(how, program_at, "directory");
+            if (!directory.is_null())
+                file.directory = Reader::text(directory, at(program_at, "directory"));
+        }
         files.push_back(file);
     });
     return files;

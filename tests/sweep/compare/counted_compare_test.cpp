@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "sweep/compare/compare.h"
+#include "sweep/compare/gate.h"
+#include "sweep/compare/matching.h"
 #include "sweep/compare/comparison_output.h"
 #include "sweep/compare/counted_compare.h"
-#include "sweep/counted/counted_cell.h"
 #include "sweep/error.h"
+#include "sweep/model/measures.h"
 #include "sweep/files.h"
+#include "sweep/model/counted_cell.h"
 #include "tests/support/history_support.h"
 
 namespace {
@@ -19,7 +21,7 @@ sweep::CellOutcome counted_cell(const std::vector<double> &cycles, std::vector<s
     sweep::CellOutcome cell;
     cell.status = sweep::CellStatus::ok;
     cell.has_counted = true;
-    cell.rates.assign(cycles.size(), 40.0); // the frame rates under callgrind, unused
+    cell.measures["fps"].assign(cycles.size(), 40.0); // the frame rates under callgrind, unused
     cell.measures["estimated_cycles"] = cycles;
     std::vector<double> instructions;
     for (double value : cycles)

@@ -9,10 +9,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "sweep/counted/counted_cell.h"
 #include "sweep/history/history_page.h"
+#include "sweep/model/counted_cell.h"
 #include "sweep/render/plot_layout.h"
 #include "sweep/render/svg_plot.h"
+#include "sweep/model/measures.h"
 #include "tests/support/summary_support.h"
 
 namespace {
@@ -216,7 +217,6 @@ TEST(ComparisonPage, CountedComparisonNamesItsMeasureAndBand)
     counted.by = "runtime";
     counted.drift_percent = 0.0;
     counted.measure = "estimated_cycles";
-    counted.inverted = true;
     counted.noise_percent = sweep::counted_noise_band("estimated_cycles");
     std::string page = sweep::comparison_page(counted);
     std::string band = "\u00b1" + fmt::format("{}", counted.noise_percent) + "%";
