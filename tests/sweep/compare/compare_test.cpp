@@ -16,6 +16,7 @@
 #include "sweep/compare/overall.h"
 #include "sweep/error.h"
 #include "sweep/model/measures.h"
+#include "sweep/plan/matrix.h"
 #include "sweep/until.h"
 #include "tests/support/fixtures.h"
 
