@@ -131,6 +131,7 @@ std::vector<std::string> callgrind_command(const CountedOptions &counted, const 
     return {counted.valgrind,
             "--tool=callgrind",
             "--cache-sim=yes",
+            "--branch-sim=yes",
             "--I1=" + cache_level_text(counted.cache.i1),
             "--D1=" + cache_level_text(counted.cache.d1),
             "--LL=" + cache_level_text(counted.cache.ll),
