@@ -18,9 +18,9 @@
 #include "sweep/compare/html_compare.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
+#include "sweep/model/statistics.h"
 #include "sweep/results/measures.h"
 #include "sweep/results/noise.h"
-#include "sweep/results/statistics.h"
 #include "sweep/text.h"
 
 namespace sweep {
