@@ -118,6 +118,22 @@ struct MergeOptions {
     bool force = false;
 };
 
+/*
+ * A calibration: the plan counted, then timed on pinned cores with runs
+ * paired by round (runs, run time, cores and warm-ups in sweep; frames is
+ * the counted runs' frames), both sweeps' outputs and the calibration in
+ * sweep.output_dir.
+ */
+struct CalibrateOptions {
+    SweepOptions sweep;
+    std::uint64_t counted_frames = 10;
+    CalibrateOptions()
+    {
+        sweep.runs = 6;
+        sweep.run_seconds = 1.0;
+    }
+};
+
 // A validation: every configuration once on every runtime, the screen
 // captured at the same frames from the same sprite placement.
 struct ValidateOptions {

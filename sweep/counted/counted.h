@@ -23,6 +23,10 @@ struct CountedMeasures {
     double ll_misses = 0.0; // last level: the accesses that went to memory
     // L1 hits + 5 x last-level hits + 35 x memory accesses.
     double estimated_cycles = 0.0;
+    // Conditional and indirect branches, and those of them the simulated
+    // predictor got wrong.
+    double branches = 0.0;
+    double mispredicts = 0.0;
 };
 
 // One function's cost per frame, in estimated cycles.
@@ -83,7 +87,8 @@ RunRequest under_callgrind(const RunRequest &request, const CountedOptions &coun
  */
 CountedRun take_counted_run(const std::string &dump_dir, const std::string &keep_path, std::uint64_t frames);
 
-// The measures from callgrind's nine cache events, divided by frames.
+// The measures from callgrind's nine cache events and four branch events
+// (0 where the dump has none), divided by frames.
 CountedMeasures counted_measures(const std::vector<std::string> &events, const std::vector<std::uint64_t> &values,
                                  std::uint64_t frames);
 

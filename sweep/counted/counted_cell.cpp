@@ -19,6 +19,8 @@ const std::vector<CountedMeasureRow> &counted_measure_rows()
         {"l1_misses", "L1 misses", &CountedMeasures::l1_misses, 0.5},
         {"ll_misses", "LL misses", &CountedMeasures::ll_misses, 0.0},
         {"estimated_cycles", "Estimated cycles", &CountedMeasures::estimated_cycles, 0.05},
+        {"branches", "Branches", &CountedMeasures::branches, 0.0, true},
+        {"mispredicts", "Mispredicted branches", &CountedMeasures::mispredicts, 0.0, true},
     };
     return rows;
 }

@@ -23,10 +23,13 @@ struct CountedMeasureRow {
     const char *label;
     double CountedMeasures::*field;
     double noise_percent;
+    // Missing from summaries written before the measure was counted, and
+    // then read as 0.
+    bool optional = false;
 };
 
 // instructions, data_reads, data_writes, l1_misses, ll_misses,
-// estimated_cycles: per frame, smaller is better.
+// estimated_cycles, branches, mispredicts: per frame, smaller is better.
 const std::vector<CountedMeasureRow> &counted_measure_rows();
 // The row of that name, or null.
 const CountedMeasureRow *find_counted_measure(const std::string &name);

@@ -176,6 +176,11 @@ std::vector<Measure> make_table()
         {"estimated_cycles", "", false, G::counted, S::median_of_runs, "Estimated cycles", 3, 0,
          [](const RunRecord &run) { return counted_of(run, &CountedMeasures::estimated_cycles); }, not_pooled,
          not_into},
+        {"branches", "", false, G::counted, S::median_of_runs, "Branches", 3, 0,
+         [](const RunRecord &run) { return counted_of(run, &CountedMeasures::branches); }, not_pooled, not_into},
+        {"mispredicts", "", false, G::counted, S::median_of_runs, "Mispredicted branches", 3, 0,
+         [](const RunRecord &run) { return counted_of(run, &CountedMeasures::mispredicts); }, not_pooled,
+         not_into},
     };
 }
 

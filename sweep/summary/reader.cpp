@@ -554,15 +554,17 @@ void read_counted(const Reader &reader, const nlohmann::json &entry, const std::
         const nlohmann::json &run = Reader::object(runs[i], one);
         CountedMeasures measures;
         for (const CountedMeasureRow &row : counted_measure_rows()) {
-            measures.*row.field = Reader::number(reader.get(run, one, row.name), at(one, row.name), 0.0);
+            const nlohmann::json *value = reader.find(run, one, row.name, row.optional ? never_required : 1);
+            measures.*row.field = value ? Reader::number(*value, at(one, row.name), 0.0) : 0.0;
             outcome->measures[row.name].push_back(measures.*row.field);
         }
         counted.each.push_back(measures);
     }
     counted.runs = static_cast<int>(counted.each.size());
-    for (const CountedMeasureRow &row : counted_measure_rows())
-        counted.median.*
-            row.field = Reader::number(reader.get(in, counted_at, row.name), at(counted_at, row.name), 0.0);
+    for (const CountedMeasureRow &row : counted_measure_rows()) {
+        const nlohmann::json *value = reader.find(in, counted_at, row.name, row.optional ? never_required : 1);
+        counted.median.*row.field = value ? Reader::number(*value, at(counted_at, row.name), 0.0) : 0.0;
+    }
     counted.spread_percent = Reader::number(reader.get(in, counted_at, "spread_percent"),
                                             at(counted_at, "spread_percent"), 0.0);
     reader.boolean_at(in, counted_at, "flagged", &counted.flagged);
