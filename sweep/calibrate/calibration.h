@@ -10,7 +10,7 @@
 
 #include "sweep/counted/cost_model.h"
 #include "sweep/model/context.h"
-#include "sweep/results/results.h"
+#include "sweep/model/results.h"
 
 namespace sweep {
 

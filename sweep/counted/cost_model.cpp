@@ -8,6 +8,7 @@
 #include <map>
 
 #include "sweep/error.h"
+#include "sweep/model/measures.h"
 
 namespace sweep {
 
@@ -93,10 +94,10 @@ double term_value(const CostModel &model, std::size_t i, const CountedCell &cell
                 return library.self;
         return 0.0;
     }
-    const CountedMeasureRow *row = find_counted_measure(term);
-    if (!row)
+    const Measure *row = find_measure(term);
+    if (!row || !row->counted())
         throw Error("a cost model weighs \"" + term + "\", which is no counted measure and no library");
-    return cell.median.*row->field;
+    return cell.median.*row->counted_field;
 }
 
 double modelled_cost(const CostModel &model, const CountedCell &cell)

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "sweep/counted/counted_cell.h"
+#include "sweep/model/counted_cell.h"
 
 namespace sweep {
 
 /*
  * A term of a model is a counted measure by name (instructions,
- * mispredicts: rows of counted_measure_rows()), or "library:FILE", the
+ * mispredicts: the counted rows of the table of measures), or "library:FILE", the
  * estimated cycles a frame of that library's own code, or "library:*",
  * those of every library no other term of the model names.
  */

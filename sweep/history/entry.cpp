@@ -7,13 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sweep/compare/compare.h"
+#include "sweep/compare/matching.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
 #include "sweep/plan/matrix.h"
-#include "sweep/results/measures.h"
 #include "sweep/run/digest.h"
 #include "sweep/summary/reader.h"
 

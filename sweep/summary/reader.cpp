@@ -16,11 +16,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "sweep/counted/counted_cell.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/model/axes.h"
-#include "sweep/results/measures.h"
+#include "sweep/model/counted_cell.h"
+#include "sweep/model/measures.h"
 #include "sweep/summary/schema.h"
 #include "sweep/text.h"
 
@@ -373,6 +373,17 @@ SweepContext read_context(const Reader &reader, const nlohmann::json &document)
         if (const nlohmann::json *fps = reader.find(counted_in, counted_at, "virtual_fps", never_required);
             fps && !fps->is_null())
             facts.virtual_fps = static_cast<int>(Reader::whole(*fps, at(counted_at, "virtual_fps"), 1, 1000000));
+        // Nor, before it started from a fixed moment and counted the main
+        // thread apart, these two: their runs started from the real time and
+        // counted every thread together.
+        if (const nlohmann::json *start = reader.find(counted_in, counted_at, "clock_start", never_required);
+            start && !start->is_null())
+            facts.clock_start = Reader::whole(*start, at(counted_at, "clock_start"), 1, 16725225600LL);
+        if (const nlohmann::json *threads = reader.find(counted_in, counted_at, "threads", never_required)) {
+            facts.threads = Reader::text(*threads, at(counted_at, "threads"));
+            if (facts.threads != "main" && facts.threads != "all")
+                throw Malformed{at(counted_at, "threads") + ": \"" + facts.threads + "\" is neither main nor all"};
+        }
         context.counted = facts;
     }
     // Optional in every version: a sweep stopped before its runs has none.
@@ -410,7 +421,7 @@ Cell read_axes(const Reader &reader, const nlohmann::json &entry, const std::str
         std::vector<std::string> parts;
         bool absent = false;
         for (const SummaryField &field : row.fields) {
-            const nlohmann::json *value = reader.find(entry, where, field.key, row.named_when_several ? 3 : 1);
+            const nlohmann::json *value = reader.find(entry, where, field.key, row.since_version);
             if (!value) {
                 absent = true;
                 break;
@@ -497,8 +508,9 @@ void read_frame_times(const Reader &reader, const nlohmann::json &entry, const s
         outcome->trace_run = static_cast<int>(Reader::whole(run, at(trace_at, "run"), 0, INT_MAX)) +
                              (reader.version() < 3 ? 1 : 0);
     reader.text_at(trace, trace_at, "chosen", &outcome->trace_chosen, 3);
-    if (const nlohmann::json *fps = reader.find(trace, trace_at, "fps", 3))
-        outcome->trace_rate = Reader::number(*fps, at(trace_at, "fps"), 0.0);
+    const char *rate_key = frame_rate_measure().name;
+    if (const nlohmann::json *rate = reader.find(trace, trace_at, rate_key, 3))
+        outcome->trace_rate = Reader::number(*rate, at(trace_at, rate_key), 0.0);
     reader.numbers_at(trace, trace_at, "ms", &outcome->frame_time_trace, 1, 0.0);
     const std::string curve_at = at(where, "frame_time_curve");
     const nlohmann::json &curve = Reader::array(reader.get(entry, where, "frame_time_curve"), curve_at);
@@ -553,17 +565,17 @@ void read_counted(const Reader &reader, const nlohmann::json &entry, const std::
         const std::string one = item(runs_at, i);
         const nlohmann::json &run = Reader::object(runs[i], one);
         CountedMeasures measures;
-        for (const CountedMeasureRow &row : counted_measure_rows()) {
-            const nlohmann::json *value = reader.find(run, one, row.name, row.optional ? never_required : 1);
-            measures.*row.field = value ? Reader::number(*value, at(one, row.name), 0.0) : 0.0;
-            outcome->measures[row.name].push_back(measures.*row.field);
+        for (const Measure *row : measures_in(MeasureGroup::counted)) {
+            const nlohmann::json *value = reader.find(run, one, row->name, row->optional ? never_required : 1);
+            measures.*row->counted_field = value ? Reader::number(*value, at(one, row->name), 0.0) : 0.0;
+            outcome->measures[row->name].push_back(measures.*row->counted_field);
         }
         counted.each.push_back(measures);
     }
     counted.runs = static_cast<int>(counted.each.size());
-    for (const CountedMeasureRow &row : counted_measure_rows()) {
-        const nlohmann::json *value = reader.find(in, counted_at, row.name, row.optional ? never_required : 1);
-        counted.median.*row.field = value ? Reader::number(*value, at(counted_at, row.name), 0.0) : 0.0;
+    for (const Measure *row : measures_in(MeasureGroup::counted)) {
+        const nlohmann::json *value = reader.find(in, counted_at, row->name, row->optional ? never_required : 1);
+        counted.median.*row->counted_field = value ? Reader::number(*value, at(counted_at, row->name), 0.0) : 0.0;
     }
     counted.spread_percent = Reader::number(reader.get(in, counted_at, "spread_percent"),
                                             at(counted_at, "spread_percent"), 0.0);
@@ -625,10 +637,11 @@ CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const s
                                           : CellStatus::incomplete;
     // From version 4 a counted cell's runs are its counted lead measure's,
     // and its virtual frame rates are apart.
-    std::string measure = "fps";
+    const std::string timed = frame_rate_measure().name, counted = lead_measure(true).name;
+    std::string measure = timed;
     if (const nlohmann::json *named = reader.find(entry, where, "measure", 4))
-        measure = Reader::word(*named, at(where, "measure"), {"fps", counted_lead_measure().name});
-    bool counted_runs = measure != "fps";
+        measure = Reader::word(*named, at(where, "measure"), {timed, counted});
+    bool counted_runs = measure != timed;
     std::vector<double> values;
     reader.numbers_at(entry, where, "runs", counted_runs ? &values : &outcome.rates, 1, 0.0);
     if (counted_runs)
@@ -656,7 +669,7 @@ CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const s
     }
     reader.boolean_at(entry, where, "surface_varied", &outcome.surface_varied, 3);
     outcome.summary = summarize_runs(outcome.rates);
-    outcome.measures["fps"] = outcome.rates;
+    outcome.measures[timed] = outcome.rates;
     read_frame_times(reader, entry, where, &outcome);
     read_usage(reader, entry, where, &outcome);
     reader.texts_at(entry, where, "native_events", &outcome.native_events, 5);
@@ -678,6 +691,16 @@ std::vector<Benchmark> read_files(const Reader &reader, const nlohmann::json &do
         reader.text_at(entry, where, "name", &file.name);
         reader.text_at(entry, where, "path", &file.path, 3);
         reader.text_at(entry, where, "sha256", &file.sha256, 3);
+        // Programs' entries only, and only since they recorded how they ran.
+        if (const nlohmann::json *program = reader.find(entry, where, "program", never_required)) {
+            const std::string program_at = at(where, "program");
+            const nlohmann::json &how = Reader::object(*program, program_at);
+            file.program = true;
+            read_field(reader.get(how, program_at, "arguments"), at(program_at, "arguments"), &file.arguments);
+            const nlohmann::json &directory = reader.get(how, program_at, "directory");
+            if (!directory.is_null())
+                file.directory = Reader::text(directory, at(program_at, "directory"));
+        }
         files.push_back(file);
     });
     return files;

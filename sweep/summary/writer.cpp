@@ -12,8 +12,8 @@
 
 #include "sweep/files.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
-#include "sweep/results/measures.h"
 #include "sweep/summary/schema.h"
 #include "sweep/text.h"
 
@@ -119,6 +119,8 @@ nlohmann::json context_json(const SweepContext &context)
             {"jobs", counted.jobs},
             {"cache", {{"I1", counted.i1}, {"D1", counted.d1}, {"LL", counted.ll}}},
             {"virtual_fps", counted.virtual_fps > 0 ? nlohmann::json(counted.virtual_fps) : nlohmann::json()},
+            {"clock_start", counted.clock_start > 0 ? nlohmann::json(counted.clock_start) : nlohmann::json()},
+            {"threads", counted.threads},
             {"estimated_cycles", "L1 hits + 5 x LL hits + 35 x RAM accesses"},
         };
     }
@@ -181,7 +183,7 @@ void add_frame_times(nlohmann::json *entry, const CellOutcome &outcome)
     (*entry)["frame_time_trace"] = {{"run",
                                      outcome.trace_run > 0 ? nlohmann::json(outcome.trace_run) : nlohmann::json()},
                                     {"chosen", outcome.trace_chosen},
-                                    {"fps", outcome.trace_rate},
+                                    {frame_rate_measure().name, outcome.trace_rate},
                                     {"ms", outcome.frame_time_trace}};
     nlohmann::json curve = nlohmann::json::array();
     for (const auto &point : outcome.frame_time_curve)
@@ -221,8 +223,8 @@ void add_axes(nlohmann::json *entry, const Cell &cell, const std::vector<std::st
 nlohmann::json measures_json(const CountedMeasures &measures)
 {
     nlohmann::json out = nlohmann::json::object();
-    for (const CountedMeasureRow &row : counted_measure_rows())
-        out[row.name] = measures.*row.field;
+    for (const Measure *row : measures_in(MeasureGroup::counted))
+        out[row->name] = measures.*row->counted_field;
     return out;
 }
 
@@ -285,7 +287,7 @@ nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vect
         {"key", cell_key(outcome.cell)},
         {"status", status_name(outcome.status)},
         {"planned_runs", outcome.planned_runs},
-        {"measure", counted_sweep ? counted_lead_measure().name : "fps"},
+        {"measure", lead_measure(counted_sweep).name},
         {"runs", values},
         {"rounds", outcome.rounds},
         {"outliers", outliers},
@@ -316,11 +318,17 @@ nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vect
     return entry;
 }
 
+// A program's entry also says how it ran: its arguments and the directory
+// it ran in (null: the run directory).
 nlohmann::json files_json(const std::vector<Benchmark> &files)
 {
     nlohmann::json out = nlohmann::json::array();
-    for (const Benchmark &file : files)
-        out.push_back({{"name", file.name}, {"path", file.path}, {"sha256", file.sha256}});
+    for (const Benchmark &file : files) {
+        nlohmann::json entry = {{"name", file.name}, {"path", file.path}, {"sha256", file.sha256}};
+        if (file.program)
+            entry["program"] = {{"arguments", file.arguments}, {"directory", text_or_null(file.directory)}};
+        out.push_back(entry);
+    }
     return out;
 }
 

@@ -12,9 +12,10 @@
 #include "sweep/cli/command_line.h"
 #include "sweep/compare/counted_compare.h"
 #include "sweep/compare/verdict.h"
-#include "sweep/counted/counted_cell.h"
 #include "sweep/history/gate.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/counted_cell.h"
+#include "sweep/model/measures.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -75,10 +76,10 @@ void PrintTo(const Figure &figure, std::ostream *out)
 std::vector<Figure> counted_bands()
 {
     std::vector<Figure> out;
-    for (const sweep::CountedMeasureRow &row : sweep::counted_measure_rows()) {
-        std::string band = row.noise_percent > 0.0 ? text(row.noise_percent) + " %" : "none: shown, not judged";
-        out.push_back({row.name, "sweep/README.md",
-                       std::string(R"(\n\| )") + row.name + R"( \| [^|\n]+ \| ([^|\n]+) \|)", band});
+    for (const sweep::Measure *row : sweep::measures_in(sweep::MeasureGroup::counted)) {
+        std::string band = row->judged ? text(row->noise_percent) + " %" : "none: shown, not judged";
+        out.push_back({row->name, "sweep/README.md",
+                       std::string(R"(\n\| )") + row->name + R"( \| [^|\n]+ \| ([^|\n]+) \|)", band});
     }
     return out;
 }
@@ -167,6 +168,13 @@ std::vector<Figure> figures()
          cache_text(counted.counted.cache.d1)},
         {"man_cache_ll", "packaging/spritebench-sweep.1.in", R"(last\\-level cache \(default ([0-9,]+)\))",
          cache_text(counted.counted.cache.ll)},
+        {"clock_start", "sweep/README.md", R"(`context.counted.clock_start`\n  \(([0-9]+), seconds since 1970\))",
+         text(counted.counted.clock_start)},
+        {"count_threads", "sweep/README.md", R"(`--count-threads ([a-z]+)` \(the default\))",
+         counted.counted.threads == sweep::CountedThreads::main ? "main" : "all"},
+        {"man_count_threads", "packaging/spritebench-sweep.1.in",
+         R"(the threads a run's counts are \(default ([a-z]+),)",
+         counted.counted.threads == sweep::CountedThreads::main ? "main" : "all"},
         // compare's, validate's and history's defaults.
         {"changed_functions", "sweep/README.md", R"(`--changed-functions`, default ([0-9]+))",
          text(compare.functions)},
