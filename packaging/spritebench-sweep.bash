@@ -35,7 +35,10 @@ _spritebench_sweep()
         -t --time --timeout --startup-timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
     local frames_options="-h --help -o --output"
     local merge_options="-h --help -o --output --force"
-    local subcommands="compare validate frames history merge"
+    local calibrate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
+        -t --time --timeout --startup-timeout -o --output --force --benchmark --image --probe --runs --warmups
+        --cpus --frames -j --jobs --refit"
+    local subcommands="compare validate frames history merge calibrate"
     local history_actions="add show export report check"
 
     local cword=$COMP_CWORD
@@ -52,7 +55,7 @@ _spritebench_sweep()
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
         if [[ ${COMP_WORDS[i]} == compare || ${COMP_WORDS[i]} == validate || ${COMP_WORDS[i]} == frames ||
-              ${COMP_WORDS[i]} == history || ${COMP_WORDS[i]} == merge ]]; then
+              ${COMP_WORDS[i]} == history || ${COMP_WORDS[i]} == merge || ${COMP_WORDS[i]} == calibrate ]]; then
             subcommand=${COMP_WORDS[i]}
             break
         fi
@@ -114,7 +117,7 @@ _spritebench_sweep()
             --measure)
                 COMPREPLY=($(compgen -W "fps p50_ms p90_ms p99_ms p999_ms max_ms low_1pct_fps low_01pct_fps
                     stutters frames frames_seen cut_logs user_s system_s max_rss_kib voluntary_switches involuntary_switches native_cycles native_instructions native_cache_references native_cache_misses native_branch_misses native_task_clock_ms native_page_faults native_context_switches
-                    instructions data_reads data_writes l1_misses ll_misses estimated_cycles" -- "$current"))
+                    instructions data_reads data_writes l1_misses ll_misses estimated_cycles branches mispredicts" -- "$current"))
                 return ;;
             --baseline | --noise | --drift | --changed-functions) return ;;
             --json | --markdown | --html)
@@ -210,6 +213,8 @@ _spritebench_sweep()
 
     if [[ $subcommand == validate ]]; then
         [[ $current == -* ]] && COMPREPLY=($(compgen -W "$validate_options" -- "$current"))
+    elif [[ $subcommand == calibrate ]]; then
+        [[ $current == -* ]] && COMPREPLY=($(compgen -W "$calibrate_options" -- "$current"))
     elif [[ $current == -* ]]; then
         COMPREPLY=($(compgen -W "$sweep_options" -- "$current"))
     else

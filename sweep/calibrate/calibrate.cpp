@@ -97,20 +97,23 @@ int run_calibration(const CalibrateOptions &options, const SweepRunner &sweep, s
     if (error)
         throw Error("cannot make " + dir.string() + ": " + error.message());
     SweepOptions counted = counted_sweep_options(options);
-    if (int status = sweep(counted); status != 0)
-        return status;
     SweepOptions timed = timed_sweep_options(options);
-    if (int status = sweep(timed); status != 0)
-        return status;
+    if (!options.refit) {
+        if (int status = sweep(counted); status != 0)
+            return status;
+        if (int status = sweep(timed); status != 0)
+            return status;
+    }
     Calibration calibration = calibrate(read_summary((fs::path(timed.output_dir) / "summary.json").string()),
                                         read_summary((fs::path(counted.output_dir) / "summary.json").string()));
     std::string tables = calibration_tables(calibration);
     write_file_atomically((dir / "calibration.json").string(), calibration_json(calibration));
-    write_file_atomically((dir / "calibration.md").string(), "# Calibration: " + model_summary(calibration) +
-                                                                 "\n\n" + tables);
+    write_file_atomically((dir / "calibration.md").string(),
+                          "# Calibration: " + model_summary(calibration) + "\n\n" + tables);
     out << "\nCalibration of the counted cost against this machine's time:\n\n" << tables;
-    out << "\nOutput: " << (dir / "calibration.json").string() << " (name it with --cost-model in a counted sweep), "
-        << (dir / "calibration.md").string() << ", " << timed.output_dir << ", " << counted.output_dir << "\n";
+    out << "\nOutput: " << (dir / "calibration.json").string()
+        << " (name it with --cost-model in a counted sweep), " << (dir / "calibration.md").string() << ", "
+        << timed.output_dir << ", " << counted.output_dir << "\n";
     return 0;
 }
 

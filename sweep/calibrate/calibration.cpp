@@ -221,7 +221,8 @@ std::string calibration_json(const Calibration &calibration)
           {"unit", "seconds a frame"},
           {"terms", calibration.model.terms},
           {"weights", calibration.model.weights}}},
-        {"error", {{"fixed", error_json(calibration.fixed_error)}, {"model", error_json(calibration.model_error)}}},
+        {"error",
+         {{"fixed", error_json(calibration.fixed_error)}, {"model", error_json(calibration.model_error)}}},
         {"cells", cells},
         {"pairs", pairs},
     };

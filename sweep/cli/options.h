@@ -130,6 +130,9 @@ struct MergeOptions {
 struct CalibrateOptions {
     SweepOptions sweep;
     std::uint64_t counted_frames = 10;
+    // Fit again from the two sweeps an earlier calibration left in
+    // sweep.output_dir, running nothing.
+    bool refit = false;
     CalibrateOptions()
     {
         sweep.runs = 6;

@@ -55,7 +55,8 @@ bool least_squares_on(const Matrix &rows, const std::vector<double> &b, const st
     return true;
 }
 
-std::vector<double> residual_gradient(const Matrix &rows, const std::vector<double> &b, const std::vector<double> &x)
+std::vector<double> residual_gradient(const Matrix &rows, const std::vector<double> &b,
+                                      const std::vector<double> &x)
 {
     std::vector<double> gradient(x.size(), 0.0);
     for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -27,9 +27,8 @@ struct EventCounts {
 EventCounts event_counts(const std::vector<std::string> &events, const std::vector<std::uint64_t> &values)
 {
     auto value = [&](const char *name) { return static_cast<double>(event_value(events, values, name)); };
-    return {value("Ir"),   value("Dr"),   value("Dw"),   value("I1mr"), value("D1mr"),
-            value("D1mw"), value("ILmr"), value("DLmr"), value("DLmw"), value("Bc"),   value("Bcm"),
-            value("Bi"),   value("Bim")};
+    return {value("Ir"),   value("Dr"),   value("Dw"), value("I1mr"), value("D1mr"), value("D1mw"), value("ILmr"),
+            value("DLmr"), value("DLmw"), value("Bc"), value("Bcm"),  value("Bi"),   value("Bim")};
 }
 
 double estimated_cycles(const EventCounts &counts)

@@ -28,7 +28,7 @@ int stage_of(const std::string &relative)
                                                       {"plan", 4},      {"machine", 5},  {"run", 6},
                                                       {"counted", 7},   {"results", 8},  {"summary", 9},
                                                       {"render", 10},   {"outputs", 11}, {"compare", 12},
-                                                      {"validate", 12}, {"history", 13}};
+                                                      {"validate", 12}, {"history", 13}, {"calibrate", 13}};
     size_t slash = relative.find('/');
     if (slash == std::string::npos) {
         bool helper = relative.rfind("error.", 0) == 0 || relative.rfind("files.", 0) == 0 ||

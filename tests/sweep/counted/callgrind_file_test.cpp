@@ -97,7 +97,7 @@ TEST(CallgrindFile, MeasuresPerFrame)
 // and the mispredicted ones of both.
 TEST(CallgrindFile, BranchesPerFrame)
 {
-    std::vector<std::string> events = {"Ir", "Dr",  "Dw",  "I1mr", "D1mr", "D1mw", "ILmr",
+    std::vector<std::string> events = {"Ir",   "Dr",   "Dw", "I1mr", "D1mr", "D1mw", "ILmr",
                                        "DLmr", "DLmw", "Bc", "Bcm",  "Bi",   "Bim"};
     std::vector<std::uint64_t> values = {1000, 400, 200, 10, 20, 30, 1, 2, 3, 80, 12, 8, 4};
     sweep::CountedMeasures measures = sweep::counted_measures(events, values, 4);

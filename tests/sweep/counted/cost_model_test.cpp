@@ -77,7 +77,7 @@ sweep::CountedCell counts(double instructions, double mispredicts)
 TEST(CostModelFit, RecoversKnownWeights)
 {
     std::vector<sweep::CountedCell> cells = {counts(1e4, 10), counts(1e6, 100), counts(2e7, 5e4),
-                                                 counts(3e5, 3e3)};
+                                             counts(3e5, 3e3)};
     std::vector<double> seconds;
     for (const sweep::CountedCell &cell : cells)
         seconds.push_back(0.5e-9 * cell.median.instructions + 20e-9 * cell.median.mispredicts);

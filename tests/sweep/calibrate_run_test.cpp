@@ -1,0 +1,71 @@
+// spritebench-sweep calibrate end to end on a tiny plan: it counts and
+// times the cells, prints the tables, keeps calibration.json with what it
+// fitted, and --refit fits the same again from the sweeps it left.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "sweep/calibrate/calibration.h"
+#include "sweep/files.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/sweep_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(CalibrateRun, TinyPlanCountedTimedFittedAndRefitted)
+{
+    if (!sweep::on_path("valgrind") || sanitized_build)
+        GTEST_SKIP() << "valgrind is not installed, or the benchmark is built with the sanitizers, which valgrind "
+                        "cannot run";
+    TempDir dir;
+    const std::vector<std::string> plan = {"calibrate", "--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE,
+                                           "-r",        "system",      "-d", "8,16,32", "-n", "10", "-s", "64x48",
+                                           "--runs",    "2",           "-t", "0.2", "--frames", "3", "-j", "2"};
+    Sweep run = run_sweep(dir, plan, {{"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(run.process.exit_status, 0) << run.process.err;
+    std::string out = dir.file("out");
+    EXPECT_TRUE(fs::exists(out + "/counted/summary.json"));
+    EXPECT_TRUE(fs::exists(out + "/timed/summary.json"));
+    const std::string &printed = run.process.out;
+    EXPECT_NE(printed.find("Calibration of the counted cost against this machine's time"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("| depth | system dummy 64x48 32bpp none 10 | system dummy 64x48 8bpp none 10 |"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("per_library, fitted without the cells it predicts"), std::string::npos) << printed;
+
+    sweep::Calibration calibration = sweep::read_calibration(out + "/calibration.json");
+    EXPECT_EQ(calibration.model.name, "per_library");
+    nlohmann::json file = nlohmann::json::parse(read_file(out + "/calibration.json"));
+    ASSERT_EQ(file["cells"].size(), 3U);
+    ASSERT_EQ(file["pairs"].size(), 3U); // 8-16, 8-32 and 16-32 bpp
+    for (const nlohmann::json &cell : file["cells"]) {
+        EXPECT_EQ(cell["native_runs"].size(), 2U);
+        EXPECT_GT(cell["native_seconds"].get<double>(), 0.0);
+        EXPECT_GT(cell["estimated_cycles"].get<double>(), 0.0);
+        EXPECT_FALSE(cell["libraries"].empty());
+    }
+    for (const nlohmann::json &pair : file["pairs"]) {
+        EXPECT_EQ(pair["axis"], "depth");
+        EXPECT_LE(pair["native_low"].get<double>(), pair["native_ratio"].get<double>());
+        EXPECT_GE(pair["native_high"].get<double>(), pair["native_ratio"].get<double>());
+    }
+    EXPECT_EQ(file["plan"]["timed_runs"], 2);
+    EXPECT_EQ(file["plan"]["counted_frames"], 3);
+    EXPECT_FALSE(file["machine"]["hostname"].get<std::string>().empty());
+
+    std::string first = read_file(out + "/calibration.json");
+    std::vector<std::string> refit = plan;
+    refit.push_back("--refit");
+    Sweep again = run_sweep(dir, refit, {{"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(again.process.exit_status, 0) << again.process.err;
+    EXPECT_EQ(read_file(out + "/calibration.json"), first);
+    EXPECT_NE(printed.find("Median estimated cycles a frame"), std::string::npos) << printed;
+    EXPECT_EQ(again.process.out.find("Median estimated cycles a frame"), std::string::npos) << "a sweep ran";
+}
+
+} // namespace
