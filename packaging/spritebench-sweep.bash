@@ -28,7 +28,7 @@ _spritebench_sweep()
         --drivers -r --runtimes -t --time --runs --warmups --timeout --startup-timeout --seed --sequential
         -o --output --force --benchmark --program --input --image --cpus --probe --frame-times --placement-seed --trace
         --stutter-ms --until --max-time --frames --counted --warmup-frames --cache-i1 --cache-d1 --cache-ll
-        --count-threads --profile-functions -j --jobs --shard --env"
+        --count-threads --profile-functions --cost-model -j --jobs --shard --env"
     local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower
         --fail-if-inconclusive --measure --changed-functions"
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
@@ -193,6 +193,10 @@ _spritebench_sweep()
         --image)
             # PATH, or NAME=PATH.
             COMPREPLY=($(compgen -f -X '!*.[bB][mM][pP]' -- "$current") $(compgen -d -- "$current"))
+            compopt -o filenames 2>/dev/null
+            return ;;
+        --cost-model)
+            COMPREPLY=($(compgen -f -X '!*.json' -- "$current") $(compgen -d -- "$current"))
             compopt -o filenames 2>/dev/null
             return ;;
         --probe)

@@ -194,6 +194,11 @@ void add_counted_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
                    "Counted: the threads a run's counts are, main (the main thread's alone, each other thread "
                    "counted apart) or all (together) (default: main)")
         ->type_name("main|all");
+    app.add_option("--cost-model", sweep.counted.cost_model,
+                   "Counted: a calibration (calibrate's calibration.json) whose fitted model gives every cell's "
+                   "native time a frame beside its count, named with its measured error")
+        ->type_name("FILE")
+        ->check(not_empty);
     app.add_option("--profile-functions", texts.profile_functions,
                    "Counted: the top functions kept per cell (default: 10)")
         ->type_name("N");
@@ -549,7 +554,7 @@ void check_counted(const CLI::App &app, const Texts &texts, SweepOptions &sweep)
     if (!texts.shard.empty())
         sweep.shard = shard_from(texts.shard);
     if (!counted.enabled) {
-        for (const char *option : {"--warmup-frames", "--cache-i1", "--cache-d1", "--cache-ll",
+        for (const char *option : {"--warmup-frames", "--cache-i1", "--cache-d1", "--cache-ll", "--cost-model",
                                    "--profile-functions", "--count-threads"})
             if (app.count(option) > 0)
                 throw Error(std::string(option) + " is for counted runs; give --counted");

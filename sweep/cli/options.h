@@ -63,6 +63,7 @@ struct CountedOptions {
     CacheGeometry cache;
     std::string valgrind = "valgrind";
     int profile_functions = 10; // top functions per cell
+    std::string cost_model;     // a calibration.json whose model prices the frames, "" for none
 };
 
 // The K-th of N slices of the plan (1-based); 1 of 1 is the whole plan.

@@ -384,6 +384,32 @@ SweepContext read_context(const Reader &reader, const nlohmann::json &document)
             if (facts.threads != "main" && facts.threads != "all")
                 throw Malformed{at(counted_at, "threads") + ": \"" + facts.threads + "\" is neither main nor all"};
         }
+        // Only a sweep given a calibration (--cost-model) has one.
+        if (const nlohmann::json *model = reader.find(counted_in, counted_at, "cost_model", never_required)) {
+            const std::string model_at = at(counted_at, "cost_model");
+            const nlohmann::json &model_in = Reader::object(*model, model_at);
+            CostModelFacts cost;
+            cost.name = Reader::text(reader.get(model_in, model_at, "name"), at(model_at, "name"));
+            cost.file = Reader::text(reader.get(model_in, model_at, "file"), at(model_at, "file"));
+            cost.fitted = Reader::text(reader.get(model_in, model_at, "fitted"), at(model_at, "fitted"));
+            cost.machine = Reader::text(reader.get(model_in, model_at, "machine"), at(model_at, "machine"));
+            reader.texts_at(model_in, model_at, "terms", &cost.terms);
+            reader.numbers_at(model_in, model_at, "weights", &cost.weights, 1, 0.0);
+            if (cost.terms.size() != cost.weights.size())
+                throw Malformed{at(model_at, "weights") + " has " + std::to_string(cost.weights.size()) +
+                                " values for " + std::to_string(cost.terms.size()) + " terms"};
+            for (const char *error : {"error", "fixed_error"}) {
+                const std::string error_at = at(model_at, error);
+                const nlohmann::json &error_in = Reader::object(reader.get(model_in, model_at, error), error_at);
+                double rms = Reader::number(reader.get(error_in, error_at, "rms_percent"),
+                                            at(error_at, "rms_percent"), 0.0);
+                double worst = Reader::number(reader.get(error_in, error_at, "worst_percent"),
+                                              at(error_at, "worst_percent"), 0.0);
+                (std::string(error) == "error" ? cost.rms_percent : cost.fixed_rms_percent) = rms;
+                (std::string(error) == "error" ? cost.worst_percent : cost.fixed_worst_percent) = worst;
+            }
+            facts.cost_model = cost;
+        }
         context.counted = facts;
     }
     // Optional in every version: a sweep stopped before its runs has none.

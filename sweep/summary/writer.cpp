@@ -123,6 +123,21 @@ nlohmann::json context_json(const SweepContext &context)
             {"threads", counted.threads},
             {"estimated_cycles", "L1 hits + 5 x LL hits + 35 x RAM accesses"},
         };
+        if (counted.cost_model) {
+            const CostModelFacts &model = *counted.cost_model;
+            out["counted"]["cost_model"] = {
+                {"name", model.name},
+                {"file", model.file},
+                {"fitted", model.fitted},
+                {"machine", model.machine},
+                {"terms", model.terms},
+                {"weights", model.weights},
+                {"unit", "seconds a frame"},
+                {"error", {{"rms_percent", model.rms_percent}, {"worst_percent", model.worst_percent}}},
+                {"fixed_error",
+                 {{"rms_percent", model.fixed_rms_percent}, {"worst_percent", model.fixed_worst_percent}}},
+            };
+        }
     }
     if (context.cpus) {
         const CpuFacts &cpus = *context.cpus;

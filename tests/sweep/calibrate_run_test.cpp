@@ -22,9 +22,13 @@ TEST(CalibrateRun, TinyPlanCountedTimedFittedAndRefitted)
         GTEST_SKIP() << "valgrind is not installed, or the benchmark is built with the sanitizers, which valgrind "
                         "cannot run";
     TempDir dir;
-    const std::vector<std::string> plan = {"calibrate", "--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE,
-                                           "-r",        "system",      "-d", "8,16,32", "-n", "10", "-s", "64x48",
-                                           "--runs",    "2",           "-t", "0.2", "--frames", "3", "-j", "2"};
+    const std::vector<std::string> plan = {"calibrate", "--benchmark", BENCHMARK_EXECUTABLE,
+                                           "--image",   SPRITE_IMAGE,  "-r",
+                                           "system",    "-d",          "8,16,32",
+                                           "-n",        "10",          "-s",
+                                           "64x48",     "--runs",      "2",
+                                           "-t",        "0.2",         "--frames",
+                                           "3",         "-j",          "2"};
     Sweep run = run_sweep(dir, plan, {{"SDL_VIDEODRIVER", "dummy"}});
     ASSERT_EQ(run.process.exit_status, 0) << run.process.err;
     std::string out = dir.file("out");
@@ -66,6 +70,53 @@ TEST(CalibrateRun, TinyPlanCountedTimedFittedAndRefitted)
     EXPECT_EQ(read_file(out + "/calibration.json"), first);
     EXPECT_NE(printed.find("Median estimated cycles a frame"), std::string::npos) << printed;
     EXPECT_EQ(again.process.out.find("Median estimated cycles a frame"), std::string::npos) << "a sweep ran";
+
+    // A counted sweep given the calibration prices its cells by the model
+    // and names it with its measured error; one given a file that is not a
+    // calibration stops before any run.
+    TempDir later;
+    const std::vector<std::string> counted = {"--counted",
+                                              "--benchmark",
+                                              BENCHMARK_EXECUTABLE,
+                                              "--image",
+                                              SPRITE_IMAGE,
+                                              "-r",
+                                              "system",
+                                              "-d",
+                                              "16",
+                                              "-n",
+                                              "10",
+                                              "-s",
+                                              "64x48",
+                                              "--frames",
+                                              "2",
+                                              "--warmup-frames",
+                                              "1",
+                                              "--cost-model",
+                                              out + "/calibration.json"};
+    Sweep priced = run_sweep(later, counted, {{"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(priced.process.exit_status, 0) << priced.process.err;
+    EXPECT_NE(priced.process.out.find("Native time a frame by the cost model per_library (fitted"),
+              std::string::npos)
+        << priced.process.out;
+    EXPECT_NE(priced.process.out.find("- cell 1 (system dummy 64x48 16bpp none 10): "), std::string::npos)
+        << priced.process.out;
+    const nlohmann::json &model = priced.summary["context"]["counted"]["cost_model"];
+    EXPECT_EQ(model["name"], "per_library");
+    EXPECT_EQ(model["error"]["rms_percent"].get<double>(), calibration.model_error.rms_percent);
+    EXPECT_NE(read_file(later.file("out") + "/summary.md").find("Native time a frame by the cost model"),
+              std::string::npos);
+    EXPECT_NE(read_file(later.file("out") + "/report.html").find("native µs a frame by the cost model per_library"),
+              std::string::npos);
+
+    TempDir refused;
+    std::vector<std::string> bad = counted;
+    bad.back() = out + "/timed/summary.json";
+    Sweep stopped = run_sweep(refused, bad, {{"SDL_VIDEODRIVER", "dummy"}});
+    EXPECT_EQ(stopped.process.exit_status, 2) << stopped.process.err;
+    EXPECT_NE(stopped.process.err.find("is not a calibration of spritebench-sweep"), std::string::npos)
+        << stopped.process.err;
+    EXPECT_FALSE(fs::exists(refused.file("out") + "/summary.json"));
 }
 
 } // namespace

@@ -21,7 +21,8 @@ namespace {
 // runs; the callgrind runs' pieces sit between the runs and their results;
 // the rendering kit (page, text, SVG, plot layout) serves the sweep's
 // outputs, compare and history alike. compare and validate share a stage:
-// each reads what the stages before it give.
+// each reads what the stages before it give; history and calibrate share
+// the one after it.
 int stage_of(const std::string &relative)
 {
     static const std::map<std::string, int> stages = {{"model", 1},     {"process", 2},  {"cli", 3},

@@ -24,8 +24,10 @@ struct TruthCell {
 
 // 32 bpp at 100 sprites is cheaper than 8 bpp on the machine (1700 ns
 // against 2000) and dearer by the count (6200 against 5000).
-const TruthCell truth[] = {
-    {8, 100, 1000, 4000}, {8, 1000, 5000, 8000}, {32, 100, 200, 6000}, {32, 1000, 9000, 16000}};
+const TruthCell truth[] = {{8, 100, 1000, 4000},
+                           {8, 1000, 5000, 8000},
+                           {32, 100, 200, 6000},
+                           {32, 1000, 9000, 16000}};
 // The machine's speed in each round: every cell of a round is that much
 // slower, as when a shared core slows down for some seconds.
 const double round_factor[] = {1.0, 1.3, 0.9, 1.1, 1.5, 1.0};
@@ -195,7 +197,8 @@ TEST(CalibrationFile, RefusesWhatIsNotOne)
         {replaced("\"name\": \"per_library\"", "\"name\": 7"), "model.name is not a string"},
         {replaced("\"terms\": [", "\"terms\": [\"library:extra.so\","), "two lists of one length"},
         {replaced("\"weights\": [", "\"weights_\": ["), "model.weights is missing"},
-        {replaced("\"inverted_pairs\": 1", "\"inverted_pairs\": \"one\""), "error.fixed.inverted_pairs is not a number"},
+        {replaced("\"inverted_pairs\": 1", "\"inverted_pairs\": \"one\""),
+         "error.fixed.inverted_pairs is not a number"},
     };
     TempDir dir;
     for (const Case &c : cases) {
