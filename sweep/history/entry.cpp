@@ -11,6 +11,7 @@
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/context.h"
 #include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
 #include "sweep/plan/matrix.h"
@@ -59,8 +60,6 @@ void median_interval(const std::vector<double> &runs, double *low, double *high)
 
 namespace {
 
-const std::vector<double> none;
-
 // Every measure of the table that the cell has: its cell value, and the
 // interval of the median of the runs' values where the cell keeps them
 // (pooled frame-time figures have no runs of their own: their interval is
@@ -82,10 +81,7 @@ void add_measures(const CellOutcome &cell, CellValues *values)
         entry.larger_is_better = measure.larger_is_better;
         entry.counted = counted;
         entry.value = *value;
-        auto runs = cell.measures.find(measure.name);
-        const std::vector<double> &of_runs = runs != cell.measures.end()          ? runs->second
-                                             : std::string(measure.name) == "fps" ? cell.rates
-                                                                                  : none;
+        const std::vector<double> &of_runs = runs_of(cell, measure);
         if (counted && !of_runs.empty()) {
             auto range = std::minmax_element(of_runs.begin(), of_runs.end());
             entry.low = *range.first;
@@ -96,7 +92,7 @@ void add_measures(const CellOutcome &cell, CellValues *values)
             entry.runs = static_cast<int>(of_runs.size());
         } else {
             entry.low = entry.high = *value;
-            entry.runs = static_cast<int>(cell.rates.size());
+            entry.runs = static_cast<int>(frame_rates(cell).size());
         }
         values->measures.push_back(entry);
     }
@@ -173,9 +169,7 @@ SweepEntry entry_from_text(const std::string &path, const std::string &text, con
     SummaryFile summary = summary_from_text(path, entry.summary_text);
     entry.summary_sha256 = sha256_hex(entry.summary_text);
     entry.started = summary.context.started;
-    const std::string &host = summary.context.machine.hostname;
-    const std::string &cpu = summary.context.machine.cpu_model;
-    entry.machine = host.empty() || cpu.empty() ? host + cpu : host + " (" + cpu + ")";
+    entry.machine = machine_name(summary.context.machine);
     entry.mode = "wall-clock";
     entry.setup = measuring_setup(summary.context);
     entry.benchmarks = summary.benchmarks;
