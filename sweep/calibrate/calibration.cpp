@@ -12,6 +12,7 @@
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
 #include "sweep/plan/matrix.h"
 
@@ -101,15 +102,16 @@ Calibration calibrate(const SweepSummary &timed, const SweepSummary &counted)
             counted_cells[cell_key(outcome.cell)] = &outcome;
     for (const CellOutcome &outcome : timed.cells) {
         auto found = counted_cells.find(cell_key(outcome.cell));
-        if (found == counted_cells.end() || outcome.rates.empty())
+        const std::vector<double> &rates = frame_rates(outcome);
+        if (found == counted_cells.end() || rates.empty())
             continue;
         CalibrationCell cell;
         cell.key = found->first;
         cell.cell = outcome.cell;
-        for (std::size_t i = 0; i < outcome.rates.size(); ++i) {
-            if (!(outcome.rates[i] > 0.0))
+        for (std::size_t i = 0; i < rates.size(); ++i) {
+            if (!(rates[i] > 0.0))
                 continue;
-            cell.native_seconds.push_back(1.0 / outcome.rates[i]);
+            cell.native_seconds.push_back(1.0 / rates[i]);
             cell.rounds.push_back(i < outcome.rounds.size() ? outcome.rounds[i] : static_cast<int>(i));
         }
         if (cell.native_seconds.empty())

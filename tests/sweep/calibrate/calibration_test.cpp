@@ -57,7 +57,7 @@ void make_summaries(sweep::SweepSummary *timed, sweep::SweepSummary *counted)
         sweep::CellOutcome time;
         time.cell = cell_of(cell);
         for (int round = 0; round < 6; ++round) {
-            time.rates.push_back(1.0 / (truth_seconds(cell) * round_factor[round]));
+            time.measures["fps"].push_back(1.0 / (truth_seconds(cell) * round_factor[round]));
             time.rounds.push_back(round);
         }
         timed->cells.push_back(time);
@@ -127,13 +127,13 @@ TEST(Calibration, PairsRunsByRound)
     make_summaries(&timed, &counted);
     sweep::CellOutcome &first = timed.cells[0];
     const int order[] = {3, 1, 0, 2, 5, 4};
-    first.rates.clear();
+    first.measures["fps"].clear();
     first.rounds.clear();
     for (int round : order) {
-        first.rates.push_back(1.0 / (truth_seconds(truth[0]) * round_factor[round]));
+        first.measures["fps"].push_back(1.0 / (truth_seconds(truth[0]) * round_factor[round]));
         first.rounds.push_back(round);
     }
-    first.rates.push_back(1.0 / (truth_seconds(truth[0]) * 0.5));
+    first.measures["fps"].push_back(1.0 / (truth_seconds(truth[0]) * 0.5));
     first.rounds.push_back(6);
     sweep::Calibration calibration = sweep::calibrate(timed, counted);
     int with_first = 0;
