@@ -90,9 +90,9 @@ inline constexpr SummaryKey in_context{"counted", never_required}, tool{"tool"},
 }
 // Its cost model, when the sweep was given a calibration (--cost-model).
 namespace cost_model {
-inline constexpr SummaryKey in_counting{"cost_model", never_required}, name{"name"}, file{"file"}, fitted{"fitted"},
-    machine{"machine"}, terms{"terms"}, weights{"weights"}, unit{"unit"}, error{"error"}, fixed_error{"fixed_error"},
-    rms_percent{"rms_percent"}, worst_percent{"worst_percent"};
+inline constexpr SummaryKey in_counting{"cost_model", never_required}, name{"name"}, file{"file"},
+    fitted{"fitted"}, machine{"machine"}, terms{"terms"}, weights{"weights"}, unit{"unit"}, error{"error"},
+    fixed_error{"fixed_error"}, rms_percent{"rms_percent"}, worst_percent{"worst_percent"};
 }
 namespace cpus {
 inline constexpr SummaryKey in_context{"cpus", never_required}, requested{"requested"}, pinned{"pinned"},
