@@ -21,6 +21,7 @@
 #include "sweep/model/axes.h"
 #include "sweep/model/counted_cell.h"
 #include "sweep/model/measures.h"
+#include "sweep/plan/matrix.h"
 #include "sweep/summary/schema.h"
 #include "sweep/text.h"
 

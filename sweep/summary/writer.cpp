@@ -14,6 +14,7 @@
 #include "sweep/model/axes.h"
 #include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
+#include "sweep/plan/matrix.h"
 #include "sweep/summary/schema.h"
 #include "sweep/text.h"
 
