@@ -67,6 +67,12 @@ struct CountedOptions {
     std::string cost_model;     // a calibration.json whose model prices the frames, "" for none
 };
 
+// One more run of each cell after the sweep's, timed and sampled by perf.
+struct NativeProfileOptions {
+    bool enabled = false;
+    std::string perf = "perf";
+};
+
 // The K-th of N slices of the plan (1-based); 1 of 1 is the whole plan.
 struct Shard {
     int index = 1;
@@ -108,6 +114,7 @@ struct SweepOptions {
     std::string input;
     std::string probe_input;
     CountedOptions counted;
+    NativeProfileOptions native_profile;
     int jobs = 1; // counted runs at a time
     Shard shard;
     // --env: variables set in every run, name and value, on top of the

@@ -10,6 +10,7 @@
 #include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
 #include "sweep/model/values.h"
+#include "sweep/outputs/native_profile_text.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/run/report.h"
 #include "sweep/text.h"
@@ -275,6 +276,11 @@ std::string probe_sections(const SweepSummary &summary)
     std::string modelled = cost_model_lines(summary);
     if (!modelled.empty())
         sections += "\n" + modelled;
+    std::string profiles = native_profile_markdown(summary);
+    if (!profiles.empty())
+        sections += "\nWhere each sampled run's native time went (summary.json's native_profile), as shares in "
+                    "percent, beside the counted frame's where the cell was counted:\n\n" +
+                    profiles;
     return sections;
 }
 
