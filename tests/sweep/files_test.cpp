@@ -84,7 +84,8 @@ TEST(FoundOnPath, TheFirstExecutableOfTheNameInPathsDirectories)
     };
     for (const Case &c : cases) {
         SearchedFrom from(c.path, a);
-        EXPECT_EQ(sweep::found_on_path(c.name), c.found) << (c.path ? "PATH=" + *c.path : "no PATH") << ", " << c.name;
+        EXPECT_EQ(sweep::found_on_path(c.name), c.found)
+            << (c.path ? "PATH=" + *c.path : "no PATH") << ", " << c.name;
         EXPECT_EQ(sweep::on_path(c.name), !c.found.empty()) << (c.path ? *c.path : "no PATH") << ", " << c.name;
     }
 }
