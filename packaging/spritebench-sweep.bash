@@ -36,7 +36,7 @@ _spritebench_sweep()
     local frames_options="-h --help -o --output"
     local merge_options="-h --help -o --output --force"
     local subcommands="compare validate frames history merge"
-    local history_actions="add show export report check"
+    local history_actions="add show export report check accept"
 
     local cword=$COMP_CWORD
     local current=${COMP_WORDS[cword]}
@@ -93,8 +93,9 @@ _spritebench_sweep()
             add) options="-h --help --store --commit --label --reference --check --fail-if-slower --drift --pass-first-entries" ;;
             show) options="-h --help --store --cell --measure" ;;
             export) options="-h --help --store --cell --measure --json --csv" ;;
-            report) options="-h --help --store --cell --measure -o --output" ;;
+            report) options="-h --help --store --cell --measure -o --output --fail-if-slower" ;;
             check) options="-h --help --store --cell --measure --fail-if-slower --drift --pass-first-entries" ;;
+            accept) options="-h --help --store --cell --measure" ;;
         esac
         if [[ $current == -* ]]; then
             COMPREPLY=($(compgen -W "$options" -- "$current"))

@@ -60,11 +60,21 @@ struct GateCell {
     bool cleared = false;
     std::size_t step_entry = 0;
     // Wall-clock: the segment judged against began with a slowdown beyond
-    // the threshold (at entry level_step_entry, by level_step): that slowdown
-    // is the level now, and the output says so at every entry it is.
+    // the threshold (at entry level_step_entry, by level_step) that a user
+    // accepted as the level (history accept); the output names it at every
+    // entry it is.
     bool level_after_slowdown = false;
     std::size_t level_step_entry = 0;
     double level_step = 0.0;
+    // Wall-clock: the latest segment began with a slowdown beyond the
+    // threshold (at level_step_entry, by level_step) that nobody accepted.
+    // It is not the level: the newest entry is judged against the segment
+    // before it, and is slower while it lies nearer the step's level.
+    bool unaccepted = false;
+    // The segment judged against begins at an entry whose step a user
+    // accepted (accepted_entry), inside the segment the change points give.
+    bool accepted_level = false;
+    std::size_t accepted_entry = 0;
 };
 
 struct GateResult {
@@ -78,13 +88,15 @@ struct GateResult {
 
 /*
  * Judges every series whose last point is the newest entry (the last of
- * entry_count ordered entries). Counted: the newest value against the
- * segment's level, with both sides' run spreads. Wall-clock: the newest
- * sweep's median against the segment's level (the median of its sweeps'
- * medians), with the 95 % interval of the newest sweep's median widened by
- * the larger of drift_percent and what the segment's own sweeps show (the
- * 95th percentile of how far they lie from its level). Slower when the
- * whole interval is worse by more than the threshold.
+ * entry_count ordered entries) against the segment before it. Counted: the
+ * newest value against the segment's level, with both sides' run spreads.
+ * Ratios to a reference: the newest ratio's interval, widened by the larger
+ * of paired_drift_percent and the 95th percentile of how far the segment's
+ * entries lie from its level. Raw wall-clock: in spreads of the segment,
+ * failed at once beyond a slow sweep, suspect below the segment's sweeps
+ * and decided by the next entry. An accepted entry inside the segment
+ * starts the level anew there; a wall-clock slowdown beyond the threshold
+ * that no acceptance covers is never the level judged against.
  */
 GateResult check_newest(const std::vector<Series> &series, std::size_t entry_count,
                         const DetectionSettings &detection, const GateSettings &settings);
