@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
+#include "sweep/counted/counted.h"
 #include "sweep/error.h"
 #include "sweep/outputs/outputs.h"
-#include "sweep/run/counted.h"
 
 namespace sweep {
 

@@ -11,14 +11,14 @@
 
 #include <fmt/format.h>
 
-#include "sweep/cli/axes.h"
-#include "sweep/summary/reader.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
+#include "sweep/model/axes.h"
 #include "sweep/outputs/markdown_output.h"
 #include "sweep/outputs/output_dir.h"
 #include "sweep/outputs/outputs.h"
 #include "sweep/plan/matrix.h"
+#include "sweep/summary/reader.h"
 #include "sweep/text.h"
 
 namespace sweep {

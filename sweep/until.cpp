@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "sweep/cli/axes.h"
+#include "sweep/model/axes.h"
 
 namespace sweep {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "sweep/compare/compare.h"
+#include "sweep/compare/matching.h"
 
 namespace sweep {
 

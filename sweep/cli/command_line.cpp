@@ -12,10 +12,10 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "sweep/cli/axes.h"
 #include "sweep/cli/input_script.h"
-#include "sweep/cli/values.h"
 #include "sweep/error.h"
+#include "sweep/model/axes.h"
+#include "sweep/model/values.h"
 
 namespace sweep {
 

@@ -9,22 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "sweep/cli/axes.h"
+#include "sweep/model/axes.h"
+#include "sweep/model/values.h"
 
 namespace sweep {
-
-// Benchmark flags, as bits so that a set has one canonical order.
-enum BenchmarkFlag : unsigned {
-    flag_hw = 1u << 0,
-    flag_flip = 1u << 1,
-    flag_fast = 1u << 2,
-    flag_fullscreen = 1u << 3,
-};
-
-struct ScreenSize {
-    int width;
-    int height;
-};
 
 // The values of every axis, by AxisId: as given for the benchmarks and
 // images ([NAME=]PATH) and the runtimes, whose set-up names them; checked

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "sweep/outputs/markdown_output.h"
+#include "sweep/render/markdown_text.h"
 #include "sweep/text.h"
 
 namespace sweep {

@@ -11,7 +11,7 @@
 #include <random>
 #include <utility>
 
-#include "sweep/results/statistics.h"
+#include "sweep/model/statistics.h"
 
 namespace sweep {
 

@@ -9,9 +9,9 @@
 
 #include "sweep/compare/comparison_output.h"
 #include "sweep/compare/verdict.h"
-#include "sweep/outputs/html_page.h"
-#include "sweep/outputs/html_text.h"
-#include "sweep/outputs/svg_plot.h"
+#include "sweep/render/html_page.h"
+#include "sweep/render/html_text.h"
+#include "sweep/render/svg_plot.h"
 
 namespace sweep {
 

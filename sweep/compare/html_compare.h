@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "sweep/compare/compare.h"
+#include "sweep/compare/comparison.h"
 
 namespace sweep {
 

@@ -17,7 +17,7 @@ extern const double default_unpaired_noise_percent;
 extern const double default_separate_noise_percent;
 extern const double default_drift_percent;
 // The drift of a whole sweep against another, which widens the overall line
-// between separate sweeps once (sweep/compare/compare.h), in percent.
+// between separate sweeps once (sweep/compare/overall.h), in percent.
 extern const double default_sweep_drift_percent;
 
 // A confidence interval of the ratio candidate / baseline (below 1 is slower).

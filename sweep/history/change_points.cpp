@@ -6,8 +6,8 @@
 #include <random>
 
 #include "sweep/compare/comparison_statistics.h"
-#include "sweep/results/counted_cell.h"
-#include "sweep/results/statistics.h"
+#include "sweep/counted/counted_cell.h"
+#include "sweep/model/statistics.h"
 
 namespace sweep {
 

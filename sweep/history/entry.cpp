@@ -7,15 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sweep/compare/matching.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
-#include "sweep/cli/axes.h"
-#include "sweep/compare/compare.h"
-#include "sweep/summary/reader.h"
+#include "sweep/model/axes.h"
+#include "sweep/model/statistics.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/results/measures.h"
-#include "sweep/results/statistics.h"
 #include "sweep/run/digest.h"
+#include "sweep/summary/reader.h"
 
 namespace sweep {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sweep/model/context.h"
 #include "sweep/run/benchmarks.h"
-#include "sweep/run/context.h"
 
 namespace sweep {
 

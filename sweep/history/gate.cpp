@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sweep/results/statistics.h"
+#include "sweep/model/statistics.h"
 
 namespace sweep {
 

@@ -6,7 +6,7 @@
 
 #include "sweep/error.h"
 #include "sweep/files.h"
-#include "sweep/run/process.h"
+#include "sweep/process/process.h"
 
 namespace sweep {
 

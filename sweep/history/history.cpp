@@ -14,7 +14,7 @@
 #include "sweep/history/git.h"
 #include "sweep/history/history_page.h"
 #include "sweep/history/store.h"
-#include "sweep/run/context.h"
+#include "sweep/model/context.h"
 #include "sweep/text.h"
 
 namespace sweep {

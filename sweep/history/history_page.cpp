@@ -7,10 +7,10 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "sweep/outputs/html_page.h"
-#include "sweep/outputs/html_text.h"
-#include "sweep/outputs/plot_layout.h"
-#include "sweep/outputs/svg_plot.h"
+#include "sweep/render/html_page.h"
+#include "sweep/render/html_text.h"
+#include "sweep/render/plot_layout.h"
+#include "sweep/render/svg_plot.h"
 
 namespace sweep {
 

@@ -6,26 +6,13 @@
 
 #include <fmt/format.h>
 
-#include "sweep/cli/axes.h"
-#include "sweep/results/measures.h"
 #include "sweep/files.h"
+#include "sweep/model/axes.h"
+#include "sweep/render/csv_field.h"
+#include "sweep/results/measures.h"
 #include "sweep/text.h"
 
 namespace sweep {
-
-std::string csv_field(const std::string &raw)
-{
-    std::string text = escape_unprintable(raw);
-    if (text.find_first_of(",\"") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "sweep/render/csv_field.h"
 #include "sweep/results/results.h"
 
 namespace sweep {
@@ -21,10 +22,6 @@ void write_runs_csv(const std::string &path, const SweepResults &results);
  * file has gone it is written whole again.
  */
 void append_runs_csv_row(const std::string &path, const SweepResults &results, size_t run);
-
-// A CSV field, quoted when it holds a comma, quote or line break; bytes
-// that are not UTF-8 and control characters are escaped as \xHH first.
-std::string csv_field(const std::string &text);
 
 } // namespace sweep
 

@@ -9,11 +9,11 @@
 
 #include <fmt/format.h>
 
-#include "sweep/outputs/html_page.h"
-#include "sweep/outputs/html_text.h"
-#include "sweep/cli/axes.h"
-#include "sweep/outputs/plot_layout.h"
-#include "sweep/results/counted_cell.h"
+#include "sweep/counted/counted_cell.h"
+#include "sweep/model/axes.h"
+#include "sweep/render/html_page.h"
+#include "sweep/render/html_text.h"
+#include "sweep/render/plot_layout.h"
 
 namespace sweep {
 

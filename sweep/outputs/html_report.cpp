@@ -6,12 +6,12 @@
 
 #include <fmt/format.h>
 
-#include "sweep/outputs/html_page.h"
+#include "sweep/counted/counted_cell.h"
 #include "sweep/outputs/html_profile.h"
-#include "sweep/outputs/html_text.h"
-#include "sweep/outputs/plot_layout.h"
-#include "sweep/outputs/svg_plot.h"
-#include "sweep/results/counted_cell.h"
+#include "sweep/render/html_page.h"
+#include "sweep/render/html_text.h"
+#include "sweep/render/plot_layout.h"
+#include "sweep/render/svg_plot.h"
 #include "sweep/results/measures.h"
 
 namespace sweep {

@@ -5,39 +5,15 @@
 
 #include <fmt/format.h>
 
-#include "sweep/cli/values.h"
-#include "sweep/results/counted_cell.h"
+#include "sweep/counted/counted_cell.h"
+#include "sweep/model/statistics.h"
+#include "sweep/model/values.h"
 #include "sweep/results/measures.h"
-#include "sweep/results/statistics.h"
 #include "sweep/text.h"
 
 namespace sweep {
 
 namespace {
-
-// For Markdown text: a backquote would open a code span, '<' an HTML tag
-// and '&' an entity, so those two are written as entities. In a table cell
-// '|' would end the cell, also inside a code span, so there it is escaped.
-std::string escaped(const std::string &raw, bool in_table = true)
-{
-    std::string out;
-    for (char c : escape_unprintable(raw)) {
-        if (c == '`')
-            c = '\'';
-        if (c == '<') {
-            out += "&lt;";
-            continue;
-        }
-        if (c == '&') {
-            out += "&amp;";
-            continue;
-        }
-        if (c == '|' && in_table)
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
 
 // Text in a code span, outside tables: shown as it is, entities and all, so
 // only a backquote, which would end the span, is replaced.
@@ -55,7 +31,7 @@ std::string status_text(const CellOutcome &outcome)
 {
     if (outcome.status != CellStatus::failed)
         return status_name(outcome.status);
-    return "failed: " + escaped(outcome.failure->reason);
+    return "failed: " + markdown_escaped(outcome.failure->reason);
 }
 
 // The axes a table shows: those that vary, and those always shown.
@@ -101,7 +77,7 @@ std::string table_row(const CellOutcome &outcome, const std::vector<const Axis *
 {
     std::string row = "|";
     for (const Axis *axis : shown)
-        row += " " + escaped(axis->text(outcome.cell)) + " |";
+        row += " " + markdown_escaped(axis->text(outcome.cell)) + " |";
     row += counted ? figures(summarize_runs(counted_lead_runs(outcome.counted)), 0) : figures(outcome.summary, 1);
     std::string surface = outcome.has_surface ? describe_surface(outcome.surface) : "–";
     if (outcome.surface_varied)
@@ -110,11 +86,6 @@ std::string table_row(const CellOutcome &outcome, const std::vector<const Axis *
 }
 
 } // namespace
-
-std::string markdown_escaped(const std::string &raw)
-{
-    return escaped(raw);
-}
 
 std::string markdown_table(const SweepSummary &summary)
 {
@@ -140,7 +111,7 @@ std::string cut_log_notes(const SweepSummary &summary)
         if (outcome.has_frame_times && outcome.frame_times.cut_logs > 0)
             notes += fmt::format("- {}: the probe's log of {} run(s) was cut, full before the run ended; the "
                                  "figures cover {} frame times of the {} frames counted.\n",
-                                 escaped(cell_key(outcome.cell), false), outcome.frame_times.cut_logs,
+                                 markdown_escaped(cell_key(outcome.cell), false), outcome.frame_times.cut_logs,
                                  outcome.frame_times.frames, outcome.frame_times.frames_seen);
     }
     return notes.empty() ? "" : "\n" + notes;
@@ -162,7 +133,7 @@ std::string measure_table(const SweepSummary &summary, MeasureGroup group)
     table += "\n" + rule + "\n";
     bool any = false;
     for (const CellOutcome &outcome : summary.cells) {
-        std::string row = "| " + escaped(cell_key(outcome.cell)) + " |";
+        std::string row = "| " + markdown_escaped(cell_key(outcome.cell)) + " |";
         bool has = false;
         for (const Measure *measure : columns) {
             std::optional<double> value = cell_value(*measure, outcome);
@@ -181,16 +152,17 @@ std::string context_list(const SweepContext &context)
 {
     auto or_unknown = [](const std::string &text) { return text.empty() ? std::string("?") : text; };
     std::string list = fmt::format("- Machine: {}, {} cores, {}\n",
-                                   escaped(or_unknown(context.machine.cpu_model), false),
+                                   markdown_escaped(or_unknown(context.machine.cpu_model), false),
                                    cores_text(context.machine),
-                                   escaped(or_unknown(context.machine.kernel), false));
+                                   markdown_escaped(or_unknown(context.machine.kernel), false));
     for (const RuntimeFacts &runtime : context.runtimes)
-        list += fmt::format("- Runtime {}: SDL {} ({})\n", escaped(or_unknown(runtime.name), false),
-                            escaped(or_unknown(runtime.version), false),
-                            escaped(or_unknown(runtime.library), false));
+        list += fmt::format("- Runtime {}: SDL {} ({})\n", markdown_escaped(or_unknown(runtime.name), false),
+                            markdown_escaped(or_unknown(runtime.version), false),
+                            markdown_escaped(or_unknown(runtime.library), false));
     for (const DriverFacts &driver : context.video_drivers)
         list += fmt::format("- Video driver {}{}\n", driver.name,
-                            driver.display.empty() ? "" : " on display " + escaped(driver.display, false));
+                            driver.display.empty() ? ""
+                                                   : " on display " + markdown_escaped(driver.display, false));
     list += fmt::format("- {} measured runs of {} per cell after {} warm-up(s); order {}\n", context.runs,
                         run_length_text(context, fmt::format("{}", context.run_seconds)), context.warmups,
                         context.sequential ? "sequential" : fmt::format("interleaved, seed {}", context.seed));
@@ -199,7 +171,8 @@ std::string context_list(const SweepContext &context)
         command += (command.empty() ? "" : " ") + word;
     list += "- Command: " + code_span(command) + "\n";
     if (!context.environment.empty())
-        list += "- Every run's environment had (--env): " + escaped(environment_text(context), false) + "\n";
+        list += "- Every run's environment had (--env): " + markdown_escaped(environment_text(context), false) +
+                "\n";
     if (context.interrupted)
         list += "- The sweep was interrupted: the figures are what was measured until then.\n";
     return list;
@@ -217,9 +190,10 @@ std::string sdl_call_lines(const SweepSummary &summary)
             continue;
         std::string calls;
         for (const SdlCallCost &call : outcome.counted.sdl_calls)
-            calls += fmt::format("{}{} {:.1f} %", calls.empty() ? "" : ", ", escaped(call.function, false),
-                                 100.0 * call.inclusive / frame);
-        lines += fmt::format("- cell {} ({}): {}\n", i + 1, escaped(cell_key(outcome.cell), false), calls);
+            calls += fmt::format("{}{} {:.1f} %", calls.empty() ? "" : ", ",
+                                 markdown_escaped(call.function, false), 100.0 * call.inclusive / frame);
+        lines += fmt::format("- cell {} ({}): {}\n", i + 1, markdown_escaped(cell_key(outcome.cell), false),
+                             calls);
     }
     return lines;
 }
@@ -279,8 +253,8 @@ std::string failure_list(const SweepSummary &summary)
         const std::optional<RunFailure> &failure = outcome.failure;
         if (!failure)
             continue;
-        failures += fmt::format("- {}: {}", escaped(cell_key(outcome.cell), false),
-                                escaped(failure->reason, false));
+        failures += fmt::format("- {}: {}", markdown_escaped(cell_key(outcome.cell), false),
+                                markdown_escaped(failure->reason, false));
         if (!failure->stderr_line.empty())
             failures += ": " + code_span(failure->stderr_line);
         failures += "\n";

@@ -5,13 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "sweep/render/markdown_text.h"
 #include "sweep/results/results.h"
 
 namespace sweep {
-
-// Text for a table cell: '|' escaped, backquotes and unprintable bytes
-// made harmless.
-std::string markdown_escaped(const std::string &raw);
 
 // The table alone. Columns for the axes that are not always shown (the
 // benchmark, image, driver, screen size and flags) appear only when the

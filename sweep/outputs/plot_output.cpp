@@ -11,9 +11,9 @@
 
 #include "sweep/error.h"
 #include "sweep/files.h"
-#include "sweep/outputs/html_text.h"
-#include "sweep/outputs/plot_layout.h"
-#include "sweep/run/process.h"
+#include "sweep/process/process.h"
+#include "sweep/render/html_text.h"
+#include "sweep/render/plot_layout.h"
 
 namespace sweep {
 

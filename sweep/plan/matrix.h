@@ -1,14 +1,14 @@
 // The sweep's cells: one benchmark configuration each, on one runtime and
 // one video driver, and the benchmark arguments that ask for it. What the
-// axes are is the table in sweep/cli/axes.h.
+// axes are is the table in sweep/model/axes.h.
 #ifndef SPRITEBENCH_SWEEP_MATRIX_H
 #define SPRITEBENCH_SWEEP_MATRIX_H
 
 #include <string>
 #include <vector>
 
-#include "sweep/cli/axes.h"
 #include "sweep/cli/options.h"
+#include "sweep/model/axes.h"
 
 namespace sweep {
 

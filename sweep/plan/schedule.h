@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sweep/cli/axes.h"
+#include "sweep/model/axes.h"
 
 namespace sweep {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "sweep/results/statistics.h"
+#include "sweep/model/statistics.h"
 
 namespace sweep {
 

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "sweep/results/statistics.h"
+#include "sweep/model/statistics.h"
 
 namespace sweep {
 
@@ -139,7 +139,7 @@ std::vector<Measure> make_table()
              return usage_of(run, static_cast<double>(run.result.usage.involuntary_switches));
          },
          not_pooled, not_into},
-        // The machine's own counters of a timed run (sweep/run/native_counters.h),
+        // The machine's own counters of a timed run (sweep/machine/native_counters.h),
         // over the whole run, start-up and exit included: the PMU's per frame
         // where the machine has one, the kernel's task clock per frame, its
         // page faults and context switches per run.
@@ -160,7 +160,7 @@ std::vector<Measure> make_table()
         {"native_context_switches", "", false, G::usage, S::median_of_runs, "Context switches", 0, 0,
          [](const RunRecord &run) { return native_of(run, "context_switches", false); }, not_pooled, not_into, 5},
         // Per frame, over the counted frames of a run under callgrind
-        // (sweep/results/counted_cell.h); the summary's counted object.
+        // (sweep/counted/counted_cell.h); the summary's counted object.
         {"instructions", "", false, G::counted, S::median_of_runs, "Instructions", 3, 0,
          [](const RunRecord &run) { return counted_of(run, &CountedMeasures::instructions); }, not_pooled,
          not_into},

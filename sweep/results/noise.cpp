@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "sweep/results/statistics.h"
+#include "sweep/model/statistics.h"
 
 namespace sweep {
 

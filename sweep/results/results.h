@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "sweep/cli/options.h"
+#include "sweep/counted/counted_cell.h"
+#include "sweep/model/context.h"
+#include "sweep/model/statistics.h"
 #include "sweep/plan/matrix.h"
+#include "sweep/results/frame_times.h"
 #include "sweep/run/benchmarks.h"
-#include "sweep/run/context.h"
 #include "sweep/run/report.h"
 #include "sweep/run/runner.h"
-#include "sweep/results/counted_cell.h"
-#include "sweep/results/frame_times.h"
-#include "sweep/results/statistics.h"
 
 namespace sweep {
 

@@ -16,7 +16,7 @@
 #include <fmt/format.h>
 
 #include "sweep/error.h"
-#include "sweep/run/cpus.h"
+#include "sweep/machine/cpus.h"
 
 namespace sweep {
 

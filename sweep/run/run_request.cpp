@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "probe/probe_names.h"
-#include "sweep/run/interrupts.h"
+#include "sweep/process/interrupts.h"
 
 namespace sweep {
 

@@ -19,9 +19,9 @@
 #include "probe/probe_names.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
-#include "sweep/run/context.h"
+#include "sweep/model/context.h"
+#include "sweep/process/process.h"
 #include "sweep/run/frame_log.h"
-#include "sweep/run/process.h"
 #include "sweep/text.h"
 
 namespace sweep {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "sweep/run/native_counters.h"
-#include "sweep/run/process.h"
+#include "sweep/machine/native_counters.h"
+#include "sweep/process/process.h"
 #include "sweep/run/report.h"
 
 namespace sweep {
@@ -24,7 +24,7 @@ struct RunRequest {
     std::vector<std::pair<std::string, std::string>> environment;
     // When set, the run starts from an empty environment, takes
     // `environment` and then the sweep's variables keep_environment names
-    // (sweep/run/process.h); last_variable comes after them all.
+    // (sweep/process/process.h); last_variable comes after them all.
     bool clear_environment = false;
     std::vector<std::string> keep_environment;
     std::pair<std::string, std::string> last_variable;

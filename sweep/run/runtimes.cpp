@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "sweep/error.h"
-#include "sweep/run/process.h"
+#include "sweep/process/process.h"
 #include "sweep/run/report.h"
 
 namespace sweep {

@@ -9,7 +9,7 @@
 #include "sweep/cli/output_name.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
-#include "sweep/run/machine_watch.h"
+#include "sweep/machine/machine_watch.h"
 
 namespace sweep {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "sweep/cli/options.h"
+#include "sweep/process/xvfb.h"
 #include "sweep/run/setup.h"
-#include "sweep/run/xvfb.h"
 
 namespace sweep {
 

@@ -16,10 +16,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "sweep/cli/axes.h"
+#include "sweep/counted/counted_cell.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
-#include "sweep/results/counted_cell.h"
+#include "sweep/model/axes.h"
 #include "sweep/results/measures.h"
 #include "sweep/summary/schema.h"
 #include "sweep/text.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "sweep/cli/options.h"
-#include "sweep/run/context.h"
+#include "sweep/model/context.h"
 
 namespace sweep {
 

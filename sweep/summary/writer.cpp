@@ -10,10 +10,10 @@
 
 #include <fmt/format.h>
 
-#include "sweep/cli/axes.h"
 #include "sweep/files.h"
+#include "sweep/model/axes.h"
+#include "sweep/model/statistics.h"
 #include "sweep/results/measures.h"
-#include "sweep/results/statistics.h"
 #include "sweep/summary/schema.h"
 #include "sweep/text.h"
 

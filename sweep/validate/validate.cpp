@@ -15,7 +15,7 @@
 #include "sweep/files.h"
 #include "sweep/outputs/output_dir.h"
 #include "sweep/plan/matrix.h"
-#include "sweep/run/interrupts.h"
+#include "sweep/process/interrupts.h"
 #include "sweep/run/run_request.h"
 #include "sweep/run/runner.h"
 #include "sweep/run/setup.h"

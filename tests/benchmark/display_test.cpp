@@ -16,8 +16,8 @@
 
 #include "sweep/error.h"
 #include "sweep/files.h"
-#include "sweep/run/process.h"
-#include "sweep/run/xvfb.h"
+#include "sweep/process/process.h"
+#include "sweep/process/xvfb.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/window_close.h"

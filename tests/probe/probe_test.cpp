@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sweep/counted/callgrind_file.h"
 #include "sweep/files.h"
-#include "sweep/run/callgrind_file.h"
 #include "sweep/run/frame_log.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_program.h"

@@ -22,7 +22,7 @@
 
 #include "startup/redirect.h"
 #include "sweep/files.h"
-#include "sweep/run/process.h"
+#include "sweep/process/process.h"
 
 namespace {
 

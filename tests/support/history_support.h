@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sweep/run/context.h"
+#include "sweep/model/context.h"
 #include "tests/support/process_support.h"
 
 // A cell of 640x480 at 8 bpp on the dummy driver, with these runs' rates.

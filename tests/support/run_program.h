@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "sweep/run/process.h"
+#include "sweep/process/process.h"
 
 struct ProgramLaunch {
     std::string program;                                          // path to execute

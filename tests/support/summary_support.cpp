@@ -1,9 +1,9 @@
 // Models of sweeps written and read back by the summary's own code.
 #include "tests/support/summary_support.h"
 
+#include "sweep/model/statistics.h"
 #include "sweep/summary/reader.h"
 #include "sweep/summary/writer.h"
-#include "sweep/results/statistics.h"
 
 sweep::Cell test_cell(int depth, int sprites, const std::string &runtime)
 {

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "sweep/counted/callgrind_file.h"
+#include "sweep/counted/counted.h"
 #include "sweep/files.h"
-#include "sweep/run/callgrind_file.h"
-#include "sweep/run/counted.h"
 #include "tests/support/sweep_support.h"
 
 // Valgrind cannot run a program built with the address sanitizer.

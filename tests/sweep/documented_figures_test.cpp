@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "benchmark/options.h"
-#include "sweep/cli/axes.h"
 #include "sweep/cli/command_line.h"
 #include "sweep/compare/counted_compare.h"
 #include "sweep/compare/verdict.h"
+#include "sweep/counted/counted_cell.h"
 #include "sweep/history/gate.h"
-#include "sweep/results/counted_cell.h"
+#include "sweep/model/axes.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sweep/counted/callgrind_file.h"
 #include "sweep/files.h"
-#include "sweep/run/callgrind_file.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/history_support.h"
 #include "tests/support/sweep_support.h"

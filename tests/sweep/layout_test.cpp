@@ -15,18 +15,25 @@ namespace fs = std::filesystem;
 namespace {
 
 // The stages in the order data passes through them; the helpers come
-// before all of them and the driver (sweep.*, main.cpp) after. compare and
-// validate share a stage: each reads what the stages before it give.
+// before all of them and the driver (sweep.*, main.cpp) after. The model
+// (the cell, the axes, the context, the statistics) is the floor every
+// stage stands on; the process layer and the machine's facts serve the
+// runs; the counted runs' pieces sit between the runs and their results;
+// the rendering kit (page, text, SVG, plot layout) serves the sweep's
+// outputs, compare and history alike. compare and validate share a stage:
+// each reads what the stages before it give.
 int stage_of(const std::string &relative)
 {
-    static const std::map<std::string, int> stages = {{"cli", 1},     {"plan", 2},     {"run", 3},
-                                                      {"results", 4}, {"summary", 5},  {"outputs", 6},
-                                                      {"compare", 7}, {"validate", 7}, {"history", 8}};
+    static const std::map<std::string, int> stages = {{"model", 1},     {"process", 2},  {"cli", 3},
+                                                      {"plan", 4},      {"machine", 5},  {"run", 6},
+                                                      {"counted", 7},   {"results", 8},  {"summary", 9},
+                                                      {"render", 10},   {"outputs", 11}, {"compare", 12},
+                                                      {"validate", 12}, {"history", 13}};
     size_t slash = relative.find('/');
     if (slash == std::string::npos) {
         bool helper = relative.rfind("error.", 0) == 0 || relative.rfind("files.", 0) == 0 ||
                       relative.rfind("text.", 0) == 0;
-        return helper ? 0 : 9;
+        return helper ? 0 : 14;
     }
     auto found = stages.find(relative.substr(0, slash));
     return found == stages.end() ? -1 : found->second;

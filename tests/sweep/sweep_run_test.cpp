@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "sweep/machine/cpus.h"
 #include "sweep/summary/reader.h"
-#include "sweep/run/cpus.h"
 #include "tests/support/sweep_support.h"
 
 using namespace sweep;

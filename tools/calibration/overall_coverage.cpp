@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "sweep/compare/compare.h"
+#include "sweep/compare/matching.h"
 
 namespace {
 

@@ -10,6 +10,9 @@
 
 #include "sweep/compare/comparison_output.h"
 #include "sweep/compare/comparison_statistics.h"
+#include "sweep/compare/gate.h"
+#include "sweep/compare/matching.h"
+#include "sweep/compare/overall.h"
 #include "sweep/error.h"
 #include "sweep/until.h"
 #include "tests/support/fixtures.h"

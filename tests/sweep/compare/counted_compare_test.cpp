@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "sweep/compare/compare.h"
+#include "sweep/compare/gate.h"
+#include "sweep/compare/matching.h"
 #include "sweep/compare/comparison_output.h"
 #include "sweep/compare/counted_compare.h"
+#include "sweep/counted/counted_cell.h"
 #include "sweep/error.h"
-#include "sweep/results/counted_cell.h"
 #include "sweep/files.h"
 #include "tests/support/history_support.h"
 

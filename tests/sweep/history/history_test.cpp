@@ -15,7 +15,7 @@
 #include "sweep/history/entry.h"
 #include "sweep/history/series.h"
 #include "sweep/history/store.h"
-#include "sweep/run/process.h"
+#include "sweep/process/process.h"
 #include "tests/support/history_support.h"
 
 namespace fs = std::filesystem;

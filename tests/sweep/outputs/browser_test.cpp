@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "sweep/compare/compare.h"
+#include "sweep/compare/matching.h"
 #include "sweep/compare/html_compare.h"
 #include "sweep/files.h"
 #include "sweep/outputs/html_report.h"

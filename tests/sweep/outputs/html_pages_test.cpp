@@ -9,10 +9,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "sweep/counted/counted_cell.h"
 #include "sweep/history/history_page.h"
-#include "sweep/outputs/plot_layout.h"
-#include "sweep/outputs/svg_plot.h"
-#include "sweep/results/counted_cell.h"
+#include "sweep/render/plot_layout.h"
+#include "sweep/render/svg_plot.h"
 #include "tests/support/summary_support.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "sweep/outputs/csv_output.h"
 #include "sweep/outputs/markdown_output.h"
+#include "sweep/render/csv_field.h"
 #include "tests/support/sweep_support.h"
 
 using namespace sweep;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sweep/cli/values.h"
+#include "sweep/model/values.h"
 #include "sweep/plan/schedule.h"
 
 using namespace sweep;

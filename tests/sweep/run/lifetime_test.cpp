@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "sweep/files.h"
-#include "sweep/run/process.h"
+#include "sweep/process/process.h"
+#include "sweep/process/xvfb.h"
 #include "sweep/run/runner.h"
-#include "sweep/run/xvfb.h"
 #include "tests/support/process_support.h"
 
 namespace fs = std::filesystem;

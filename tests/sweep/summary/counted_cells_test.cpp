@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "sweep/counted/counted_cell.h"
 #include "sweep/error.h"
 #include "sweep/outputs/markdown_output.h"
-#include "sweep/results/counted_cell.h"
 #include "sweep/summary/reader.h"
 #include "sweep/summary/schema.h"
 #include "sweep/summary/writer.h"

@@ -1,0 +1,30 @@
+// The names of the cells' states, and whether a comparison compared anything.
+#include "sweep/compare/comparison.h"
+
+namespace sweep {
+
+const char *state_name(CellState state)
+{
+    switch (state) {
+    case CellState::compared:
+        return "compared";
+    case CellState::failed:
+        return "failed";
+    case CellState::incomplete:
+        return "incomplete";
+    case CellState::missing:
+        break;
+    }
+    return "missing";
+}
+
+bool anything_compared(const Comparison &comparison)
+{
+    for (const ComparedCell &cell : comparison.cells) {
+        if (cell.has_ratio && cell.state != CellState::failed)
+            return true;
+    }
+    return false;
+}
+
+} // namespace sweep

@@ -1,0 +1,122 @@
+// The axes of a sweep's matrix as one table. A row says how an axis's
+// values are given and checked, how a value is written in a key, a column,
+// a sentence and a summary, whether its values run back to back in a round,
+// and how a cell's value reaches the benchmark. The command line, the plan,
+// every output, the summary reader and compare --by read the table; adding
+// an axis is a row here and a field in Cell.
+#ifndef SPRITEBENCH_SWEEP_AXES_H
+#define SPRITEBENCH_SWEEP_AXES_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace sweep {
+
+// One configuration of the benchmark: a value of every axis.
+struct Cell {
+    std::string runtime;
+    std::string driver;
+    int width;
+    int height;
+    int depth;
+    unsigned flags;
+    int sprites;
+    // The benchmark's and the sprite image's names when the sweep has
+    // several, empty when it has one: the keys of a sweep of one benchmark
+    // and one image stay its configuration.
+    std::string benchmark = {};
+    std::string image = {};
+};
+
+// The rows of the table, in the order keys and tables write them.
+enum class AxisId { benchmark, image, runtime, driver, size, depth, flags, sprites };
+constexpr std::size_t axis_count = 8;
+
+// How a cell's value reaches a run. The sweep's set-up resolves the values
+// given as files or directories; the others become arguments.
+enum class Reaches {
+    executable,   // the benchmark run
+    sprite_image, // the file copied to "icon.bmp" in the run's directory
+    library_path, // LD_LIBRARY_PATH names the runtime's directory
+    video_driver, // SDL_VIDEODRIVER, and DISPLAY where it has one
+    arguments,    // the benchmark's command line
+};
+
+// A key of a cell in summary.json; whole numbers are written as numbers.
+struct SummaryField {
+    const char *key;
+    bool whole_number;
+};
+
+struct Axis {
+    AxisId id;
+    const char *name;   // for compare --by, and the word in messages
+    const char *header; // a table's column
+    bool numeric;       // its column is right-aligned
+    // Values run back to back in a round, so compare --by pairs them.
+    bool paired;
+    // One value leaves it out of keys and tables (the cell holds "").
+    bool named_when_several;
+    // A Markdown table shows it even when it does not vary.
+    bool always_shown;
+
+    // The command line: a comma-separated list, or repeated [NAME=]PATH.
+    const char *option;
+    const char *type_name;
+    const char *help;
+    bool list;
+    std::vector<std::string> defaults; // empty: set-up chooses
+    const char *context_key;           // the values as given, in the summary's context; or nullptr
+
+    // The value as keys, columns and --by write it: "640x480", "hw+flip".
+    std::string (*text)(const Cell &cell);
+    // Sets the cell's value from its text; throws Error with one line
+    // naming a value that is not one.
+    void (*set)(Cell *cell, const std::string &text);
+    // In a sentence: "{} bpp", "flags {}".
+    const char *label;
+    // In a key: "{}bpp".
+    const char *key_format;
+    // Its keys in a summary's cell: the text's parts split at joiner ("x").
+    std::vector<SummaryField> fields;
+    char joiner;
+
+    Reaches reaches;
+    // The benchmark's arguments for the value (Reaches::arguments only),
+    // placed among the other axes' by argument_rank, lowest first.
+    int argument_rank;
+    void (*arguments)(const Cell &cell, std::vector<std::string> *out);
+};
+
+const std::vector<Axis> &axes();
+// The values of the driver axis.
+const std::vector<std::string> &video_driver_names();
+const Axis &axis(AxisId id);
+// nullptr when no axis has the name.
+const Axis *find_axis(const std::string &name);
+// "benchmark, image, runtime, ..." for messages and help.
+std::string axis_names();
+
+// A value's text split into its summary fields, and joined back.
+std::vector<std::string> field_texts(const Axis &row, const std::string &text);
+std::string joined_fields(const Axis &row, const std::vector<std::string> &parts);
+
+// The value in a sentence: "16 bpp".
+std::string axis_label(const Axis &row, const Cell &cell);
+
+// The value as a key writes it: "16bpp".
+std::string axis_key_text(const Axis &row, const Cell &cell);
+
+// The bit of an axis in a set of axes left out of a key.
+constexpr unsigned axis_bit(AxisId id)
+{
+    return 1u << static_cast<unsigned>(id);
+}
+
+// Which axes take more than one value among the cells, by AxisId.
+std::vector<bool> varying_axes(const std::vector<Cell> &cells);
+
+} // namespace sweep
+
+#endif

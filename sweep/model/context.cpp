@@ -1,0 +1,106 @@
+// The sweep's context in words: run length, cores, environment, clock and
+// the measuring set-up.
+#include "sweep/model/context.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <sstream>
+
+namespace sweep {
+
+std::string utc_timestamp()
+{
+    auto now = std::chrono::system_clock::now();
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    long milliseconds = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    struct tm parts;
+    gmtime_r(&seconds, &parts);
+    char text[40];
+    size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+    std::snprintf(text + length, sizeof text - length, ".%03ldZ", milliseconds);
+    return text;
+}
+
+std::string run_length_text(const SweepContext &context, const std::string &seconds)
+{
+    if (context.counted)
+        return std::to_string(context.counted->warmup_frames) + " warm-up and " +
+               std::to_string(context.counted->frames) + " counted frames";
+    if (context.frames > 0)
+        return std::to_string(context.frames) + " frames";
+    return seconds + " s";
+}
+
+std::string cores_text(const MachineFacts &machine)
+{
+    std::string text = std::to_string(machine.cores);
+    if (machine.cores_online > machine.cores)
+        text += " of " + std::to_string(machine.cores_online);
+    return text;
+}
+
+std::string environment_text(const SweepContext &context)
+{
+    std::string text;
+    for (const auto &[name, value] : context.environment)
+        text += (text.empty() ? "" : " ") + name + "=" + value;
+    return text.empty() ? "none" : text;
+}
+
+std::string clock_text(const CountedFacts &counted)
+{
+    return counted.virtual_fps > 0
+               ? "a virtual clock of " + std::to_string(counted.virtual_fps) + " frames a second"
+               : "the real clock";
+}
+
+std::vector<SetupFact> measuring_setup(const SweepContext &context)
+{
+    if (context.counted) {
+        const CountedFacts &counted = *context.counted;
+        return {{"counting", "counted"},
+                {"counted frames", std::to_string(counted.frames)},
+                {"warm-up frames", std::to_string(counted.warmup_frames)},
+                {"I1 cache", counted.i1},
+                {"D1 cache", counted.d1},
+                {"LL cache", counted.ll},
+                {"clock", clock_text(counted)}};
+    }
+    const MachineFacts &machine = context.machine;
+    std::string host = machine.hostname.empty() || machine.cpu_model.empty()
+                           ? machine.hostname + machine.cpu_model
+                           : machine.hostname + " (" + machine.cpu_model + ")";
+    std::ostringstream seconds;
+    seconds << context.run_seconds;
+    return {{"counting", "wall clock"},
+            {"machine", host},
+            {"run length", run_length_text(context, seconds.str())}};
+}
+
+std::string setup_difference(const std::vector<SetupFact> &before, const std::vector<SetupFact> &after,
+                             const char *joining)
+{
+    std::string text;
+    auto value_in = [](const std::vector<SetupFact> &facts, const std::string &what) {
+        for (const SetupFact &fact : facts)
+            if (fact.what == what)
+                return fact.value;
+        return std::string("none");
+    };
+    std::vector<std::string> names;
+    for (const std::vector<SetupFact> *facts : {&before, &after})
+        for (const SetupFact &fact : *facts)
+            if (std::find(names.begin(), names.end(), fact.what) == names.end())
+                names.push_back(fact.what);
+    for (const std::string &what : names) {
+        std::string from = value_in(before, what), to = value_in(after, what);
+        if (from != to)
+            text += (text.empty() ? "" : "; ") + what + " " + from + joining + to;
+    }
+    return text;
+}
+
+} // namespace sweep
