@@ -5,10 +5,10 @@
 #include <cmath>
 #include <map>
 
-#include "sweep/counted/counted_cell.h"
 #include "sweep/error.h"
+#include "sweep/model/counted_cell.h"
+#include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
-#include "sweep/results/measures.h"
 
 namespace sweep {
 

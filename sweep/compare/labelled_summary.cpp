@@ -8,8 +8,8 @@
 #include <fmt/ranges.h>
 
 #include "sweep/error.h"
+#include "sweep/model/measures.h"
 #include "sweep/plan/matrix.h"
-#include "sweep/results/measures.h"
 
 namespace sweep {
 

@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include "sweep/history/store.h"
+#include "sweep/model/measures.h"
 #include "sweep/render/csv_field.h"
 #include "sweep/render/html_text.h"
-#include "sweep/results/measures.h"
 #include "sweep/text.h"
 
 namespace sweep {

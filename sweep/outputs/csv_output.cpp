@@ -8,8 +8,8 @@
 
 #include "sweep/files.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/measures.h"
 #include "sweep/render/csv_field.h"
-#include "sweep/results/measures.h"
 #include "sweep/text.h"
 
 namespace sweep {

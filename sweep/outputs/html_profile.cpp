@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "sweep/counted/counted_cell.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/counted_cell.h"
 #include "sweep/render/html_page.h"
 #include "sweep/render/html_text.h"
 #include "sweep/render/plot_layout.h"

@@ -6,13 +6,13 @@
 
 #include <fmt/format.h>
 
-#include "sweep/counted/counted_cell.h"
+#include "sweep/model/counted_cell.h"
+#include "sweep/model/measures.h"
 #include "sweep/outputs/html_profile.h"
 #include "sweep/render/html_page.h"
 #include "sweep/render/html_text.h"
 #include "sweep/render/plot_layout.h"
 #include "sweep/render/svg_plot.h"
-#include "sweep/results/measures.h"
 
 namespace sweep {
 

@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "sweep/counted/counted_cell.h"
+#include "sweep/model/counted_cell.h"
+#include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
 #include "sweep/model/values.h"
-#include "sweep/results/measures.h"
 #include "sweep/text.h"
 
 namespace sweep {

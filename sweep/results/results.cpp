@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sweep/results/measures.h"
+#include "sweep/model/measures.h"
 
 namespace sweep {
 
@@ -133,32 +133,6 @@ SweepSummary summarize(const SweepResults &results)
     summary.images = results.images;
     summary.cells = summarize_cells(results);
     return summary;
-}
-
-std::string trace_choice_text(const TraceChoice &choice)
-{
-    switch (choice.kind) {
-    case TraceKind::slowest:
-        return "slowest";
-    case TraceKind::median:
-        return "median";
-    case TraceKind::run:
-        break;
-    }
-    return "run " + std::to_string(choice.run);
-}
-
-const char *status_name(CellStatus status)
-{
-    switch (status) {
-    case CellStatus::ok:
-        return "ok";
-    case CellStatus::failed:
-        return "failed";
-    case CellStatus::incomplete:
-        return "incomplete";
-    }
-    return "failed";
 }
 
 } // namespace sweep

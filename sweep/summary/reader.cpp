@@ -16,11 +16,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "sweep/counted/counted_cell.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/model/axes.h"
-#include "sweep/results/measures.h"
+#include "sweep/model/counted_cell.h"
+#include "sweep/model/measures.h"
 #include "sweep/summary/schema.h"
 #include "sweep/text.h"
 

@@ -12,8 +12,8 @@
 
 #include "sweep/files.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
-#include "sweep/results/measures.h"
 #include "sweep/summary/schema.h"
 #include "sweep/text.h"
 

@@ -12,9 +12,9 @@
 #include "sweep/cli/command_line.h"
 #include "sweep/compare/counted_compare.h"
 #include "sweep/compare/verdict.h"
-#include "sweep/counted/counted_cell.h"
 #include "sweep/history/gate.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/counted_cell.h"
 #include "tests/support/fixtures.h"
 
 namespace {

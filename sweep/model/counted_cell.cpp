@@ -1,5 +1,5 @@
 // Summarizing a counted cell's runs.
-#include "sweep/counted/counted_cell.h"
+#include "sweep/model/counted_cell.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sweep/results/results.h"
+#include "sweep/model/results.h"
 
 namespace sweep {
 

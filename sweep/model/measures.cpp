@@ -1,5 +1,5 @@
 // The table of a sweep's measures.
-#include "sweep/results/measures.h"
+#include "sweep/model/measures.h"
 
 #include <fmt/format.h>
 
@@ -160,7 +160,7 @@ std::vector<Measure> make_table()
         {"native_context_switches", "", false, G::usage, S::median_of_runs, "Context switches", 0, 0,
          [](const RunRecord &run) { return native_of(run, "context_switches", false); }, not_pooled, not_into, 5},
         // Per frame, over the counted frames of a run under callgrind
-        // (sweep/counted/counted_cell.h); the summary's counted object.
+        // (sweep/model/counted_cell.h); the summary's counted object.
         {"instructions", "", false, G::counted, S::median_of_runs, "Instructions", 3, 0,
          [](const RunRecord &run) { return counted_of(run, &CountedMeasures::instructions); }, not_pooled,
          not_into},

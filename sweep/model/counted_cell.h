@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sweep/counted/counted.h"
+#include "sweep/model/counted_run.h"
 
 namespace sweep {
 
