@@ -61,7 +61,7 @@ LabelledSummary on_measure(LabelledSummary file, const std::string &name)
         throw Error(
             fmt::format("--measure {}: no such measure (the measures are {})", name, fmt::join(names, ", ")));
     }
-    if (name == "fps")
+    if (name == frame_rate_measure().name)
         return file;
     for (CellOutcome &cell : file.summary.cells) {
         if (cell.rates.empty())

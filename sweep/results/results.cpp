@@ -100,7 +100,7 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
             // Every measure's per-run values, frame times' too, so that
             // compare --measure can pair them by round.
             for (const Measure &measure : measures()) {
-                if (std::optional<double> value = measure.of_run(run))
+                if (std::optional<double> value = run_value(measure, run))
                     outcome.measures[measure.name].push_back(*value);
             }
         }
@@ -112,7 +112,7 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
         summarize_frame_times_of(&outcome, timed[i], results);
         if (!counted[i].empty()) {
             outcome.has_counted = true;
-            outcome.counted = summarize_counted(counted[i], results.profile_functions);
+            outcome.counted = summarize_counted(counted[i], counted_fields(), results.profile_functions);
         }
         if (outcome.failure)
             outcome.status = CellStatus::failed;

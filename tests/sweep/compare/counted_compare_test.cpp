@@ -9,6 +9,7 @@
 #include "sweep/compare/comparison_output.h"
 #include "sweep/compare/counted_compare.h"
 #include "sweep/error.h"
+#include "sweep/model/measures.h"
 #include "sweep/files.h"
 #include "sweep/model/counted_cell.h"
 #include "tests/support/history_support.h"

@@ -13,6 +13,7 @@
 #include "sweep/model/counted_cell.h"
 #include "sweep/render/plot_layout.h"
 #include "sweep/render/svg_plot.h"
+#include "sweep/model/measures.h"
 #include "tests/support/summary_support.h"
 
 namespace {

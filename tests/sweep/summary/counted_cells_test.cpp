@@ -10,6 +10,7 @@
 #include "sweep/error.h"
 #include "sweep/model/counted_cell.h"
 #include "sweep/outputs/markdown_output.h"
+#include "sweep/model/measures.h"
 #include "sweep/summary/reader.h"
 #include "sweep/summary/schema.h"
 #include "sweep/summary/writer.h"
