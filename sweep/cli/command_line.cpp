@@ -15,6 +15,7 @@
 #include "sweep/cli/input_script.h"
 #include "sweep/error.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/measures.h"
 #include "sweep/model/values.h"
 
 namespace sweep {
@@ -303,6 +304,23 @@ CLI::App *add_frames_command(CLI::App &app, FramesOptions &frames)
     return command;
 }
 
+// compare --measure's help, its lists from the table of measures.
+std::string measure_help()
+{
+    auto names_in = [](MeasureGroup group) {
+        std::vector<std::string> names;
+        for (const Measure *measure : measures_in(group))
+            names.push_back(measure->name);
+        return fmt::format("{}", fmt::join(names, ", "));
+    };
+    return fmt::format("Compare this measure run by run instead of the frame rate ({}): a frame-time figure (with "
+                       "--frame-times: {}) or a resource-usage one ({}); for those where less is better the ratio "
+                       "is baseline / candidate, so that below 1 is worse. Counted summaries compare on {} (their "
+                       "default) or another counted one ({})",
+                       frame_rate_measure().name, names_in(MeasureGroup::frame_times),
+                       names_in(MeasureGroup::usage), lead_measure(true).name, names_in(MeasureGroup::counted));
+}
+
 CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
 {
     CLI::App *command = app.add_subcommand(
@@ -341,13 +359,7 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
     command->add_option("--html", compare.html_path, "Write the comparison as a self-contained HTML page")
         ->type_name("FILE")
         ->check(not_empty);
-    command
-        ->add_option("--measure", compare.measure,
-                     "Compare this measure run by run instead of the frame rate: a frame-time figure such as "
-                     "p99_ms (with --frame-times) or a resource-usage one such as user_s; for those where less is "
-                     "better the ratio is baseline / candidate, so that below 1 is worse. Counted summaries "
-                     "compare on estimated_cycles (their default), instructions, data_reads, data_writes, "
-                     "l1_misses or ll_misses")
+    command->add_option("--measure", compare.measure, measure_help())
         ->type_name("NAME")
         ->check(not_empty)
         ->capture_default_str();
@@ -727,6 +739,9 @@ CommandLine read_command_line(int argc, char **argv)
     app.require_subcommand(0, 1);
     app.set_version_flag("--version", std::string("spritebench-sweep ") + SPRITEBENCH_VERSION,
                          "Print the version and exit");
+    // For the completion: the table's measures, one a line (not in --help).
+    bool list_measures = false;
+    app.add_flag("--list-measures", list_measures)->group("");
     Texts texts;
     add_sweep_options(app, line.sweep, texts);
     CLI::App *compare_command = add_compare_command(app, line.compare);
@@ -758,7 +773,10 @@ CommandLine read_command_line(int argc, char **argv)
         throw Error(one_line(error.what()) + " (see --help)");
     }
 
-    if (compare_command->parsed()) {
+    if (list_measures) {
+        for (const Measure &measure : measures())
+            line.help += std::string(measure.name) + "\n";
+    } else if (compare_command->parsed()) {
         line.command = Command::compare;
         check_compare(*compare_command, line.compare);
     } else if (frames_command->parsed()) {

@@ -34,15 +34,15 @@ Comparison start_comparison(const CompareOptions &options, bool paired, bool cou
     comparison.by = options.by;
     comparison.counted = counted;
     comparison.measure = compared_measure(options.measure, counted);
-    const Measure *measure = find_measure(comparison.measure);
-    comparison.inverted = measure && !measure->larger_is_better;
     comparison.function_count = options.functions;
     comparison.noise_default = !options.noise_given;
     comparison.noise_percent = options.noise_given ? options.noise_percent
                                : counted           ? counted_noise_band(comparison.measure)
                                : paired            ? default_paired_noise_percent
                                                    : default_separate_noise_percent;
-    comparison.judged = !(counted && comparison.noise_percent <= 0.0);
+    // --noise judges a measure that the table leaves unjudged; 0 judges none.
+    comparison.judged = options.noise_given ? !(counted && comparison.noise_percent <= 0.0)
+                                            : compared_row(comparison).judged;
     comparison.drift_given = options.drift_given;
     comparison.drift_percent = paired || counted
                                    ? 0.0
