@@ -59,7 +59,8 @@ double median_of(const Series &series, std::size_t begin, std::size_t end)
  * begun anew at the latest accepted entry inside it. Wall-clock segments
  * entered by a slowdown beyond the threshold that no acceptance covers are
  * not the level: the segment before them is, and the walk goes back to the
- * first such step. An acceptance covers a step at most a few entries after
+ * first such step. A slowdown after a level of fewer than
+ * held_level_entries entries is the level all the same. An acceptance covers a step at most a few entries after
  * it (the change point may lie an entry or two from the commit a user
  * named), never one of an earlier segment.
  */
@@ -68,7 +69,8 @@ struct Basis {
     Segment segment;
     bool accepted_level = false;
     std::size_t accepted_point = 0;
-    bool after_slowdown = false; // entered by an accepted slowdown
+    bool after_slowdown = false;    // entered by a slowdown that is the level
+    bool slowdown_accepted = false; // by an acceptance, not a short level before it
     bool unaccepted = false;
     std::size_t step_point = 0; // the slowdown's first point
     double step = 0.0;          // the latest level against the one judged against
@@ -103,8 +105,14 @@ void basis_of(const Series &series, std::size_t count, const DetectionSettings &
         const ChangePoint &entered = changes[k - 1];
         if (entered.after >= entered.before * std::exp(-threshold_of(settings)))
             break;
-        if (any_accepted && accepted > segments[k - 1].begin && accepted + detection.min_segment > entered.point) {
+        bool covered = any_accepted && accepted > segments[k - 1].begin &&
+                       accepted + detection.min_segment > entered.point;
+        // A level of a few entries holds no later one to it: such a stretch
+        // is as often the machine's as the program's.
+        bool short_before = segments[k - 1].end - segments[k - 1].begin < settings.held_level_entries;
+        if (covered || short_before) {
             basis->after_slowdown = !basis->unaccepted;
+            basis->slowdown_accepted = covered;
             basis->step_point = basis->unaccepted ? basis->step_point : entered.point;
             basis->step = basis->unaccepted ? basis->step : entered.step;
             break;
@@ -161,25 +169,19 @@ bool standing_of(const Series &series, std::size_t count, const DetectionSetting
     return true;
 }
 
-// Gate thresholds on raw series, in spreads (set on the README's noise model
-// by tools/calibration/history_gate.py): at once, suspect, and the two
-// entries' confirmation.
-constexpr double at_once_spreads = 2.33;
-constexpr double suspect_spreads = 1.28;
-constexpr double confirm_spreads = 2.33;
-
 bool suspect_at(const Standing &standing, const GateSettings &settings, bool *at_once)
 {
     double threshold = threshold_of(settings);
     double slow_sweep = std::max(-std::log(1.0 - settings.slow_sweep_percent / 100.0), standing.slowest);
-    *at_once = standing.distance < -(threshold + slow_sweep + at_once_spreads * standing.spread);
-    return !*at_once && standing.distance < -(threshold + suspect_spreads * standing.spread);
+    *at_once = standing.distance < -(threshold + slow_sweep + gate_at_once_spreads * standing.spread);
+    return !*at_once && standing.distance < -(threshold + gate_suspect_spreads * standing.spread);
 }
 
 // What the cell says of the segment it was judged against.
 void mark_basis(const Series &series, const Basis &basis, GateCell *cell)
 {
     cell->level_after_slowdown = basis.after_slowdown;
+    cell->level_step_accepted = basis.slowdown_accepted;
     cell->unaccepted = basis.unaccepted;
     if (basis.after_slowdown || basis.unaccepted) {
         cell->level_step_entry = series.points[basis.step_point].entry;
@@ -260,14 +262,14 @@ bool judge_raw(const Series &series, const DetectionSettings &detection, const G
         const Segment &segment = before.basis.segment;
         double distance = value > 0.0 ? std::log(value / segment.level) : -HUGE_VAL;
         double threshold = threshold_of(settings);
-        bool confirmed = distance < -(threshold + suspect_spreads * before.spread) &&
+        bool confirmed = distance < -(threshold + gate_suspect_spreads * before.spread) &&
                          (distance + before.distance) / 2.0 <
-                             -(threshold + confirm_spreads * before.spread / std::sqrt(2.0));
+                             -(threshold + gate_confirm_spreads * before.spread / std::sqrt(2.0));
         if (confirmed || !judged) {
             fill(series, segment, cell);
             // The step began at the first of the low entries the suspect ends.
             size_t first = n - 2;
-            double low = segment.level * std::exp(-(threshold + suspect_spreads * before.spread));
+            double low = segment.level * std::exp(-(threshold + gate_suspect_spreads * before.spread));
             while (first > segment.begin && series.points[first - 1].value < low)
                 --first;
             cell->step_entry = series.points[first].entry;

@@ -424,10 +424,14 @@ std::string gate_text(const HistoryView &view, const GateResult &result, double 
                                cell.cell, cell.measure, commit_text(view.entries[cell.step_entry]),
                                commit_text(newest));
         if (cell.level_after_slowdown)
-            out += fmt::format("level: {} / {}: judged against the level since commit {}, a step of {} that was "
-                               "accepted as the level\n",
+            out += fmt::format("level: {} / {}: judged against the level since commit {}, a step of {} {}\n",
                                cell.cell, cell.measure, commit_text(view.entries[cell.level_step_entry]),
-                               percent_text(cell.level_step, cell.counted));
+                               percent_text(cell.level_step, cell.counted),
+                               cell.level_step_accepted
+                                   ? "that was accepted as the level"
+                                   : fmt::format("after a level of fewer than {} entries, too short to hold "
+                                                 "later ones to it",
+                                                 GateSettings().held_level_entries));
         if (cell.accepted_level)
             out += fmt::format("level: {} / {}: judged against the entries since commit {}, accepted as the "
                                "level\n",

@@ -76,7 +76,10 @@ std::pair<std::string, std::string> gate_state(const HistoryView &view, const Ga
     if (cell.accepted_level)
         return {"passed, against the level accepted at " + at(cell.accepted_entry), "same"};
     if (cell.level_after_slowdown)
-        return {"passed, against the level accepted at " + at(cell.level_step_entry), "same"};
+        return {std::string(cell.level_step_accepted ? "passed, against the level accepted at "
+                                                     : "passed, against the level after a short one since ") +
+                    at(cell.level_step_entry),
+                "same"};
     return {"passed", "same"};
 }
 

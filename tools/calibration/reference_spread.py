@@ -11,11 +11,13 @@ fps_ratio of each entry (`history export --csv`): how far the ratios lie
 apart between sweeps, and the half-width of each one's own interval.
 
   reference_spread.py SWEEP OUT/sweeps/*/summary.json
+  reference_spread.py --simulate SHARED OWN SWEEPS RUNS   # the split on a known truth
 """
 import csv
 import json
 import math
 import os
+import random
 import statistics
 import subprocess
 import sys
@@ -26,12 +28,10 @@ def log_runs(cell):
     return {r: math.log(v) for r, v in zip(cell["rounds"], cell["runs"]) if v > 0}
 
 
-def main():
-    sweep, paths = os.path.abspath(sys.argv[1]), sys.argv[2:]
+def split(sweeps):
+    """Per sweep a pair of {round: log rate} of ref and bench; prints the split."""
     shift, shared, own_ref, own_bench, ratio_sd, run_sd = [], [], [], [], [], []
-    for path in paths:
-        cells = {c["benchmark"]: c for c in json.load(open(path))["cells"]}
-        ref, bench = log_runs(cells["ref"]), log_runs(cells["bench"])
+    for ref, bench in sweeps:
         rounds = sorted(set(ref) & set(bench))
         r = [ref[k] for k in rounds]
         b = [bench[k] for k in rounds]
@@ -44,12 +44,36 @@ def main():
         ratio_sd.append(statistics.stdev([y - x for x, y in zip(r, b)]))
         shift.append(statistics.median(r))
     sd = lambda v: math.sqrt(max(statistics.mean(v), 0.0))
-    print("%d sweeps" % len(paths))
+    print("%d sweeps" % len(sweeps))
     print("log sd of one run about its sweep (ref): median %.4f" % statistics.median(run_sd))
     print("shared by the round: sd %.4f; own: ref %.4f, bench %.4f (root of the mean variances)" % (
         sd(shared), sd(own_ref), sd(own_bench)))
     print("per-round log ratio: sd %.4f at the median over sweeps" % statistics.median(ratio_sd))
     print("sweep medians (ref): log sd %.4f between sweeps" % statistics.stdev(shift))
+
+
+def simulate(shared, own, sweeps, runs):
+    rng = random.Random(28)
+    data = []
+    for _ in range(sweeps):
+        shift = rng.gauss(0.0, 0.03)
+        common = [rng.gauss(0.0, shared) for _ in range(runs)]
+        data.append(({r: shift + c + rng.gauss(0.0, own) for r, c in enumerate(common)},
+                     {r: shift + c + rng.gauss(0.0, own) for r, c in enumerate(common)}))
+    print("known truth: shared %.4f, own %.4f, %d sweeps of %d runs" % (shared, own, sweeps, runs))
+    split(data)
+
+
+def main():
+    if sys.argv[1] == "--simulate":
+        simulate(float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]))
+        return
+    sweep, paths = os.path.abspath(sys.argv[1]), sys.argv[2:]
+    sweeps = []
+    for path in paths:
+        cells = {c["benchmark"]: c for c in json.load(open(path))["cells"]}
+        sweeps.append((log_runs(cells["ref"]), log_runs(cells["bench"])))
+    split(sweeps)
     with tempfile.TemporaryDirectory() as work:
         store = os.path.join(work, "store.sqlite")
         for i, path in enumerate(paths):

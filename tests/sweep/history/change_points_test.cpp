@@ -559,6 +559,10 @@ INSTANTIATE_TEST_SUITE_P(
                     22,
                     true,
                     {10}},
+        // After a level of a few entries a slowdown is the level unaccepted:
+        // such a stretch at a series' start is as often the machine's.
+        SuspectCase{"slowdown_after_a_short_level", wobbling(2400, 5, wobbling(2100, 14, {2100})), gate_passed,
+                    false, false, false, 0, 19, true},
         SuspectCase{"an_earlier_acceptance_covers_no_later_step",
                     wobbling(2400, 12, wobbling(2100, 10, {2100})),
                     gate_slower,
