@@ -2,6 +2,7 @@
 // a bad one stops the sweep before its first run.
 #include "sweep/cli/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -259,6 +260,18 @@ CLI::App *add_validate_command(CLI::App &app, ValidateOptions &validate, Texts &
         ->capture_default_str();
     command->add_option("--placement-seed", texts.placement_seed, "Seed the sprites start from (default: 1)")
         ->type_name("UINT");
+    command
+        ->add_option("--program", validate.sweep.programs,
+                     "An SDL 1.2 program to validate, NAME=COMMAND as for a sweep: its screens at --frames "
+                     "captured on every runtime and compared; give it again for more")
+        ->type_name("NAME=COMMAND")
+        ->allow_extra_args(false);
+    command
+        ->add_option("--input", validate.sweep.input,
+                     "Key presses and left clicks the frame probe injects after given frames, as for a sweep, so "
+                     "that the frames compared can be play")
+        ->type_name("SCRIPT")
+        ->check(not_empty);
     return command;
 }
 
@@ -276,6 +289,11 @@ void check_validate(const Texts &texts, ValidateOptions &validate)
     if (std::optional<std::uint32_t> seed = placement_seed_from(texts.placement_seed))
         validate.placement_seed = *seed;
     validate.sweep.placement_seed = validate.placement_seed;
+    // A press after the last capture could change no frame compared.
+    if (!validate.sweep.input.empty())
+        validate.sweep.probe_input = probe_input_from(validate.sweep.input,
+                                                      *std::max_element(validate.frames.begin(),
+                                                                        validate.frames.end()));
 }
 
 CLI::App *add_merge_command(CLI::App &app, MergeOptions &merge)
@@ -724,6 +742,19 @@ void check_sweep(const Texts &texts, SweepOptions &sweep)
         throw Error("--stutter-ms takes milliseconds from 0 to 4294 (0: twice the run's median)");
 }
 
+// The axes a program does not take keep one value, the first of their
+// defaults, when only programs are run and none is given.
+void keep_one_value_for_programs(const CLI::App &command, const SweepOptions &sweep, Texts &texts)
+{
+    if (sweep.programs.empty() || command.count("--benchmark") > 0)
+        return;
+    for (const Axis &row : axes()) {
+        std::string long_name = std::string(row.option).substr(std::string(row.option).rfind(',') + 1);
+        if (row.reaches == Reaches::arguments && command.count(long_name) == 0)
+            texts.axes[static_cast<size_t>(row.id)].resize(1);
+    }
+}
+
 } // namespace
 
 CommandLine read_command_line(int argc, char **argv)
@@ -788,20 +819,14 @@ CommandLine read_command_line(int argc, char **argv)
         check_history(history_commands, line.history);
     } else if (validate_command->parsed()) {
         line.command = Command::validate;
+        keep_one_value_for_programs(*validate_command, line.validate.sweep, validate_texts);
         check_sweep(validate_texts, line.validate.sweep);
         check_validate(validate_texts, line.validate);
     } else {
         line.command = Command::sweep;
         texts.until_given = app.count("--until") > 0;
         texts.max_time_given = app.count("--max-time") > 0;
-        // The axes a program does not take keep one value, the first of
-        // their defaults, when only programs are swept and none is given.
-        bool only_programs = !line.sweep.programs.empty() && app.count("--benchmark") == 0;
-        for (const Axis &row : axes()) {
-            std::string long_name = std::string(row.option).substr(std::string(row.option).rfind(',') + 1);
-            if (only_programs && row.reaches == Reaches::arguments && app.count(long_name) == 0)
-                texts.axes[static_cast<size_t>(row.id)].resize(1);
-        }
+        keep_one_value_for_programs(app, line.sweep, texts);
         check_sweep(texts, line.sweep);
         check_counted(app, texts, line.sweep);
         if (!line.sweep.input.empty())
