@@ -780,11 +780,13 @@ CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const s
     Reader::object(entry, where);
     CellOutcome outcome;
     outcome.cell = read_axes(reader, entry, where);
+    const CellStatus statuses[] = {CellStatus::ok, CellStatus::failed, CellStatus::incomplete};
+    std::vector<std::string> status_names;
+    for (CellStatus status : statuses)
+        status_names.push_back(status_name(status));
     std::string status = Reader::word(reader.get(entry, where, keys::cell::status), at(where, keys::cell::status),
-                                      {"ok", "failed", "incomplete"});
-    outcome.status = status == "ok"       ? CellStatus::ok
-                     : status == "failed" ? CellStatus::failed
-                                          : CellStatus::incomplete;
+                                      status_names);
+    outcome.status = statuses[std::find(status_names.begin(), status_names.end(), status) - status_names.begin()];
     // From version 4 a counted cell's runs are its counted lead measure's,
     // and its virtual frame rates are apart.
     const std::string timed = frame_rate_measure().name, counted = lead_measure(true).name;

@@ -96,6 +96,14 @@ std::string alt_runtime(const TempDir &dir)
     return dir.file("alt");
 }
 
+std::string copy_without_set_id(const TempDir &dir, const std::string &program)
+{
+    std::string copy = dir.file(fs::path(program).filename().string());
+    fs::copy_file(program, copy);
+    fs::permissions(copy, fs::perms::set_gid | fs::perms::set_uid, fs::perm_options::remove);
+    return copy;
+}
+
 std::string fake_with_image(const TempDir &dir)
 {
     fs::create_directory(dir.file("bench"));

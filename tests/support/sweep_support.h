@@ -43,6 +43,10 @@ std::vector<BenchmarkStart> benchmark_starts(const std::string &log);
 // A second runtime, DIR/alt, holding a link to the system's SDL.
 std::string alt_runtime(const TempDir &dir);
 
+// Debian installs its games set-group-ID, which keeps the frame probe and
+// the runtimes out of them: a copy of one in DIR without the bits.
+std::string copy_without_set_id(const TempDir &dir, const std::string &program);
+
 // The fake benchmark as DIR/bench/spritebench, with the sprite image beside
 // it where the sweep looks by default.
 std::string fake_with_image(const TempDir &dir);

@@ -27,6 +27,17 @@ struct ProgramCase {
     bool frame_times;       // kept; else the probe's log is the run's own
 };
 
+// The cell ran, and its two counted runs did the same work on the main
+// thread: the same instructions, data reads and data writes.
+void expect_two_runs_that_agree(const nlohmann::json &cell)
+{
+    ASSERT_EQ(cell.at("status"), "ok") << cell.dump();
+    const nlohmann::json &runs = cell.at("counted").at("runs");
+    ASSERT_EQ(runs.size(), 2u);
+    for (const char *measure : {"instructions", "data_reads", "data_writes"})
+        EXPECT_EQ(runs.at(0).at(measure), runs.at(1).at(measure)) << measure;
+}
+
 void PrintTo(const ProgramCase &c, std::ostream *out)
 {
     *out << c.name;
@@ -148,11 +159,7 @@ TEST(CountedProgram, RunsAgreeWithSeedsFromTheClockAndAThreadOnRealTime)
     ASSERT_FALSE(sweep.summary.at("cells").empty());
     for (const nlohmann::json &cell : sweep.summary.at("cells")) {
         SCOPED_TRACE(cell.at("runtime").get<std::string>());
-        ASSERT_EQ(cell.at("status"), "ok") << cell.dump();
-        const nlohmann::json &runs = cell.at("counted").at("runs");
-        ASSERT_EQ(runs.size(), 2u);
-        for (const char *measure : {"instructions", "data_reads", "data_writes"})
-            EXPECT_EQ(runs.at(0).at(measure), runs.at(1).at(measure)) << measure;
+        ASSERT_NO_FATAL_FAILURE(expect_two_runs_that_agree(cell));
     }
     const nlohmann::json &program = sweep.summary.at("benchmarks").at(0).at("program");
     EXPECT_EQ(program.at("arguments"), nlohmann::json::array({"heeds", "level.dat"}));
@@ -169,11 +176,10 @@ TEST(SweepProgramDebianGame, CircusLinuxIsTimedByTheProbe)
     if (!fs::exists(game))
         GTEST_SKIP() << "circuslinux is not installed (Debian package circuslinux)";
     TempDir dir;
-    fs::copy_file(game, dir.file("circuslinux"));
-    fs::permissions(dir.file("circuslinux"), fs::perms::set_gid | fs::perms::set_uid, fs::perm_options::remove);
+    std::string circus = copy_without_set_id(dir, game);
     Sweep sweep = run_sweep(dir,
-                            {"--program", "circus=" + dir.file("circuslinux"), "--frames", "40", "--runs", "1",
-                             "--warmups", "0", "--frame-times"},
+                            {"--program", "circus=" + circus, "--frames", "40", "--runs", "1", "--warmups", "0",
+                             "--frame-times"},
                             {{"SDL_VIDEODRIVER", "dummy"}, {"HOME", dir.path}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
     ASSERT_FALSE(sweep.rows.empty());
@@ -197,21 +203,16 @@ TEST(CountedDebianGame, CircusLinuxRunsAgreeOnEveryRuntime)
         GTEST_SKIP() << "circuslinux (Debian package circuslinux) or valgrind is not installed, or the tests are "
                         "built with the sanitizers";
     TempDir dir;
-    fs::copy_file(game, dir.file("circuslinux"));
-    fs::permissions(dir.file("circuslinux"), fs::perms::set_gid | fs::perms::set_uid, fs::perm_options::remove);
+    std::string circus = copy_without_set_id(dir, game);
     Sweep sweep = run_sweep(dir,
-                            {"--program", "circus=" + dir.file("circuslinux"), "--counted", "--warmup-frames",
-                             "50", "--frames", "10", "--runs", "2", "--warmups", "1"},
+                            {"--program", "circus=" + circus, "--counted", "--warmup-frames", "50", "--frames",
+                             "10", "--runs", "2", "--warmups", "1"},
                             {{"SDL_VIDEODRIVER", "dummy"}, {"HOME", dir.path}});
     ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
     ASSERT_FALSE(sweep.summary.at("cells").empty());
     for (const nlohmann::json &cell : sweep.summary.at("cells")) {
         SCOPED_TRACE(cell.at("runtime").get<std::string>());
-        ASSERT_EQ(cell.at("status"), "ok") << cell.dump();
-        const nlohmann::json &runs = cell.at("counted").at("runs");
-        ASSERT_EQ(runs.size(), 2u);
-        for (const char *measure : {"instructions", "data_reads", "data_writes"})
-            EXPECT_EQ(runs.at(0).at(measure), runs.at(1).at(measure)) << measure;
+        ASSERT_NO_FATAL_FAILURE(expect_two_runs_that_agree(cell));
         EXPECT_EQ(cell.at("counted").at("program"), "circuslinux");
     }
 }

@@ -284,16 +284,13 @@ TEST(ValidateDebianGame, CircusLinuxOnBothRuntimesOnItsTitleAndInPlay)
     if (!fs::exists(game))
         GTEST_SKIP() << "circuslinux is not installed (Debian package circuslinux)";
     TempDir dir;
-    fs::copy_file(game, dir.file("circuslinux"));
-    fs::permissions(dir.file("circuslinux"), fs::perms::set_gid | fs::perms::set_uid, fs::perm_options::remove);
+    std::string circus = copy_without_set_id(dir, game);
     std::string runtimes = "system,again=" + alt_runtime(dir);
     const std::string compat_dir = "/usr/lib/" SPRITEBENCH_TEST_ARCHITECTURE "/sdl12-compat";
     bool compat = fs::exists(compat_dir + "/libSDL-1.2.so.0");
     if (compat)
         runtimes += ",sdl12-compat=" + compat_dir;
-    std::vector<std::string> arguments = {"--program", "circus=" + dir.file("circuslinux"),
-                                          "-r",        runtimes,
-                                          "--frames",  "50,150"};
+    std::vector<std::string> arguments = {"--program", "circus=" + circus, "-r", runtimes, "--frames", "50,150"};
     std::map<std::string, sweep::RgbImage> frame_150;
     for (const char *input : {"", "60:click=130x296"}) {
         SCOPED_TRACE(*input ? "in play" : "on the title screen");
