@@ -16,6 +16,7 @@
 #include "sweep/model/axes.h"
 #include "sweep/model/context.h"
 #include "sweep/outputs/markdown_output.h"
+#include "sweep/outputs/native_profile_text.h"
 #include "sweep/outputs/output_dir.h"
 #include "sweep/outputs/outputs.h"
 #include "sweep/plan/matrix.h"
@@ -254,6 +255,8 @@ int run_merge(const MergeOptions &options)
     std::printf("%s\n", markdown_table(merged).c_str());
     if (std::string calls = sdl_call_lines(merged); !calls.empty())
         std::printf("SDL calls, as shares of a frame's estimated cycles:\n%s\n", calls.c_str());
+    if (std::string profiles = native_profile_markdown(merged); !profiles.empty())
+        std::printf("Where the time goes, as shares in percent:\n\n%s", profiles.c_str());
     for (const std::string &note : notes)
         std::fprintf(stderr, "spritebench-sweep: warning: %s\n", note.c_str());
     bool all_ok = missing == 0;

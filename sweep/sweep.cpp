@@ -22,8 +22,10 @@
 #include "sweep/machine/machine_watch.h"
 #include "sweep/model/context.h"
 #include "sweep/model/values.h"
+#include "sweep/native_profiles.h"
 #include "sweep/outputs/csv_output.h"
 #include "sweep/outputs/markdown_output.h"
+#include "sweep/outputs/native_profile_text.h"
 #include "sweep/outputs/output_dir.h"
 #include "sweep/outputs/outputs.h"
 #include "sweep/plan/matrix.h"
@@ -404,6 +406,8 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
         std::fprintf(stderr, "spritebench-sweep: runs on cores %s%s\n", cpu_list_text(watch.cpus).c_str(),
                      options.cpus == "auto" ? " (the fewest device interrupts and least busy)" : "");
     run_schedule(options, *setup, results);
+    if (options.native_profile.enabled)
+        take_native_profiles(options, *setup, results);
     results->context.cpus = finish_machine_watch(watch, &warnings);
     // The runs are over; every other way out stops the server in its destructor.
     stop_xvfb(&xvfb);
@@ -458,6 +462,8 @@ int run_sweep(const SweepOptions &options)
     std::printf("%s\n", markdown_table(summary).c_str());
     if (std::string calls = sdl_call_lines(summary); !calls.empty())
         std::printf("SDL calls, as shares of a frame's estimated cycles:\n%s\n", calls.c_str());
+    if (std::string profiles = native_profile_markdown(summary); !profiles.empty())
+        std::printf("Where the time goes, as shares in percent:\n\n%s", profiles.c_str());
     bool all_ok = true;
     for (const CellOutcome &outcome : summary.cells)
         all_ok = all_ok && outcome.status == CellStatus::ok;
