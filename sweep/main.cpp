@@ -1,5 +1,5 @@
-// The spritebench-sweep executable: the sweep, or the compare, validate or
-// frames or history subcommand.
+// The spritebench-sweep executable: the sweep, or the compare, validate,
+// frames, history, merge or calibrate subcommand.
 // Every stage reports what stops it as a sweep::Error, caught here once and
 // printed with bytes that are not UTF-8 and control characters as \xHH.
 #include <cerrno>
@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "sweep/calibrate/calibrate.h"
 #include "sweep/cli/command_line.h"
 #include "sweep/compare/compare.h"
 #include "sweep/error.h"
@@ -34,6 +35,8 @@ int run(const sweep::CommandLine &line)
         return sweep::run_merge(line.merge);
     case sweep::Command::history:
         return sweep::run_history(line.history, std::cout);
+    case sweep::Command::calibrate:
+        return sweep::run_calibration(line.calibrate, sweep::run_sweep, std::cout);
     case sweep::Command::help:
         break;
     }

@@ -255,6 +255,8 @@ int run_merge(const MergeOptions &options)
     std::printf("%s\n", markdown_table(merged).c_str());
     if (std::string calls = sdl_call_lines(merged); !calls.empty())
         std::printf("SDL calls, as shares of a frame's estimated cycles:\n%s\n", calls.c_str());
+    if (std::string modelled = cost_model_lines(merged); !modelled.empty())
+        std::printf("%s\n", modelled.c_str());
     if (std::string profiles = native_profile_markdown(merged); !profiles.empty())
         std::printf("Where the time goes, as shares in percent:\n\n%s", profiles.c_str());
     for (const std::string &note : notes)

@@ -200,6 +200,11 @@ void add_counted_options(CLI::App &app, SweepOptions &sweep, Texts &texts)
                    "Counted: the threads a run's counts are, main (the main thread's alone, each other thread "
                    "counted apart) or all (together) (default: main)")
         ->type_name("main|all");
+    app.add_option("--cost-model", sweep.counted.cost_model,
+                   "Counted: a calibration (calibrate's calibration.json) whose fitted model gives every cell's "
+                   "native time a frame beside its count, named with its measured error")
+        ->type_name("FILE")
+        ->check(not_empty);
     app.add_option("--profile-functions", texts.profile_functions,
                    "Counted and --native-profile: the top functions kept per cell (default: 10)")
         ->type_name("N");
@@ -276,6 +281,35 @@ CLI::App *add_validate_command(CLI::App &app, ValidateOptions &validate, Texts &
                      "that the frames compared can be play")
         ->type_name("SCRIPT")
         ->check(not_empty);
+    return command;
+}
+
+/*
+ * calibrate: the matrix, the timed runs (runs, time, warm-ups, cores) and
+ * the counted ones (frames, jobs).
+ */
+CLI::App *add_calibrate_command(CLI::App &app, CalibrateOptions &calibrate, Texts &texts)
+{
+    CLI::App *command = app.add_subcommand(
+        "calibrate", "Runs the plan counted and then timed (runs paired by round, on pinned cores), fits a cost "
+                     "model of the counts to the machine's time and prints, per cell and per pair of cells, the "
+                     "native ratio beside each model's and its error; keeps it all as calibration.json");
+    add_matrix_options(*command, calibrate.sweep, texts);
+    command->add_option("--runs", calibrate.sweep.runs, "Timed runs per cell")->capture_default_str();
+    command->add_option("--warmups", calibrate.sweep.warmups, "Timed warm-up runs per cell, not counted")
+        ->capture_default_str();
+    command
+        ->add_option("--cpus", calibrate.sweep.cpus,
+                     "Run every timed run on these cores (such as 3), or auto (default: any core)")
+        ->type_name("LIST|auto")
+        ->check(not_empty);
+    command->add_option("--frames", calibrate.counted_frames, "Counted frames of each counted run")
+        ->capture_default_str();
+    command->add_option("-j,--jobs", texts.jobs, "Counted runs at a time (default: the cores the sweep may use)")
+        ->type_name("N");
+    command->add_flag("--refit", calibrate.refit,
+                      "Fit again from the timed and counted sweeps an earlier calibration left in -o DIR, running "
+                      "nothing");
     return command;
 }
 
@@ -564,7 +598,8 @@ void check_counted(const CLI::App &app, const Texts &texts, SweepOptions &sweep)
             throw Error("--profile-functions takes at most 1000");
     }
     if (!counted.enabled) {
-        for (const char *option : {"--warmup-frames", "--cache-i1", "--cache-d1", "--cache-ll", "--count-threads"})
+        for (const char *option :
+             {"--warmup-frames", "--cache-i1", "--cache-d1", "--cache-ll", "--count-threads", "--cost-model"})
             if (app.count(option) > 0)
                 throw Error(std::string(option) + " is for counted runs; give --counted");
         if (app.count("--jobs") > 0)
@@ -779,15 +814,19 @@ CommandLine read_command_line(int argc, char **argv)
     CLI::App *frames_command = add_frames_command(app, line.frames);
     HistoryCommands history_commands = add_history_command(app, line.history);
     CLI::App *merge_command = add_merge_command(app, line.merge);
+    line.calibrate.sweep.command_line = line.sweep.command_line;
+    Texts calibrate_texts;
+    CLI::App *calibrate_command = add_calibrate_command(app, line.calibrate, calibrate_texts);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
-        line.help = compare_command->parsed()    ? compare_command->help()
-                    : validate_command->parsed() ? validate_command->help()
-                    : frames_command->parsed()   ? frames_command->help()
-                    : merge_command->parsed()    ? merge_command->help()
-                                                 : app.help();
+        line.help = compare_command->parsed()     ? compare_command->help()
+                    : validate_command->parsed()  ? validate_command->help()
+                    : frames_command->parsed()    ? frames_command->help()
+                    : merge_command->parsed()     ? merge_command->help()
+                    : calibrate_command->parsed() ? calibrate_command->help()
+                                                  : app.help();
         for (const auto &action : history_commands.actions) {
             if (action.first->parsed())
                 line.help = action.first->help();
@@ -812,6 +851,19 @@ CommandLine read_command_line(int argc, char **argv)
         line.command = Command::frames;
     } else if (merge_command->parsed()) {
         line.command = Command::merge;
+    } else if (calibrate_command->parsed()) {
+        line.command = Command::calibrate;
+        check_sweep(calibrate_texts, line.calibrate.sweep);
+        if (line.calibrate.sweep.runs < 2)
+            throw Error(
+                "calibrate pairs timed runs by round: give --runs 2 or more (6 or more for a 95 % interval)");
+        if (line.calibrate.counted_frames < 1)
+            throw Error("--frames takes 1 or more");
+        line.calibrate.sweep.jobs = calibrate_texts.jobs.empty()
+                                        ? 0
+                                        : static_cast<int>(count_from(calibrate_texts.jobs, "--jobs", 1));
+        if (line.calibrate.sweep.output_dir.empty())
+            throw Error("calibrate writes its two sweeps and calibration.json into a directory: give -o DIR");
     } else if (history_commands.history->parsed()) {
         line.command = Command::history;
         check_history(history_commands, line.history);
