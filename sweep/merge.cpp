@@ -242,7 +242,7 @@ int run_merge(const MergeOptions &options)
     std::vector<std::string> written = {"runs.csv"};
     SweepResults no_runs;
     for (const OutputEntry &output : sweep_outputs()) {
-        if (std::string(output.name) == "runs")
+        if (output.from == WrittenFrom::every_run)
             continue; // joined above from the shards' rows
         OutputWritten wrote = output.write(options.output_dir, no_runs, merged);
         if (!wrote.note.empty())
