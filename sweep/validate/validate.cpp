@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <ostream>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -120,7 +120,7 @@ CaptureComparison compare_capture(const std::string &configuration, const std::s
 
 } // namespace
 
-int run_validation(const ValidateOptions &options)
+int run_validation(const ValidateOptions &options, std::ostream &out, std::ostream &err)
 {
     SweepSetup setup = check_setup(options.sweep);
     if (setup.runtimes.size() < 2)
@@ -166,8 +166,8 @@ int run_validation(const ValidateOptions &options)
         for (size_t r = 0; r < setup.runtimes.size(); ++r) {
             const Cell &cell = cells[r * configurations + i];
             notes.push_back(capture_run(options, setup, cell, dir + "/" + file_name_for(cell.runtime)));
-            std::fprintf(stderr, "validate: %s on %s%s%s\n", configuration.c_str(), cell.runtime.c_str(),
-                         notes.back().empty() ? "" : ": ", notes.back().c_str());
+            err << "validate: " << configuration << " on " << cell.runtime << (notes.back().empty() ? "" : ": ")
+                << notes.back() << "\n";
         }
         for (std::uint64_t frame : options.frames)
             for (size_t r = 1; r < setup.runtimes.size(); ++r)
@@ -180,7 +180,7 @@ int run_validation(const ValidateOptions &options)
 
     write_file_atomically(setup.output_dir + "/validation.md", validation_document(results));
     write_file_atomically(setup.output_dir + "/validation.json", json_text(validation_json(results)));
-    std::printf("%s\n", validation_table(results).c_str());
+    out << validation_table(results) << "\n";
 
     bool all_same = !interrupt_requested();
     std::string where;
@@ -193,11 +193,10 @@ int run_validation(const ValidateOptions &options)
                                      : row.note);
         }
     if (!where.empty())
-        std::fprintf(stderr, "spritebench-sweep: the runtimes did not draw the same pixels:\n%s", where.c_str());
+        err << "spritebench-sweep: the runtimes did not draw the same pixels:\n" << where;
     if (interrupt_requested())
-        std::fprintf(stderr, "spritebench-sweep: interrupted\n");
-    std::printf("Output: %s (validation.md, validation.json, captures per configuration)\n",
-                setup.output_dir.c_str());
+        err << "spritebench-sweep: interrupted\n";
+    out << "Output: " << setup.output_dir << " (validation.md, validation.json, captures per configuration)\n";
     return all_same ? 0 : 1;
 }
 

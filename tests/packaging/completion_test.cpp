@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sweep/cli/command_line.h"
+#include "sweep/commands/command_line.h"
 #include "sweep/error.h"
 #include "sweep/results/measures.h"
 #include "tests/support/sweep_help.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "benchmark/options.h"
-#include "sweep/cli/command_line.h"
+#include "sweep/commands/command_line.h"
 #include "sweep/compare/counted_compare.h"
 #include "sweep/compare/verdict.h"
 #include "sweep/counted/counted_cell.h"
