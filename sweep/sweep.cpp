@@ -31,6 +31,7 @@
 #include "sweep/plan/shard.h"
 #include "sweep/process/interrupts.h"
 #include "sweep/process/xvfb.h"
+#include "sweep/model/measures.h"
 #include "sweep/results/noise.h"
 #include "sweep/results/results.h"
 #include "sweep/run/benchmarks.h"
@@ -271,8 +272,8 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
         const RunRecord &record = results->runs.back();
         std::string measured = record.has_counts
                                    ? fmt::format("{:.0f} {}",
-                                                 record.counted.per_frame.*counted_lead_measure().field,
-                                                 counted_lead_text())
+                                                 record.counted.per_frame.*lead_measure(true).counted_field,
+                                                 lead_measure(true).words)
                                    : std::string();
         report_progress(&state->progress, scheduled, cell, result, measured);
         try {

@@ -61,13 +61,6 @@ struct Shard {
     int count = 1;
 };
 
-// Which run of a cell the frame-time trace shows.
-enum class TraceKind { slowest, median, run };
-struct TraceChoice {
-    TraceKind kind = TraceKind::slowest;
-    int run = 0; // for TraceKind::run: the cell's run, counted from 1
-};
-
 struct SweepOptions {
     MatrixAxes axes;
     double run_seconds = 2.0;

@@ -12,6 +12,7 @@
 #include "sweep/compare/matching.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
+#include "sweep/model/measures.h"
 #include "sweep/text.h"
 
 namespace sweep {
@@ -58,7 +59,7 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
         kinds.push_back({file.label, &file.summary});
     check_one_kind(kinds);
     bool counted = is_counted(files.front().summary);
-    if (counted && options.measure_given && options.measure == "fps")
+    if (counted && options.measure_given && options.measure == frame_rate_measure().name)
         throw Error("--measure fps: these summaries are counted (--counted): their runs ran under callgrind, "
                     "whose frame rates are valgrind's and not the program's; counted summaries compare on " +
                     counted_measure_names() + " (estimated_cycles when --measure is not given)");

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "sweep/render/markdown_text.h"
+#include "sweep/model/measures.h"
 #include "sweep/text.h"
 
 namespace sweep {
@@ -65,7 +66,7 @@ Row row_of(const ComparedCell &cell, const Comparison &comparison)
     bool numbers = cell.has_ratio;
     int decimals = ratio_decimals(comparison);
     // Counts are shown whole, frame rates to a tenth.
-    bool frame_rate = comparison.measure == "fps" || comparison.counted;
+    bool frame_rate = comparison.measure == frame_rate_measure().name || comparison.counted;
     // An interval short of its confidence is not shown as one.
     bool interval = numbers && cell.interval.reaches_confidence;
     return {
@@ -203,7 +204,7 @@ std::string p_text(double p)
 // Which measure, when it is not the frame rate, and which way its ratios go.
 std::string measure_line(const Comparison &comparison)
 {
-    if (comparison.measure == "fps")
+    if (comparison.measure == frame_rate_measure().name)
         return "";
     return fmt::format("Measure: {}, run by run{}.\n", comparison.measure,
                        comparison.inverted ? "; less is better, so ratios are baseline / candidate and below 1 is "

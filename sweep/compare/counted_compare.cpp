@@ -5,10 +5,10 @@
 #include <cmath>
 #include <map>
 
-#include "sweep/counted/counted_cell.h"
 #include "sweep/error.h"
+#include "sweep/model/counted_cell.h"
+#include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
-#include "sweep/results/measures.h"
 
 namespace sweep {
 
@@ -32,30 +32,22 @@ void check_one_kind(const std::vector<std::pair<std::string, const SummaryFile *
 
 std::string counted_measure_names()
 {
-    std::string names;
-    for (const CountedMeasureRow &row : counted_measure_rows())
-        names += std::string(names.empty() ? "" : ", ") + row.name;
-    return names;
+    return measure_names(true);
 }
 
+// The frame rate, compare's default, stands for a counted summary's lead.
 std::string compared_measure(const std::string &given, bool counted)
 {
-    std::string name = given.empty() || (counted && given == "fps") ? (counted ? "estimated_cycles" : "fps")
-                                                                    : given;
-    bool is_counted_measure = find_counted_measure(name) != nullptr;
-    if (counted == is_counted_measure && find_measure(name))
-        return name;
-    std::string counted_names = counted_measure_names();
-    if (!find_measure(name)) {
-        std::string names;
-        for (const Measure &row : measures())
-            names += std::string(names.empty() ? "" : ", ") + row.name;
-        throw Error("--measure " + name + ": no such measure (the measures are " + names + ")");
-    }
-    if (is_counted_measure)
-        throw Error("--measure " + name +
+    const Measure *row = given.empty() || (counted && given == frame_rate_measure().name) ? &lead_measure(counted)
+                                                                                          : find_measure(given);
+    if (!row)
+        throw Error("--measure " + given + ": no such measure (the measures are " + measure_names() + ")");
+    if (counted == row->counted())
+        return row->name;
+    if (row->counted())
+        throw Error("--measure " + given +
                     " is a counted measure, and these summaries are not counted (--counted)");
-    throw Error("--measure " + name + ": counted summaries compare on " + counted_names);
+    throw Error("--measure " + given + ": counted summaries compare on " + counted_measure_names());
 }
 
 CountedRatio counted_ratio(const CellOutcome &baseline, const CellOutcome &candidate, const std::string &measure)

@@ -12,6 +12,7 @@
 #include "sweep/render/html_page.h"
 #include "sweep/render/html_text.h"
 #include "sweep/render/svg_plot.h"
+#include "sweep/model/measures.h"
 
 namespace sweep {
 
@@ -88,7 +89,7 @@ std::string lede(const Comparison &comparison)
         text = "no cells";
     text += comparison.judged ? "; differences within " + noise_band_text(comparison) + " count as the same"
                               : "; no noise band measured for " + comparison.measure + ": shown, not judged";
-    if (comparison.measure != "fps")
+    if (comparison.measure != frame_rate_measure().name)
         text += "; measure " + comparison.measure +
                 (comparison.inverted ? ", less is better: ratios are baseline / candidate, below 1 worse" : "");
     return "<p class=\"lede\">" + html_escape(text) + "</p>\n";
@@ -263,7 +264,7 @@ std::string cells_section(const Comparison &comparison)
     auto figure = [](bool known, double value, int places) {
         return known && std::isfinite(value) ? format_fixed(value, places) : "–";
     };
-    int decimals = comparison.measure == "fps" || comparison.counted ? 1 : 4;
+    int decimals = comparison.measure == frame_rate_measure().name || comparison.counted ? 1 : 4;
     for (const auto &[candidate, cells] : by_candidate(comparison)) {
         const OverallLine *overall = overall_of(comparison, candidate);
         std::string heading = candidate + " against " + cells.front()->baseline;

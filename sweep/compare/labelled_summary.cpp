@@ -8,8 +8,8 @@
 #include <fmt/ranges.h>
 
 #include "sweep/error.h"
+#include "sweep/model/measures.h"
 #include "sweep/plan/matrix.h"
-#include "sweep/results/measures.h"
 
 namespace sweep {
 
@@ -61,7 +61,7 @@ LabelledSummary on_measure(LabelledSummary file, const std::string &name)
         throw Error(
             fmt::format("--measure {}: no such measure (the measures are {})", name, fmt::join(names, ", ")));
     }
-    if (name == "fps")
+    if (name == frame_rate_measure().name)
         return file;
     for (CellOutcome &cell : file.summary.cells) {
         if (cell.rates.empty())

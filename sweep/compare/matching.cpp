@@ -16,8 +16,8 @@
 #include "sweep/compare/warnings.h"
 #include "sweep/error.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/measures.h"
 #include "sweep/plan/matrix.h"
-#include "sweep/results/measures.h"
 
 namespace sweep {
 

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "sweep/compare/comparison_statistics.h"
-#include "sweep/counted/counted_cell.h"
+#include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
 
 namespace sweep {

@@ -11,9 +11,9 @@
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
 #include "sweep/plan/matrix.h"
-#include "sweep/results/measures.h"
 #include "sweep/run/digest.h"
 #include "sweep/summary/reader.h"
 

@@ -16,7 +16,7 @@ namespace sweep {
 // known within (for wall-clock measures the 95 % interval of the median of
 // the runs, for counted ones the spread of the runs).
 struct MeasureValue {
-    std::string name; // as the table of measures names it: "fps", "instructions", ...
+    std::string name; // as the table of measures names it: fps, instructions, ...
     std::string unit;
     bool larger_is_better = true;
     bool counted = false; // an exact count, not a wall-clock figure

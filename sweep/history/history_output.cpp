@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include "sweep/history/store.h"
+#include "sweep/model/measures.h"
 #include "sweep/render/csv_field.h"
 #include "sweep/render/html_text.h"
-#include "sweep/results/measures.h"
 #include "sweep/text.h"
 
 namespace sweep {
@@ -58,7 +58,7 @@ std::string percent_text(double fraction, bool counted)
 
 const char *gated_measure(const Series &series)
 {
-    return series.counted ? "estimated_cycles" : series.paired ? ratio_measure : "fps";
+    return series.counted || !series.paired ? lead_measure(series.counted).name : ratio_measure;
 }
 
 std::vector<Step> steps_of(const HistoryView &view)
@@ -255,7 +255,7 @@ std::string history_text(const HistoryView &view)
         };
         lead_by([&](const Series &one) { return one.measure == gated_measure(one) && (!paired || one.paired); });
         if (leads.empty())
-            lead_by([](const Series &one) { return one.measure == "fps"; });
+            lead_by([](const Series &one) { return one.measure == frame_rate_measure().name; });
         if (leads.empty())
             lead_by([&](const Series &one) { return one.measure == of_cell.front()->series.measure; });
         for (const AnalysedSeries *one : of_cell)

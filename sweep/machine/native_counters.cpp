@@ -25,22 +25,6 @@ const std::vector<NativeEvent> &native_events()
     return events;
 }
 
-bool NativeCounts::has(const std::string &name) const
-{
-    for (const auto &value : values)
-        if (value.first == name)
-            return true;
-    return false;
-}
-
-double NativeCounts::of(const std::string &name) const
-{
-    for (const auto &value : values)
-        if (value.first == name)
-            return value.second;
-    return 0.0;
-}
-
 /*
  * Disabled until the process execs, then counting it and every thread and
  * child it starts from then on. The PMU's events in user space only, which

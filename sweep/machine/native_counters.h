@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "sweep/model/run_result.h"
+
 namespace sweep {
 
 // One event: its name (a measure's key), and perf's type and config.
@@ -25,15 +27,6 @@ struct NativeEvent {
 // PMU's), then task_clock, page_faults, context_switches (the kernel's,
 // which every Linux has).
 const std::vector<NativeEvent> &native_events();
-
-// What a run's counters said: each event it had with its count over the
-// whole run (task_clock in nanoseconds), and why the others are absent.
-struct NativeCounts {
-    std::vector<std::pair<std::string, double>> values;
-    std::string absent; // "cycles: No such file or directory; ..." or ""
-    bool has(const std::string &name) const;
-    double of(const std::string &name) const; // 0 when absent
-};
 
 /*
  * The counters of one process, opened on it while it waits to exec. An

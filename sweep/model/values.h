@@ -22,6 +22,13 @@ struct ScreenSize {
     int height;
 };
 
+// Which run of a cell the frame-time trace shows.
+enum class TraceKind { slowest, median, run };
+struct TraceChoice {
+    TraceKind kind = TraceKind::slowest;
+    int run = 0; // for TraceKind::run: the cell's run, counted from 1
+};
+
 struct FlagWord {
     unsigned bit;
     const char *name;

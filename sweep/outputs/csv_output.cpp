@@ -8,8 +8,8 @@
 
 #include "sweep/files.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/measures.h"
 #include "sweep/render/csv_field.h"
-#include "sweep/results/measures.h"
 #include "sweep/text.h"
 
 namespace sweep {
@@ -24,7 +24,7 @@ struct Column {
 
 std::string measure_field(const Measure &measure, const RunRecord &run)
 {
-    std::optional<double> value = measure.of_run(run);
+    std::optional<double> value = run_value(measure, run);
     return value ? measure_text(*value, measure.csv_decimals) : "";
 }
 

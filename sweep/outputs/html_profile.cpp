@@ -9,11 +9,12 @@
 
 #include <fmt/format.h>
 
-#include "sweep/counted/counted_cell.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/counted_cell.h"
 #include "sweep/render/html_page.h"
 #include "sweep/render/html_text.h"
 #include "sweep/render/plot_layout.h"
+#include "sweep/model/measures.h"
 
 namespace sweep {
 
@@ -109,8 +110,8 @@ std::string library_bar(const std::vector<LibraryCost> &libraries, std::map<std:
 std::string measures_table(const std::vector<CellOutcome> &cells, const std::vector<bool> &varying)
 {
     HtmlTable table{"counted-table", {"Cell", "Configuration"}, {true, false}, {}};
-    for (const CountedMeasureRow &row : counted_measure_rows()) {
-        table.header.push_back(std::string(row.label) + " / frame");
+    for (const Measure *row : measures_in(MeasureGroup::counted)) {
+        table.header.push_back(std::string(row->column) + " / frame");
         table.numeric.push_back(true);
     }
     for (const char *header : {"Frames", "Runs", "Spread %", "Runs agree"}) {
@@ -124,8 +125,8 @@ std::string measures_table(const std::vector<CellOutcome> &cells, const std::vec
         std::string number = std::to_string(i + 1);
         std::string row = "<tr data-cell=\"" + number + "\">" + td(number, true) +
                           td(cell_label(cells[i].cell, varying));
-        for (const CountedMeasureRow &measure : counted_measure_rows())
-            row += td(format_count(counted.median.*measure.field), true);
+        for (const Measure *measure : measures_in(MeasureGroup::counted))
+            row += td(format_count(counted.median.*measure->counted_field), true);
         row += td(std::to_string(counted.frames), true) + td(std::to_string(counted.runs), true) +
                td(format_significant(counted.spread_percent, 2), true);
         row += counted.flagged ? "<td class=\"flag\">no: beyond " + spread_flag_text() + "</td>" : "<td>yes</td>";

@@ -6,13 +6,13 @@
 
 #include <fmt/format.h>
 
-#include "sweep/counted/counted_cell.h"
+#include "sweep/model/counted_cell.h"
+#include "sweep/model/measures.h"
 #include "sweep/outputs/html_profile.h"
 #include "sweep/render/html_page.h"
 #include "sweep/render/html_text.h"
 #include "sweep/render/plot_layout.h"
 #include "sweep/render/svg_plot.h"
-#include "sweep/results/measures.h"
 
 namespace sweep {
 
@@ -24,7 +24,7 @@ std::string measure_cell_text(const Measure &measure, double value)
     if (!std::isfinite(value))
         return "–";
     std::string unit = measure.unit;
-    if (unit == "fps")
+    if (unit == frame_rate_measure().unit)
         return format_rate(value);
     if (unit == "ms")
         return format_significant(value, 3);
@@ -388,14 +388,14 @@ std::string counted_lede(const std::vector<CellOutcome> &cells)
     std::vector<double> medians;
     for (const CellOutcome &cell : cells)
         if (cell.has_counted)
-            medians.push_back(cell.counted.median.*counted_lead_measure().field);
+            medians.push_back(cell.counted.median.*lead_measure(true).counted_field);
     if (medians.empty())
         return "counted, no cell has counts";
     auto [low, high] = std::minmax_element(medians.begin(), medians.end());
     if (*low == *high)
-        return fmt::format("counted: {:.0f} {}", *low, counted_lead_text());
+        return fmt::format("counted: {:.0f} {}", *low, lead_measure(true).words);
     return fmt::format("counted: {:.0f} to {:.0f} {} (the median of each cell's runs)", *low, *high,
-                       counted_lead_text());
+                       lead_measure(true).words);
 }
 
 std::string lede(const SweepSummary &summary)

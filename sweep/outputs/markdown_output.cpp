@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "sweep/counted/counted_cell.h"
+#include "sweep/model/counted_cell.h"
+#include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
 #include "sweep/model/values.h"
-#include "sweep/results/measures.h"
 #include "sweep/text.h"
 
 namespace sweep {
@@ -57,7 +57,7 @@ std::string table_head(const std::vector<const Axis *> &shown, bool counted)
         header += std::string(" ") + row->header + " |";
         rule += row->numeric ? " ---: |" : " --- |";
     }
-    header += std::string(" Median ") + (counted ? counted_lead_text() : std::string("fps")) +
+    header += std::string(" Median ") + lead_measure(counted).words +
               " | Min | Max | MAD % | IQR | Runs | Outliers | Surface granted | Status |";
     rule += " ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- | --- |";
     return header + "\n" + rule + "\n";
@@ -211,7 +211,7 @@ std::string probe_sections(const SweepSummary &summary)
         sections += fmt::format("\nThe table gives each counted cell's {} (the median of its runs); the "
                                 "runs' frame rates are their virtual clock's, {} frames a second, not the "
                                 "machine's, and are in summary.json (virtual_fps) only.\n",
-                                counted_lead_text(), summary.context.counted->virtual_fps);
+                                lead_measure(true).words, summary.context.counted->virtual_fps);
     std::string frame_times = measure_table(summary, MeasureGroup::frame_times);
     if (!frame_times.empty())
         frame_times += cut_log_notes(summary);

@@ -13,6 +13,8 @@
 
 #include <sys/types.h>
 
+#include "sweep/model/resource_usage.h"
+
 namespace sweep {
 
 // Where a child's standard output or error goes.
@@ -54,16 +56,6 @@ struct Launch {
 
 // How a child ended. A child that could not be started (no such program,
 // no such directory) exits with 127 or 126, as under a shell.
-// What the child used, from wait4: it and those of its descendants it
-// waited for.
-struct ResourceUsage {
-    double user_seconds = 0.0;
-    double system_seconds = 0.0;
-    long max_rss_kib = 0; // the largest resident set of any of them
-    long voluntary_switches = 0;
-    long involuntary_switches = 0;
-};
-
 struct ProcessEnd {
     bool exited = false; // by exit, with exit_status
     int exit_status = -1;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sweep/results/measures.h"
+#include "sweep/model/measures.h"
 
 namespace sweep {
 
@@ -100,7 +100,7 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
             // Every measure's per-run values, frame times' too, so that
             // compare --measure can pair them by round.
             for (const Measure &measure : measures()) {
-                if (std::optional<double> value = measure.of_run(run))
+                if (std::optional<double> value = run_value(measure, run))
                     outcome.measures[measure.name].push_back(*value);
             }
         }
@@ -112,7 +112,7 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
         summarize_frame_times_of(&outcome, timed[i], results);
         if (!counted[i].empty()) {
             outcome.has_counted = true;
-            outcome.counted = summarize_counted(counted[i], results.profile_functions);
+            outcome.counted = summarize_counted(counted[i], counted_fields(), results.profile_functions);
         }
         if (outcome.failure)
             outcome.status = CellStatus::failed;
@@ -133,32 +133,6 @@ SweepSummary summarize(const SweepResults &results)
     summary.images = results.images;
     summary.cells = summarize_cells(results);
     return summary;
-}
-
-std::string trace_choice_text(const TraceChoice &choice)
-{
-    switch (choice.kind) {
-    case TraceKind::slowest:
-        return "slowest";
-    case TraceKind::median:
-        return "median";
-    case TraceKind::run:
-        break;
-    }
-    return "run " + std::to_string(choice.run);
-}
-
-const char *status_name(CellStatus status)
-{
-    switch (status) {
-    case CellStatus::ok:
-        return "ok";
-    case CellStatus::failed:
-        return "failed";
-    case CellStatus::incomplete:
-        return "incomplete";
-    }
-    return "failed";
 }
 
 } // namespace sweep

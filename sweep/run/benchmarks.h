@@ -6,19 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace sweep {
+#include "sweep/model/benchmark.h"
 
-struct Benchmark {
-    std::string name;
-    std::string path; // absolute
-    std::string sha256;
-    // A program (--program) prints no report and takes none of the axes
-    // given as arguments: its own arguments, and the directory it runs in
-    // ("" for the run directory).
-    bool program = false;
-    std::vector<std::string> arguments = {};
-    std::string directory = {};
-};
+namespace sweep {
 
 /*
  * "NAME=PATH", or a bare PATH named after its file. Each is checked (a
@@ -35,9 +25,6 @@ std::vector<Benchmark> resolve_benchmarks(const std::vector<std::string> &given)
  */
 std::vector<Benchmark> resolve_programs(const std::vector<std::string> &given,
                                         const std::vector<Benchmark> &taken);
-
-// A sprite image, named and hashed the same way.
-using SpriteImage = Benchmark;
 
 /*
  * The same for sprite images: regular files that can be read. default_path

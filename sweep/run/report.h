@@ -4,24 +4,9 @@
 
 #include <string>
 
+#include "sweep/model/run_result.h"
+
 namespace sweep {
-
-struct SurfaceReport {
-    int screen_depth = 0; // 0 until the report names it
-    bool screen_in_video_memory = false;
-    bool double_buffered = false;
-    bool sprite_in_video_memory = false;
-    bool hardware_blit = false;
-    bool rle_blit = false;
-};
-
-struct BenchmarkReport {
-    bool has_surface = false;
-    SurfaceReport surface;
-    bool has_frame_rate = false; // exactly one frame-rate line, with a usable rate
-    double frame_rate = 0.0;
-    std::string problem; // why there is no usable frame rate, one line
-};
 
 /*
  * A report holds one frame rate, finite and 0 or more. No frame-rate line,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sweep/machine/native_counters.h"
+#include "sweep/model/run_result.h"
 #include "sweep/process/process.h"
 #include "sweep/run/report.h"
 
@@ -59,30 +60,6 @@ struct RunRequest {
     // Count the run with the machine's own counters (a timed run's; a
     // counted one would count valgrind).
     bool native_counters = false;
-};
-
-enum class RunOutcome { ok, failed, interrupted };
-
-struct RunResult {
-    RunOutcome outcome = RunOutcome::failed;
-    int exit_status = -1; // -1 when the child did not exit by itself
-    int signal = 0;       // the signal that ended it, 0 when none
-    bool timed_out = false;
-    std::string reason; // why a failed run failed, one line
-    std::string stderr_line;
-    BenchmarkReport report;
-    std::string started_at; // UTC, ISO 8601
-    double elapsed_seconds = 0.0;
-    // Whether the frame loop was seen starting, and how long after launch.
-    bool loop_started = false;
-    bool startup_timed_out = false; // ended for not reaching the loop in time
-    double startup_seconds = 0.0;
-    // Why an earlier attempt of this run was made again, or "".
-    std::string retried;
-    bool has_usage = false; // the benchmark was started and reaped
-    ResourceUsage usage;
-    bool has_native = false; // native_counters was asked and the benchmark reaped
-    NativeCounts native;
 };
 
 /*

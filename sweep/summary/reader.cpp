@@ -16,11 +16,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "sweep/counted/counted_cell.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/model/axes.h"
-#include "sweep/results/measures.h"
+#include "sweep/model/counted_cell.h"
+#include "sweep/model/measures.h"
 #include "sweep/summary/schema.h"
 #include "sweep/text.h"
 
@@ -497,8 +497,9 @@ void read_frame_times(const Reader &reader, const nlohmann::json &entry, const s
         outcome->trace_run = static_cast<int>(Reader::whole(run, at(trace_at, "run"), 0, INT_MAX)) +
                              (reader.version() < 3 ? 1 : 0);
     reader.text_at(trace, trace_at, "chosen", &outcome->trace_chosen, 3);
-    if (const nlohmann::json *fps = reader.find(trace, trace_at, "fps", 3))
-        outcome->trace_rate = Reader::number(*fps, at(trace_at, "fps"), 0.0);
+    const char *rate_key = frame_rate_measure().name;
+    if (const nlohmann::json *rate = reader.find(trace, trace_at, rate_key, 3))
+        outcome->trace_rate = Reader::number(*rate, at(trace_at, rate_key), 0.0);
     reader.numbers_at(trace, trace_at, "ms", &outcome->frame_time_trace, 1, 0.0);
     const std::string curve_at = at(where, "frame_time_curve");
     const nlohmann::json &curve = Reader::array(reader.get(entry, where, "frame_time_curve"), curve_at);
@@ -553,16 +554,17 @@ void read_counted(const Reader &reader, const nlohmann::json &entry, const std::
         const std::string one = item(runs_at, i);
         const nlohmann::json &run = Reader::object(runs[i], one);
         CountedMeasures measures;
-        for (const CountedMeasureRow &row : counted_measure_rows()) {
-            measures.*row.field = Reader::number(reader.get(run, one, row.name), at(one, row.name), 0.0);
-            outcome->measures[row.name].push_back(measures.*row.field);
+        for (const Measure *row : measures_in(MeasureGroup::counted)) {
+            measures.*
+                row->counted_field = Reader::number(reader.get(run, one, row->name), at(one, row->name), 0.0);
+            outcome->measures[row->name].push_back(measures.*row->counted_field);
         }
         counted.each.push_back(measures);
     }
     counted.runs = static_cast<int>(counted.each.size());
-    for (const CountedMeasureRow &row : counted_measure_rows())
-        counted.median.*
-            row.field = Reader::number(reader.get(in, counted_at, row.name), at(counted_at, row.name), 0.0);
+    for (const Measure *row : measures_in(MeasureGroup::counted))
+        counted.median.*row->counted_field = Reader::number(reader.get(in, counted_at, row->name),
+                                                            at(counted_at, row->name), 0.0);
     counted.spread_percent = Reader::number(reader.get(in, counted_at, "spread_percent"),
                                             at(counted_at, "spread_percent"), 0.0);
     reader.boolean_at(in, counted_at, "flagged", &counted.flagged);
@@ -623,10 +625,11 @@ CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const s
                                           : CellStatus::incomplete;
     // From version 4 a counted cell's runs are its counted lead measure's,
     // and its virtual frame rates are apart.
-    std::string measure = "fps";
+    const std::string timed = frame_rate_measure().name, counted = lead_measure(true).name;
+    std::string measure = timed;
     if (const nlohmann::json *named = reader.find(entry, where, "measure", 4))
-        measure = Reader::word(*named, at(where, "measure"), {"fps", counted_lead_measure().name});
-    bool counted_runs = measure != "fps";
+        measure = Reader::word(*named, at(where, "measure"), {timed, counted});
+    bool counted_runs = measure != timed;
     std::vector<double> values;
     reader.numbers_at(entry, where, "runs", counted_runs ? &values : &outcome.rates, 1, 0.0);
     if (counted_runs)
@@ -654,7 +657,7 @@ CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const s
     }
     reader.boolean_at(entry, where, "surface_varied", &outcome.surface_varied, 3);
     outcome.summary = summarize_runs(outcome.rates);
-    outcome.measures["fps"] = outcome.rates;
+    outcome.measures[timed] = outcome.rates;
     read_frame_times(reader, entry, where, &outcome);
     read_usage(reader, entry, where, &outcome);
     reader.texts_at(entry, where, "native_events", &outcome.native_events, 5);

@@ -27,8 +27,9 @@ extern const char *const summary_schema;
  *   3  images as an axis (each cell's image, the list of images), each
  *      run's resource usage, and the whole context in every summary;
  *   4  each cell's measure: its runs, median, min, max and the rest are
- *      of it, "fps" in a timed sweep, "estimated_cycles" a frame in a
- *      counted one, whose cells keep their virtual clock's frame rates
+ *      of it, the frame rate in a timed sweep, the estimated cycles a
+ *      frame in a counted one (the leads of the table of measures), whose
+ *      cells keep their virtual clock's frame rates
  *      under "virtual_fps";
  *   5  native counters of timed runs: their measures under "usage", and
  *      each cell's "native_events" and "native_absent" (why the others

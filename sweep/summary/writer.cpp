@@ -12,8 +12,8 @@
 
 #include "sweep/files.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
-#include "sweep/results/measures.h"
 #include "sweep/summary/schema.h"
 #include "sweep/text.h"
 
@@ -181,7 +181,7 @@ void add_frame_times(nlohmann::json *entry, const CellOutcome &outcome)
     (*entry)["frame_time_trace"] = {{"run",
                                      outcome.trace_run > 0 ? nlohmann::json(outcome.trace_run) : nlohmann::json()},
                                     {"chosen", outcome.trace_chosen},
-                                    {"fps", outcome.trace_rate},
+                                    {frame_rate_measure().name, outcome.trace_rate},
                                     {"ms", outcome.frame_time_trace}};
     nlohmann::json curve = nlohmann::json::array();
     for (const auto &point : outcome.frame_time_curve)
@@ -221,8 +221,8 @@ void add_axes(nlohmann::json *entry, const Cell &cell, const std::vector<std::st
 nlohmann::json measures_json(const CountedMeasures &measures)
 {
     nlohmann::json out = nlohmann::json::object();
-    for (const CountedMeasureRow &row : counted_measure_rows())
-        out[row.name] = measures.*row.field;
+    for (const Measure *row : measures_in(MeasureGroup::counted))
+        out[row->name] = measures.*row->counted_field;
     return out;
 }
 
@@ -285,7 +285,7 @@ nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vect
         {"key", cell_key(outcome.cell)},
         {"status", status_name(outcome.status)},
         {"planned_runs", outcome.planned_runs},
-        {"measure", counted_sweep ? counted_lead_measure().name : "fps"},
+        {"measure", lead_measure(counted_sweep).name},
         {"runs", values},
         {"rounds", outcome.rounds},
         {"outliers", outliers},

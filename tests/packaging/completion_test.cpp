@@ -10,7 +10,7 @@
 
 #include "sweep/commands/command_line.h"
 #include "sweep/error.h"
-#include "sweep/results/measures.h"
+#include "sweep/model/measures.h"
 #include "tests/support/sweep_help.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_program.h"

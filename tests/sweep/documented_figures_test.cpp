@@ -12,9 +12,10 @@
 #include "sweep/commands/command_line.h"
 #include "sweep/compare/counted_compare.h"
 #include "sweep/compare/verdict.h"
-#include "sweep/counted/counted_cell.h"
 #include "sweep/history/gate.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/counted_cell.h"
+#include "sweep/model/measures.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -75,10 +76,10 @@ void PrintTo(const Figure &figure, std::ostream *out)
 std::vector<Figure> counted_bands()
 {
     std::vector<Figure> out;
-    for (const sweep::CountedMeasureRow &row : sweep::counted_measure_rows()) {
-        std::string band = row.noise_percent > 0.0 ? text(row.noise_percent) + " %" : "none: shown, not judged";
-        out.push_back({row.name, "sweep/README.md",
-                       std::string(R"(\n\| )") + row.name + R"( \| [^|\n]+ \| ([^|\n]+) \|)", band});
+    for (const sweep::Measure *row : sweep::measures_in(sweep::MeasureGroup::counted)) {
+        std::string band = row->judged ? text(row->noise_percent) + " %" : "none: shown, not judged";
+        out.push_back({row->name, "sweep/README.md",
+                       std::string(R"(\n\| )") + row->name + R"( \| [^|\n]+ \| ([^|\n]+) \|)", band});
     }
     return out;
 }

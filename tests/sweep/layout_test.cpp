@@ -17,9 +17,10 @@ namespace {
 // The stages in the order data passes through them; the helpers come
 // before all of them, then the driver (sweep.*, merge.*, until.*), the
 // table of subcommands with their options (commands/) and main.cpp. The model
-// (the cell, the axes, the context, the statistics) is the floor every
-// stage stands on; the process layer and the machine's facts serve the
-// runs; the counted runs' pieces sit between the runs and their results;
+// (the cell and the axes, the measures, the context, the result types and
+// the statistics over them) is the floor every stage stands on; the process
+// layer and the machine's facts serve the runs; the callgrind runs' pieces
+// sit between the runs and their results;
 // the rendering kit (page, text, SVG, plot layout) serves the sweep's
 // outputs, compare and history alike. compare and validate share a stage:
 // each reads what the stages before it give.

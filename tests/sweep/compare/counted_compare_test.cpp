@@ -8,9 +8,10 @@
 #include "sweep/compare/matching.h"
 #include "sweep/compare/comparison_output.h"
 #include "sweep/compare/counted_compare.h"
-#include "sweep/counted/counted_cell.h"
 #include "sweep/error.h"
+#include "sweep/model/measures.h"
 #include "sweep/files.h"
+#include "sweep/model/counted_cell.h"
 #include "tests/support/history_support.h"
 
 namespace {

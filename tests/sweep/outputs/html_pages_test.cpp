@@ -9,10 +9,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "sweep/counted/counted_cell.h"
 #include "sweep/history/history_page.h"
+#include "sweep/model/counted_cell.h"
 #include "sweep/render/plot_layout.h"
 #include "sweep/render/svg_plot.h"
+#include "sweep/model/measures.h"
 #include "tests/support/summary_support.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The table of a sweep's measures.
-#include "sweep/results/measures.h"
+#include "sweep/model/measures.h"
 
 #include <fmt/format.h>
 
@@ -38,27 +38,33 @@ std::optional<double> native_of(const RunRecord &run, const char *event, bool pe
     return count / frames;
 }
 
-std::optional<double> counted_of(const RunRecord &run, double CountedMeasures::*field)
-{
-    if (!run.has_counts)
-        return std::nullopt;
-    return run.counted.per_frame.*field;
-}
-
 std::vector<Measure> make_table()
 {
     using G = MeasureGroup;
     using S = CellSummaryKind;
     auto not_pooled = [](const FrameTimeSummary &) { return 0.0; };
     auto not_into = [](FrameTimeSummary *, double) {};
+    // A counted measure, smaller is better: judged where its band is set,
+    // and in the cell's spread or not.
+    auto counted = [&](const char *name, const char *column, int table_decimals, double CountedMeasures::*field,
+                       double band, bool in_spread) {
+        Measure row{name,           "",      false,      G::counted, S::median_of_runs, column, 3,
+                    table_decimals, nullptr, not_pooled, not_into};
+        row.counted_field = field;
+        row.noise_percent = band;
+        row.judged = band > 0.0;
+        row.in_spread = in_spread;
+        return row;
+    };
     return {
-        {"fps", "fps", true, G::frame_rate, S::median_of_runs, "Median fps", 2, 1,
-         [](const RunRecord &run) -> std::optional<double> {
-             if (!run.result.report.has_frame_rate)
-                 return std::nullopt;
-             return run.result.report.frame_rate;
-         },
-         not_pooled, not_into},
+        Measure{"fps", "fps", true, G::frame_rate, S::median_of_runs, "Median fps", 2, 1,
+                [](const RunRecord &run) -> std::optional<double> {
+                    if (!run.result.report.has_frame_rate)
+                        return std::nullopt;
+                    return run.result.report.frame_rate;
+                },
+                not_pooled, not_into}
+            .leading("fps"),
         {"frames", "", true, G::frame_times, S::pooled_frames, "Frames", 0, 0,
          [](const RunRecord &run) -> std::optional<double> {
              if (!run.has_frame_times)
@@ -160,22 +166,17 @@ std::vector<Measure> make_table()
         {"native_context_switches", "", false, G::usage, S::median_of_runs, "Context switches", 0, 0,
          [](const RunRecord &run) { return native_of(run, "context_switches", false); }, not_pooled, not_into, 5},
         // Per frame, over the counted frames of a run under callgrind
-        // (sweep/counted/counted_cell.h); the summary's counted object.
-        {"instructions", "", false, G::counted, S::median_of_runs, "Instructions", 3, 0,
-         [](const RunRecord &run) { return counted_of(run, &CountedMeasures::instructions); }, not_pooled,
-         not_into},
-        {"data_reads", "", false, G::counted, S::median_of_runs, "Data reads", 3, 0,
-         [](const RunRecord &run) { return counted_of(run, &CountedMeasures::data_reads); }, not_pooled, not_into},
-        {"data_writes", "", false, G::counted, S::median_of_runs, "Data writes", 3, 0,
-         [](const RunRecord &run) { return counted_of(run, &CountedMeasures::data_writes); }, not_pooled,
-         not_into},
-        {"l1_misses", "", false, G::counted, S::median_of_runs, "L1 misses", 3, 0,
-         [](const RunRecord &run) { return counted_of(run, &CountedMeasures::l1_misses); }, not_pooled, not_into},
-        {"ll_misses", "", false, G::counted, S::median_of_runs, "LL misses", 3, 1,
-         [](const RunRecord &run) { return counted_of(run, &CountedMeasures::ll_misses); }, not_pooled, not_into},
-        {"estimated_cycles", "", false, G::counted, S::median_of_runs, "Estimated cycles", 3, 0,
-         [](const RunRecord &run) { return counted_of(run, &CountedMeasures::estimated_cycles); }, not_pooled,
-         not_into},
+        // (sweep/model/counted_cell.h); the summary's counted object.
+        // The bands: tools/calibration/counted_bands.sh, the largest A/A
+        // distance from 1 over the default matrix and a 64x48 screen, with
+        // room (tools/calibration/README.md has the figures).
+        counted("instructions", "Instructions", 0, &CountedMeasures::instructions, 0.05, true),
+        counted("data_reads", "Data reads", 0, &CountedMeasures::data_reads, 0.05, false),
+        counted("data_writes", "Data writes", 0, &CountedMeasures::data_writes, 0.05, false),
+        counted("l1_misses", "L1 misses", 0, &CountedMeasures::l1_misses, 0.5, false),
+        counted("ll_misses", "LL misses", 1, &CountedMeasures::ll_misses, 0.0, false),
+        counted("estimated_cycles", "Estimated cycles", 0, &CountedMeasures::estimated_cycles, 0.05, true)
+            .leading("estimated cycles a frame"),
     };
 }
 
@@ -194,6 +195,82 @@ const Measure *find_measure(const std::string &name)
             return &measure;
     }
     return nullptr;
+}
+
+// The table holds one lead of each kind (measures_test holds it to that).
+const Measure &lead_measure(bool counted)
+{
+    const Measure *found = nullptr;
+    for (const Measure &measure : measures())
+        if (measure.lead && measure.counted() == counted && !found)
+            found = &measure;
+    return *found;
+}
+
+const Measure &frame_rate_measure()
+{
+    return lead_measure(false);
+}
+
+double counted_noise_band(const std::string &name)
+{
+    const Measure *measure = find_measure(name);
+    return measure && measure->counted() ? measure->noise_percent : 0.0;
+}
+
+std::string measure_names()
+{
+    std::string names;
+    for (const Measure &measure : measures())
+        names += std::string(names.empty() ? "" : ", ") + measure.name;
+    return names;
+}
+
+std::string measure_names(bool counted)
+{
+    std::string names;
+    for (const Measure &measure : measures())
+        if (measure.counted() == counted)
+            names += std::string(names.empty() ? "" : ", ") + measure.name;
+    return names;
+}
+
+std::optional<double> run_value(const Measure &measure, const RunRecord &run)
+{
+    if (measure.counted_field) {
+        if (!run.has_counts)
+            return std::nullopt;
+        return run.counted.per_frame.*measure.counted_field;
+    }
+    return measure.of_run(run);
+}
+
+const std::vector<double> &runs_of(const CellOutcome &outcome, const Measure &measure)
+{
+    static const std::vector<double> none;
+    auto found = outcome.measures.find(measure.name);
+    return found == outcome.measures.end() ? none : found->second;
+}
+
+const std::vector<double> &frame_rates(const CellOutcome &outcome)
+{
+    return runs_of(outcome, frame_rate_measure());
+}
+
+std::vector<CountedField> counted_fields()
+{
+    std::vector<CountedField> fields;
+    for (const Measure *row : measures_in(MeasureGroup::counted))
+        fields.push_back({row->counted_field, row->in_spread});
+    return fields;
+}
+
+std::vector<double> counted_lead_runs(const CountedCell &cell)
+{
+    std::vector<double> values;
+    for (const CountedMeasures &run : cell.each)
+        values.push_back(run.*lead_measure(true).counted_field);
+    return values;
 }
 
 std::vector<const Measure *> measures_in(MeasureGroup group)

@@ -1,5 +1,5 @@
 // Frame-time percentiles, lows, stutters, curves and traces.
-#include "sweep/results/frame_times.h"
+#include "sweep/model/frame_times.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Frame-time statistics against vectors worked out by hand, and the
 // decoding of the probe's frame-time file, well-formed and broken.
-#include "sweep/results/frame_times.h"
+#include "sweep/model/frame_times.h"
 
 #include <string>
 
