@@ -28,7 +28,7 @@ _spritebench_sweep()
         --drivers -r --runtimes -t --time --runs --warmups --timeout --startup-timeout --seed --sequential
         -o --output --force --benchmark --program --input --image --cpus --probe --frame-times --placement-seed --trace
         --stutter-ms --until --max-time --frames --counted --warmup-frames --cache-i1 --cache-d1 --cache-ll
-        --profile-functions -j --jobs --shard --env"
+        --count-threads --profile-functions -j --jobs --shard --env"
     local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower
         --fail-if-inconclusive --measure --changed-functions"
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
@@ -198,6 +198,7 @@ _spritebench_sweep()
             return ;;
         --frames) _spritebench_sweep_values "$current" "1 2 10 100 1000" ","; return ;;
         --trace) COMPREPLY=($(compgen -W "slowest median 1" -- "$current")); return ;;
+        --count-threads) COMPREPLY=($(compgen -W "main all" -- "$current")); return ;;
         --stutter-ms) COMPREPLY=($(compgen -W "5 10 20 33" -- "$current")); return ;;
         --until) COMPREPLY=($(compgen -W "1 2 5" -- "$current")); return ;;
         --max-time) COMPREPLY=($(compgen -W "300 600 1800" -- "$current")); return ;;

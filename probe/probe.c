@@ -69,7 +69,8 @@ __attribute__((constructor)) static void probe_start(void)
                                getenv(SPRITEBENCH_PROBE_WARMUP_FRAMES_VARIABLE),
                                getenv(SPRITEBENCH_PROBE_QUIT_LATE_VARIABLE));
     scripted = input_start(getenv(SPRITEBENCH_PROBE_INPUT_VARIABLE));
-    clock_virtual = virtual_clock_start(getenv(SPRITEBENCH_PROBE_VIRTUAL_FPS_VARIABLE));
+    clock_virtual = virtual_clock_start(getenv(SPRITEBENCH_PROBE_VIRTUAL_FPS_VARIABLE),
+                                        getenv(SPRITEBENCH_PROBE_VIRTUAL_START_VARIABLE));
 }
 
 __attribute__((destructor)) static void probe_stop(void)

@@ -65,9 +65,10 @@ void input_presented(uint64_t frame);
 
 /* ---- virtual clock (virtual_clock.c) ---- */
 
-/* Reads the frames per virtual second; 0, and the clocks stay real, when it
-   is not a number of 1 to 1000000. */
-int virtual_clock_start(const char *frames_per_second);
+/* Reads the frames per virtual second and the moment the clocks start from,
+   in seconds since 1970 (the real time when it is not a number); 0, and the
+   clocks stay real, when the rate is not a number of 1 to 1000000. */
+int virtual_clock_start(const char *frames_per_second, const char *start_seconds);
 
 /* Called after every presented frame, counted from 1: the clock is then at
    least that many frame intervals past the start. */

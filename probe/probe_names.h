@@ -26,9 +26,12 @@
 #define SPRITEBENCH_PROBE_WARMUP_DUMP_NAME "spritebench-warm-up"
 #define SPRITEBENCH_PROBE_DUMP_NAME "spritebench-counted-frames"
 /* A virtual clock: with SPRITEBENCH_PROBE_VIRTUAL_FPS=N the process's clocks
-   (monotonic and real time, not CPU time) advance by 1/N s per presented
-   frame and 1 microsecond per reading, not with the time that passes. */
+   (monotonic and real time, time() among them, not CPU time) advance by
+   1/N s per presented frame and 1 microsecond per reading of a thread, not
+   with the time that passes; SPRITEBENCH_PROBE_VIRTUAL_START=S (seconds
+   since 1970) is the reading of all of them at the start. */
 #define SPRITEBENCH_PROBE_VIRTUAL_FPS_VARIABLE "SPRITEBENCH_PROBE_VIRTUAL_FPS"
+#define SPRITEBENCH_PROBE_VIRTUAL_START_VARIABLE "SPRITEBENCH_PROBE_VIRTUAL_START"
 
 /* Captures are written to the capture directory (the working directory
    unless SPRITEBENCH_PROBE_CAPTURE_DIR names one) as "frame-N.ppm" (binary

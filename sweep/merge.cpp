@@ -66,11 +66,12 @@ std::vector<std::pair<std::string, std::string>> plan_facts(const SummaryFile &s
     facts.push_back({"placement seed", c.placement_seed ? std::to_string(*c.placement_seed) : "none"});
     facts.push_back({"shards", std::to_string(c.shard_count)});
     facts.push_back({"environment (--env)", environment_text(c)});
-    facts.push_back({"counting", c.counted
-                                     ? fmt::format("counted, {} warm-up frames, caches I1 {} D1 {} LL {}, {}",
-                                                   c.counted->warmup_frames, c.counted->i1, c.counted->d1,
-                                                   c.counted->ll, clock_text(*c.counted))
-                                     : "wall clock"});
+    facts.push_back(
+        {"counting", c.counted
+                         ? fmt::format("counted, {} warm-up frames, caches I1 {} D1 {} LL {}, {}, threads {}",
+                                       c.counted->warmup_frames, c.counted->i1, c.counted->d1, c.counted->ll,
+                                       clock_text(*c.counted), threads_text(*c.counted))
+                         : "wall clock"});
     return facts;
 }
 
@@ -100,18 +101,18 @@ std::vector<std::string> plan_order(const SummaryFile &summary)
         for (const Axis &row : sweep::axes())
             if (row.context_key && key == row.context_key)
                 axes.of(row.id) = values;
+    ResolvedNames names;
     for (const Benchmark &benchmark : summary.benchmarks)
-        axes.of(AxisId::benchmark).push_back(benchmark.name);
+        names[Reaches::executable].push_back(benchmark.name);
     for (const SpriteImage &image : summary.images)
-        axes.of(AxisId::image).push_back(image.name);
+        names[Reaches::sprite_image].push_back(image.name);
     for (const RuntimeFacts &runtime : summary.context.runtimes)
-        axes.of(AxisId::runtime).push_back(runtime.name);
-    if (axes.of(AxisId::driver).empty())
-        for (const DriverFacts &driver : summary.context.video_drivers)
-            axes.of(AxisId::driver).push_back(driver.name);
+        names[Reaches::library_path].push_back(runtime.name);
+    for (const DriverFacts &driver : summary.context.video_drivers)
+        names[Reaches::video_driver].push_back(driver.name);
     std::vector<std::string> keys;
     try {
-        for (const Cell &cell : build_cells(axes))
+        for (const Cell &cell : build_cells(resolved_axes(axes, names)))
             keys.push_back(cell_key(cell));
     } catch (const Error &) {
         // An axis the context does not record: the shards' own order then.

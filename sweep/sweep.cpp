@@ -87,7 +87,9 @@ void add_options_context(SweepContext *context, const SweepOptions &options)
                                         cache_level_text(cache.i1),
                                         cache_level_text(cache.d1),
                                         cache_level_text(cache.ll),
-                                        options.counted.virtual_fps};
+                                        options.counted.virtual_fps,
+                                        options.counted.clock_start,
+                                        options.counted.threads == CountedThreads::main ? "main" : "all"};
     }
 }
 
@@ -382,17 +384,7 @@ SweepResults planned_results(const SweepOptions &options, const SweepSetup &setu
     results.counted = options.counted.enabled;
     results.frames = options.frames;
     results.profile_functions = options.counted.profile_functions;
-    MatrixAxes axes = options.axes;
-    axes.of(AxisId::benchmark).clear();
-    for (const Benchmark &benchmark : setup.benchmarks)
-        axes.of(AxisId::benchmark).push_back(benchmark.name);
-    axes.of(AxisId::image).clear();
-    for (const SpriteImage &image : setup.images)
-        axes.of(AxisId::image).push_back(image.name);
-    axes.of(AxisId::runtime).clear();
-    for (const Runtime &runtime : setup.runtimes)
-        axes.of(AxisId::runtime).push_back(runtime.name);
-    results.cells = cells_of_shard(build_cells(axes), options.shard);
+    results.cells = cells_of_shard(build_cells(resolved_axes(options.axes, resolved_names(setup))), options.shard);
     return results;
 }
 

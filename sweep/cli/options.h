@@ -42,6 +42,11 @@ struct CacheGeometry {
     CacheLevel ll = {8388608, 16, 64};
 };
 
+// Which threads a counted run's counts are: the main thread's alone, each
+// other thread counted apart and kept beside it (a runtime's background
+// threads do work that depends on the real time), or all of them together.
+enum class CountedThreads { main, all };
+
 // Running each run under callgrind and counting its frames.
 struct CountedOptions {
     bool enabled = false;
@@ -50,6 +55,11 @@ struct CountedOptions {
     // that passes (slowly, under callgrind): a runtime that presents or skips
     // a frame by the clock then does the same work in every run.
     int virtual_fps = 60;
+    // The moment the virtual clock starts from, in seconds since 1970
+    // (2000-01-01 00:00:00 UTC): a seed taken from the time is the same in
+    // every run.
+    long long clock_start = 946684800;
+    CountedThreads threads = CountedThreads::main;
     CacheGeometry cache;
     std::string valgrind = "valgrind";
     int profile_functions = 10; // top functions per cell

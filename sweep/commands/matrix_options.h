@@ -27,6 +27,7 @@ struct OptionTexts {
     std::string jobs;
     std::string shard;
     std::string profile_functions;
+    std::string count_threads;
     std::string trace = "slowest";
     std::vector<std::string> environment;
     bool until_given = false;

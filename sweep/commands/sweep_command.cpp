@@ -52,6 +52,10 @@ void add_counted_options(CLI::App &app, SweepOptions &sweep, OptionTexts &texts)
     app.add_option("--cache-ll", texts.cache_ll,
                    "Counted: the simulated last-level cache (default: 8388608,16,64)")
         ->type_name("SIZE,WAYS,LINE");
+    app.add_option("--count-threads", texts.count_threads,
+                   "Counted: the threads a run's counts are, main (the main thread's alone, each other thread "
+                   "counted apart) or all (together) (default: main)")
+        ->type_name("main|all");
     app.add_option("--profile-functions", texts.profile_functions,
                    "Counted: the top functions kept per cell (default: 10)")
         ->type_name("N");
@@ -195,8 +199,8 @@ void check_counted(const CLI::App &app, const OptionTexts &texts, SweepOptions &
     if (!texts.shard.empty())
         sweep.shard = shard_from(texts.shard);
     if (!counted.enabled) {
-        for (const char *option :
-             {"--warmup-frames", "--cache-i1", "--cache-d1", "--cache-ll", "--profile-functions"})
+        for (const char *option : {"--warmup-frames", "--cache-i1", "--cache-d1", "--cache-ll",
+                                   "--profile-functions", "--count-threads"})
             if (app.count(option) > 0)
                 throw Error(std::string(option) + " is for counted runs; give --counted");
         if (app.count("--jobs") > 0)
@@ -239,6 +243,10 @@ void check_counted(const CLI::App &app, const OptionTexts &texts, SweepOptions &
             count_from(texts.profile_functions, "--profile-functions", 0));
     if (counted.profile_functions > 1000)
         throw Error("--profile-functions takes at most 1000");
+    if (texts.count_threads == "all")
+        counted.threads = CountedThreads::all;
+    else if (!texts.count_threads.empty() && texts.count_threads != "main")
+        throw Error("--count-threads takes main or all, not \"" + texts.count_threads + "\"");
     if (app.count("--runs") == 0)
         sweep.runs = 2;
     if (sweep.runs < 2)

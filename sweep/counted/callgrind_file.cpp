@@ -226,6 +226,12 @@ CallgrindFile parse_callgrind_file(const std::string &text, const std::string &n
             seen_summary = seen_summary || key == "summary";
         } else if (key == "cmd") {
             file.command = value;
+        } else if (key == "thread") {
+            char *end = nullptr;
+            long thread = std::strtol(value.c_str(), &end, 10);
+            if (end == value.c_str() || *end != '\0' || thread < 1 || thread > 100000)
+                malformed(name, number, "a thread that is not a number from 1");
+            file.thread = static_cast<int>(thread);
         } else if (key == "desc") {
             if (starts_with(value, "Trigger: "))
                 file.trigger = value.substr(9);

@@ -32,6 +32,7 @@ struct CallgrindFile {
     std::vector<std::uint64_t> totals; // the summary line (what callgrind_annotate calls the program's totals)
     std::string trigger;               // what made the dump: "Client Request: NAME", "Program termination"
     std::string command;
+    int thread = 0; // counted apart (--separate-threads), from 1 for the main thread; 0: all together
     std::vector<std::string> cache_descriptions; // "I1 cache: 32768 B, 64 B, 8-way associative", ...
     std::vector<FunctionCosts> functions;
     std::vector<CallCosts> calls; // in the order first seen

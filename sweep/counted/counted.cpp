@@ -135,22 +135,26 @@ std::vector<std::string> callgrind_command(const CountedOptions &counted, const 
             "--D1=" + cache_level_text(counted.cache.d1),
             "--LL=" + cache_level_text(counted.cache.ll),
             "--trace-children=yes",
+            std::string("--separate-threads=") + (counted.threads == CountedThreads::main ? "yes" : "no"),
             "--callgrind-out-file=" + dump_dir + "/callgrind.out.%p",
             "--log-file=" + dump_dir + "/valgrind.log.%p"};
 }
 
 /*
  * The program's own path is copied into its memory too (its argv[0]), so a
- * program, unlike a script, which may find its files by its path, runs as
+ * benchmark, unlike a script, which may find its files by its path, runs as
  * "./spritebench", a link in the run directory: the same in every run and
- * on every machine. Callgrind names the file the link leads to.
+ * on every machine. Callgrind names the file the link leads to. A program
+ * (--program) keeps its own name, which it may print or look for, and its
+ * own directory, where the link would not be; its absolute path is the
+ * same in every run of a sweep.
  */
 RunRequest under_callgrind(const RunRequest &request, const CountedOptions &counted, const std::string &dump_dir)
 {
     RunRequest wrapped = request;
     wrapped.clear_environment = true;
     wrapped.keep_environment = counted_kept_environment;
-    if (is_executable_file_format(request.benchmark)) {
+    if (!request.program && is_executable_file_format(request.benchmark)) {
         wrapped.links.push_back({counted_program_link, request.benchmark});
         wrapped.benchmark = std::string("./") + counted_program_link;
     }
@@ -227,6 +231,17 @@ std::vector<SdlCallCost> sdl_calls_of(const CallgrindFile &dump, std::uint64_t f
     return calls;
 }
 
+namespace {
+
+// "callgrind.out.PID", "callgrind.out.PID.PART-THREAD": the PID.
+std::string process_of(const fs::path &dump)
+{
+    std::string name = dump.filename().string().substr(std::strlen("callgrind.out."));
+    return name.substr(0, name.find_first_of(".-"));
+}
+
+} // namespace
+
 CountedRun take_counted_run(const std::string &dump_dir, const std::string &keep_path, std::uint64_t frames)
 {
     std::error_code error;
@@ -234,22 +249,36 @@ CountedRun take_counted_run(const std::string &dump_dir, const std::string &keep
     CallgrindFile dump;
     const std::string trigger = std::string("Client Request: ") + SPRITEBENCH_PROBE_DUMP_NAME;
     std::vector<fs::path> files;
+    // Counting threads apart, callgrind also leaves an empty file of the
+    // process's name.
     for (const fs::directory_entry &entry : fs::directory_iterator(dump_dir, error))
-        if (entry.path().filename().string().rfind("callgrind.out.", 0) == 0)
+        if (entry.path().filename().string().rfind("callgrind.out.", 0) == 0 && entry.file_size(error) > 0)
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     std::string text;
+    std::string process;
+    // Counted apart, each thread's dump of the counted frames is a file of
+    // its own: the main thread's is the count, the others are kept beside it.
+    std::vector<std::pair<int, std::string>> other_threads;
     for (const fs::path &path : files) {
         std::string read = read_file(path.string(), largest_callgrind_bytes);
         CallgrindFile file = parse_callgrind_file(read, path.string());
-        if (file.trigger == trigger) {
-            if (!found.empty())
-                throw Error("two processes of the run dumped counted frames (" + found + ", " + path.string() +
-                            ")");
-            found = path.string();
-            dump = std::move(file);
-            text = std::move(read);
+        if (file.trigger != trigger)
+            continue;
+        if (!process.empty() && process_of(path) != process)
+            throw Error("two processes of the run dumped counted frames (" + found + ", " + path.string() + ")");
+        process = process_of(path);
+        if (file.thread > 1) {
+            other_threads.push_back({file.thread, std::move(read)});
+            continue;
         }
+        found = path.string();
+        dump = std::move(file);
+        text = std::move(read);
+    }
+    if (found.empty() && !other_threads.empty()) {
+        fs::remove_all(dump_dir, error);
+        throw Error("the run's other threads dumped counted frames, but not its main thread");
     }
     if (found.empty()) {
         fs::remove_all(dump_dir, error);
@@ -286,6 +315,8 @@ CountedRun take_counted_run(const std::string &dump_dir, const std::string &keep
     fs::create_directories(fs::path(keep_path).parent_path(), error);
     try {
         write_file_atomically(keep_path, with_open_calls_counted(text));
+        for (const auto &[thread, other] : other_threads)
+            write_file_atomically(keep_path + ".thread-" + std::to_string(thread), with_open_calls_counted(other));
     } catch (const Error &failure) {
         throw Error(std::string("cannot keep the callgrind file: ") + failure.what());
     }

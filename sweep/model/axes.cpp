@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -72,194 +73,205 @@ void flag_arguments(const Cell &cell, std::vector<std::string> *out)
     }
 }
 
+// A row of the table written field by field, each under its name.
+class AxisRow {
+public:
+    AxisRow(AxisId id, const char *name, const char *header)
+    {
+        row_.id = id;
+        row_.name = name;
+        row_.header = header;
+    }
+    AxisRow &numeric()
+    {
+        row_.numeric = true;
+        return *this;
+    }
+    AxisRow &paired()
+    {
+        row_.paired = true;
+        return *this;
+    }
+    AxisRow &named_when_several()
+    {
+        row_.named_when_several = true;
+        return *this;
+    }
+    AxisRow &always_shown()
+    {
+        row_.always_shown = true;
+        return *this;
+    }
+    // A comma-separated list; repeated_option() for one value per option.
+    AxisRow &option(const char *names, const char *type_name, const char *help)
+    {
+        row_.option = names;
+        row_.type_name = type_name;
+        row_.help = help;
+        return *this;
+    }
+    AxisRow &repeated_option()
+    {
+        row_.list = false;
+        return *this;
+    }
+    AxisRow &defaults(std::vector<std::string> values)
+    {
+        row_.defaults = std::move(values);
+        return *this;
+    }
+    AxisRow &context_key(const char *key)
+    {
+        row_.context_key = key;
+        return *this;
+    }
+    AxisRow &text(std::string (*write)(const Cell &cell))
+    {
+        row_.text = write;
+        return *this;
+    }
+    AxisRow &set(void (*read)(Cell *cell, const std::string &text))
+    {
+        row_.set = read;
+        return *this;
+    }
+    AxisRow &label(const char *format)
+    {
+        row_.label = format;
+        return *this;
+    }
+    AxisRow &key_format(const char *format)
+    {
+        row_.key_format = format;
+        return *this;
+    }
+    AxisRow &summary_fields(std::vector<SummaryField> fields, char joiner = 0)
+    {
+        row_.fields = std::move(fields);
+        row_.joiner = joiner;
+        return *this;
+    }
+    AxisRow &since_version(int version)
+    {
+        row_.since_version = version;
+        return *this;
+    }
+    // Given to the run otherwise than as arguments.
+    AxisRow &reaches(Reaches how)
+    {
+        row_.reaches = how;
+        row_.arguments = nullptr;
+        return *this;
+    }
+    AxisRow &arguments(int rank, void (*add)(const Cell &cell, std::vector<std::string> *out))
+    {
+        row_.reaches = Reaches::arguments;
+        row_.argument_rank = rank;
+        row_.arguments = add;
+        return *this;
+    }
+    operator Axis() const { return row_; }
+
+private:
+    Axis row_;
+};
+
 std::vector<Axis> make_table()
 {
-    auto none = [](const Cell &, std::vector<std::string> *) {};
     return {
-        {AxisId::benchmark,
-         "benchmark",
-         "Benchmark",
-         false,
-         true,
-         true,
-         false,
-         "--benchmark",
-         "[NAME=]PATH",
-         "A benchmark executable, PATH or NAME=PATH; give it again for more, each an axis value "
-         "(default: the spritebench beside this)",
-         false,
-         {},
-         nullptr,
-         [](const Cell &cell) { return cell.benchmark; },
-         [](Cell *cell, const std::string &text) { set_name(&cell->benchmark, text); },
-         "{}",
-         "{}",
-         {{"benchmark", false}},
-         0,
-         Reaches::executable,
-         0,
-         none},
-        {AxisId::image,
-         "image",
-         "Image",
-         false,
-         true,
-         true,
-         false,
-         "--image",
-         "[NAME=]PATH",
-         "A sprite image, PATH or NAME=PATH; give it again for more, each an axis value (default: icon.bmp "
-         "beside the first benchmark, or its ../share/spritebench/icon.bmp)",
-         false,
-         {},
-         nullptr,
-         [](const Cell &cell) { return cell.image; },
-         [](Cell *cell, const std::string &text) { set_name(&cell->image, text); },
-         "image {}",
-         "{}",
-         {{"image", false}},
-         0,
-         Reaches::sprite_image,
-         0,
-         none},
-        {AxisId::runtime,
-         "runtime",
-         "Runtime",
-         false,
-         true,
-         false,
-         true,
-         "-r,--runtimes",
-         "RUNTIME,...",
-         "SDL runtimes: system, DIR or NAME=DIR holding libSDL-1.2.so.0 (default: system, and sdl12-compat "
-         "where installed)",
-         true,
-         {},
-         nullptr,
-         [](const Cell &cell) { return cell.runtime; },
-         [](Cell *cell, const std::string &text) { set_name(&cell->runtime, text); },
-         "{}",
-         "{}",
-         {{"runtime", false}},
-         0,
-         Reaches::library_path,
-         0,
-         none},
-        {AxisId::driver,
-         "driver",
-         "Driver",
-         false,
-         false,
-         false,
-         false,
-         "--drivers",
-         "DRIVER,...",
-         "Video drivers: dummy, x11 (the display in DISPLAY), xvfb (an Xvfb started for the sweep)",
-         true,
-         {"dummy"},
-         nullptr,
-         [](const Cell &cell) { return cell.driver; },
-         set_driver,
-         "{}",
-         "{}",
-         {{"driver", false}},
-         0,
-         Reaches::video_driver,
-         0,
-         none},
-        {AxisId::size,
-         "size",
-         "Size",
-         false,
-         false,
-         false,
-         false,
-         "-s,--sizes",
-         "WxH,...",
-         "Screen sizes",
-         true,
-         {"640x480"},
-         "screen_sizes",
-         [](const Cell &cell) { return fmt::format("{}x{}", cell.width, cell.height); },
-         set_size,
-         "{}",
-         "{}",
-         {{"width", true}, {"height", true}},
-         'x',
-         Reaches::arguments,
-         1,
-         [](const Cell &cell, std::vector<std::string> *out) {
-             out->insert(out->end(),
-                         {"-width", std::to_string(cell.width), "-height", std::to_string(cell.height)});
-         }},
-        {AxisId::depth,
-         "depth",
-         "Depth",
-         true,
-         false,
-         false,
-         true,
-         "-d,--depths",
-         "BPP,...",
-         "Depths in bits per pixel, comma-separated",
-         true,
-         {"8", "16", "32"},
-         "depths",
-         [](const Cell &cell) { return std::to_string(cell.depth); },
-         set_depth,
-         "{} bpp",
-         "{}bpp",
-         {{"depth", true}},
-         0,
-         Reaches::arguments,
-         2,
-         [](const Cell &cell, std::vector<std::string> *out) {
-             out->insert(out->end(), {"-bpp", std::to_string(cell.depth)});
-         }},
-        {AxisId::flags,
-         "flags",
-         "Flags",
-         false,
-         false,
-         false,
-         false,
-         "-f,--flags",
-         "SET,...",
-         "Flag sets: none, or hw, flip, fast, fullscreen joined by '+'",
-         true,
-         {"none"},
-         "flag_sets",
-         [](const Cell &cell) { return flag_set_name(cell.flags); },
-         set_flags,
-         "flags {}",
-         "{}",
-         {{"flags", false}},
-         0,
-         Reaches::arguments,
-         0,
-         flag_arguments},
-        {AxisId::sprites,
-         "sprites",
-         "Sprites",
-         true,
-         false,
-         false,
-         true,
-         "-n,--counts",
-         "N,...",
-         "Sprite counts, comma-separated",
-         true,
-         {"100", "1000", "10000"},
-         "sprite_counts",
-         [](const Cell &cell) { return std::to_string(cell.sprites); },
-         set_sprites,
-         "{} sprites",
-         "{}",
-         {{"sprites", true}},
-         0,
-         Reaches::arguments,
-         3,
-         [](const Cell &cell, std::vector<std::string> *out) { out->push_back(std::to_string(cell.sprites)); }},
+        AxisRow(AxisId::benchmark, "benchmark", "Benchmark")
+            .paired()
+            .named_when_several()
+            .option("--benchmark", "[NAME=]PATH",
+                    "A benchmark executable, PATH or NAME=PATH; give it again for more, each an axis value "
+                    "(default: the spritebench beside this)")
+            .repeated_option()
+            .text([](const Cell &cell) { return cell.benchmark; })
+            .set([](Cell *cell, const std::string &text) { set_name(&cell->benchmark, text); })
+            .summary_fields({{"benchmark", false}})
+            .since_version(3)
+            .reaches(Reaches::executable),
+        AxisRow(AxisId::image, "image", "Image")
+            .paired()
+            .named_when_several()
+            .option(
+                "--image", "[NAME=]PATH",
+                "A sprite image, PATH or NAME=PATH; give it again for more, each an axis value (default: icon.bmp "
+                "beside the first benchmark, or its ../share/spritebench/icon.bmp)")
+            .repeated_option()
+            .text([](const Cell &cell) { return cell.image; })
+            .set([](Cell *cell, const std::string &text) { set_name(&cell->image, text); })
+            .label("image {}")
+            .summary_fields({{"image", false}})
+            .since_version(3)
+            .reaches(Reaches::sprite_image),
+        AxisRow(AxisId::runtime, "runtime", "Runtime")
+            .paired()
+            .always_shown()
+            .option(
+                "-r,--runtimes", "RUNTIME,...",
+                "SDL runtimes: system, DIR or NAME=DIR holding libSDL-1.2.so.0 (default: system, and sdl12-compat "
+                "where installed)")
+            .text([](const Cell &cell) { return cell.runtime; })
+            .set([](Cell *cell, const std::string &text) { set_name(&cell->runtime, text); })
+            .summary_fields({{"runtime", false}})
+            .reaches(Reaches::library_path),
+        AxisRow(AxisId::driver, "driver", "Driver")
+            .option("--drivers", "DRIVER,...",
+                    "Video drivers: dummy, x11 (the display in DISPLAY), xvfb (an Xvfb started for the sweep)")
+            .defaults({"dummy"})
+            .text([](const Cell &cell) { return cell.driver; })
+            .set(set_driver)
+            .summary_fields({{"driver", false}})
+            .reaches(Reaches::video_driver),
+        AxisRow(AxisId::size, "size", "Size")
+            .option("-s,--sizes", "WxH,...", "Screen sizes")
+            .defaults({"640x480"})
+            .context_key("screen_sizes")
+            .text([](const Cell &cell) { return fmt::format("{}x{}", cell.width, cell.height); })
+            .set(set_size)
+            .summary_fields({{"width", true}, {"height", true}}, 'x')
+            .arguments(1,
+                       [](const Cell &cell, std::vector<std::string> *out) {
+                           out->insert(out->end(), {"-width", std::to_string(cell.width), "-height",
+                                                    std::to_string(cell.height)});
+                       }),
+        AxisRow(AxisId::depth, "depth", "Depth")
+            .numeric()
+            .always_shown()
+            .option("-d,--depths", "BPP,...", "Depths in bits per pixel, comma-separated")
+            .defaults({"8", "16", "32"})
+            .context_key("depths")
+            .text([](const Cell &cell) { return std::to_string(cell.depth); })
+            .set(set_depth)
+            .label("{} bpp")
+            .key_format("{}bpp")
+            .summary_fields({{"depth", true}})
+            .arguments(2,
+                       [](const Cell &cell, std::vector<std::string> *out) {
+                           out->insert(out->end(), {"-bpp", std::to_string(cell.depth)});
+                       }),
+        AxisRow(AxisId::flags, "flags", "Flags")
+            .option("-f,--flags", "SET,...", "Flag sets: none, or hw, flip, fast, fullscreen joined by '+'")
+            .defaults({"none"})
+            .context_key("flag_sets")
+            .text([](const Cell &cell) { return flag_set_name(cell.flags); })
+            .set(set_flags)
+            .label("flags {}")
+            .summary_fields({{"flags", false}})
+            .arguments(0, flag_arguments),
+        AxisRow(AxisId::sprites, "sprites", "Sprites")
+            .numeric()
+            .always_shown()
+            .option("-n,--counts", "N,...", "Sprite counts, comma-separated")
+            .defaults({"100", "1000", "10000"})
+            .context_key("sprite_counts")
+            .text([](const Cell &cell) { return std::to_string(cell.sprites); })
+            .set(set_sprites)
+            .label("{} sprites")
+            .summary_fields({{"sprites", true}})
+            .arguments(3, [](const Cell &cell,
+                             std::vector<std::string> *out) { out->push_back(std::to_string(cell.sprites)); }),
     };
 }
 

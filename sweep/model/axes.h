@@ -49,44 +49,49 @@ struct SummaryField {
     bool whole_number;
 };
 
+// A row of the table; axes.cpp writes each through AxisRow, field by
+// field under its name, and a field it leaves out keeps the default here.
 struct Axis {
-    AxisId id;
-    const char *name;   // for compare --by, and the word in messages
-    const char *header; // a table's column
-    bool numeric;       // its column is right-aligned
+    AxisId id = AxisId::sprites;
+    const char *name = "";   // for compare --by, and the word in messages
+    const char *header = ""; // a table's column
+    bool numeric = false;    // its column is right-aligned, its context values numbers
     // Values run back to back in a round, so compare --by pairs them.
-    bool paired;
+    bool paired = false;
     // One value leaves it out of keys and tables (the cell holds "").
-    bool named_when_several;
+    bool named_when_several = false;
     // A Markdown table shows it even when it does not vary.
-    bool always_shown;
+    bool always_shown = false;
 
     // The command line: a comma-separated list, or repeated [NAME=]PATH.
-    const char *option;
-    const char *type_name;
-    const char *help;
-    bool list;
-    std::vector<std::string> defaults; // empty: set-up chooses
-    const char *context_key;           // the values as given, in the summary's context; or nullptr
+    const char *option = "";
+    const char *type_name = "";
+    const char *help = "";
+    bool list = true;
+    std::vector<std::string> defaults = {}; // empty: set-up chooses
+    const char *context_key = nullptr;      // the values as given, in the summary's context; or nullptr
 
     // The value as keys, columns and --by write it: "640x480", "hw+flip".
-    std::string (*text)(const Cell &cell);
+    std::string (*text)(const Cell &cell) = nullptr;
     // Sets the cell's value from its text; throws Error with one line
     // naming a value that is not one.
-    void (*set)(Cell *cell, const std::string &text);
+    void (*set)(Cell *cell, const std::string &text) = nullptr;
     // In a sentence: "{} bpp", "flags {}".
-    const char *label;
+    const char *label = "{}";
     // In a key: "{}bpp".
-    const char *key_format;
+    const char *key_format = "{}";
     // Its keys in a summary's cell: the text's parts split at joiner ("x").
-    std::vector<SummaryField> fields;
-    char joiner;
+    std::vector<SummaryField> fields = {};
+    char joiner = 0;
+    // The first summary version whose cells always have its keys: a cell
+    // of an earlier one without them keeps Cell's default.
+    int since_version = 1;
 
-    Reaches reaches;
+    Reaches reaches = Reaches::arguments;
     // The benchmark's arguments for the value (Reaches::arguments only),
     // placed among the other axes' by argument_rank, lowest first.
-    int argument_rank;
-    void (*arguments)(const Cell &cell, std::vector<std::string> *out);
+    int argument_rank = 0;
+    void (*arguments)(const Cell &cell, std::vector<std::string> *out) = nullptr;
 };
 
 const std::vector<Axis> &axes();

@@ -52,9 +52,22 @@ std::string environment_text(const SweepContext &context)
 
 std::string clock_text(const CountedFacts &counted)
 {
-    return counted.virtual_fps > 0
-               ? "a virtual clock of " + std::to_string(counted.virtual_fps) + " frames a second"
-               : "the real clock";
+    if (counted.virtual_fps == 0)
+        return "the real clock";
+    std::string text = "a virtual clock of " + std::to_string(counted.virtual_fps) + " frames a second";
+    if (counted.clock_start > 0) {
+        std::time_t start = static_cast<std::time_t>(counted.clock_start);
+        std::tm utc{};
+        char moment[32];
+        if (gmtime_r(&start, &utc) && std::strftime(moment, sizeof moment, "%Y-%m-%d %H:%M:%S UTC", &utc) > 0)
+            text += std::string(" from ") + moment;
+    }
+    return text;
+}
+
+std::string threads_text(const CountedFacts &counted)
+{
+    return counted.threads == "main" ? "the main thread's (the others apart)" : "all together";
 }
 
 std::vector<SetupFact> measuring_setup(const SweepContext &context)
@@ -67,7 +80,8 @@ std::vector<SetupFact> measuring_setup(const SweepContext &context)
                 {"I1 cache", counted.i1},
                 {"D1 cache", counted.d1},
                 {"LL cache", counted.ll},
-                {"clock", clock_text(counted)}};
+                {"clock", clock_text(counted)},
+                {"threads counted", threads_text(counted)}};
     }
     const MachineFacts &machine = context.machine;
     std::string host = machine.hostname.empty() || machine.cpu_model.empty()

@@ -56,6 +56,12 @@ struct CountedFacts {
     int jobs = 0;             // runs at a time
     std::string i1, d1, ll;   // the simulated caches, "SIZE,WAYS,LINE"
     int virtual_fps = 0;      // the runs' virtual clock; 0: the real one (older sweeps)
+    // The moment the virtual clock starts from, seconds since 1970; 0: the
+    // real time at each run's start (older sweeps).
+    long long clock_start = 0;
+    // The threads counted: "main" (the main thread's alone, the others
+    // apart) or "all" (together, as older sweeps counted).
+    std::string threads = "all";
 };
 
 /*
@@ -127,6 +133,8 @@ std::string environment_text(const SweepContext &context);
 // The clock of counted runs: "a virtual clock of 60 frames a second", or
 // "the real clock".
 std::string clock_text(const CountedFacts &counted);
+// "the main thread's (the others apart)", "all together"
+std::string threads_text(const CountedFacts &counted);
 
 /*
  * What values of two sweeps must share to be compared as values of one

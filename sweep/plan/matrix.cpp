@@ -26,6 +26,18 @@ std::vector<std::string> distinct_values(const Axis &row, const std::vector<std:
 
 } // namespace
 
+MatrixAxes resolved_axes(MatrixAxes given, const ResolvedNames &resolved)
+{
+    for (const Axis &row : axes()) {
+        if (row.reaches == Reaches::arguments)
+            continue;
+        auto names = resolved.find(row.reaches);
+        if (names != resolved.end() && !names->second.empty())
+            given.of(row.id) = names->second;
+    }
+    return given;
+}
+
 std::vector<Cell> build_cells(const MatrixAxes &axes_given)
 {
     std::vector<Cell> cells = {Cell{}};

@@ -4,6 +4,7 @@
 #ifndef SPRITEBENCH_SWEEP_MATRIX_H
 #define SPRITEBENCH_SWEEP_MATRIX_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,14 @@
 #include "sweep/model/axes.h"
 
 namespace sweep {
+
+// The names the set-up resolved an axis's values to, by how the axis
+// reaches a run: the benchmarks', images', runtimes' and video drivers'.
+using ResolvedNames = std::map<Reaches, std::vector<std::string>>;
+
+// Every axis's values for build_cells: those given, and for an axis the
+// set-up resolves, the names it resolved them to where it has any.
+MatrixAxes resolved_axes(MatrixAxes given, const ResolvedNames &resolved);
 
 /*
  * Every combination of the axes, in the table's order: benchmark outermost

@@ -140,7 +140,9 @@ Scale fit_scale(double minimum, double maximum, bool allow_log)
     }
 
     double range = maximum - minimum;
-    if (range <= std::fabs(maximum) * 1e-9) {
+    // Values closer than the six digits the axis is written with (a counted
+    // sweep's virtual frame rates) are one value there.
+    if (range <= std::fabs(maximum) * 1e-5) {
         // One value: a window of a few percent around it (or around zero).
         double half = maximum != 0.0 ? std::fabs(maximum) * 0.05 : 1.0;
         minimum -= half;

@@ -41,6 +41,8 @@ void add_probe_environment(const SweepOptions &options, const SweepSetup &setup,
     environment.push_back({SPRITEBENCH_PROBE_INPUT_VARIABLE, options.probe_input});
     environment.push_back({SPRITEBENCH_PROBE_VIRTUAL_FPS_VARIABLE,
                            options.counted.enabled ? std::to_string(options.counted.virtual_fps) : ""});
+    environment.push_back({SPRITEBENCH_PROBE_VIRTUAL_START_VARIABLE,
+                           options.counted.enabled ? std::to_string(options.counted.clock_start) : ""});
 }
 
 } // namespace

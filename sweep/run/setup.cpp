@@ -93,15 +93,12 @@ std::vector<DriverSetting> resolve_drivers(const std::vector<std::string> &drive
 /*
  * A program takes none of the axes given as the benchmark's arguments
  * (size, depth, flags, sprite count): a sweep with one gives them one value
- * each, so that its cells are not copies of one another. It is timed by
- * the probe, which counted runs do not take yet.
+ * each, so that its cells are not copies of one another.
  */
 void check_program_axes(const SweepOptions &options, const std::vector<Benchmark> &programs)
 {
     if (programs.empty())
         return;
-    if (options.counted.enabled)
-        throw Error("--counted does not take programs yet: time them (--time or --frames)");
     for (const Axis &row : axes()) {
         std::vector<std::string> values = options.axes.of(row.id);
         std::sort(values.begin(), values.end());
@@ -154,6 +151,20 @@ SweepSetup check_setup(const SweepOptions &options)
             throw Error("frame probe \"" + setup.probe + "\" does not load: " + load_problem);
     }
     return setup;
+}
+
+ResolvedNames resolved_names(const SweepSetup &setup)
+{
+    ResolvedNames names;
+    for (const Benchmark &benchmark : setup.benchmarks)
+        names[Reaches::executable].push_back(benchmark.name);
+    for (const SpriteImage &image : setup.images)
+        names[Reaches::sprite_image].push_back(image.name);
+    for (const Runtime &runtime : setup.runtimes)
+        names[Reaches::library_path].push_back(runtime.name);
+    for (const DriverSetting &driver : setup.drivers)
+        names[Reaches::video_driver].push_back(driver.name);
+    return names;
 }
 
 std::vector<NamedPath> files_read(const SweepSetup &setup)

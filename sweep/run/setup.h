@@ -8,6 +8,7 @@
 
 #include "sweep/cli/options.h"
 #include "sweep/files.h"
+#include "sweep/plan/matrix.h"
 #include "sweep/run/benchmarks.h"
 #include "sweep/run/runtimes.h"
 
@@ -32,6 +33,9 @@ struct SweepSetup {
 // Checks the options' files, runtimes, drivers and cores before any run;
 // throws Error naming what is wrong.
 SweepSetup check_setup(const SweepOptions &options);
+
+// The names of the benchmarks, images, runtimes and drivers it resolved.
+ResolvedNames resolved_names(const SweepSetup &setup);
 
 // The files the runs read: benchmarks, images, runtime libraries, the probe.
 std::vector<NamedPath> files_read(const SweepSetup &setup);

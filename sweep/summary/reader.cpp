@@ -373,6 +373,17 @@ SweepContext read_context(const Reader &reader, const nlohmann::json &document)
         if (const nlohmann::json *fps = reader.find(counted_in, counted_at, "virtual_fps", never_required);
             fps && !fps->is_null())
             facts.virtual_fps = static_cast<int>(Reader::whole(*fps, at(counted_at, "virtual_fps"), 1, 1000000));
+        // Nor, before it started from a fixed moment and counted the main
+        // thread apart, these two: their runs started from the real time and
+        // counted every thread together.
+        if (const nlohmann::json *start = reader.find(counted_in, counted_at, "clock_start", never_required);
+            start && !start->is_null())
+            facts.clock_start = Reader::whole(*start, at(counted_at, "clock_start"), 1, 16725225600LL);
+        if (const nlohmann::json *threads = reader.find(counted_in, counted_at, "threads", never_required)) {
+            facts.threads = Reader::text(*threads, at(counted_at, "threads"));
+            if (facts.threads != "main" && facts.threads != "all")
+                throw Malformed{at(counted_at, "threads") + ": \"" + facts.threads + "\" is neither main nor all"};
+        }
         context.counted = facts;
     }
     // Optional in every version: a sweep stopped before its runs has none.
@@ -410,7 +421,7 @@ Cell read_axes(const Reader &reader, const nlohmann::json &entry, const std::str
         std::vector<std::string> parts;
         bool absent = false;
         for (const SummaryField &field : row.fields) {
-            const nlohmann::json *value = reader.find(entry, where, field.key, row.named_when_several ? 3 : 1);
+            const nlohmann::json *value = reader.find(entry, where, field.key, row.since_version);
             if (!value) {
                 absent = true;
                 break;
@@ -679,6 +690,16 @@ std::vector<Benchmark> read_files(const Reader &reader, const nlohmann::json &do
         reader.text_at(entry, where, "name", &file.name);
         reader.text_at(entry, where, "path", &file.path, 3);
         reader.text_at(entry, where, "sha256", &file.sha256, 3);
+        // Programs' entries only, and only since they recorded how they ran.
+        if (const nlohmann::json *program = reader.find(entry, where, "program", never_required)) {
+            const std::string program_at = at(where, "program");
+            const nlohmann::json &how = Reader::object(*program, program_at);
+            file.program = true;
+            read_field(reader.get(how, program_at, "arguments"), at(program_at, "arguments"), &file.arguments);
+            const nlohmann::json &directory = reader.get(how, program_at, "directory");
+            if (!directory.is_null())
+                file.directory = Reader::text(directory, at(program_at, "directory"));
+        }
         files.push_back(file);
     });
     return files;

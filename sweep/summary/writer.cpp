@@ -119,6 +119,8 @@ nlohmann::json context_json(const SweepContext &context)
             {"jobs", counted.jobs},
             {"cache", {{"I1", counted.i1}, {"D1", counted.d1}, {"LL", counted.ll}}},
             {"virtual_fps", counted.virtual_fps > 0 ? nlohmann::json(counted.virtual_fps) : nlohmann::json()},
+            {"clock_start", counted.clock_start > 0 ? nlohmann::json(counted.clock_start) : nlohmann::json()},
+            {"threads", counted.threads},
             {"estimated_cycles", "L1 hits + 5 x LL hits + 35 x RAM accesses"},
         };
     }
@@ -316,11 +318,17 @@ nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vect
     return entry;
 }
 
+// A program's entry also says how it ran: its arguments and the directory
+// it ran in (null: the run directory).
 nlohmann::json files_json(const std::vector<Benchmark> &files)
 {
     nlohmann::json out = nlohmann::json::array();
-    for (const Benchmark &file : files)
-        out.push_back({{"name", file.name}, {"path", file.path}, {"sha256", file.sha256}});
+    for (const Benchmark &file : files) {
+        nlohmann::json entry = {{"name", file.name}, {"path", file.path}, {"sha256", file.sha256}};
+        if (file.program)
+            entry["program"] = {{"arguments", file.arguments}, {"directory", text_or_null(file.directory)}};
+        out.push_back(entry);
+    }
     return out;
 }
 

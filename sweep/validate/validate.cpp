@@ -132,10 +132,7 @@ int run_validation(const ValidateOptions &options, std::ostream &out, std::ostre
     if (options.sweep.output_dir.empty())
         setup.output_dir = default_output_dir("validate");
 
-    MatrixAxes axes = options.sweep.axes;
-    axes.of(AxisId::runtime).clear();
-    for (const Runtime &runtime : setup.runtimes)
-        axes.of(AxisId::runtime).push_back(runtime.name);
+    MatrixAxes axes = resolved_axes(options.sweep.axes, resolved_names(setup));
     // Cells come runtime outermost: the first block holds every configuration.
     std::vector<Cell> cells = build_cells(axes);
     size_t configurations = cells.size() / setup.runtimes.size();

@@ -3,10 +3,17 @@
 // one frame every 10 ms until a quit comes. "ignores" leaves quit events
 // unanswered and lets SIGTERM end it, as some games do. Each key and button
 // event it reads is added to events.log in its working directory, with the
-// number of frames presented before it.
+// number of frames presented before it. As games do, it takes a seed from
+// the time and writes what its clocks read at the start to clocks.log; the
+// seed and the clock decide how much it works a frame, and its audio thread
+// works and reads the clock as often as the CPU time it has had says (a
+// clock that no virtual clock stands in for).
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+
+#include <sys/time.h>
 
 #include <SDL.h>
 
@@ -15,6 +22,42 @@ namespace {
 void silence(void *, Uint8 *stream, int length)
 {
     std::memset(stream, 0, static_cast<size_t>(length));
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    for (long i = 0; i < cpu.tv_nsec / 1000 % 64; ++i) {
+        timeval now{};
+        gettimeofday(&now, nullptr);
+        stream[0] = static_cast<Uint8>(stream[0] ^ static_cast<Uint8>(now.tv_usec));
+    }
+    stream[0] = 0;
+}
+
+// Work that the seed and the clock's microseconds decide the length of.
+unsigned churn(unsigned seed)
+{
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    volatile unsigned sum = seed;
+    for (unsigned i = 0; i < (seed + static_cast<unsigned>(now.tv_usec)) % 97u; ++i)
+        sum = sum * 1103515245u + 12345u;
+    return sum;
+}
+
+// The seed, and what time(), gettimeofday() and clock_gettime() read.
+unsigned seed_from_the_clocks()
+{
+    std::time_t seconds = std::time(nullptr);
+    timeval day{};
+    gettimeofday(&day, nullptr);
+    timespec real{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    if (std::FILE *log = std::fopen("clocks.log", "w")) {
+        std::fprintf(log, "time %lld\ngettimeofday %lld\nclock_gettime %lld\n", static_cast<long long>(seconds),
+                     static_cast<long long>(day.tv_sec), static_cast<long long>(real.tv_sec));
+        std::fclose(log);
+    }
+    return static_cast<unsigned>(seconds) ^ static_cast<unsigned>(day.tv_usec) ^
+           static_cast<unsigned>(real.tv_nsec);
 }
 
 } // namespace
@@ -49,6 +92,7 @@ int main(int argc, char **argv)
         return 6;
     std::printf("level 1\n");
     std::fflush(stdout);
+    unsigned seed = seed_from_the_clocks();
     Uint32 next = SDL_GetTicks();
     for (int frame = 0;; ++frame) {
         SDL_Event event;
@@ -72,14 +116,15 @@ int main(int argc, char **argv)
         }
         if (quit && heeds)
             break;
+        seed = churn(seed);
         SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
         SDL_Rect bar = {static_cast<Sint16>(frame % 64), 0, 4, 48};
         SDL_FillRect(screen, &bar, SDL_MapRGB(screen->format, 255, 255, 255));
         SDL_Flip(screen);
         next += 10;
-        Uint32 now = SDL_GetTicks();
-        if (static_cast<Sint32>(next - now) > 0)
-            SDL_Delay(next - now);
+        // At least 2 ms a frame, even when late, as the other threads' time.
+        Sint32 left = static_cast<Sint32>(next - SDL_GetTicks());
+        SDL_Delay(static_cast<Uint32>(left > 2 ? left : 2));
     }
     SDL_CloseAudio();
     SDL_Quit();

@@ -430,7 +430,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"cache_parts", {"--counted", "--cache-i1", "32768,8"}, "SIZE,WAYS,LINE"},
         RefusalCase{"shard_order", {"--shard", "3/2"}, "1 <= K <= N"},
         RefusalCase{"shard_text", {"--shard", "a/b"}, "K/N"},
-        RefusalCase{"program", {"--counted", "--program", "g=/bin/true"}, "--counted does not take programs"}),
+        RefusalCase{"count_threads", {"--counted", "--count-threads", "each"}, "--count-threads takes main or all"},
+        RefusalCase{"count_threads_without_counted", {"--count-threads", "all"}, "give --counted"}),
     [](const testing::TestParamInfo<RefusalCase> &param) { return param.param.name; });
 
 // Without valgrind a counted sweep stops before any run, naming the package.

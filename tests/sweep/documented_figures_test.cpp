@@ -168,6 +168,13 @@ std::vector<Figure> figures()
          cache_text(counted.counted.cache.d1)},
         {"man_cache_ll", "packaging/spritebench-sweep.1.in", R"(last\\-level cache \(default ([0-9,]+)\))",
          cache_text(counted.counted.cache.ll)},
+        {"clock_start", "sweep/README.md", R"(`context.counted.clock_start`\n  \(([0-9]+), seconds since 1970\))",
+         text(counted.counted.clock_start)},
+        {"count_threads", "sweep/README.md", R"(`--count-threads ([a-z]+)` \(the default\))",
+         counted.counted.threads == sweep::CountedThreads::main ? "main" : "all"},
+        {"man_count_threads", "packaging/spritebench-sweep.1.in",
+         R"(the threads a run's counts are \(default ([a-z]+),)",
+         counted.counted.threads == sweep::CountedThreads::main ? "main" : "all"},
         // compare's, validate's and history's defaults.
         {"changed_functions", "sweep/README.md", R"(`--changed-functions`, default ([0-9]+))",
          text(compare.functions)},

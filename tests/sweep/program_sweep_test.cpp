@@ -1,14 +1,18 @@
 // spritebench-sweep with --program: a stand-in game that prints no report,
 // in a working directory of its own, timed by the frame probe on every SDL
-// runtime installed; and a real Debian game where one is installed.
+// runtime installed, and counted under callgrind; and a real Debian game
+// where one is installed.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include "sweep/files.h"
 #include "sweep/run/frame_log.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/sweep_support.h"
 
 namespace fs = std::filesystem;
@@ -113,6 +117,46 @@ TEST(SweepProgramInput, ReachesTheGameAfterTheFramesNamed)
     }
     EXPECT_EQ(read_file(dir.file("game/events.log")), expected);
     EXPECT_EQ(sweep.summary.at("context").at("input"), script);
+}
+
+// Counted, the game does the same work in every run on each runtime,
+// although it seeds itself from the time, its frames' work follows the
+// clock, and its audio thread runs (and reads the clock) as the real time
+// lets it: its clocks start from the moment the summary records, and the
+// count is its main thread's. (Callgrind simulates one cache for all the
+// threads, so the main thread's misses may still move with the others'
+// work: the cell's flag says so.) The summary says how the program ran.
+TEST(CountedProgram, RunsAgreeWithSeedsFromTheClockAndAThreadOnRealTime)
+{
+    if (!sweep::on_path("valgrind") || sanitized_build)
+        GTEST_SKIP() << "valgrind is not installed, or the tests are built with the sanitizers, which valgrind "
+                        "cannot run";
+    TempDir dir;
+    fs::create_directory(dir.file("game"));
+    write_file(dir.file("game/level.dat"), "1\n");
+    Sweep sweep = run_sweep(dir,
+                            {"--program",
+                             std::string("game=@") + dir.file("game") + " " + PACED_GAME + " heeds level.dat",
+                             "--counted", "--warmup-frames", "3", "--frames", "60", "--runs", "2"},
+                            {{"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    const nlohmann::json &counted = sweep.summary.at("context").at("counted");
+    EXPECT_EQ(counted.at("clock_start"), 946684800);
+    EXPECT_EQ(counted.at("threads"), "main");
+    EXPECT_EQ(read_file(dir.file("game/clocks.log")),
+              "time 946684800\ngettimeofday 946684800\nclock_gettime 946684800\n");
+    ASSERT_FALSE(sweep.summary.at("cells").empty());
+    for (const nlohmann::json &cell : sweep.summary.at("cells")) {
+        SCOPED_TRACE(cell.at("runtime").get<std::string>());
+        ASSERT_EQ(cell.at("status"), "ok") << cell.dump();
+        const nlohmann::json &runs = cell.at("counted").at("runs");
+        ASSERT_EQ(runs.size(), 2u);
+        for (const char *measure : {"instructions", "data_reads", "data_writes"})
+            EXPECT_EQ(runs.at(0).at(measure), runs.at(1).at(measure)) << measure;
+    }
+    const nlohmann::json &program = sweep.summary.at("benchmarks").at(0).at("program");
+    EXPECT_EQ(program.at("arguments"), nlohmann::json::array({"heeds", "level.dat"}));
+    EXPECT_EQ(program.at("directory"), dir.file("game"));
 }
 
 // A real SDL 1.2 game from Debian that draws through SDL in 2D and paces

@@ -1,13 +1,18 @@
 // Reading callgrind's output: compressed names, self and inclusive costs,
 // the calls between functions, the summary line, malformed files; and the
-// measures, estimated cycles and SDL calls taken from them.
+// measures, estimated cycles and SDL calls taken from them; a run's dumps
+// counted thread by thread.
+#include <filesystem>
 #include <iterator>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "sweep/counted/callgrind_file.h"
 #include "sweep/counted/counted.h"
 #include "sweep/error.h"
+#include "sweep/files.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -269,6 +274,91 @@ TEST_P(CallgrindMalformed, RefusedNamingTheLine)
     }
 }
 
+// A dump with the thread it counted and its instructions.
+std::string thread_dump(const char *trigger, int thread, int instructions)
+{
+    std::string text = std::string("# callgrind format\nversion: 1\ncmd: ./game\n") +
+                       (thread > 0 ? "thread: " + std::to_string(thread) + "\n" : std::string()) +
+                       "desc: Trigger: " + trigger + "\npositions: line\n" +
+                       "events: Ir Dr Dw I1mr D1mr D1mw ILmr DLmr DLmw\nsummary: " + std::to_string(instructions) +
+                       " 0 0 0 0 0 0 0 0\n\nob=/usr/games/game\nfl=game.c\nfn=main\n1 " +
+                       std::to_string(instructions) + "\n";
+    return text;
+}
+
+struct ThreadDumpsCase {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> files; // name, text
+    double instructions;                                    // a frame; 0: refused
+    std::vector<std::string> kept;                          // beside the run's file
+    const char *message;
+};
+
+void PrintTo(const ThreadDumpsCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CountedThreads : public testing::TestWithParam<ThreadDumpsCase> {};
+
+// The main thread's dump of the counted frames is the count, whether
+// callgrind counted the threads apart or together; the others' are kept
+// beside it; dumps of two processes, or of other threads alone, are refused.
+TEST_P(CountedThreads, TheMainThreadsDumpIsTheCount)
+{
+    const ThreadDumpsCase &c = GetParam();
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("dumps"));
+    for (const auto &[name, text] : c.files)
+        write_file(dir.file("dumps/" + name), text);
+    const std::string keep = dir.file("cell/callgrind.out.run-1");
+    try {
+        sweep::CountedRun run = sweep::take_counted_run(dir.file("dumps"), keep, 10);
+        ASSERT_GT(c.instructions, 0.0) << "accepted";
+        EXPECT_DOUBLE_EQ(run.per_frame.instructions, c.instructions);
+        EXPECT_EQ(sweep::read_callgrind_file(keep).totals[0], static_cast<std::uint64_t>(c.instructions * 10));
+        std::vector<std::string> kept;
+        for (const auto &entry : std::filesystem::directory_iterator(dir.file("cell")))
+            if (entry.path().string() != keep)
+                kept.push_back(entry.path().filename().string());
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, c.kept);
+    } catch (const sweep::Error &error) {
+        ASSERT_EQ(c.instructions, 0.0) << error.what();
+        EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+}
+
+const char *const counted_trigger = "Client Request: spritebench-counted-frames";
+const char *const warmup_trigger = "Client Request: spritebench-warm-up";
+
+INSTANTIATE_TEST_SUITE_P(
+    Dumps, CountedThreads,
+    testing::Values(
+        ThreadDumpsCase{"together", {{"callgrind.out.7", thread_dump(counted_trigger, 0, 500)}}, 50.0, {}, ""},
+        ThreadDumpsCase{"apart",
+                        {{"callgrind.out.7", ""},
+                         {"callgrind.out.7.1-01", thread_dump(warmup_trigger, 1, 9000)},
+                         {"callgrind.out.7.2-01", thread_dump(counted_trigger, 1, 500)},
+                         {"callgrind.out.7.2-02", thread_dump(counted_trigger, 2, 8000)},
+                         {"callgrind.out.7.2-03", thread_dump(counted_trigger, 3, 70)},
+                         {"callgrind.out.7-02", thread_dump("Program termination", 2, 100)}},
+                        50.0,
+                        {"callgrind.out.run-1.thread-2", "callgrind.out.run-1.thread-3"},
+                        ""},
+        ThreadDumpsCase{"others_alone",
+                        {{"callgrind.out.7.2-02", thread_dump(counted_trigger, 2, 8000)}},
+                        0.0,
+                        {},
+                        "not its main thread"},
+        ThreadDumpsCase{"two_processes",
+                        {{"callgrind.out.7.2-01", thread_dump(counted_trigger, 1, 500)},
+                         {"callgrind.out.8.2-01", thread_dump(counted_trigger, 1, 500)}},
+                        0.0,
+                        {},
+                        "two processes"}),
+    [](const testing::TestParamInfo<ThreadDumpsCase> &param) { return param.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(
     CallgrindFiles, CallgrindMalformed,
     testing::Values(MalformedCase{"empty", "", "no events"},
@@ -278,7 +368,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MalformedCase{"letters", "events: Ir\nfn=main\n3 four\n", "not numbers"},
                     MalformedCase{"too_many_costs", "events: Ir\nfn=main\n3 4 5\n", "one per event"},
                     MalformedCase{"unknown_name", "events: Ir\nfn=(7)\n3 4\n", "before it is defined"},
-                    MalformedCase{"garbage", "events: Ir\nhello world\n", "neither"}),
+                    MalformedCase{"garbage", "events: Ir\nhello world\n", "neither"},
+                    MalformedCase{"thread", "thread: main\nevents: Ir\nfn=main\n3 4\n", "a thread that is not"}),
     [](const testing::TestParamInfo<MalformedCase> &param) { return param.param.name; });
 
 } // namespace

@@ -32,6 +32,29 @@ TEST(BuildCells, EveryCombinationOnceWithRepeatsIgnored)
     EXPECT_EQ(cell_key(cells.back()), "compat dummy 800x600 16bpp hw+flip 100");
 }
 
+// The set-up's names stand for the values of each axis it resolves, by
+// how the axis reaches a run; an axis given as arguments, or one the set-up
+// named nothing for, keeps its values as given.
+TEST(ResolvedAxes, EachAxisTheSetUpResolvesTakesItsNames)
+{
+    MatrixAxes given;
+    given.of(AxisId::benchmark) = {"/bin/a", "b=/bin/b"};
+    given.of(AxisId::image) = {"one.bmp"};
+    given.of(AxisId::runtime) = {"system", "/opt/compat"};
+    given.of(AxisId::driver) = {"dummy"};
+    given.of(AxisId::depth) = {"8", "16"};
+    ResolvedNames resolved = {{Reaches::executable, {"a", "b"}},
+                              {Reaches::sprite_image, {}},
+                              {Reaches::library_path, {"system", "compat"}},
+                              {Reaches::arguments, {"32"}}};
+    MatrixAxes axes = resolved_axes(given, resolved);
+    EXPECT_EQ(axes.of(AxisId::benchmark), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(axes.of(AxisId::image), (std::vector<std::string>{"one.bmp"}));
+    EXPECT_EQ(axes.of(AxisId::runtime), (std::vector<std::string>{"system", "compat"}));
+    EXPECT_EQ(axes.of(AxisId::driver), (std::vector<std::string>{"dummy"}));
+    EXPECT_EQ(axes.of(AxisId::depth), (std::vector<std::string>{"8", "16"}));
+}
+
 struct FlagCase {
     const char *text;
     bool valid;

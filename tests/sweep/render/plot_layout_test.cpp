@@ -2,6 +2,7 @@
 // and the layout chosen for the matrix.
 #include "sweep/render/plot_layout.h"
 
+#include <cstdio>
 #include <set>
 #include <utility>
 
@@ -71,6 +72,15 @@ TEST(FitScale, LinearAxisEndsAtTheTicksAroundTheData)
     sweep::Scale one = sweep::fit_scale(500, 500, true);
     EXPECT_LT(one.low, 500);
     EXPECT_GT(one.high, 500);
+    // Two counted cells' virtual frame rates: apart in the sixth digit the
+    // axis is written with, not one empty range.
+    sweep::Scale close = sweep::fit_scale(59.999959542884426, 59.9999809714346, true);
+    char low[32], high[32];
+    std::snprintf(low, sizeof low, "%.6g", close.low);
+    std::snprintf(high, sizeof high, "%.6g", close.high);
+    EXPECT_STRNE(low, high);
+    EXPECT_LT(close.low, 59.99995);
+    EXPECT_GT(close.high, 59.99999);
     EXPECT_GE(sweep::fit_scale(0.5, 3, false).low, 0.0);
 }
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sweep/error.h"
+#include "sweep/model/benchmark.h"
 #include "sweep/model/counted_cell.h"
 #include "sweep/outputs/markdown_output.h"
 #include "sweep/model/measures.h"
@@ -90,6 +91,49 @@ TEST(CountedCells, OlderSummariesReadAndMalformedOnesAreRefused)
             EXPECT_NE(std::string(error.what()).find(fault.message), std::string::npos)
                 << fault.name << ": " << error.what();
         }
+    }
+}
+
+// Where the clocks started, which threads were counted and how a program
+// ran read back as written; summaries from before them read as their runs
+// were: from the real time, all threads together, no program's how.
+TEST(CountedCells, ClockStartThreadsAndAProgramsRunReadBack)
+{
+    SweepSummary summary = test_counted_sweep({300, 310, 290});
+    summary.context.counted->clock_start = 946684800;
+    summary.context.counted->threads = "main";
+    Benchmark game{"game", "/games/game", std::string(64, 'a'), true, {"heeds", "level.dat"}, "/games/data"};
+    Benchmark plain{"plain", "/games/plain", std::string(64, 'b'), true, {}, ""};
+    summary.benchmarks = {game, plain};
+    SweepSummary read = round_trip(summary);
+    ASSERT_TRUE(read.context.counted.has_value());
+    EXPECT_EQ(read.context.counted->clock_start, 946684800);
+    EXPECT_EQ(read.context.counted->threads, "main");
+    ASSERT_EQ(read.benchmarks.size(), 2u);
+    EXPECT_TRUE(read.benchmarks[0].program);
+    EXPECT_EQ(read.benchmarks[0].arguments, game.arguments);
+    EXPECT_EQ(read.benchmarks[0].directory, "/games/data");
+    EXPECT_TRUE(read.benchmarks[1].program);
+    EXPECT_TRUE(read.benchmarks[1].arguments.empty());
+    EXPECT_EQ(read.benchmarks[1].directory, "");
+
+    nlohmann::json document = nlohmann::json::parse(summary_text(summary));
+    nlohmann::json older = document;
+    older["context"]["counted"].erase("clock_start");
+    older["context"]["counted"].erase("threads");
+    older["benchmarks"][0].erase("program");
+    SummaryFile old = summary_from_text("old.json", older.dump());
+    EXPECT_EQ(old.context.counted->clock_start, 0);
+    EXPECT_EQ(old.context.counted->threads, "all");
+    EXPECT_FALSE(old.benchmarks[0].program);
+
+    nlohmann::json broken = document;
+    broken["context"]["counted"]["threads"] = "each";
+    try {
+        summary_from_text("s.json", broken.dump());
+        ADD_FAILURE() << "read";
+    } catch (const Error &error) {
+        EXPECT_NE(std::string(error.what()).find("is neither main nor all"), std::string::npos) << error.what();
     }
 }
 
