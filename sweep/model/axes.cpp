@@ -156,6 +156,12 @@ public:
         row_.since_version = version;
         return *this;
     }
+    AxisRow &series_title(InSeriesTitle how, int place = 3)
+    {
+        row_.in_series_title = how;
+        row_.title_place = place;
+        return *this;
+    }
     // Given to the run otherwise than as arguments.
     AxisRow &reaches(Reaches how)
     {
@@ -190,7 +196,8 @@ std::vector<Axis> make_table()
             .set([](Cell *cell, const std::string &text) { set_name(&cell->benchmark, text); })
             .summary_fields({{"benchmark", false}})
             .since_version(3)
-            .reaches(Reaches::executable),
+            .reaches(Reaches::executable)
+            .series_title(InSeriesTitle::where_varying, 0),
         AxisRow(AxisId::image, "image", "Image")
             .paired()
             .named_when_several()
@@ -204,7 +211,8 @@ std::vector<Axis> make_table()
             .label("image {}")
             .summary_fields({{"image", false}})
             .since_version(3)
-            .reaches(Reaches::sprite_image),
+            .reaches(Reaches::sprite_image)
+            .series_title(InSeriesTitle::where_varying, 0),
         AxisRow(AxisId::runtime, "runtime", "Runtime")
             .paired()
             .always_shown()
@@ -215,7 +223,8 @@ std::vector<Axis> make_table()
             .text([](const Cell &cell) { return cell.runtime; })
             .set([](Cell *cell, const std::string &text) { set_name(&cell->runtime, text); })
             .summary_fields({{"runtime", false}})
-            .reaches(Reaches::library_path),
+            .reaches(Reaches::library_path)
+            .series_title(InSeriesTitle::always_as_text, 2),
         AxisRow(AxisId::driver, "driver", "Driver")
             .option("--drivers", "DRIVER,...",
                     "Video drivers: dummy, x11 (the display in DISPLAY), xvfb (an Xvfb started for the sweep)")
@@ -250,7 +259,8 @@ std::vector<Axis> make_table()
             .arguments(2,
                        [](const Cell &cell, std::vector<std::string> *out) {
                            out->insert(out->end(), {"-bpp", std::to_string(cell.depth)});
-                       }),
+                       })
+            .series_title(InSeriesTitle::always_as_label, 1),
         AxisRow(AxisId::flags, "flags", "Flags")
             .option("-f,--flags", "SET,...", "Flag sets: none, or hw, flip, fast, fullscreen joined by '+'")
             .defaults({"none"})
@@ -271,7 +281,8 @@ std::vector<Axis> make_table()
             .label("{} sprites")
             .summary_fields({{"sprites", true}})
             .arguments(3, [](const Cell &cell,
-                             std::vector<std::string> *out) { out->push_back(std::to_string(cell.sprites)); }),
+                             std::vector<std::string> *out) { out->push_back(std::to_string(cell.sprites)); })
+            .series_title(InSeriesTitle::never),
     };
 }
 

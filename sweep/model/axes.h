@@ -43,6 +43,11 @@ enum class Reaches {
     arguments,    // the benchmark's command line
 };
 
+// How a series' title in the plot names the axis's value: where it varies
+// among the cells, always (as its text or its label in a sentence), or
+// never (the sprite count, which a series runs over).
+enum class InSeriesTitle { where_varying, always_as_text, always_as_label, never };
+
 // A key of a cell in summary.json; whole numbers are written as numbers.
 struct SummaryField {
     const char *key;
@@ -86,6 +91,11 @@ struct Axis {
     // The first summary version whose cells always have its keys: a cell
     // of an earlier one without them keeps Cell's default.
     int since_version = 1;
+    // In a series' title, placed by title_place, lowest first (the table's
+    // order within one): benchmark and image 0, depth 1, runtime 2, and by
+    // default 3.
+    InSeriesTitle in_series_title = InSeriesTitle::where_varying;
+    int title_place = 3;
 
     Reaches reaches = Reaches::arguments;
     // The benchmark's arguments for the value (Reaches::arguments only),

@@ -201,30 +201,26 @@ std::vector<Cell> cells_of(const std::vector<CellOutcome> &cells)
 
 namespace {
 
-/*
- * A series' title: the benchmark and image where they vary, the depth and
- * runtime always, then the other axes that vary; never the sprite count,
- * which the series runs over.
- */
+// A series' title: each axis's part as its row says, by its place.
 std::string series_title(const Cell &cell, const std::vector<bool> &varying)
 {
-    auto varies = [&](const Axis &row) { return varying[static_cast<size_t>(row.id)]; };
-    std::vector<std::string> parts;
-    for (const Axis &row : axes()) {
-        if (row.named_when_several && varies(row))
-            parts.push_back(row.text(cell));
-    }
-    parts.push_back(axis_label(axis(AxisId::depth), cell));
-    parts.push_back(axis(AxisId::runtime).text(cell));
-    for (const Axis &row : axes()) {
-        bool placed = row.named_when_several || row.id == AxisId::depth || row.id == AxisId::runtime ||
-                      row.id == AxisId::sprites;
-        if (!placed && varies(row))
-            parts.push_back(row.text(cell));
-    }
+    std::vector<const Axis *> rows;
+    for (const Axis &row : axes())
+        rows.push_back(&row);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Axis *a, const Axis *b) { return a->title_place < b->title_place; });
     std::string title;
-    for (const std::string &part : parts)
+    for (const Axis *row : rows) {
+        bool shown = row->in_series_title == InSeriesTitle::always_as_text ||
+                     row->in_series_title == InSeriesTitle::always_as_label ||
+                     (row->in_series_title == InSeriesTitle::where_varying &&
+                      varying[static_cast<size_t>(row->id)]);
+        if (!shown)
+            continue;
+        std::string part = row->in_series_title == InSeriesTitle::always_as_label ? axis_label(*row, cell)
+                                                                                  : row->text(cell);
         title += (title.empty() ? "" : ", ") + part;
+    }
     return title;
 }
 

@@ -2,8 +2,11 @@
 #include "sweep/run/run_request.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "probe/probe_names.h"
+#include "sweep/model/axes.h"
 #include "sweep/process/interrupts.h"
 
 namespace sweep {
@@ -45,28 +48,46 @@ void add_probe_environment(const SweepOptions &options, const SweepSetup &setup,
                            options.counted.enabled ? std::to_string(options.counted.clock_start) : ""});
 }
 
+// The one of what the set-up resolved that has the cell's value as its
+// name; the first where the axis leaves the cell unnamed (one value).
+template <typename Resolved> const Resolved *named(const std::vector<Resolved> &resolved, const std::string &name)
+{
+    for (const Resolved &candidate : resolved)
+        if (candidate.name == name)
+            return &candidate;
+    return name.empty() && !resolved.empty() ? &resolved.front() : nullptr;
+}
+
 } // namespace
 
 RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, const Cell &cell,
                        const ProbeRequest &asked)
 {
+    // Each axis that is not given as arguments picks, by the cell's value,
+    // what the set-up resolved.
+    const Benchmark *benchmark = nullptr;
+    const SpriteImage *image = nullptr;
     const Runtime *runtime = nullptr;
-    for (const Runtime &candidate : setup.runtimes)
-        if (candidate.name == cell.runtime)
-            runtime = &candidate;
     const DriverSetting *driver = nullptr;
-    for (const DriverSetting &candidate : setup.drivers)
-        if (candidate.name == cell.driver)
-            driver = &candidate;
-
-    const Benchmark *benchmark = &setup.benchmarks.front();
-    for (const Benchmark &candidate : setup.benchmarks)
-        if (candidate.name == cell.benchmark)
-            benchmark = &candidate;
-    const SpriteImage *image = &setup.images.front();
-    for (const SpriteImage &candidate : setup.images)
-        if (candidate.name == cell.image)
-            image = &candidate;
+    for (const Axis &row : axes()) {
+        std::string value = row.text(cell);
+        switch (row.reaches) {
+        case Reaches::executable:
+            benchmark = named(setup.benchmarks, value);
+            break;
+        case Reaches::sprite_image:
+            image = named(setup.images, value);
+            break;
+        case Reaches::library_path:
+            runtime = named(setup.runtimes, value);
+            break;
+        case Reaches::video_driver:
+            driver = named(setup.drivers, value);
+            break;
+        case Reaches::arguments:
+            break;
+        }
+    }
 
     // A fixed-work run on the wall clock is timed by the probe's clock.
     ProbeRequest probe = asked;
