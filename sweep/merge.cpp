@@ -14,6 +14,7 @@
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/context.h"
 #include "sweep/outputs/markdown_output.h"
 #include "sweep/outputs/output_dir.h"
 #include "sweep/outputs/outputs.h"
@@ -213,7 +214,7 @@ int run_merge(const MergeOptions &options, std::ostream &out, std::ostream &err)
         context.started = std::min(context.started, c.started);
         context.finished = std::max(context.finished, c.finished);
         context.interrupted = context.interrupted || c.interrupted;
-        machines.insert(c.machine.hostname + " (" + c.machine.cpu_model + ")");
+        machines.insert(machine_name(c.machine));
         if (&shard != &shards.front())
             for (const std::string &warning : c.warnings)
                 context.warnings.push_back(shard.dir + ": " + warning);

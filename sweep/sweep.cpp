@@ -222,6 +222,7 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
         records[i].order = started++;
         return true;
     };
+    const RunSettings settings = run_settings(options);
     // On a thread of its own when counted runs go side by side.
     tasks.work = [&](size_t i) {
         const ScheduledRun &scheduled = schedule[i];
@@ -233,7 +234,7 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
         ProbeRequest probe;
         if (options.frame_times)
             probe.frame_log = frame_log_path(setup, record.order);
-        RunRequest request = request_for(options, setup, cell, probe);
+        RunRequest request = request_for(settings, setup, cell, probe);
         if (options.counted.enabled) {
             JobSlot slot;
             try {
@@ -394,7 +395,7 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
 {
     catch_interrupts();
     prepare_for_runs();
-    XvfbServer xvfb = start_xvfb_for(options, &setup->drivers);
+    XvfbServer xvfb = start_xvfb_for(options.axes.of(AxisId::size), &setup->drivers);
     results->context = sweep_context(options, *setup, xvfb);
     std::vector<std::string> warnings;
     // Pinned after Xvfb has started, so that it keeps cores of its own.

@@ -11,6 +11,7 @@
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/context.h"
 #include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
 #include "sweep/plan/matrix.h"
@@ -171,9 +172,7 @@ SweepEntry entry_from_text(const std::string &path, const std::string &text, con
     SummaryFile summary = summary_from_text(path, entry.summary_text);
     entry.summary_sha256 = sha256_hex(entry.summary_text);
     entry.started = summary.context.started;
-    const std::string &host = summary.context.machine.hostname;
-    const std::string &cpu = summary.context.machine.cpu_model;
-    entry.machine = host.empty() || cpu.empty() ? host + cpu : host + " (" + cpu + ")";
+    entry.machine = machine_name(summary.context.machine);
     entry.mode = "wall-clock";
     entry.setup = measuring_setup(summary.context);
     entry.benchmarks = summary.benchmarks;

@@ -2,10 +2,10 @@
 #include "sweep/history/git.h"
 
 #include <cstdlib>
-#include <ctime>
 
 #include "sweep/error.h"
 #include "sweep/files.h"
+#include "sweep/model/context.h"
 #include "sweep/process/process.h"
 
 namespace sweep {
@@ -41,16 +41,6 @@ GitAnswer ask_git(const std::vector<std::string> &arguments)
 }
 
 } // namespace
-
-std::string iso_utc(long long seconds)
-{
-    std::time_t time = static_cast<std::time_t>(seconds);
-    struct tm parts;
-    gmtime_r(&time, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
-}
 
 CommitInfo find_commit(const std::string &revision)
 {

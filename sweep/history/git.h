@@ -18,9 +18,6 @@ namespace sweep {
  */
 CommitInfo find_commit(const std::string &revision);
 
-// Seconds since the epoch as ISO 8601 UTC, "2026-12-25T02:39:52Z".
-std::string iso_utc(long long seconds);
-
 } // namespace sweep
 
 #endif

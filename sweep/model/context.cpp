@@ -10,18 +10,32 @@
 
 namespace sweep {
 
+std::string iso_utc(long long seconds, int milliseconds)
+{
+    std::time_t time = static_cast<std::time_t>(seconds);
+    struct tm parts;
+    gmtime_r(&time, &parts);
+    char text[40];
+    size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+    if (milliseconds >= 0)
+        std::snprintf(text + length, sizeof text - length, ".%03dZ", milliseconds);
+    else
+        std::snprintf(text + length, sizeof text - length, "Z");
+    return text;
+}
+
 std::string utc_timestamp()
 {
     auto now = std::chrono::system_clock::now();
-    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    long milliseconds = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-    struct tm parts;
-    gmtime_r(&seconds, &parts);
-    char text[40];
-    size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
-    std::snprintf(text + length, sizeof text - length, ".%03ldZ", milliseconds);
-    return text;
+    long long milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    return iso_utc(milliseconds / 1000, static_cast<int>(milliseconds % 1000));
+}
+
+std::string machine_name(const MachineFacts &machine)
+{
+    if (machine.hostname.empty() || machine.cpu_model.empty())
+        return machine.hostname + machine.cpu_model;
+    return machine.hostname + " (" + machine.cpu_model + ")";
 }
 
 std::string run_length_text(const SweepContext &context, const std::string &seconds)
@@ -84,13 +98,10 @@ std::vector<SetupFact> measuring_setup(const SweepContext &context)
                 {"threads counted", threads_text(counted)}};
     }
     const MachineFacts &machine = context.machine;
-    std::string host = machine.hostname.empty() || machine.cpu_model.empty()
-                           ? machine.hostname + machine.cpu_model
-                           : machine.hostname + " (" + machine.cpu_model + ")";
     std::ostringstream seconds;
     seconds << context.run_seconds;
     return {{"counting", "wall clock"},
-            {"machine", host},
+            {"machine", machine_name(machine)},
             {"run length", run_length_text(context, seconds.str())}};
 }
 

@@ -115,8 +115,15 @@ struct SweepContext {
     std::optional<UntilFacts> until;
 };
 
-// "2024-05-01T10:00:00.123Z"
+// "2024-05-01T10:00:00.123Z": now, to the millisecond.
 std::string utc_timestamp();
+
+// A moment in seconds since the epoch as ISO 8601 in UTC:
+// "2024-05-01T10:00:00Z", or with milliseconds (0-999) "...:00.123Z".
+std::string iso_utc(long long seconds, int milliseconds = -1);
+
+// "host (CPU model)", or whichever of the two is known.
+std::string machine_name(const MachineFacts &machine);
 
 // What a run lasted: "500 frames", for counted runs "2 warm-up and 10
 // counted frames", or for timed runs `seconds` (the run time as the output

@@ -22,7 +22,7 @@ const char *const fixed_work_frame_log = ".frame-ends.sbf";
  * values in the sweep's own environment do not reach the benchmark; the
  * probe goes in front of whatever LD_PRELOAD the sweep inherited.
  */
-void add_probe_environment(const SweepOptions &options, const SweepSetup &setup, const ProbeRequest &probe,
+void add_probe_environment(const RunSettings &settings, const SweepSetup &setup, const ProbeRequest &probe,
                            RunRequest *request)
 {
     auto &environment = request->environment;
@@ -32,20 +32,20 @@ void add_probe_environment(const SweepOptions &options, const SweepSetup &setup,
             {"LD_PRELOAD", setup.probe + (inherited && *inherited ? std::string(":") + inherited : "")});
     }
     environment.push_back({SPRITEBENCH_PROBE_FRAME_TIMES_VARIABLE, probe.frame_log});
-    environment.push_back(
-        {SPRITEBENCH_PROBE_SEED_VARIABLE, options.placement_seed ? std::to_string(*options.placement_seed) : ""});
+    environment.push_back({SPRITEBENCH_PROBE_SEED_VARIABLE,
+                           settings.placement_seed ? std::to_string(*settings.placement_seed) : ""});
     environment.push_back({SPRITEBENCH_PROBE_CAPTURE_VARIABLE, probe.capture_frames});
     environment.push_back({SPRITEBENCH_PROBE_CAPTURE_DIR_VARIABLE, probe.capture_dir});
     environment.push_back(
-        {SPRITEBENCH_PROBE_FRAMES_VARIABLE, options.frames ? std::to_string(options.frames) : ""});
+        {SPRITEBENCH_PROBE_FRAMES_VARIABLE, settings.frames ? std::to_string(settings.frames) : ""});
     environment.push_back({SPRITEBENCH_PROBE_WARMUP_FRAMES_VARIABLE,
-                           options.counted.enabled ? std::to_string(options.counted.warmup_frames) : ""});
+                           settings.counted.enabled ? std::to_string(settings.counted.warmup_frames) : ""});
     environment.push_back({SPRITEBENCH_PROBE_QUIT_LATE_VARIABLE, probe.quit_late ? "1" : ""});
-    environment.push_back({SPRITEBENCH_PROBE_INPUT_VARIABLE, options.probe_input});
+    environment.push_back({SPRITEBENCH_PROBE_INPUT_VARIABLE, settings.probe_input});
     environment.push_back({SPRITEBENCH_PROBE_VIRTUAL_FPS_VARIABLE,
-                           options.counted.enabled ? std::to_string(options.counted.virtual_fps) : ""});
+                           settings.counted.enabled ? std::to_string(settings.counted.virtual_fps) : ""});
     environment.push_back({SPRITEBENCH_PROBE_VIRTUAL_START_VARIABLE,
-                           options.counted.enabled ? std::to_string(options.counted.clock_start) : ""});
+                           settings.counted.enabled ? std::to_string(settings.counted.clock_start) : ""});
 }
 
 // The one of what the set-up resolved that has the cell's value as its
@@ -60,7 +60,21 @@ template <typename Resolved> const Resolved *named(const std::vector<Resolved> &
 
 } // namespace
 
-RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, const Cell &cell,
+RunSettings run_settings(const SweepOptions &options)
+{
+    RunSettings settings;
+    settings.run_seconds = options.run_seconds;
+    settings.timeout_seconds = options.timeout_seconds;
+    settings.startup_seconds = options.startup_seconds;
+    settings.frames = options.frames;
+    settings.placement_seed = options.placement_seed;
+    settings.probe_input = options.probe_input;
+    settings.environment = options.environment;
+    settings.counted = options.counted;
+    return settings;
+}
+
+RunRequest request_for(const RunSettings &settings, const SweepSetup &setup, const Cell &cell,
                        const ProbeRequest &asked)
 {
     // Each axis that is not given as arguments picks, by the cell's value,
@@ -91,7 +105,7 @@ RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, con
 
     // A fixed-work run on the wall clock is timed by the probe's clock.
     ProbeRequest probe = asked;
-    bool timed_by_probe = (options.frames > 0 && !options.counted.enabled) || benchmark->program;
+    bool timed_by_probe = (settings.frames > 0 && !settings.counted.enabled) || benchmark->program;
     if (timed_by_probe && probe.frame_log.empty())
         probe.frame_log = fixed_work_frame_log;
     probe.quit_late = benchmark->program;
@@ -106,15 +120,16 @@ RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, con
     };
     if (!driver->display.empty())
         request.environment.push_back({"DISPLAY", driver->display});
-    request.environment.insert(request.environment.end(), options.environment.begin(), options.environment.end());
-    add_probe_environment(options, setup, probe, &request);
-    request.run_seconds = options.run_seconds;
-    request.timeout_seconds = options.timeout_seconds;
-    request.startup_seconds = options.startup_seconds;
-    if (options.frames > 0) {
+    request.environment.insert(request.environment.end(), settings.environment.begin(),
+                               settings.environment.end());
+    add_probe_environment(settings, setup, probe, &request);
+    request.run_seconds = settings.run_seconds;
+    request.timeout_seconds = settings.timeout_seconds;
+    request.startup_seconds = settings.startup_seconds;
+    if (settings.frames > 0) {
         // Fixed work ends by itself; --timeout bounds the whole run.
         request.ends_by_itself = true;
-        request.run_seconds = options.timeout_seconds;
+        request.run_seconds = settings.timeout_seconds;
         request.timeout_seconds = 5.0;
     }
     if (timed_by_probe)
@@ -127,7 +142,7 @@ RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, con
         request.directory = benchmark->directory;
         request.arguments = benchmark->arguments;
         request.environment.push_back({"SDL_AUDIODRIVER", "dummy"});
-        if (options.frames > 0)
+        if (settings.frames > 0)
             request.end_when_exists = probe.frame_log;
     }
     request.interrupted = interrupt_flag();

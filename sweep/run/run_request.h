@@ -3,7 +3,11 @@
 #ifndef SPRITEBENCH_SWEEP_RUN_REQUEST_H
 #define SPRITEBENCH_SWEEP_RUN_REQUEST_H
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sweep/cli/options.h"
 #include "sweep/plan/matrix.h"
@@ -21,7 +25,21 @@ struct ProbeRequest {
     bool quit_late = false;
 };
 
-RunRequest request_for(const SweepOptions &options, const SweepSetup &setup, const Cell &cell,
+// What of the sweep's options every run takes (SweepOptions documents each).
+struct RunSettings {
+    double run_seconds = 0.0;
+    double timeout_seconds = 0.0;
+    double startup_seconds = 0.0;
+    std::uint64_t frames = 0;
+    std::optional<std::uint32_t> placement_seed;
+    std::string probe_input;
+    std::vector<std::pair<std::string, std::string>> environment;
+    CountedOptions counted;
+};
+
+RunSettings run_settings(const SweepOptions &options);
+
+RunRequest request_for(const RunSettings &settings, const SweepSetup &setup, const Cell &cell,
                        const ProbeRequest &probe);
 
 } // namespace sweep

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <string>
 
+#include "sweep/model/axes.h"
+
 namespace sweep {
 
-XvfbServer start_xvfb_for(const SweepOptions &options, std::vector<DriverSetting> *drivers)
+XvfbServer start_xvfb_for(const std::vector<std::string> &sizes, std::vector<DriverSetting> *drivers)
 {
     XvfbServer xvfb;
     for (DriverSetting &driver : *drivers) {
@@ -15,7 +17,7 @@ XvfbServer start_xvfb_for(const SweepOptions &options, std::vector<DriverSetting
         if (xvfb.display.empty()) {
             int width = 1024;
             int height = 768;
-            for (const std::string &text : options.axes.of(AxisId::size)) {
+            for (const std::string &text : sizes) {
                 Cell scratch{};
                 axis(AxisId::size).set(&scratch, text);
                 width = std::max(width, scratch.width);

@@ -3,17 +3,18 @@
 #ifndef SPRITEBENCH_SWEEP_XVFB_SCREEN_H
 #define SPRITEBENCH_SWEEP_XVFB_SCREEN_H
 
+#include <string>
 #include <vector>
 
-#include "sweep/cli/options.h"
 #include "sweep/process/xvfb.h"
 #include "sweep/run/setup.h"
 
 namespace sweep {
 
-// Xvfb, when a driver needs it, on a screen that holds the largest size;
-// the drivers get its display. No server when none needs it.
-XvfbServer start_xvfb_for(const SweepOptions &options, std::vector<DriverSetting> *drivers);
+// Xvfb, when a driver needs it, on a screen that holds the largest of the
+// sizes (as --sizes gives them); the drivers get its display. No server
+// when none needs it.
+XvfbServer start_xvfb_for(const std::vector<std::string> &sizes, std::vector<DriverSetting> *drivers);
 
 } // namespace sweep
 

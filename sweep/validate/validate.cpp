@@ -66,7 +66,7 @@ std::string capture_run(const ValidateOptions &options, const SweepSetup &setup,
     for (std::uint64_t frame : options.frames)
         probe.capture_frames += (probe.capture_frames.empty() ? "" : ",") + std::to_string(frame);
     probe.capture_dir = fs::absolute(capture_dir).string();
-    RunRequest request = request_for(options.sweep, setup, cell, probe);
+    RunRequest request = request_for(run_settings(options.sweep), setup, cell, probe);
     // The run lasts until its last frame is captured, however fast the
     // runtime draws, not for a time that a slow one may not fill.
     std::uint64_t last = *std::max_element(options.frames.begin(), options.frames.end());
@@ -151,7 +151,7 @@ int run_validation(const ValidateOptions &options, std::ostream &out, std::ostre
 
     catch_interrupts();
     prepare_for_runs();
-    XvfbServer xvfb = start_xvfb_for(options.sweep, &setup.drivers);
+    XvfbServer xvfb = start_xvfb_for(options.sweep.axes.of(AxisId::size), &setup.drivers);
     ValidationResults results;
     results.placement_seed = options.placement_seed;
     results.frames = options.frames;

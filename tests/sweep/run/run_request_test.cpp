@@ -51,7 +51,7 @@ TEST_P(RequestFor, TakesWhatTheSetUpResolvedForTheCell)
 {
     unsetenv("LD_LIBRARY_PATH");
     const RequestCase &c = GetParam();
-    RunRequest request = request_for(SweepOptions{}, two_of_each(), c.cell, ProbeRequest{});
+    RunRequest request = request_for(run_settings(SweepOptions{}), two_of_each(), c.cell, ProbeRequest{});
     EXPECT_EQ(request.benchmark, c.benchmark);
     EXPECT_EQ(request.image, c.image);
     EXPECT_EQ(variable(request, "LD_LIBRARY_PATH"), c.library_path);
