@@ -112,9 +112,8 @@ _spritebench_sweep()
             --fail-if-slower) COMPREPLY=($(compgen -W "1 2 5 10" -- "$current")); return ;;
             --by) COMPREPLY=($(compgen -W "benchmark image runtime driver size depth flags sprites" -- "$current")); return ;;
             --measure)
-                COMPREPLY=($(compgen -W "fps p50_ms p90_ms p99_ms p999_ms max_ms low_1pct_fps low_01pct_fps
-                    stutters frames frames_seen cut_logs user_s system_s max_rss_kib voluntary_switches involuntary_switches native_cycles native_instructions native_cache_references native_cache_misses native_branch_misses native_task_clock_ms native_page_faults native_context_switches
-                    instructions data_reads data_writes l1_misses ll_misses estimated_cycles" -- "$current"))
+                # The sweep's own table of measures, so that the list cannot drift.
+                COMPREPLY=($(compgen -W "$("${COMP_WORDS[0]}" --list-measures 2>/dev/null)" -- "$current"))
                 return ;;
             --baseline | --noise | --drift | --changed-functions) return ;;
             --json | --markdown | --html)

@@ -106,7 +106,7 @@ std::vector<std::string> noise_lines(const SweepSummary &summary)
     for (size_t i = 0; i < summary.cells.size(); ++i) {
         const CellOutcome &outcome = summary.cells[i];
         std::string name = fmt::format("cell {} ({})", i + 1, escape_unprintable(cell_key(outcome.cell)));
-        Clusters clusters = find_clusters(outcome.rates);
+        Clusters clusters = find_clusters(frame_rates(outcome));
         if (clusters.found)
             clustered.push_back(name + ": " + clusters_text(clusters));
         double resolves = resolvable_percent(outcome.summary.median, outcome.summary.median_absolute_deviation,

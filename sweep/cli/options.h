@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sweep/model/axes.h"
+#include "sweep/model/measures.h"
 #include "sweep/model/values.h"
 
 namespace sweep {
@@ -152,8 +153,9 @@ struct CompareOptions {
     bool gate = false;
     double fail_if_slower_percent = 0.0;
     bool fail_if_inconclusive = false; // the gate also fails on cells it could not decide
-    std::string measure = "fps";       // a row of the table of measures, compared run by run (counted summaries:
-                                       // when not given, their default, estimated_cycles)
+    // A row of the table of measures, compared run by run (counted
+    // summaries: when not given, their lead, estimated_cycles).
+    std::string measure = frame_rate_measure().name;
     bool measure_given = false;
     int functions = 5; // counted: the functions whose cost changed most, per compared cell
 };

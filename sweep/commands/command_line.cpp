@@ -9,6 +9,7 @@
 
 #include "sweep/commands/commands.h"
 #include "sweep/error.h"
+#include "sweep/model/measures.h"
 
 namespace sweep {
 
@@ -40,6 +41,9 @@ CommandLine read_command_line(int argc, char **argv)
     app.require_subcommand(0, 1);
     app.set_version_flag("--version", std::string("spritebench-sweep ") + SPRITEBENCH_VERSION,
                          "Print the version and exit");
+    // For the completion: the table's measures, one a line (not in --help).
+    bool list_measures = false;
+    app.add_flag("--list-measures", list_measures)->group("");
     // The sweep's entry adds its options to app itself and is the command
     // given when no subcommand is.
     std::vector<std::pair<Command, ParsedCommand>> parsed;
@@ -66,6 +70,11 @@ CommandLine read_command_line(int argc, char **argv)
         return line;
     } catch (const CLI::ParseError &error) {
         throw Error(one_line(error.what()) + " (see --help)");
+    }
+    if (list_measures) {
+        for (const Measure &measure : measures())
+            line.help += std::string(measure.name) + "\n";
+        return line;
     }
     line.command = given().first;
     given().second.check();

@@ -13,10 +13,28 @@
 #include "sweep/compare/compare.h"
 #include "sweep/error.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/measures.h"
 
 namespace sweep {
 
 namespace {
+
+// compare --measure's help, its lists from the table of measures.
+std::string measure_help()
+{
+    auto names_in = [](MeasureGroup group) {
+        std::vector<std::string> names;
+        for (const Measure *measure : measures_in(group))
+            names.push_back(measure->name);
+        return fmt::format("{}", fmt::join(names, ", "));
+    };
+    return fmt::format("Compare this measure run by run instead of the frame rate ({}): a frame-time figure (with "
+                       "--frame-times: {}) or a resource-usage one ({}); for those where less is better the ratio "
+                       "is baseline / candidate, so that below 1 is worse. Counted summaries compare on {} (their "
+                       "default) or another counted one ({})",
+                       frame_rate_measure().name, names_in(MeasureGroup::frame_times),
+                       names_in(MeasureGroup::usage), lead_measure(true).name, names_in(MeasureGroup::counted));
+}
 
 CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
 {
@@ -56,13 +74,7 @@ CLI::App *add_compare_command(CLI::App &app, CompareOptions &compare)
     command->add_option("--html", compare.html_path, "Write the comparison as a self-contained HTML page")
         ->type_name("FILE")
         ->check(not_empty);
-    command
-        ->add_option("--measure", compare.measure,
-                     "Compare this measure run by run instead of the frame rate: a frame-time figure such as "
-                     "p99_ms (with --frame-times) or a resource-usage one such as user_s; for those where less is "
-                     "better the ratio is baseline / candidate, so that below 1 is worse. Counted summaries "
-                     "compare on estimated_cycles (their default), instructions, data_reads, data_writes, "
-                     "l1_misses or ll_misses")
+    command->add_option("--measure", compare.measure, measure_help())
         ->type_name("NAME")
         ->check(not_empty)
         ->capture_default_str();

@@ -14,6 +14,7 @@
 #include <fmt/ranges.h>
 
 #include "sweep/compare/comparison_statistics.h"
+#include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
 #include "sweep/results/noise.h"
 
@@ -21,18 +22,32 @@ namespace sweep {
 
 namespace {
 
-// Log rates; a run at 0 fps is the slowest possible, minus infinity.
-std::vector<double> logs_of(const std::vector<double> &rates)
+// The values of the compared measure of a cell's runs, in the order they ran.
+const std::vector<double> &values_of(const CellOutcome &cell, const Comparison &comparison)
 {
+    return runs_of(cell, compared_row(comparison));
+}
+
+/*
+ * Runs on a log scale where larger is faster: the log of each value, or
+ * minus it where less of the measure is better. A run at 0 (0 fps) is the
+ * slowest possible, minus infinity.
+ */
+std::vector<double> logs_of(const std::vector<double> &values, const Comparison &comparison)
+{
+    bool larger_is_better = compared_row(comparison).larger_is_better;
     std::vector<double> logs;
-    for (double rate : rates)
-        logs.push_back(rate > 0.0 ? std::log(rate) : -std::numeric_limits<double>::infinity());
+    for (double value : values)
+        logs.push_back(!(value > 0.0)     ? -std::numeric_limits<double>::infinity()
+                       : larger_is_better ? std::log(value)
+                                          : -std::log(value));
     return logs;
 }
 
-int stalls_in(const std::vector<double> &rates)
+int stalls_in(const std::vector<double> &values)
 {
-    return static_cast<int>(std::count_if(rates.begin(), rates.end(), [](double rate) { return !(rate > 0.0); }));
+    return static_cast<int>(
+        std::count_if(values.begin(), values.end(), [](double value) { return !(value > 0.0); }));
 }
 
 /*
@@ -42,18 +57,21 @@ int stalls_in(const std::vector<double> &rates)
  * their runs pair by position, which is the round for cells that failed
  * nowhere.
  */
-std::vector<double> paired_log_ratios(const CellOutcome &baseline, const CellOutcome &candidate)
+std::vector<double> paired_log_ratios(const CellOutcome &baseline, const CellOutcome &candidate,
+                                      const Comparison &comparison)
 {
     std::map<int, double> by_round;
-    for (size_t i = 0; i < baseline.rates.size(); ++i)
-        by_round[baseline.rounds.empty() ? static_cast<int>(i) : baseline.rounds[i]] = baseline.rates[i];
+    std::vector<double> base = logs_of(values_of(baseline, comparison), comparison);
+    for (size_t i = 0; i < base.size(); ++i)
+        by_round[baseline.rounds.empty() ? static_cast<int>(i) : baseline.rounds[i]] = base[i];
     std::vector<double> ratios;
-    for (size_t i = 0; i < candidate.rates.size(); ++i) {
+    std::vector<double> cand = logs_of(values_of(candidate, comparison), comparison);
+    for (size_t i = 0; i < cand.size(); ++i) {
         auto found = by_round.find(candidate.rounds.empty() ? static_cast<int>(i) : candidate.rounds[i]);
         if (found == by_round.end())
             continue;
-        double b = logs_of({found->second})[0];
-        double c = logs_of({candidate.rates[i]})[0];
+        double b = found->second;
+        double c = cand[i];
         ratios.push_back(b == c ? 0.0 : c - b);
     }
     return ratios;
@@ -147,16 +165,10 @@ void judge_stalls(const std::vector<double> &ratios, const Comparison &compariso
     compared->reason = counts;
 }
 
-// The median as the tables show it: of the measure's own values, where
-// the comparison runs on their reciprocals (sweep/compare/labelled_summary.h).
+// The median as the tables show it, of the measure's own values.
 double shown_median(const CellOutcome &cell, const Comparison &comparison)
 {
-    if (comparison.inverted) {
-        auto found = cell.measures.find(comparison.measure);
-        if (found != cell.measures.end())
-            return summarize_runs(found->second).median;
-    }
-    return summarize_runs(cell.rates).median;
+    return summarize_runs(values_of(cell, comparison)).median;
 }
 
 void measure(const CellOutcome &baseline, const CellOutcome &candidate, const Comparison &comparison,
@@ -166,17 +178,18 @@ void measure(const CellOutcome &baseline, const CellOutcome &candidate, const Co
         measure_counted(baseline, candidate, comparison, comparison.function_count, compared);
         return;
     }
-    compared->baseline_runs = static_cast<int>(baseline.rates.size());
-    compared->candidate_runs = static_cast<int>(candidate.rates.size());
+    const std::vector<double> &base = values_of(baseline, comparison), &cand = values_of(candidate, comparison);
+    compared->baseline_runs = static_cast<int>(base.size());
+    compared->candidate_runs = static_cast<int>(cand.size());
     compared->baseline_median = shown_median(baseline, comparison);
     compared->candidate_median = shown_median(candidate, comparison);
-    compared->baseline_stalls = stalls_in(baseline.rates);
-    compared->candidate_stalls = stalls_in(candidate.rates);
-    if (baseline.rates.empty() || candidate.rates.empty())
+    compared->baseline_stalls = stalls_in(base);
+    compared->candidate_stalls = stalls_in(cand);
+    if (base.empty() || cand.empty())
         return;
     for (auto [cell, logs] :
          {std::pair{&baseline, &compared->baseline_logs}, std::pair{&candidate, &compared->candidate_logs}}) {
-        std::vector<double> values = logs_of(cell->rates);
+        std::vector<double> values = logs_of(values_of(*cell, comparison), comparison);
         for (size_t i = 0; i < values.size(); ++i)
             (*logs)[cell->rounds.empty() ? static_cast<int>(i) : cell->rounds[i]] = values[i];
     }
@@ -184,7 +197,7 @@ void measure(const CellOutcome &baseline, const CellOutcome &candidate, const Co
     Shift shift;
     std::vector<double> ratios;
     if (comparison.paired) {
-        ratios = paired_log_ratios(baseline, candidate);
+        ratios = paired_log_ratios(baseline, candidate, comparison);
         compared->pairs = static_cast<int>(ratios.size());
         if (ratios.empty()) {
             compared->reason = "no comparison: the two ran in no round in common";
@@ -192,9 +205,12 @@ void measure(const CellOutcome &baseline, const CellOutcome &candidate, const Co
         }
         shift = paired_shift(ratios, comparison.confidence);
     } else {
-        shift = separate_shift(logs_of(baseline.rates), logs_of(candidate.rates), comparison.confidence);
+        shift = separate_shift(logs_of(base, comparison), logs_of(cand, comparison), comparison.confidence);
     }
-    double ratio = compared->candidate_median / compared->baseline_median;
+    // Below 1 is worse either way: baseline / candidate where less is better.
+    double ratio = compared_row(comparison).larger_is_better
+                       ? compared->candidate_median / compared->baseline_median
+                       : compared->baseline_median / compared->candidate_median;
     RatioInterval interval{std::exp(shift.low), std::exp(shift.high), shift.reaches_confidence};
     if (!comparison.paired)
         interval = widened_by_drift(interval, comparison.drift_percent);
@@ -243,10 +259,10 @@ std::string round_list(const std::vector<int> &rounds)
 std::vector<int> rounds_missing_from(const CellOutcome &cell, const CellOutcome &other)
 {
     std::set<int> present;
-    for (size_t i = 0; i < cell.rates.size(); ++i)
+    for (size_t i = 0; i < frame_rates(cell).size(); ++i)
         present.insert(cell.rounds.empty() ? static_cast<int>(i) : cell.rounds[i]);
     std::vector<int> missing;
-    for (size_t i = 0; i < other.rates.size(); ++i) {
+    for (size_t i = 0; i < frame_rates(other).size(); ++i) {
         int round = other.rounds.empty() ? static_cast<int>(i) : other.rounds[i];
         if (!present.count(round))
             missing.push_back(round);
@@ -292,18 +308,18 @@ ComparedCell compare_cells(const CellOutcome *baseline, const CellOutcome *candi
     if (!candidate) {
         mark(&compared, CellState::missing, "candidate", "not in the candidate");
         compared.baseline_median = shown_median(*baseline, comparison);
-        compared.baseline_runs = static_cast<int>(baseline->rates.size());
+        compared.baseline_runs = static_cast<int>(values_of(*baseline, comparison).size());
         return compared;
     }
     if (!baseline) {
         mark(&compared, CellState::missing, "baseline", "not in the baseline");
         compared.candidate_median = shown_median(*candidate, comparison);
-        compared.candidate_runs = static_cast<int>(candidate->rates.size());
+        compared.candidate_runs = static_cast<int>(values_of(*candidate, comparison).size());
         return compared;
     }
     measure(*baseline, *candidate, comparison, &compared);
     for (auto [cell, side] : {std::pair{baseline, "baseline"}, std::pair{candidate, "candidate"}}) {
-        Clusters clusters = find_clusters(cell->rates);
+        Clusters clusters = find_clusters(values_of(*cell, comparison));
         if (clusters.found && compared.clusters.empty())
             compared.clusters = std::string(side) + ": " + clusters_text(clusters);
     }
@@ -327,13 +343,14 @@ ComparedCell compare_cells(const CellOutcome *baseline, const CellOutcome *candi
     for (auto [cell, side] : {std::pair{candidate, "candidate"}, std::pair{baseline, "baseline"}}) {
         if (cell->status == CellStatus::incomplete) {
             mark(&compared, CellState::incomplete, side,
-                 fmt::format("{} incomplete: {} runs, the sweep was cut short", side, cell->rates.size()));
+                 fmt::format("{} incomplete: {} runs, the sweep was cut short", side,
+                             values_of(*cell, comparison).size()));
             return compared;
         }
     }
     // A cell marked ok that holds no runs is as missing as one not there.
     for (auto [cell, side] : {std::pair{candidate, "candidate"}, std::pair{baseline, "baseline"}}) {
-        if (cell->rates.empty()) {
+        if (values_of(*cell, comparison).empty()) {
             mark(&compared, CellState::missing, side, std::string("no runs in the ") + side + "'s cell");
             return compared;
         }

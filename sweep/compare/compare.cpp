@@ -5,6 +5,8 @@
 #include <ostream>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "sweep/compare/comparison_output.h"
 #include "sweep/compare/gate.h"
 #include "sweep/compare/html_compare.h"
@@ -60,12 +62,13 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
     check_one_kind(kinds);
     bool counted = is_counted(files.front().summary);
     if (counted && options.measure_given && options.measure == frame_rate_measure().name)
-        throw Error("--measure fps: these summaries are counted (--counted): their runs ran under callgrind, "
-                    "whose frame rates are valgrind's and not the program's; counted summaries compare on " +
-                    counted_measure_names() + " (estimated_cycles when --measure is not given)");
+        throw Error(fmt::format("--measure {}: these summaries are counted (--counted): their runs ran under "
+                                "callgrind, whose frame rates are valgrind's and not the program's; counted "
+                                "summaries compare on {} ({} when --measure is not given)",
+                                options.measure, counted_measure_names(), lead_measure(true).name));
     const std::string measure_name = compared_measure(options.measure, counted);
     for (LabelledSummary &file : files)
-        file = on_measure(std::move(file), measure_name);
+        check_measure(file, measure_name);
     check_outputs(options, files);
     Comparison comparison = options.by.empty() ? compare_separate(files, options)
                                                : compare_within(files[0], options);

@@ -3,6 +3,12 @@
 
 namespace sweep {
 
+const Measure &compared_row(const Comparison &comparison)
+{
+    const Measure *row = find_measure(comparison.measure);
+    return row ? *row : frame_rate_measure();
+}
+
 const char *state_name(CellState state)
 {
     switch (state) {

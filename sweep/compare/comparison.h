@@ -11,12 +11,18 @@
 
 #include "sweep/compare/counted_compare.h"
 #include "sweep/compare/verdict.h"
+#include "sweep/model/measures.h"
 
 namespace sweep {
 
 enum class CellState { compared, failed, incomplete, missing };
 
 const char *state_name(CellState state);
+
+struct Comparison;
+// The row of the measure compared, and so its direction: where less of it
+// is better the ratios are baseline / candidate, so that below 1 is worse.
+const Measure &compared_row(const Comparison &comparison);
 
 struct ComparedCell {
     std::string configuration;
@@ -65,8 +71,8 @@ struct OverallLine {
 };
 
 struct Comparison {
-    std::string measure = "fps"; // what was compared, a row of the table of measures
-    bool inverted = false;       // less of it is better: ratios are baseline / candidate
+    // What was compared, a row of the table of measures (compared_row).
+    std::string measure = frame_rate_measure().name;
     bool paired = false;
     bool within_one_sweep = false; // by an axis; paired or not by its row
     std::string by;                // the axis, when within one summary

@@ -207,9 +207,10 @@ std::string measure_line(const Comparison &comparison)
     if (comparison.measure == frame_rate_measure().name)
         return "";
     return fmt::format("Measure: {}, run by run{}.\n", comparison.measure,
-                       comparison.inverted ? "; less is better, so ratios are baseline / candidate and below 1 is "
-                                             "worse, as for frame rates"
-                                           : "");
+                       !compared_row(comparison).larger_is_better
+                           ? "; less is better, so ratios are baseline / candidate and below 1 is "
+                             "worse, as for frame rates"
+                           : "");
 }
 
 std::string comparison_table(const Comparison &comparison)
@@ -338,7 +339,7 @@ nlohmann::json comparison_json(const Comparison &comparison)
     }
     return {
         {"measure", comparison.measure},
-        {"ratio_of", comparison.inverted ? "baseline / candidate" : "candidate / baseline"},
+        {"ratio_of", compared_row(comparison).larger_is_better ? "candidate / baseline" : "baseline / candidate"},
         {"overall", overall},
         {"noise_pct", comparison.judged ? nlohmann::json(comparison.noise_percent) : nlohmann::json()},
         {"confidence", comparison.confidence},

@@ -91,7 +91,9 @@ std::string lede(const Comparison &comparison)
                               : "; no noise band measured for " + comparison.measure + ": shown, not judged";
     if (comparison.measure != frame_rate_measure().name)
         text += "; measure " + comparison.measure +
-                (comparison.inverted ? ", less is better: ratios are baseline / candidate, below 1 worse" : "");
+                (!compared_row(comparison).larger_is_better
+                     ? ", less is better: ratios are baseline / candidate, below 1 worse"
+                     : "");
     return "<p class=\"lede\">" + html_escape(text) + "</p>\n";
 }
 

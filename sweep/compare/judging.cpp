@@ -22,15 +22,15 @@ Comparison judging_settings(const JudgingChoices &choices, bool paired, bool cou
     comparison.paired = paired;
     comparison.counted = counted;
     comparison.measure = compared_measure(choices.measure, counted);
-    const Measure *measure = find_measure(comparison.measure);
-    comparison.inverted = measure && !measure->larger_is_better;
     comparison.function_count = choices.functions;
     comparison.noise_default = !choices.noise_percent;
     comparison.noise_percent = choices.noise_percent ? *choices.noise_percent
                                : counted             ? counted_noise_band(comparison.measure)
                                : paired              ? default_paired_noise_percent
                                                      : default_separate_noise_percent;
-    comparison.judged = !(counted && comparison.noise_percent <= 0.0);
+    // --noise judges a measure that the table leaves unjudged; 0 judges none.
+    comparison.judged = choices.noise_percent ? !(counted && comparison.noise_percent <= 0.0)
+                                              : compared_row(comparison).judged;
     comparison.drift_given = choices.drift_percent.has_value();
     comparison.drift_percent = paired || counted ? 0.0 : choices.drift_percent.value_or(default_drift_percent);
     return comparison;

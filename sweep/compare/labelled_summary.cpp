@@ -51,34 +51,20 @@ LabelledSummary read_labelled(const std::string &text)
     return file;
 }
 
-LabelledSummary on_measure(LabelledSummary file, const std::string &name)
+void check_measure(const LabelledSummary &file, const std::string &name)
 {
     const Measure *measure = find_measure(name);
-    if (!measure) {
-        std::vector<std::string> names;
-        for (const Measure &row : measures())
-            names.push_back(row.name);
-        throw Error(
-            fmt::format("--measure {}: no such measure (the measures are {})", name, fmt::join(names, ", ")));
-    }
-    if (name == frame_rate_measure().name)
-        return file;
-    for (CellOutcome &cell : file.summary.cells) {
-        if (cell.rates.empty())
-            continue;
-        auto found = cell.measures.find(name);
-        if (found == cell.measures.end() || found->second.size() != cell.rates.size())
+    if (!measure)
+        throw Error(fmt::format("--measure {}: no such measure (the measures are {})", name, measure_names()));
+    for (const CellOutcome &cell : file.summary.cells) {
+        size_t runs = frame_rates(cell).size();
+        if (runs > 0 && runs_of(cell, *measure).size() != runs)
             throw Error(fmt::format("{}: cell {} holds no value of {} for each run{}", file.summary.path,
                                     cell_key(cell.cell), name,
                                     measure->group == MeasureGroup::frame_times
                                         ? " (frame times need a sweep with --frame-times, of this version)"
                                         : ""));
-        cell.rates = found->second;
-        if (!measure->larger_is_better)
-            for (double &value : cell.rates)
-                value = value > 0.0 ? 1.0 / value : 0.0;
     }
-    return file;
 }
 
 } // namespace sweep

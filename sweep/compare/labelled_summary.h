@@ -1,5 +1,5 @@
 // The summaries compare reads: each with its label, described in a line,
-// and with its runs taken from the measure compared.
+// and whether it holds the measure compared.
 #ifndef SPRITEBENCH_SWEEP_COMPARE_LABELLED_SUMMARY_H
 #define SPRITEBENCH_SWEEP_COMPARE_LABELLED_SUMMARY_H
 
@@ -19,15 +19,12 @@ struct LabelledSummary {
 LabelledSummary read_labelled(const std::string &text);
 
 /*
- * The summary with each cell's runs taken from the measure's per-run
- * values instead of its frame rates: their reciprocals where less is
- * better, so that every ratio, interval and verdict reads as for frame
- * rates (below 1 worse). Throws Error naming the measures when there is no
- * such one, and naming the file and cell when a cell with runs holds none
- * of its values (frame times need --frame-times, and a summary of this
- * version).
+ * That every cell with runs holds a value of the measure for each of them,
+ * so that compare can pair them by round. Throws Error naming the measures
+ * when there is no such one, and naming the file and cell when a cell holds
+ * none (frame times need --frame-times, and a summary of this version).
  */
-LabelledSummary on_measure(LabelledSummary file, const std::string &measure);
+void check_measure(const LabelledSummary &file, const std::string &measure);
 
 // The file's label and path, machine, SDL versions and start, one line.
 std::string describe(const LabelledSummary &file);

@@ -60,8 +60,6 @@ void median_interval(const std::vector<double> &runs, double *low, double *high)
 
 namespace {
 
-const std::vector<double> none;
-
 // Every measure of the table that the cell has: its cell value, and the
 // interval of the median of the runs' values where the cell keeps them
 // (pooled frame-time figures have no runs of their own: their interval is
@@ -83,10 +81,7 @@ void add_measures(const CellOutcome &cell, CellValues *values)
         entry.larger_is_better = measure.larger_is_better;
         entry.counted = counted;
         entry.value = *value;
-        auto runs = cell.measures.find(measure.name);
-        const std::vector<double> &of_runs = runs != cell.measures.end()          ? runs->second
-                                             : std::string(measure.name) == "fps" ? cell.rates
-                                                                                  : none;
+        const std::vector<double> &of_runs = runs_of(cell, measure);
         if (counted && !of_runs.empty()) {
             auto range = std::minmax_element(of_runs.begin(), of_runs.end());
             entry.low = *range.first;
@@ -97,7 +92,7 @@ void add_measures(const CellOutcome &cell, CellValues *values)
             entry.runs = static_cast<int>(of_runs.size());
         } else {
             entry.low = entry.high = *value;
-            entry.runs = static_cast<int>(cell.rates.size());
+            entry.runs = static_cast<int>(frame_rates(cell).size());
         }
         values->measures.push_back(entry);
     }

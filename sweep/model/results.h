@@ -51,11 +51,13 @@ struct CellOutcome {
     Cell cell{};
     CellStatus status = CellStatus::incomplete;
     int planned_runs = 0;
-    std::vector<double> rates; // measured runs that completed, in the order they ran
-    std::vector<int> rounds;   // the round of each of those, for pairing across cells
-    // Per measure (sweep/model/measures.h), the values of those runs
-    // that have one, in the same order; a measure summarised from pooled
-    // frame times keeps its per-run values here too, for compare --measure.
+    // The round of each measured run that completed, in the order they ran,
+    // for pairing across cells.
+    std::vector<int> rounds;
+    // Per measure (sweep/model/measures.h), the values of those runs that
+    // have one, in the same order: the frame rate's for each of them
+    // (frame_rates); a measure summarised from pooled frame times keeps its
+    // per-run values here too, for compare --measure.
     std::map<std::string, std::vector<double>> measures;
     RunSummary summary;
     std::optional<RunFailure> failure; // of the first failed run, warm-up or measured

@@ -193,14 +193,14 @@ std::string cells_section(const std::vector<CellOutcome> &cells, const MainPlot 
         for (const Axis *axis_row : shown)
             row += td(axis_row->text(cell.cell), axis_row->numeric);
         row += status_cell(cell);
-        row += td(std::to_string(cell.rates.size()) +
+        row += td(std::to_string(frame_rates(cell).size()) +
                       (cell.planned_runs > 0 ? " of " + std::to_string(cell.planned_runs) : ""),
                   true);
-        if (cell.rates.empty()) {
+        if (frame_rates(cell).empty()) {
             for (int blank = 0; blank < 8; ++blank)
                 row += td("–", true);
         } else {
-            BoxStats box = box_stats(cell.rates);
+            BoxStats box = box_stats(frame_rates(cell));
             row += td(format_rate(box.summary.median), true) + td(format_rate(box.summary.lower_quartile), true) +
                    td(format_rate(box.summary.upper_quartile), true) +
                    td(format_rate(box.whisker_low) + " – " + format_rate(box.whisker_high), true) +
@@ -228,7 +228,7 @@ std::string distributions_section(const std::vector<CellOutcome> &cells, const M
     std::vector<bool> varying = varying_axes(cells_of(cells));
     std::string cards;
     for (size_t i = 0; i < cells.size(); ++i) {
-        const std::vector<double> &runs = cells[i].rates;
+        const std::vector<double> &runs = frame_rates(cells[i]);
         if (runs.empty())
             continue;
         SeriesStyle style = i < plot.series_of_cell.size() && plot.series_of_cell[i] >= 0
@@ -261,7 +261,7 @@ std::string failures_section(const std::vector<CellOutcome> &cells)
             {"Exit status", failure.exit_status >= 0 ? std::to_string(failure.exit_status) : ""},
             {"Signal", failure.signal == 0 ? "" : std::to_string(failure.signal)},
             {"Timed out", failure.timed_out ? "yes" : ""},
-            {"Runs measured before", cell.rates.empty() ? "" : std::to_string(cell.rates.size())},
+            {"Runs measured before", frame_rates(cell).empty() ? "" : std::to_string(frame_rates(cell).size())},
         });
         if (!failure.stderr_line.empty())
             out += "<p>Its error output began:</p><pre>" + html_escape(failure.stderr_line) + "</pre>\n";

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "sweep/model/measures.h"
+
 namespace sweep {
 
 namespace {
@@ -238,7 +240,7 @@ MainPlot main_plot(const std::vector<CellOutcome> &cells)
     bool any = false;
     for (size_t i = 0; i < cells.size(); ++i) {
         const CellOutcome &cell = cells[i];
-        if (cell.rates.empty() || cell.cell.sprites <= 0)
+        if (frame_rates(cell).empty() || cell.cell.sprites <= 0)
             continue;
         std::string title = series_title(cell.cell, varying);
         auto found = series_by_title.find(title);
@@ -246,7 +248,7 @@ MainPlot main_plot(const std::vector<CellOutcome> &cells)
             found = series_by_title.emplace(title, plot.series.size()).first;
             plot.series.push_back({title, series_style(plot.series.size()), {}});
         }
-        PlotPoint point{i, static_cast<double>(cell.cell.sprites), box_stats(cell.rates)};
+        PlotPoint point{i, static_cast<double>(cell.cell.sprites), box_stats(frame_rates(cell))};
         plot.series[found->second].points.push_back(point);
         plot.series_of_cell[i] = static_cast<int>(found->second);
         counts.insert(point.sprites);

@@ -90,15 +90,15 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
                 timed[static_cast<size_t>(run.cell)].push_back({&run});
             if (run.has_counts)
                 counted[static_cast<size_t>(run.cell)].push_back(&run.counted);
-            outcome.rates.push_back(result.report.frame_rate);
             outcome.rounds.push_back(run.index);
-            if (result.has_native && outcome.rates.size() == 1) {
+            if (result.has_native && outcome.rounds.size() == 1) {
                 for (const auto &value : result.native.values)
                     outcome.native_events.push_back(value.first);
                 outcome.native_absent = result.native.absent;
             }
             // Every measure's per-run values, frame times' too, so that
-            // compare --measure can pair them by round.
+            // compare --measure can pair them by round; a run that completed
+            // has its frame rate.
             for (const Measure &measure : measures()) {
                 if (std::optional<double> value = run_value(measure, run))
                     outcome.measures[measure.name].push_back(*value);
@@ -108,7 +108,7 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
 
     for (size_t i = 0; i < outcomes.size(); ++i) {
         CellOutcome &outcome = outcomes[i];
-        outcome.summary = summarize_runs(outcome.rates);
+        outcome.summary = summarize_runs(frame_rates(outcome));
         summarize_frame_times_of(&outcome, timed[i], results);
         if (!counted[i].empty()) {
             outcome.has_counted = true;
@@ -116,7 +116,7 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
         }
         if (outcome.failure)
             outcome.status = CellStatus::failed;
-        else if (static_cast<int>(outcome.rates.size()) < outcome.planned_runs)
+        else if (static_cast<int>(outcome.rounds.size()) < outcome.planned_runs)
             outcome.status = CellStatus::incomplete;
         else
             outcome.status = CellStatus::ok;

@@ -493,9 +493,9 @@ void read_frame_times(const Reader &reader, const nlohmann::json &entry, const s
         for (const Measure *measure : measures_in(MeasureGroup::frame_times)) {
             std::vector<double> runs;
             reader.numbers_at(*per_run, runs_at, measure->name, &runs, measure->since_version, 0.0);
-            if (!runs.empty() && runs.size() != outcome->rates.size())
+            if (!runs.empty() && runs.size() != frame_rates(*outcome).size())
                 throw Malformed{fmt::format("{}.{} has {} values for {} runs", runs_at, measure->name, runs.size(),
-                                            outcome->rates.size())};
+                                            frame_rates(*outcome).size())};
             if (!runs.empty())
                 outcome->measures[measure->name] = runs;
         }
@@ -538,9 +538,9 @@ void read_usage(const Reader &reader, const nlohmann::json &entry, const std::st
         const nlohmann::json &values = Reader::object(*found, one);
         std::vector<double> runs;
         reader.numbers_at(values, one, "runs", &runs, 1, 0.0);
-        if (!runs.empty() && runs.size() != outcome->rates.size())
+        if (!runs.empty() && runs.size() != frame_rates(*outcome).size())
             throw Malformed{
-                fmt::format("{}.runs has {} values for {} runs", one, runs.size(), outcome->rates.size())};
+                fmt::format("{}.runs has {} values for {} runs", one, runs.size(), frame_rates(*outcome).size())};
         if (!runs.empty())
             outcome->measures[measure->name] = runs;
     }
@@ -642,16 +642,16 @@ CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const s
         measure = Reader::word(*named, at(where, "measure"), {timed, counted});
     bool counted_runs = measure != timed;
     std::vector<double> values;
-    reader.numbers_at(entry, where, "runs", counted_runs ? &values : &outcome.rates, 1, 0.0);
+    std::vector<double> &rates = outcome.measures[timed];
+    reader.numbers_at(entry, where, "runs", counted_runs ? &values : &rates, 1, 0.0);
     if (counted_runs)
-        reader.numbers_at(entry, where, "virtual_fps", &outcome.rates, 1, 0.0);
+        reader.numbers_at(entry, where, "virtual_fps", &rates, 1, 0.0);
     reader.whole_at(entry, where, "planned_runs", &outcome.planned_runs, 0, INT_MAX, 3);
     if (const nlohmann::json *rounds = reader.find(entry, where, "rounds", 3)) {
         const std::string rounds_at = at(where, "rounds");
         Reader::array(*rounds, rounds_at);
-        if (rounds->size() != outcome.rates.size())
-            throw Malformed{
-                fmt::format("{} has {} rounds for {} runs", rounds_at, rounds->size(), outcome.rates.size())};
+        if (rounds->size() != rates.size())
+            throw Malformed{fmt::format("{} has {} rounds for {} runs", rounds_at, rounds->size(), rates.size())};
         std::set<long long> seen;
         for (size_t i = 0; i < rounds->size(); ++i) {
             long long round = Reader::whole((*rounds)[i], item(rounds_at, i), 0, INT_MAX);
@@ -667,8 +667,7 @@ CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const s
         outcome.surface = read_surface(reader, *surface, at(where, "surface"));
     }
     reader.boolean_at(entry, where, "surface_varied", &outcome.surface_varied, 3);
-    outcome.summary = summarize_runs(outcome.rates);
-    outcome.measures[timed] = outcome.rates;
+    outcome.summary = summarize_runs(rates);
     read_frame_times(reader, entry, where, &outcome);
     read_usage(reader, entry, where, &outcome);
     reader.texts_at(entry, where, "native_events", &outcome.native_events, 5);

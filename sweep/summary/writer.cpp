@@ -275,7 +275,7 @@ void add_counted(nlohmann::json *entry, const CountedCell &counted)
 nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vector<std::string> &only,
                          bool counted_sweep)
 {
-    std::vector<double> values = counted_sweep ? counted_lead_runs(outcome.counted) : outcome.rates;
+    std::vector<double> values = counted_sweep ? counted_lead_runs(outcome.counted) : frame_rates(outcome);
     const RunSummary summary = counted_sweep ? summarize_runs(values) : outcome.summary;
     nlohmann::json outliers = nlohmann::json::array();
     for (size_t i = 0; i < summary.outliers.size(); ++i) {
@@ -296,7 +296,7 @@ nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vect
         {"failure", outcome.failure ? failure_json(*outcome.failure) : nlohmann::json()},
     };
     if (counted_sweep)
-        entry["virtual_fps"] = outcome.rates;
+        entry["virtual_fps"] = frame_rates(outcome);
     add_axes(&entry, outcome.cell, only);
     if (summary.count > 0) {
         entry["median"] = summary.median;

@@ -1,6 +1,9 @@
 // The bash completion of spritebench-sweep: it offers exactly the options and
 // subcommands the sweep's --help names, every axis value it offers is one the
 // sweep accepts, and lists and flag sets complete item by item.
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,11 +23,15 @@ namespace {
 const char *const completion_hint = "the completion's lists are in packaging/spritebench-sweep.bash";
 
 // What the completion function puts in COMPREPLY for the words typed so far,
-// the last one being the word under the cursor.
+// the last one being the word under the cursor; the built sweep is first on
+// the PATH, as an installed one would be.
 std::vector<std::string> completions(const std::vector<std::string> &words)
 {
     TempDir dir;
     ProgramLaunch launch;
+    const char *path = std::getenv("PATH");
+    launch.environment = {{"PATH", std::filesystem::path(SWEEP_EXECUTABLE).parent_path().string() +
+                                       (path ? std::string(":") + path : std::string())}};
     launch.program = "/bin/bash";
     launch.arguments = {"bash",
                         "--norc",
@@ -135,6 +142,23 @@ TEST(Completion, OffersExactlyTheMeasures)
     for (const sweep::Measure &measure : sweep::measures())
         table.insert(measure.name);
     EXPECT_EQ(std::set<std::string>(offered.begin(), offered.end()), table) << completion_hint;
+}
+
+// compare --measure's help lists the table's measures, each kind in its
+// place: none missing, none that the table lacks.
+TEST(MeasureHelp, ListsTheTablesMeasures)
+{
+    std::string help = sweep_help({"compare"});
+    std::string text = help.substr(help.find("--measure"));
+    text = text.substr(0, text.find("\n  -", 1));
+    for (const sweep::Measure &measure : sweep::measures()) {
+        std::regex named("[(: ,]" + std::string(measure.name) + "[,)]");
+        EXPECT_TRUE(std::regex_search(text, named)) << measure.name << " in:\n" << text;
+    }
+    std::regex listed("[a-z0-9]+_[a-z0-9_]+");
+    for (auto word = std::sregex_iterator(text.begin(), text.end(), listed); word != std::sregex_iterator();
+         ++word)
+        EXPECT_NE(sweep::find_measure(word->str()), nullptr) << word->str() << " is not in the table";
 }
 
 struct CompletionCase {

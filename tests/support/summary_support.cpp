@@ -16,7 +16,6 @@ sweep::CellOutcome test_outcome(const sweep::Cell &cell, std::vector<double> run
     outcome.cell = cell;
     outcome.status = status;
     outcome.planned_runs = static_cast<int>(runs.size());
-    outcome.rates = runs;
     for (size_t i = 0; i < runs.size(); ++i)
         outcome.rounds.push_back(static_cast<int>(i));
     outcome.measures["fps"] = runs;

@@ -34,7 +34,7 @@ sweep::CellOutcome cell_of(const std::string &benchmark, int sprites, const std:
     sweep::CellOutcome cell;
     cell.cell = {"system", "dummy", 640, 480, 16, 0, sprites, benchmark};
     cell.status = sweep::CellStatus::ok;
-    cell.rates = rates;
+    cell.measures["fps"] = rates;
     for (int i = 0; i < static_cast<int>(rates.size()); ++i)
         cell.rounds.push_back(i);
     return cell;

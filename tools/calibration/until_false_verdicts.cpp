@@ -34,7 +34,7 @@ sweep::CellOutcome cell_of(const char *benchmark, const std::vector<double> &rat
     sweep::CellOutcome cell;
     cell.cell = {"system", "dummy", 640, 480, 16, 0, 100, benchmark};
     cell.status = sweep::CellStatus::ok;
-    cell.rates = rates;
+    cell.measures["fps"] = rates;
     for (int i = 0; i < static_cast<int>(rates.size()); ++i)
         cell.rounds.push_back(i);
     return cell;

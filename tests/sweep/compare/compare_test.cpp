@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ CellOutcome summary_cell(const std::string &benchmark, const std::string &runtim
     CellOutcome cell;
     cell.cell = {runtime, "dummy", 640, 480, 16, 0, sprites, benchmark};
     cell.status = status == "failed" ? CellStatus::failed : CellStatus::ok;
-    cell.rates = runs;
+    cell.measures["fps"] = runs;
     cell.rounds = rounds;
     if (status == "failed")
         cell.failure = RunFailure{"exit status 2", 2, 0, false, ""};
@@ -241,6 +242,57 @@ TEST(CompareWithin, PairsRunsByRoundNotByPosition)
     EXPECT_EQ(same.verdict, Verdict::inconclusive);
     EXPECT_NE(same.reason.find("every pair is equal"), std::string::npos) << same.reason;
     EXPECT_EQ(cell_of(comparison, "system dummy 640x480 16bpp none 300").state, CellState::failed);
+}
+
+/*
+ * compare --measure takes the measure's row and its direction: where less
+ * is better a candidate with less of it is faster, and its ratio of
+ * medians, estimate and interval are all baseline / candidate, below 1
+ * worse, as for frame rates.
+ */
+TEST(CompareMeasure, ReadsEitherDirectionAsFrameRatesRead)
+{
+    struct Case {
+        const char *measure;
+        double baseline, candidate; // the cells' values, before a small per-round spread
+        double ratio;
+        Verdict verdict;
+    };
+    for (Case c :
+         {Case{"fps", 1000.0, 970.0, 0.97, Verdict::slower},
+          Case{"p99_ms", 10.0, 10.0 / 0.97, 0.97, Verdict::slower}, Case{"user_s", 1.0, 0.5, 2.0, Verdict::faster},
+          Case{"max_rss_kib", 2000.0, 2000.0, 1.0, Verdict::same}}) {
+        LabelledSummary file;
+        file.label = "ab";
+        file.summary.path = "ab/summary.json";
+        file.summary.schema_version = 3;
+        file.summary.benchmarks = {{"a", "/a", "aa"}, {"b", "/b", "bb"}};
+        for (auto [name, value, phase] : {std::tuple{"a", c.baseline, 0}, std::tuple{"b", c.candidate, 1}}) {
+            std::vector<double> values, rates;
+            std::vector<int> rounds;
+            for (int round = 0; round < 12; ++round) {
+                values.push_back(value * (1.0 + 0.0005 * ((round + phase) % 3 - 1)));
+                rates.push_back(500.0);
+                rounds.push_back(round);
+            }
+            CellOutcome cell = summary_cell(name, "system", 100, rates, rounds);
+            cell.measures[c.measure] = values;
+            file.summary.cells.push_back(cell);
+        }
+        CompareOptions options = options_with(0.5);
+        options.by = "benchmark";
+        options.measure = c.measure;
+        Comparison comparison = compare_within(file, options);
+        ASSERT_EQ(comparison.cells.size(), 1u) << c.measure;
+        const ComparedCell &cell = comparison.cells[0];
+        ASSERT_TRUE(cell.has_ratio) << c.measure << ": " << cell.reason;
+        EXPECT_NEAR(cell.ratio, c.ratio, 1e-9) << c.measure;
+        EXPECT_NEAR(cell.estimate, c.ratio, 0.002 * c.ratio) << c.measure;
+        EXPECT_LT(cell.interval.low, cell.interval.high * (1.0 + 1e-12)) << c.measure;
+        EXPECT_EQ(cell.verdict, c.verdict) << c.measure;
+        EXPECT_NEAR(cell.baseline_median, c.baseline, 1e-9) << c.measure << ": the median of its own values";
+        EXPECT_EQ(cell.baseline_runs, 12) << c.measure;
+    }
 }
 
 TEST(CompareWithin, BaselineByNameAndRefusals)

@@ -21,7 +21,7 @@ sweep::CellOutcome counted_cell(const std::vector<double> &cycles, std::vector<s
     sweep::CellOutcome cell;
     cell.status = sweep::CellStatus::ok;
     cell.has_counted = true;
-    cell.rates.assign(cycles.size(), 40.0); // the frame rates under callgrind, unused
+    cell.measures["fps"].assign(cycles.size(), 40.0); // the frame rates under callgrind, unused
     cell.measures["estimated_cycles"] = cycles;
     std::vector<double> instructions;
     for (double value : cycles)

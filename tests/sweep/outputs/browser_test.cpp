@@ -338,8 +338,8 @@ TEST(BrowserPage, ComparisonGroupsRowsByCandidate)
             cell.cell = {"system", "dummy", 640, 480, depth, 0, 1000, name};
             cell.status = sweep::CellStatus::ok;
             for (int round = 0; round < 12; ++round) {
-                cell.rates.push_back(factor * (2000.0 + 10.0 * round) *
-                                     (1.0 + 0.001 * ((round * 7 + depth + 3 * offset) % 5)));
+                cell.measures["fps"].push_back(factor * (2000.0 + 10.0 * round) *
+                                               (1.0 + 0.001 * ((round * 7 + depth + 3 * offset) % 5)));
                 cell.rounds.push_back(round);
             }
             file.summary.cells.push_back(cell);

@@ -217,7 +217,6 @@ TEST(ComparisonPage, CountedComparisonNamesItsMeasureAndBand)
     counted.by = "runtime";
     counted.drift_percent = 0.0;
     counted.measure = "estimated_cycles";
-    counted.inverted = true;
     counted.noise_percent = sweep::counted_noise_band("estimated_cycles");
     std::string page = sweep::comparison_page(counted);
     std::string band = "\u00b1" + fmt::format("{}", counted.noise_percent) + "%";

@@ -36,7 +36,7 @@ TEST(CountedCells, SummaryOffersTheCountNotTheVirtualFrameRate)
     // virtual clock's, the counts the counted runs'.
     SweepSummary read = round_trip(summary);
     ASSERT_EQ(read.cells.size(), 1u);
-    EXPECT_EQ(read.cells[0].rates, std::vector<double>({60.0, 60.0, 60.0}));
+    EXPECT_EQ(sweep::frame_rates(read.cells[0]), std::vector<double>({60.0, 60.0, 60.0}));
     EXPECT_EQ(counted_lead_runs(read.cells[0].counted), std::vector<double>({2561700, 2561900, 2561500}));
     EXPECT_EQ(read.cells[0].rounds, std::vector<int>({0, 1, 2}));
 
@@ -63,7 +63,7 @@ TEST(CountedCells, OlderSummariesReadAndMalformedOnesAreRefused)
     cell["runs"] = cell["virtual_fps"];
     cell.erase("virtual_fps");
     SummaryFile read = summary_from_text("old.json", older.dump());
-    EXPECT_EQ(read.cells[0].rates, std::vector<double>({60.0, 60.0, 60.0}));
+    EXPECT_EQ(sweep::frame_rates(read.cells[0]), std::vector<double>({60.0, 60.0, 60.0}));
     EXPECT_EQ(counted_lead_runs(read.cells[0].counted), std::vector<double>({300, 310, 290}));
 
     struct Fault {
