@@ -11,7 +11,6 @@
 
 #include "sweep/compare/cell_judgement.h"
 #include "sweep/error.h"
-#include "sweep/model/measures.h"
 #include "sweep/plan/matrix.h"
 
 namespace sweep {
