@@ -1,7 +1,7 @@
 // spritebench-sweep with --program: a stand-in game that prints no report,
 // in a working directory of its own, timed by the frame probe on every SDL
 // runtime installed, and counted under callgrind; and a real Debian game
-// where one is installed.
+// where one is installed, timed and counted.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -183,5 +183,35 @@ TEST(SweepProgramDebianGame, CircusLinuxIsTimedByTheProbe)
         EXPECT_EQ(row.at("exit_status"), "0") << "it ended through its quit path";
         EXPECT_EQ(sweep::read_frame_log(dir.file("out/frame-times/run-000" + row.at("order") + ".sbf")).frames,
                   40u);
+    }
+}
+
+// Counted, the game's two runs agree on each runtime: its main thread's
+// instructions, data reads and data writes are the same, however the
+// runtime's background threads went (sdl12-compat's follow the real time).
+// A warm-up run first leaves its settings file in HOME, which it reads.
+TEST(CountedDebianGame, CircusLinuxRunsAgreeOnEveryRuntime)
+{
+    const char *game = "/usr/games/circuslinux";
+    if (!fs::exists(game) || !sweep::on_path("valgrind") || sanitized_build)
+        GTEST_SKIP() << "circuslinux (Debian package circuslinux) or valgrind is not installed, or the tests are "
+                        "built with the sanitizers";
+    TempDir dir;
+    fs::copy_file(game, dir.file("circuslinux"));
+    fs::permissions(dir.file("circuslinux"), fs::perms::set_gid | fs::perms::set_uid, fs::perm_options::remove);
+    Sweep sweep = run_sweep(dir,
+                            {"--program", "circus=" + dir.file("circuslinux"), "--counted", "--warmup-frames",
+                             "50", "--frames", "10", "--runs", "2", "--warmups", "1"},
+                            {{"SDL_VIDEODRIVER", "dummy"}, {"HOME", dir.path}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    ASSERT_FALSE(sweep.summary.at("cells").empty());
+    for (const nlohmann::json &cell : sweep.summary.at("cells")) {
+        SCOPED_TRACE(cell.at("runtime").get<std::string>());
+        ASSERT_EQ(cell.at("status"), "ok") << cell.dump();
+        const nlohmann::json &runs = cell.at("counted").at("runs");
+        ASSERT_EQ(runs.size(), 2u);
+        for (const char *measure : {"instructions", "data_reads", "data_writes"})
+            EXPECT_EQ(runs.at(0).at(measure), runs.at(1).at(measure)) << measure;
+        EXPECT_EQ(cell.at("counted").at("program"), "circuslinux");
     }
 }

@@ -33,7 +33,7 @@ echo "$games" | while read -r game input frames warmup counted; do
     set -- --program "$game=$out/bin/$game"
     [ "$input" = - ] || set -- "$@" --input "$input"
     # The run that leaves the game's settings in its HOME.
-    HOME=$out/$game/home taskset -c "$cores" "$sweep" "$@" --frames 30 --runs 1 --warmups 0 -r system \
+    HOME=$out/$game/home taskset -c "$cores" "$sweep" "$@" --frames "$frames" --runs 1 --warmups 0 -r system \
         -o "$out/$game/first" --force >/dev/null
     HOME=$out/$game/home taskset -c "$cores" "$sweep" "$@" --frames "$frames" --runs 6 --warmups 1 \
         --frame-times -o "$out/$game/timed" --force >/dev/null
