@@ -32,7 +32,7 @@ _spritebench_sweep()
     local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower
         --fail-if-inconclusive --measure --changed-functions"
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
-        -t --time --timeout --startup-timeout -o --output --force --benchmark --image --probe --frames --placement-seed"
+        -t --time --timeout --startup-timeout -o --output --force --benchmark --image --probe --frames --placement-seed --program --input"
     local frames_options="-h --help -o --output"
     local merge_options="-h --help -o --output --force"
     local subcommands="compare validate frames history merge"

@@ -131,6 +131,17 @@ void add_matrix_options(CLI::App &app, SweepOptions &sweep, OptionTexts &texts)
         ->check(not_empty);
 }
 
+void keep_one_value_for_programs(const CLI::App &command, const SweepOptions &sweep, OptionTexts &texts)
+{
+    if (sweep.programs.empty() || command.count("--benchmark") > 0)
+        return;
+    for (const Axis &row : axes()) {
+        std::string long_name = std::string(row.option).substr(std::string(row.option).rfind(',') + 1);
+        if (row.reaches == Reaches::arguments && command.count(long_name) == 0)
+            texts.axes[static_cast<size_t>(row.id)].resize(1);
+    }
+}
+
 void check_sweep(const OptionTexts &texts, SweepOptions &sweep)
 {
     sweep.axes = checked_axes(texts);

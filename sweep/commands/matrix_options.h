@@ -48,6 +48,10 @@ void add_matrix_options(CLI::App &app, SweepOptions &sweep, OptionTexts &texts);
 // threshold, once CLI11 has parsed them.
 void check_sweep(const OptionTexts &texts, SweepOptions &sweep);
 
+// The axes a program does not take keep one value, the first of their
+// defaults, when only programs are run and none is given.
+void keep_one_value_for_programs(const CLI::App &command, const SweepOptions &sweep, OptionTexts &texts);
+
 // The probe hands the seed to srand, which takes 32 bits: nullopt for "".
 std::optional<std::uint32_t> placement_seed_from(const std::string &text);
 

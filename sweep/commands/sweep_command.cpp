@@ -270,14 +270,7 @@ ParsedCommand add_sweep(CLI::App &app, CommandLine &line)
     auto check = [top, texts, &line] {
         texts->until_given = top->count("--until") > 0;
         texts->max_time_given = top->count("--max-time") > 0;
-        // The axes a program does not take keep one value, the first of
-        // their defaults, when only programs are swept and none is given.
-        bool only_programs = !line.sweep.programs.empty() && top->count("--benchmark") == 0;
-        for (const Axis &row : axes()) {
-            std::string long_name = std::string(row.option).substr(std::string(row.option).rfind(',') + 1);
-            if (only_programs && row.reaches == Reaches::arguments && top->count(long_name) == 0)
-                texts->axes[static_cast<size_t>(row.id)].resize(1);
-        }
+        keep_one_value_for_programs(*top, line.sweep, *texts);
         check_sweep(*texts, line.sweep);
         check_counted(*top, *texts, line.sweep);
         if (!line.sweep.input.empty())

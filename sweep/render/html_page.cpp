@@ -66,13 +66,13 @@ footer { margin-top: 3em; font-size: 0.85em; color: #666; }
 
 } // namespace
 
-std::string html_document(const std::string &title, const std::string &body)
+std::string html_document(const std::string &title, const std::string &body, const std::string &own_style)
 {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<title>" +
-           html_escape(title) + "</title>\n<style>" + style_sheet + "</style>\n</head>\n<body>\n<main>\n" + body +
-           "\n</main>\n</body>\n</html>\n";
+           html_escape(title) + "</title>\n<style>" + style_sheet + own_style +
+           "</style>\n</head>\n<body>\n<main>\n" + body + "\n</main>\n</body>\n</html>\n";
 }
 
 std::string facts_list(const Facts &facts)

@@ -10,8 +10,9 @@
 
 namespace sweep {
 
-// A complete document; `title` is text, `body` is HTML.
-std::string html_document(const std::string &title, const std::string &body);
+// A complete document; `title` is text, `body` is HTML, `own_style` the
+// page's own rules after the shared style sheet.
+std::string html_document(const std::string &title, const std::string &body, const std::string &own_style = "");
 
 // Label and value pairs as a definition list, values escaped; pairs with
 // an empty value are left out.

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include <png.h>
+
 #include "sweep/error.h"
 #include "sweep/files.h"
 
@@ -74,6 +76,30 @@ RgbImage read_ppm(const std::string &path)
 std::string ppm_bytes(const RgbImage &image)
 {
     return "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n" + image.rgb;
+}
+
+std::string png_bytes(const RgbImage &image)
+{
+    png_image png = {};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGB;
+    bool whole = image.width > 0 && image.height > 0 &&
+                 image.rgb.size() == 3u * static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    png_alloc_size_t size = 0;
+    // The first call sizes the file, the second writes it.
+    if (whole && png_image_write_to_memory(&png, nullptr, &size, 0, image.rgb.data(), 0, nullptr)) {
+        std::string bytes(size, '\0');
+        if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), 0, nullptr)) {
+            bytes.resize(size);
+            return bytes;
+        }
+    }
+    std::string reason = png.warning_or_error ? png.message : "not a whole image";
+    png_image_free(&png);
+    throw Error("cannot write a " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                " image as PNG: " + reason);
 }
 
 ImageDifference compare_images(const RgbImage &expected, const RgbImage &actual)

@@ -1,5 +1,6 @@
 // Screen captures as RGB images: reading the probe's binary PPM files,
-// comparing two captures pixel by pixel and marking where they differ.
+// comparing two captures pixel by pixel, marking where they differ, and
+// writing them as PNG for a page.
 #ifndef SPRITEBENCH_SWEEP_IMAGES_H
 #define SPRITEBENCH_SWEEP_IMAGES_H
 
@@ -18,6 +19,8 @@ struct RgbImage {
 RgbImage parse_ppm(const std::string &bytes, const std::string &name);
 RgbImage read_ppm(const std::string &path);
 std::string ppm_bytes(const RgbImage &image);
+// Throws Error when libpng cannot write it.
+std::string png_bytes(const RgbImage &image);
 
 struct ImageDifference {
     bool same_size = true;

@@ -16,6 +16,7 @@
 #include "sweep/outputs/output_dir.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/process/interrupts.h"
+#include "sweep/run/benchmarks.h"
 #include "sweep/run/run_request.h"
 #include "sweep/run/runner.h"
 #include "sweep/run/setup.h"
@@ -24,6 +25,7 @@
 #include "sweep/validate/images.h"
 #include "sweep/validate/validation.h"
 #include "sweep/validate/validation_output.h"
+#include "sweep/validate/validation_page.h"
 
 namespace sweep {
 
@@ -31,10 +33,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The configuration of a cell without its runtime.
-std::string configuration_of(const Cell &cell)
+// The benchmark or program a cell runs, as request_for finds it.
+const Benchmark &benchmark_of(const SweepSetup &setup, const Cell &cell)
 {
-    return configuration_key(cell, axis_bit(AxisId::runtime));
+    for (const Benchmark &candidate : setup.benchmarks)
+        if (candidate.name == cell.benchmark)
+            return candidate;
+    return setup.benchmarks.front();
+}
+
+/*
+ * The configuration of a cell without its runtime. A program's is its name
+ * and the axes that reach it: the benchmark's arguments (size, depth,
+ * flags, sprites) do not.
+ */
+std::string configuration_of(const SweepSetup &setup, const Cell &cell)
+{
+    const Benchmark &benchmark = benchmark_of(setup, cell);
+    if (!benchmark.program)
+        return configuration_key(cell, axis_bit(AxisId::runtime));
+    unsigned left_out = axis_bit(AxisId::runtime) | axis_bit(AxisId::benchmark);
+    for (const Axis &row : axes())
+        if (row.reaches == Reaches::arguments)
+            left_out |= axis_bit(row.id);
+    std::string rest = configuration_key(cell, left_out);
+    return benchmark.name + (rest.empty() ? "" : " " + rest);
 }
 
 // A directory name for a configuration.
@@ -118,6 +141,31 @@ CaptureComparison compare_capture(const std::string &configuration, const std::s
     return row;
 }
 
+/*
+ * The images a reader is shown of a verdict: where it differs, both
+ * captures of its first differing frame and their difference image; where
+ * identical, the reference's last frame. A capture that cannot be read
+ * again is left out.
+ */
+void load_shown_images(const std::string &output_dir, const std::vector<std::uint64_t> &frames,
+                       RuntimeVerdict *verdict)
+{
+    std::string dir = output_dir + "/" + verdict->directory + "/";
+    try {
+        if (verdict->result == RuntimeResult::differs) {
+            std::string frame = frame_file(verdict->first_frame);
+            verdict->expected = read_ppm(dir + file_name_for(verdict->reference) + "/" + frame);
+            verdict->actual = read_ppm(dir + file_name_for(verdict->runtime) + "/" + frame);
+            verdict->marked = difference_image(verdict->expected, verdict->actual);
+        } else if (verdict->result == RuntimeResult::identical) {
+            std::uint64_t last = *std::max_element(frames.begin(), frames.end());
+            verdict->expected = read_ppm(dir + file_name_for(verdict->reference) + "/" + frame_file(last));
+        }
+    } catch (const Error &) {
+        verdict->expected = verdict->actual = verdict->marked = RgbImage();
+    }
+}
+
 } // namespace
 
 int run_validation(const ValidateOptions &options, std::ostream &out, std::ostream &err)
@@ -125,7 +173,8 @@ int run_validation(const ValidateOptions &options, std::ostream &out, std::ostre
     SweepSetup setup = check_setup(options.sweep);
     if (setup.runtimes.size() < 2)
         throw Error("validate compares runtimes and needs two or more (see --runtimes)");
-    if (setup.benchmarks.size() > 1)
+    if (std::count_if(setup.benchmarks.begin(), setup.benchmarks.end(),
+                      [](const Benchmark &benchmark) { return !benchmark.program; }) > 1)
         throw Error("validate runs one benchmark on every runtime: give --benchmark once");
     if (setup.images.size() > 1)
         throw Error("validate runs one sprite image on every runtime: give --image once");
@@ -138,13 +187,13 @@ int run_validation(const ValidateOptions &options, std::ostream &out, std::ostre
     size_t configurations = cells.size() / setup.runtimes.size();
     std::vector<std::string> directories;
     for (size_t i = 0; i < configurations; ++i)
-        directories.push_back(file_name_for(configuration_of(cells[i])));
+        directories.push_back(file_name_for(configuration_of(setup, cells[i])));
     // With --force an earlier validation's files and configuration
     // directories go; anything else stays.
     prepare_output_dir(
         setup.output_dir, options.sweep.force, "validation",
         [&](const std::string &name) {
-            return name == "validation.md" || name == "validation.json" ||
+            return name == "validation.md" || name == "validation.json" || name == "validation.html" ||
                    std::find(directories.begin(), directories.end(), name) != directories.end();
         },
         files_read(setup));
@@ -156,8 +205,9 @@ int run_validation(const ValidateOptions &options, std::ostream &out, std::ostre
     results.placement_seed = options.placement_seed;
     results.frames = options.frames;
     results.runtimes = axes.of(AxisId::runtime);
+    results.input = options.sweep.input;
     for (size_t i = 0; i < configurations && !interrupt_requested(); ++i) {
-        std::string configuration = configuration_of(cells[i]);
+        std::string configuration = configuration_of(setup, cells[i]);
         std::string dir = setup.output_dir + "/" + directories[i];
         std::vector<std::string> notes;
         for (size_t r = 0; r < setup.runtimes.size(); ++r) {
@@ -175,9 +225,14 @@ int run_validation(const ValidateOptions &options, std::ostream &out, std::ostre
     // The runs are over; every other way out stops the server in its destructor.
     stop_xvfb(&xvfb);
 
+    results.verdicts = runtime_verdicts(results.comparisons);
+    for (RuntimeVerdict &verdict : results.verdicts)
+        load_shown_images(setup.output_dir, results.frames, &verdict);
+
     write_file_atomically(setup.output_dir + "/validation.md", validation_document(results));
     write_file_atomically(setup.output_dir + "/validation.json", json_text(validation_json(results)));
-    out << validation_table(results) << "\n";
+    write_file_atomically(setup.output_dir + "/validation.html", validation_page(results));
+    out << validation_table(results) << "\n" << verdict_lines(results);
 
     bool all_same = !interrupt_requested();
     std::string where;
@@ -193,7 +248,8 @@ int run_validation(const ValidateOptions &options, std::ostream &out, std::ostre
         err << "spritebench-sweep: the runtimes did not draw the same pixels:\n" << where;
     if (interrupt_requested())
         err << "spritebench-sweep: interrupted\n";
-    out << "Output: " << setup.output_dir << " (validation.md, validation.json, captures per configuration)\n";
+    out << "Output: " << setup.output_dir
+        << " (validation.md, validation.json, validation.html, captures per configuration)\n";
     return all_same ? 0 : 1;
 }
 

@@ -26,15 +26,58 @@ std::string validation_table(const ValidationResults &results)
         std::string figures = row.verdict == CaptureVerdict::missing
                                   ? "– | – | – | " + row.note
                                   : fmt::format("{} | {:.3f} | {} | {}", difference.differing_pixels,
-                                                difference.pixels
-                                                    ? 100.0 * static_cast<double>(difference.differing_pixels) /
-                                                          static_cast<double>(difference.pixels)
-                                                    : 0.0,
-                                                difference.largest_difference, region(difference));
+                                                differing_percent(difference), difference.largest_difference,
+                                                region(difference));
         table += fmt::format("| {} | {} | {} | {} | {} | {} |\n", row.configuration, row.frame, row.runtime,
                              row.reference, verdict_name(row.verdict), figures);
     }
     return table;
+}
+
+std::string verdict_table(const ValidationResults &results)
+{
+    std::string table = "| Configuration | Runtime | Against | Verdict | First differing frame | Share % | "
+                        "Difference image |\n"
+                        "| --- | --- | --- | --- | ---: | ---: | --- |\n";
+    for (const RuntimeVerdict &verdict : results.verdicts) {
+        std::string figures = "– | – | –";
+        if (verdict.result == RuntimeResult::differs)
+            figures = fmt::format("{} | {:.3f} | {}/{}", verdict.first_frame,
+                                  differing_percent(verdict.first.difference), verdict.directory,
+                                  verdict.first.note);
+        else if (verdict.result == RuntimeResult::missing)
+            figures = fmt::format("no capture of frame {} | – | {}", verdict.first_frame, verdict.first.note);
+        table += fmt::format("| {} | {} | {} | {} | {} |\n", verdict.configuration, verdict.runtime,
+                             verdict.reference, result_name(verdict.result), figures);
+    }
+    return table;
+}
+
+std::string verdict_lines(const ValidationResults &results)
+{
+    std::string lines;
+    for (const RuntimeVerdict &verdict : results.verdicts) {
+        const ImageDifference &difference = verdict.first.difference;
+        switch (verdict.result) {
+        case RuntimeResult::identical:
+            lines += fmt::format("{}: {} drew the same pixels as {} in all {} frames compared\n",
+                                 verdict.configuration, verdict.runtime, verdict.reference,
+                                 verdict.frames_compared);
+            break;
+        case RuntimeResult::differs:
+            lines += fmt::format("{}: {} first differs from {} at frame {}: {:.3f} % of its pixels ({} of {}); "
+                                 "difference image {}/{}\n",
+                                 verdict.configuration, verdict.runtime, verdict.reference, verdict.first_frame,
+                                 differing_percent(difference), difference.differing_pixels, difference.pixels,
+                                 verdict.directory, verdict.first.note);
+            break;
+        case RuntimeResult::missing:
+            lines += fmt::format("{}: {} against {}: no verdict from frame {} on: {}\n", verdict.configuration,
+                                 verdict.runtime, verdict.reference, verdict.first_frame, verdict.first.note);
+            break;
+        }
+    }
+    return lines;
 }
 
 std::string validation_document(const ValidationResults &results)
@@ -48,13 +91,17 @@ std::string validation_document(const ValidationResults &results)
     return fmt::format("# spritebench validation\n\n"
                        "- Runtimes: {} (each compared with the first)\n"
                        "- Frames captured: {}\n"
-                       "- Placement seed: {}\n\n"
+                       "- Placement seed: {}\n{}\n"
                        "A pixel differs when any of its red, green and blue values differs; the largest "
                        "difference is over the three channels (0 to 255). Each configuration's directory holds "
                        "every runtime's captures and, where they differ, a difference image with the differing "
-                       "pixels in red.\n\n",
-                       runtimes, frames, results.placement_seed) +
-           validation_table(results);
+                       "pixels in red.\n\n"
+                       "## Verdicts\n\n"
+                       "Per configuration and runtime: identical in every frame compared, or the first frame "
+                       "that differs.\n\n",
+                       runtimes, frames, results.placement_seed,
+                       results.input.empty() ? "" : "- Input: `" + results.input + "`\n") +
+           verdict_table(results) + "\n## Every frame compared\n\n" + validation_table(results);
 }
 
 nlohmann::json validation_json(const ValidationResults &results)
@@ -83,12 +130,33 @@ nlohmann::json validation_json(const ValidationResults &results)
         }
         comparisons.push_back(entry);
     }
+    nlohmann::json verdicts = nlohmann::json::array();
+    for (const RuntimeVerdict &verdict : results.verdicts) {
+        bool differs = verdict.result == RuntimeResult::differs;
+        const ImageDifference &difference = verdict.first.difference;
+        verdicts.push_back({
+            {"configuration", verdict.configuration},
+            {"directory", verdict.directory},
+            {"reference", verdict.reference},
+            {"runtime", verdict.runtime},
+            {"result", result_name(verdict.result)},
+            {"frames_compared", verdict.frames_compared},
+            {"first_frame", verdict.first_frame ? nlohmann::json(verdict.first_frame) : nlohmann::json()},
+            {"differing_pixels", differs ? nlohmann::json(difference.differing_pixels) : nlohmann::json()},
+            {"pixels", differs ? nlohmann::json(difference.pixels) : nlohmann::json()},
+            {"differing_percent", differs ? nlohmann::json(differing_percent(difference)) : nlohmann::json()},
+            {"difference_image", differs ? nlohmann::json(verdict.first.note) : nlohmann::json()},
+            {"note", verdict.result == RuntimeResult::missing ? verdict.first.note : ""},
+        });
+    }
     return {
         {"schema", "spritebench-sweep-validation"},
-        {"schema_version", 1},
+        {"schema_version", 2},
         {"placement_seed", results.placement_seed},
         {"frames", results.frames},
         {"runtimes", results.runtimes},
+        {"input", results.input.empty() ? nlohmann::json() : nlohmann::json(results.input)},
+        {"verdicts", verdicts},
         {"comparisons", comparisons},
     };
 }

@@ -1,5 +1,5 @@
-// A validation's outputs: the Markdown table and the JSON record of every
-// comparison.
+// A validation's outputs: the Markdown tables, the terminal's verdicts and
+// the JSON record of every verdict and comparison.
 #ifndef SPRITEBENCH_SWEEP_VALIDATION_OUTPUT_H
 #define SPRITEBENCH_SWEEP_VALIDATION_OUTPUT_H
 
@@ -14,7 +14,13 @@ namespace sweep {
 // One row per configuration, frame and runtime after the reference.
 std::string validation_table(const ValidationResults &results);
 
-// validation.md: what was compared, and the table.
+// One row per configuration and runtime after the reference: its verdict.
+std::string verdict_table(const ValidationResults &results);
+
+// The verdicts as the terminal shows them, a line each.
+std::string verdict_lines(const ValidationResults &results);
+
+// validation.md: what was compared, the verdicts and the table.
 std::string validation_document(const ValidationResults &results);
 
 nlohmann::json validation_json(const ValidationResults &results);

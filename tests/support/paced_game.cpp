@@ -7,11 +7,16 @@
 // the time and writes what its clocks read at the start to clocks.log; the
 // seed and the clock decide how much it works a frame, and its audio thread
 // works and reads the clock as often as the CPU time it has had says (a
-// clock that no virtual clock stands in for).
+// clock that no virtual clock stands in for). "differ-on=PART:FRAME" stands
+// in for a runtime that draws wrong: on a runtime whose directory (the
+// first of LD_LIBRARY_PATH) contains PART it draws a red 4x4 square at
+// 10,20 from frame FRAME on, counted from 1.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include <sys/time.h>
 
@@ -64,9 +69,20 @@ unsigned seed_from_the_clocks()
 
 int main(int argc, char **argv)
 {
-    if (argc != 3 || (std::strcmp(argv[1], "heeds") != 0 && std::strcmp(argv[1], "ignores") != 0))
+    if ((argc != 3 && argc != 4) || (std::strcmp(argv[1], "heeds") != 0 && std::strcmp(argv[1], "ignores") != 0))
         return 1;
     bool heeds = std::strcmp(argv[1], "heeds") == 0;
+    long differs_from = 0; // 0: draws as on every runtime
+    if (argc == 4) {
+        std::string option = argv[3];
+        size_t colon = option.rfind(':');
+        if (option.rfind("differ-on=", 0) != 0 || colon == std::string::npos || colon <= 10)
+            return 1;
+        const char *path = std::getenv("LD_LIBRARY_PATH");
+        std::string runtime = path ? std::string(path).substr(0, std::string(path).find(':')) : "";
+        if (runtime.find(option.substr(10, colon - 10)) != std::string::npos)
+            differs_from = std::strtol(option.c_str() + colon + 1, nullptr, 10);
+    }
     std::FILE *data = std::fopen(argv[2], "r");
     if (!data)
         return 3;
@@ -120,6 +136,10 @@ int main(int argc, char **argv)
         SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
         SDL_Rect bar = {static_cast<Sint16>(frame % 64), 0, 4, 48};
         SDL_FillRect(screen, &bar, SDL_MapRGB(screen->format, 255, 255, 255));
+        if (differs_from > 0 && frame + 1 >= differs_from) {
+            SDL_Rect square = {10, 20, 4, 4};
+            SDL_FillRect(screen, &square, SDL_MapRGB(screen->format, 255, 0, 0));
+        }
         SDL_Flip(screen);
         next += 10;
         // At least 2 ms a frame, even when late, as the other threads' time.

@@ -107,8 +107,9 @@ int screenshot(const TempDir &dir, const std::string &page, int width, const std
 
 // What every page must show at both widths: the rows and plots expected,
 // all titled and drawn, no script, nothing fetched, nothing wider than the
-// screen, and no console message.
-void expect_readable(const BrowserView &view, size_t rows, size_t plots)
+// screen, and no console message. The only images are those drawn in as
+// PNG data, each decoded.
+void expect_readable(const BrowserView &view, size_t rows, size_t plots, size_t images = 0)
 {
     EXPECT_TRUE(view.console.empty()) << view.console.front();
     ASSERT_TRUE(view.widths.is_object()) << view.log;
@@ -120,7 +121,9 @@ void expect_readable(const BrowserView &view, size_t rows, size_t plots)
         EXPECT_EQ(seen.at("untitled_plots"), 0);
         EXPECT_EQ(seen.at("unseen_plots"), 0);
         EXPECT_EQ(seen.at("scripts"), 0);
-        EXPECT_EQ(seen.at("images"), 0);
+        EXPECT_EQ(seen.at("images").get<size_t>(), images);
+        EXPECT_EQ(seen.at("embedded_images").get<size_t>(), images);
+        EXPECT_EQ(seen.at("drawn_images").get<size_t>(), images);
         EXPECT_EQ(seen.at("resources"), 0);
         EXPECT_FALSE(seen.at("injected").get<bool>());
         EXPECT_LE(seen.at("overflow").get<int>(), 0);
@@ -397,4 +400,32 @@ TEST(BrowserPage, HistoryReadsAtDesktopAndPhoneWidths)
     EXPECT_NE(text.find("-20.0 %"), std::string::npos) << text;
     EXPECT_EQ(screenshot(dir, page, 1280, "history-1280.png"), 1280);
     EXPECT_EQ(screenshot(dir, page, 375, "history-375.png"), 375);
+}
+
+// A validation of a program that one runtime draws apart from frame 2: the
+// page names the first differing frame and its share, and shows both
+// captures and the difference image, decoded from the page itself.
+TEST(BrowserPage, ValidationShowsTheFirstDifferingFrameAndItsDifference)
+{
+    REQUIRE_CHROMIUM();
+    TempDir dir;
+    std::string again = alt_runtime(dir);
+    fs::create_directory(dir.file("game"));
+    write_file(dir.file("game/level.dat"), "1\n");
+    ProgramRun run = run_process({SWEEP_EXECUTABLE, "validate", "--program",
+                                  std::string("game=@") + dir.file("game") + " " + PACED_GAME +
+                                      " heeds level.dat differ-on=/alt:2",
+                                  "-r", "system,again=" + again, "--frames", "1,2,3", "-o", dir.file("out")},
+                                 {{"SDL_VIDEODRIVER", "dummy"}}, dir.path);
+    ASSERT_EQ(describe(run), "exit 1") << run.err;
+    std::string page = dir.file("out/validation.html");
+    BrowserView view = view_in_browser(dir, page, "verdicts");
+    expect_readable(view, 1, 0, 3);
+    for (const char *width : {"1280", "375"}) {
+        std::string text = view.widths[width]["body_text"].get<std::string>();
+        EXPECT_NE(text.find("First differs at frame 2: 0.521 % of its pixels (16 of 3072)"), std::string::npos)
+            << text;
+    }
+    EXPECT_EQ(screenshot(dir, page, 1280, "validation-1280.png"), 1280);
+    EXPECT_EQ(screenshot(dir, page, 375, "validation-375.png"), 375);
 }

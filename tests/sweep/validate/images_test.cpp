@@ -1,8 +1,10 @@
 // Comparing captures: identical images pass, a planted difference is found,
-// counted and located, and the difference image marks exactly it.
+// counted and located, and the difference image marks exactly it; images
+// written as PNG read back as the same pixels.
 #include "sweep/validate/images.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include "sweep/error.h"
 
@@ -92,4 +94,26 @@ TEST(PpmFiles, RoundTripAndRefuseWhatIsNotOne)
           std::string("P6\n1 1\n65535\n\0\0\0\0\0\0", 18), std::string("P6\n2 1\n255\n\0\0\0", 14)}) {
         EXPECT_THROW(parse_ppm(bytes, "b.ppm"), Error) << bytes;
     }
+}
+
+// A capture written as PNG reads back through libpng as the same pixels;
+// an image that is not whole is refused.
+TEST(PngBytes, ReadBackAsTheSamePixels)
+{
+    RgbImage image = gradient(37, 11);
+    std::string png = png_bytes(image);
+    png_image read = {};
+    read.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&read, png.data(), png.size())) << read.message;
+    read.format = PNG_FORMAT_RGB;
+    std::string pixels(PNG_IMAGE_SIZE(read), '\0');
+    ASSERT_TRUE(png_image_finish_read(&read, nullptr, pixels.data(), 0, nullptr)) << read.message;
+    EXPECT_EQ(read.width, 37u);
+    EXPECT_EQ(read.height, 11u);
+    EXPECT_EQ(pixels, image.rgb);
+
+    RgbImage cut = image;
+    cut.rgb.pop_back();
+    EXPECT_THROW(png_bytes(cut), Error);
+    EXPECT_THROW(png_bytes(RgbImage()), Error);
 }
