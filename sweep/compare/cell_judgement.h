@@ -4,7 +4,7 @@
 #define SPRITEBENCH_SWEEP_COMPARE_CELL_JUDGEMENT_H
 
 #include "sweep/compare/comparison.h"
-#include "sweep/results/results.h"
+#include "sweep/model/results.h"
 
 namespace sweep {
 

@@ -38,144 +38,248 @@ std::optional<double> native_of(const RunRecord &run, const char *event, bool pe
     return count / frames;
 }
 
+// A row of the table written field by field, each under its name.
+class MeasureRow {
+public:
+    MeasureRow(const char *name, MeasureGroup group, const char *column)
+    {
+        row_.name = name;
+        row_.group = group;
+        row_.column = column;
+    }
+    MeasureRow &unit(const char *text)
+    {
+        row_.unit = text;
+        return *this;
+    }
+    MeasureRow &larger_is_better()
+    {
+        row_.larger_is_better = true;
+        return *this;
+    }
+    // As runs.csv writes a run's value and the tables a cell's.
+    MeasureRow &decimals(int csv, int table)
+    {
+        row_.csv_decimals = csv;
+        row_.table_decimals = table;
+        return *this;
+    }
+    MeasureRow &of_run(std::optional<double> (*value)(const RunRecord &run))
+    {
+        row_.of_run = value;
+        return *this;
+    }
+    // A cell summarises it over its runs' pooled frame times.
+    MeasureRow &pooled(double (*of)(const FrameTimeSummary &times),
+                       void (*into)(FrameTimeSummary *times, double value))
+    {
+        row_.summary = CellSummaryKind::pooled_frames;
+        row_.of_frames = of;
+        row_.into_frames = into;
+        return *this;
+    }
+    MeasureRow &since_version(int version)
+    {
+        row_.since_version = version;
+        return *this;
+    }
+    // A counted measure: the field of a run's counts per frame, and its
+    // noise band (0: none measured, so shown but not judged).
+    MeasureRow &counted(double CountedMeasures::*field, double band)
+    {
+        row_.counted_field = field;
+        row_.noise_percent = band;
+        row_.judged = band > 0.0;
+        return *this;
+    }
+    MeasureRow &in_spread()
+    {
+        row_.in_spread = true;
+        return *this;
+    }
+    // The lead of its kind, named by these words.
+    MeasureRow &leading(const char *words)
+    {
+        row_.lead = true;
+        row_.words = words;
+        return *this;
+    }
+    operator Measure() const { return row_; }
+
+private:
+    Measure row_;
+};
+
 std::vector<Measure> make_table()
 {
     using G = MeasureGroup;
-    using S = CellSummaryKind;
-    auto not_pooled = [](const FrameTimeSummary &) { return 0.0; };
-    auto not_into = [](FrameTimeSummary *, double) {};
-    // A counted measure, smaller is better: judged where its band is set,
-    // and in the cell's spread or not.
-    auto counted = [&](const char *name, const char *column, int table_decimals, double CountedMeasures::*field,
-                       double band, bool in_spread) {
-        Measure row{name,           "",      false,      G::counted, S::median_of_runs, column, 3,
-                    table_decimals, nullptr, not_pooled, not_into};
-        row.counted_field = field;
-        row.noise_percent = band;
-        row.judged = band > 0.0;
-        row.in_spread = in_spread;
-        return row;
-    };
     return {
-        Measure{"fps", "fps", true, G::frame_rate, S::median_of_runs, "Median fps", 2, 1,
-                [](const RunRecord &run) -> std::optional<double> {
-                    if (!run.result.report.has_frame_rate)
-                        return std::nullopt;
-                    return run.result.report.frame_rate;
-                },
-                not_pooled, not_into}
+        MeasureRow("fps", G::frame_rate, "Median fps")
+            .unit("fps")
+            .larger_is_better()
+            .decimals(2, 1)
+            .of_run([](const RunRecord &run) -> std::optional<double> {
+                if (!run.result.report.has_frame_rate)
+                    return std::nullopt;
+                return run.result.report.frame_rate;
+            })
             .leading("fps"),
-        {"frames", "", true, G::frame_times, S::pooled_frames, "Frames", 0, 0,
-         [](const RunRecord &run) -> std::optional<double> {
-             if (!run.has_frame_times)
-                 return std::nullopt;
-             return static_cast<double>(run.frame_summary.frames);
-         },
-         [](const FrameTimeSummary &times) { return static_cast<double>(times.frames); },
-         [](FrameTimeSummary *times, double value) { times->frames = static_cast<std::uint64_t>(value); }},
-        {"p50_ms", "ms", false, G::frame_times, S::pooled_frames, "p50 ms", 4, 3,
-         [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::p50_ms); },
-         [](const FrameTimeSummary &times) { return times.p50_ms; },
-         [](FrameTimeSummary *times, double value) { times->p50_ms = value; }},
-        {"p90_ms", "ms", false, G::frame_times, S::pooled_frames, "p90 ms", 4, 3,
-         [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::p90_ms); },
-         [](const FrameTimeSummary &times) { return times.p90_ms; },
-         [](FrameTimeSummary *times, double value) { times->p90_ms = value; }},
-        {"p99_ms", "ms", false, G::frame_times, S::pooled_frames, "p99 ms", 4, 3,
-         [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::p99_ms); },
-         [](const FrameTimeSummary &times) { return times.p99_ms; },
-         [](FrameTimeSummary *times, double value) { times->p99_ms = value; }},
-        {"p999_ms", "ms", false, G::frame_times, S::pooled_frames, "p99.9 ms", 4, 3,
-         [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::p999_ms); },
-         [](const FrameTimeSummary &times) { return times.p999_ms; },
-         [](FrameTimeSummary *times, double value) { times->p999_ms = value; }},
-        {"max_ms", "ms", false, G::frame_times, S::pooled_frames, "Max ms", 4, 3,
-         [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::max_ms); },
-         [](const FrameTimeSummary &times) { return times.max_ms; },
-         [](FrameTimeSummary *times, double value) { times->max_ms = value; }},
-        {"low_1pct_fps", "fps", true, G::frame_times, S::pooled_frames, "1 % low fps", 2, 1,
-         [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::low_1pct_fps); },
-         [](const FrameTimeSummary &times) { return times.low_1pct_fps; },
-         [](FrameTimeSummary *times, double value) { times->low_1pct_fps = value; }},
-        {"low_01pct_fps", "fps", true, G::frame_times, S::pooled_frames, "0.1 % low fps", 2, 1,
-         [](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::low_01pct_fps); },
-         [](const FrameTimeSummary &times) { return times.low_01pct_fps; },
-         [](FrameTimeSummary *times, double value) { times->low_01pct_fps = value; }},
-        {"stutters", "", false, G::frame_times, S::pooled_frames, "Stutters", 0, 0,
-         [](const RunRecord &run) -> std::optional<double> {
-             if (!run.has_frame_times)
-                 return std::nullopt;
-             return static_cast<double>(run.frame_summary.stutters);
-         },
-         [](const FrameTimeSummary &times) { return static_cast<double>(times.stutters); },
-         [](FrameTimeSummary *times, double value) { times->stutters = static_cast<std::uint64_t>(value); }},
+        MeasureRow("frames", G::frame_times, "Frames")
+            .larger_is_better()
+            .of_run([](const RunRecord &run) -> std::optional<double> {
+                if (!run.has_frame_times)
+                    return std::nullopt;
+                return static_cast<double>(run.frame_summary.frames);
+            })
+            .pooled([](const FrameTimeSummary &times) { return static_cast<double>(times.frames); },
+                    [](FrameTimeSummary *times, double value) {
+                        times->frames = static_cast<std::uint64_t>(value);
+                    }),
+        MeasureRow("p50_ms", G::frame_times, "p50 ms")
+            .unit("ms")
+            .decimals(4, 3)
+            .of_run([](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::p50_ms); })
+            .pooled([](const FrameTimeSummary &times) { return times.p50_ms; },
+                    [](FrameTimeSummary *times, double value) { times->p50_ms = value; }),
+        MeasureRow("p90_ms", G::frame_times, "p90 ms")
+            .unit("ms")
+            .decimals(4, 3)
+            .of_run([](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::p90_ms); })
+            .pooled([](const FrameTimeSummary &times) { return times.p90_ms; },
+                    [](FrameTimeSummary *times, double value) { times->p90_ms = value; }),
+        MeasureRow("p99_ms", G::frame_times, "p99 ms")
+            .unit("ms")
+            .decimals(4, 3)
+            .of_run([](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::p99_ms); })
+            .pooled([](const FrameTimeSummary &times) { return times.p99_ms; },
+                    [](FrameTimeSummary *times, double value) { times->p99_ms = value; }),
+        MeasureRow("p999_ms", G::frame_times, "p99.9 ms")
+            .unit("ms")
+            .decimals(4, 3)
+            .of_run([](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::p999_ms); })
+            .pooled([](const FrameTimeSummary &times) { return times.p999_ms; },
+                    [](FrameTimeSummary *times, double value) { times->p999_ms = value; }),
+        MeasureRow("max_ms", G::frame_times, "Max ms")
+            .unit("ms")
+            .decimals(4, 3)
+            .of_run([](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::max_ms); })
+            .pooled([](const FrameTimeSummary &times) { return times.max_ms; },
+                    [](FrameTimeSummary *times, double value) { times->max_ms = value; }),
+        MeasureRow("low_1pct_fps", G::frame_times, "1 % low fps")
+            .unit("fps")
+            .larger_is_better()
+            .decimals(2, 1)
+            .of_run([](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::low_1pct_fps); })
+            .pooled([](const FrameTimeSummary &times) { return times.low_1pct_fps; },
+                    [](FrameTimeSummary *times, double value) { times->low_1pct_fps = value; }),
+        MeasureRow("low_01pct_fps", G::frame_times, "0.1 % low fps")
+            .unit("fps")
+            .larger_is_better()
+            .decimals(2, 1)
+            .of_run([](const RunRecord &run) { return frames_of(run, &FrameTimeSummary::low_01pct_fps); })
+            .pooled([](const FrameTimeSummary &times) { return times.low_01pct_fps; },
+                    [](FrameTimeSummary *times, double value) { times->low_01pct_fps = value; }),
+        MeasureRow("stutters", G::frame_times, "Stutters")
+            .of_run([](const RunRecord &run) -> std::optional<double> {
+                if (!run.has_frame_times)
+                    return std::nullopt;
+                return static_cast<double>(run.frame_summary.stutters);
+            })
+            .pooled([](const FrameTimeSummary &times) { return static_cast<double>(times.stutters); },
+                    [](FrameTimeSummary *times, double value) {
+                        times->stutters = static_cast<std::uint64_t>(value);
+                    }),
         // The probe's own count, and whether its log was cut (a run) or of how
         // many runs (a cell): the figures above cover only what it kept.
-        {"frames_seen", "", true, G::frame_times, S::pooled_frames, "Frames seen", 0, 0,
-         [](const RunRecord &run) -> std::optional<double> {
-             if (!run.has_frame_times)
-                 return std::nullopt;
-             return static_cast<double>(run.frame_summary.frames_seen);
-         },
-         [](const FrameTimeSummary &times) { return static_cast<double>(times.frames_seen); },
-         [](FrameTimeSummary *times, double value) { times->frames_seen = static_cast<std::uint64_t>(value); }, 3},
-        {"cut_logs", "", false, G::frame_times, S::pooled_frames, "Cut logs", 0, 0,
-         [](const RunRecord &run) -> std::optional<double> {
-             if (!run.has_frame_times)
-                 return std::nullopt;
-             return static_cast<double>(run.frame_summary.cut_logs);
-         },
-         [](const FrameTimeSummary &times) { return static_cast<double>(times.cut_logs); },
-         [](FrameTimeSummary *times, double value) { times->cut_logs = static_cast<std::uint64_t>(value); }, 3},
-        {"user_s", "s", false, G::usage, S::median_of_runs, "User CPU s", 3, 3,
-         [](const RunRecord &run) { return usage_of(run, run.result.usage.user_seconds); }, not_pooled, not_into},
-        {"system_s", "s", false, G::usage, S::median_of_runs, "System CPU s", 3, 3,
-         [](const RunRecord &run) { return usage_of(run, run.result.usage.system_seconds); }, not_pooled,
-         not_into},
-        {"max_rss_kib", "KiB", false, G::usage, S::median_of_runs, "Max RSS KiB", 0, 0,
-         [](const RunRecord &run) { return usage_of(run, static_cast<double>(run.result.usage.max_rss_kib)); },
-         not_pooled, not_into},
-        {"voluntary_switches", "", false, G::usage, S::median_of_runs, "Voluntary switches", 0, 0,
-         [](const RunRecord &run) {
-             return usage_of(run, static_cast<double>(run.result.usage.voluntary_switches));
-         },
-         not_pooled, not_into},
-        {"involuntary_switches", "", false, G::usage, S::median_of_runs, "Involuntary switches", 0, 0,
-         [](const RunRecord &run) {
-             return usage_of(run, static_cast<double>(run.result.usage.involuntary_switches));
-         },
-         not_pooled, not_into},
+        MeasureRow("frames_seen", G::frame_times, "Frames seen")
+            .larger_is_better()
+            .of_run([](const RunRecord &run) -> std::optional<double> {
+                if (!run.has_frame_times)
+                    return std::nullopt;
+                return static_cast<double>(run.frame_summary.frames_seen);
+            })
+            .pooled([](const FrameTimeSummary &times) { return static_cast<double>(times.frames_seen); },
+                    [](FrameTimeSummary *times, double value) {
+                        times->frames_seen = static_cast<std::uint64_t>(value);
+                    })
+            .since_version(3),
+        MeasureRow("cut_logs", G::frame_times, "Cut logs")
+            .of_run([](const RunRecord &run) -> std::optional<double> {
+                if (!run.has_frame_times)
+                    return std::nullopt;
+                return static_cast<double>(run.frame_summary.cut_logs);
+            })
+            .pooled([](const FrameTimeSummary &times) { return static_cast<double>(times.cut_logs); },
+                    [](FrameTimeSummary *times, double value) {
+                        times->cut_logs = static_cast<std::uint64_t>(value);
+                    })
+            .since_version(3),
+        MeasureRow("user_s", G::usage, "User CPU s").unit("s").decimals(3, 3).of_run([](const RunRecord &run) {
+            return usage_of(run, run.result.usage.user_seconds);
+        }),
+        MeasureRow("system_s", G::usage, "System CPU s").unit("s").decimals(3, 3).of_run([](const RunRecord &run) {
+            return usage_of(run, run.result.usage.system_seconds);
+        }),
+        MeasureRow("max_rss_kib", G::usage, "Max RSS KiB").unit("KiB").of_run([](const RunRecord &run) {
+            return usage_of(run, static_cast<double>(run.result.usage.max_rss_kib));
+        }),
+        MeasureRow("voluntary_switches", G::usage, "Voluntary switches").of_run([](const RunRecord &run) {
+            return usage_of(run, static_cast<double>(run.result.usage.voluntary_switches));
+        }),
+        MeasureRow("involuntary_switches", G::usage, "Involuntary switches").of_run([](const RunRecord &run) {
+            return usage_of(run, static_cast<double>(run.result.usage.involuntary_switches));
+        }),
         // The machine's own counters of a timed run (sweep/machine/native_counters.h),
         // over the whole run, start-up and exit included: the PMU's per frame
         // where the machine has one, the kernel's task clock per frame, its
         // page faults and context switches per run.
-        {"native_cycles", "", false, G::usage, S::median_of_runs, "Cycles a frame", 0, 0,
-         [](const RunRecord &run) { return native_of(run, "cycles", true); }, not_pooled, not_into, 5},
-        {"native_instructions", "", false, G::usage, S::median_of_runs, "Instructions a frame", 0, 0,
-         [](const RunRecord &run) { return native_of(run, "instructions", true); }, not_pooled, not_into, 5},
-        {"native_cache_references", "", false, G::usage, S::median_of_runs, "Cache references a frame", 0, 0,
-         [](const RunRecord &run) { return native_of(run, "cache_references", true); }, not_pooled, not_into, 5},
-        {"native_cache_misses", "", false, G::usage, S::median_of_runs, "Cache misses a frame", 0, 0,
-         [](const RunRecord &run) { return native_of(run, "cache_misses", true); }, not_pooled, not_into, 5},
-        {"native_branch_misses", "", false, G::usage, S::median_of_runs, "Branch misses a frame", 0, 0,
-         [](const RunRecord &run) { return native_of(run, "branch_misses", true); }, not_pooled, not_into, 5},
-        {"native_task_clock_ms", "ms", false, G::usage, S::median_of_runs, "Task clock ms a frame", 4, 4,
-         [](const RunRecord &run) { return native_of(run, "task_clock", true, 1e-6); }, not_pooled, not_into, 5},
-        {"native_page_faults", "", false, G::usage, S::median_of_runs, "Page faults", 0, 0,
-         [](const RunRecord &run) { return native_of(run, "page_faults", false); }, not_pooled, not_into, 5},
-        {"native_context_switches", "", false, G::usage, S::median_of_runs, "Context switches", 0, 0,
-         [](const RunRecord &run) { return native_of(run, "context_switches", false); }, not_pooled, not_into, 5},
+        MeasureRow("native_cycles", G::usage, "Cycles a frame")
+            .of_run([](const RunRecord &run) { return native_of(run, "cycles", true); })
+            .since_version(5),
+        MeasureRow("native_instructions", G::usage, "Instructions a frame")
+            .of_run([](const RunRecord &run) { return native_of(run, "instructions", true); })
+            .since_version(5),
+        MeasureRow("native_cache_references", G::usage, "Cache references a frame")
+            .of_run([](const RunRecord &run) { return native_of(run, "cache_references", true); })
+            .since_version(5),
+        MeasureRow("native_cache_misses", G::usage, "Cache misses a frame")
+            .of_run([](const RunRecord &run) { return native_of(run, "cache_misses", true); })
+            .since_version(5),
+        MeasureRow("native_branch_misses", G::usage, "Branch misses a frame")
+            .of_run([](const RunRecord &run) { return native_of(run, "branch_misses", true); })
+            .since_version(5),
+        MeasureRow("native_task_clock_ms", G::usage, "Task clock ms a frame")
+            .unit("ms")
+            .decimals(4, 4)
+            .of_run([](const RunRecord &run) { return native_of(run, "task_clock", true, 1e-6); })
+            .since_version(5),
+        MeasureRow("native_page_faults", G::usage, "Page faults")
+            .of_run([](const RunRecord &run) { return native_of(run, "page_faults", false); })
+            .since_version(5),
+        MeasureRow("native_context_switches", G::usage, "Context switches")
+            .of_run([](const RunRecord &run) { return native_of(run, "context_switches", false); })
+            .since_version(5),
         // Per frame, over the counted frames of a run under callgrind
         // (sweep/model/counted_cell.h); the summary's counted object.
         // The bands: tools/calibration/counted_bands.sh, the largest A/A
         // distance from 1 over the default matrix and a 64x48 screen, with
         // room (tools/calibration/README.md has the figures).
-        counted("instructions", "Instructions", 0, &CountedMeasures::instructions, 0.05, true),
-        counted("data_reads", "Data reads", 0, &CountedMeasures::data_reads, 0.05, false),
-        counted("data_writes", "Data writes", 0, &CountedMeasures::data_writes, 0.05, false),
-        counted("l1_misses", "L1 misses", 0, &CountedMeasures::l1_misses, 0.5, false),
-        counted("ll_misses", "LL misses", 1, &CountedMeasures::ll_misses, 0.0, false),
-        counted("estimated_cycles", "Estimated cycles", 0, &CountedMeasures::estimated_cycles, 0.05, true)
+        MeasureRow("instructions", G::counted, "Instructions")
+            .decimals(3, 0)
+            .counted(&CountedMeasures::instructions, 0.05)
+            .in_spread(),
+        MeasureRow("data_reads", G::counted, "Data reads")
+            .decimals(3, 0)
+            .counted(&CountedMeasures::data_reads, 0.05),
+        MeasureRow("data_writes", G::counted, "Data writes")
+            .decimals(3, 0)
+            .counted(&CountedMeasures::data_writes, 0.05),
+        MeasureRow("l1_misses", G::counted, "L1 misses").decimals(3, 0).counted(&CountedMeasures::l1_misses, 0.5),
+        MeasureRow("ll_misses", G::counted, "LL misses").decimals(3, 1).counted(&CountedMeasures::ll_misses, 0.0),
+        MeasureRow("estimated_cycles", G::counted, "Estimated cycles")
+            .decimals(3, 0)
+            .counted(&CountedMeasures::estimated_cycles, 0.05)
+            .in_spread()
             .leading("estimated cycles a frame"),
     };
 }

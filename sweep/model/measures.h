@@ -26,22 +26,24 @@ enum class CellSummaryKind {
     pooled_frames,  // over the runs' frame times pooled (FrameTimeSummary)
 };
 
+// A row of the table; measures.cpp writes each through MeasureRow, field by
+// field under its name, and a field it leaves out keeps the default here.
 struct Measure {
-    const char *name; // its key in runs.csv and summary.json: "user_s"
-    const char *unit; // fps, ms, s, KiB, or empty for a count
-    bool larger_is_better;
-    MeasureGroup group;
-    CellSummaryKind summary;
-    const char *column; // its column's text in the tables: "User CPU s"
-    int csv_decimals;   // as runs.csv writes a run's value
-    int table_decimals; // as the Markdown tables write a cell's
+    const char *name = ""; // its key in runs.csv and summary.json: "user_s"
+    const char *unit = ""; // fps, ms, s, KiB, or empty for a count
+    bool larger_is_better = false;
+    MeasureGroup group = MeasureGroup::usage;
+    CellSummaryKind summary = CellSummaryKind::median_of_runs;
+    const char *column = ""; // its column's text in the tables: "User CPU s"
+    int csv_decimals = 0;    // as runs.csv writes a run's value
+    int table_decimals = 0;  // as the Markdown tables write a cell's
     // The run's value; nothing when the run has none (no frame times, or
     // no benchmark was reaped).
-    std::optional<double> (*of_run)(const RunRecord &run);
+    std::optional<double> (*of_run)(const RunRecord &run) = nullptr;
     // The cell's value from its pooled frame times, and back (pooled_frames
     // only).
-    double (*of_frames)(const FrameTimeSummary &times);
-    void (*into_frames)(FrameTimeSummary *times, double value);
+    double (*of_frames)(const FrameTimeSummary &times) = nullptr;
+    void (*into_frames)(FrameTimeSummary *times, double value) = nullptr;
     // The first summary version that always wrote it: a reader of an
     // earlier one takes it as missing.
     int since_version = 1;
@@ -63,14 +65,6 @@ struct Measure {
     const char *words = nullptr;
 
     bool counted() const { return group == MeasureGroup::counted; }
-    // The row as the lead of its kind, named by these words.
-    Measure leading(const char *text) const
-    {
-        Measure row = *this;
-        row.lead = true;
-        row.words = text;
-        return row;
-    }
 };
 
 const std::vector<Measure> &measures();

@@ -10,6 +10,7 @@
 #include "sweep/model/axes.h"
 #include "sweep/model/measures.h"
 #include "sweep/render/csv_field.h"
+#include "sweep/run/runner.h"
 #include "sweep/text.h"
 
 namespace sweep {

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "sweep/model/results.h"
 #include "sweep/render/csv_field.h"
-#include "sweep/results/results.h"
 
 namespace sweep {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sweep/results/results.h"
+#include "sweep/model/results.h"
 
 namespace sweep {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "sweep/results/results.h"
+#include "sweep/model/results.h"
 
 namespace sweep {
 

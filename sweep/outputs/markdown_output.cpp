@@ -9,6 +9,8 @@
 #include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
 #include "sweep/model/values.h"
+#include "sweep/plan/matrix.h"
+#include "sweep/run/report.h"
 #include "sweep/text.h"
 
 namespace sweep {

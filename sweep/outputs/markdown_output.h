@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sweep/model/results.h"
 #include "sweep/render/markdown_text.h"
-#include "sweep/results/results.h"
 
 namespace sweep {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "sweep/model/axes.h"
+#include "sweep/model/results.h"
 #include "sweep/model/statistics.h"
-#include "sweep/results/results.h"
 
 namespace sweep {
 

@@ -21,6 +21,7 @@
 #include "sweep/model/axes.h"
 #include "sweep/model/counted_cell.h"
 #include "sweep/model/measures.h"
+#include "sweep/plan/matrix.h"
 #include "sweep/summary/schema.h"
 #include "sweep/text.h"
 
@@ -48,13 +49,15 @@ std::string at(const std::string &where, const std::string &key)
     return where.empty() ? key : where + "." + key;
 }
 
+std::string at(const std::string &where, const SummaryKey &key)
+{
+    return at(where, std::string(key.name));
+}
+
 std::string item(const std::string &where, size_t index)
 {
     return fmt::format("{}[{}]", where, index);
 }
-
-// The "since" of a key no version always wrote: optional in every one.
-constexpr int never_required = INT_MAX;
 
 // Keys a summary of this version must hold; keys only later versions
 // always wrote may be missing from earlier ones.
@@ -202,6 +205,47 @@ public:
                 [low](const nlohmann::json &one, const std::string &one_at) { return number(one, one_at, low); });
     }
 
+    // The same by a key of the schema, required from its version on.
+    const nlohmann::json *find(const nlohmann::json &object, const std::string &where, const SummaryKey &key) const
+    {
+        return find(object, where, key.name, key.since);
+    }
+    const nlohmann::json &get(const nlohmann::json &object, const std::string &where, const SummaryKey &key) const
+    {
+        const nlohmann::json *found = find(object, where, key.name, 1);
+        return *found;
+    }
+    void text_at(const nlohmann::json &object, const std::string &where, const SummaryKey &key,
+                 std::string *out) const
+    {
+        text_at(object, where, key.name, out, key.since);
+    }
+    template <typename Int>
+    void whole_at(const nlohmann::json &object, const std::string &where, const SummaryKey &key, Int *out,
+                  long long low, long long high) const
+    {
+        whole_at(object, where, key.name, out, low, high, key.since);
+    }
+    void number_at(const nlohmann::json &object, const std::string &where, const SummaryKey &key,
+                   double *out) const
+    {
+        number_at(object, where, key.name, out, key.since);
+    }
+    void boolean_at(const nlohmann::json &object, const std::string &where, const SummaryKey &key, bool *out) const
+    {
+        boolean_at(object, where, key.name, out, key.since);
+    }
+    void texts_at(const nlohmann::json &object, const std::string &where, const SummaryKey &key,
+                  std::vector<std::string> *out) const
+    {
+        texts_at(object, where, key.name, out, key.since);
+    }
+    void numbers_at(const nlohmann::json &object, const std::string &where, const SummaryKey &key,
+                    std::vector<double> *out, double low = -HUGE_VAL) const
+    {
+        numbers_at(object, where, key.name, out, key.since, low);
+    }
+
 private:
     int version_;
 };
@@ -275,51 +319,54 @@ void read_context_fields(const Reader &reader, const nlohmann::json &in, const s
 SweepContext read_context(const Reader &reader, const nlohmann::json &document)
 {
     SweepContext context;
-    const nlohmann::json *found = reader.find(document, "", "context", 3);
+    const nlohmann::json *found = reader.find(document, "", keys::document::context);
     if (!found)
         return context;
-    const std::string where = "context";
+    const std::string where = keys::document::context.name;
     const nlohmann::json &in = Reader::object(*found, where);
     read_context_fields(reader, in, where, &context);
     // Optional in every version: written where --until added rounds.
-    if (const nlohmann::json *until = reader.find(in, where, "until", never_required)) {
-        const std::string until_at = at(where, "until");
+    if (const nlohmann::json *until = reader.find(in, where, keys::until::in_context)) {
+        const std::string until_at = at(where, keys::until::in_context);
         const nlohmann::json &facts = Reader::object(*until, until_at);
         UntilFacts read;
-        reader.number_at(facts, until_at, "percent", &read.percent, 1);
-        reader.whole_at(facts, until_at, "looks", &read.looks, 1, INT_MAX, 1);
-        reader.whole_at(facts, until_at, "rounds", &read.rounds, 1, INT_MAX, 1);
-        reader.number_at(facts, until_at, "confidence", &read.confidence, 1);
+        reader.number_at(facts, until_at, keys::until::percent, &read.percent);
+        reader.whole_at(facts, until_at, keys::until::looks, &read.looks, 1, INT_MAX);
+        reader.whole_at(facts, until_at, keys::until::rounds, &read.rounds, 1, INT_MAX);
+        reader.number_at(facts, until_at, keys::until::confidence, &read.confidence);
         if (!(read.confidence >= 0.95 && read.confidence < 1.0))
-            throw Malformed{at(until_at, "confidence") + ": not a confidence from 0.95 to below 1"};
+            throw Malformed{at(until_at, keys::until::confidence) + ": not a confidence from 0.95 to below 1"};
         context.until = read;
     }
     // Optional in every version: written where --env gave variables.
-    if (const nlohmann::json *environment = reader.find(in, where, "environment", never_required)) {
-        const std::string environment_at = at(where, "environment");
+    if (const nlohmann::json *environment = reader.find(in, where, keys::environment)) {
+        const std::string environment_at = at(where, keys::environment);
         for (const auto &[name, value] : Reader::object(*environment, environment_at).items())
             context.environment.push_back({name, Reader::text(value, at(environment_at, name))});
     }
 
-    if (const nlohmann::json *list = reader.find(in, where, "runtimes", 3))
-        each_object(*list, at(where, "runtimes"), [&](const nlohmann::json &entry, const std::string &one) {
-            RuntimeFacts runtime;
-            reader.text_at(entry, one, "name", &runtime.name);
-            reader.text_at(entry, one, "dir", &runtime.dir, 3);
-            reader.text_at(entry, one, "library", &runtime.library, 3);
-            reader.text_at(entry, one, "version", &runtime.version, 3);
-            context.runtimes.push_back(runtime);
-        });
-    if (const nlohmann::json *list = reader.find(in, where, "video_drivers", 3))
-        each_object(*list, at(where, "video_drivers"), [&](const nlohmann::json &entry, const std::string &one) {
-            DriverFacts driver;
-            driver.name = Reader::word(reader.get(entry, one, "name"), at(one, "name"), video_driver_names());
-            reader.text_at(entry, one, "sdl_driver", &driver.sdl_driver, 3);
-            reader.text_at(entry, one, "display", &driver.display, 3);
-            if (driver.name == "xvfb")
-                reader.text_at(entry, one, "xvfb_screen", &driver.xvfb_screen, 3);
-            context.video_drivers.push_back(driver);
-        });
+    if (const nlohmann::json *list = reader.find(in, where, keys::runtime::in_context))
+        each_object(*list, at(where, keys::runtime::in_context),
+                    [&](const nlohmann::json &entry, const std::string &one) {
+                        RuntimeFacts runtime;
+                        reader.text_at(entry, one, keys::runtime::name, &runtime.name);
+                        reader.text_at(entry, one, keys::runtime::dir, &runtime.dir);
+                        reader.text_at(entry, one, keys::runtime::library, &runtime.library);
+                        reader.text_at(entry, one, keys::runtime::version, &runtime.version);
+                        context.runtimes.push_back(runtime);
+                    });
+    if (const nlohmann::json *list = reader.find(in, where, keys::driver::in_context))
+        each_object(*list, at(where, keys::driver::in_context),
+                    [&](const nlohmann::json &entry, const std::string &one) {
+                        DriverFacts driver;
+                        driver.name = Reader::word(reader.get(entry, one, keys::driver::name),
+                                                   at(one, keys::driver::name), video_driver_names());
+                        reader.text_at(entry, one, keys::driver::sdl_driver, &driver.sdl_driver);
+                        reader.text_at(entry, one, keys::driver::display, &driver.display);
+                        if (driver.name == "xvfb")
+                            reader.text_at(entry, one, keys::driver::xvfb_screen, &driver.xvfb_screen);
+                        context.video_drivers.push_back(driver);
+                    });
     for (const Axis &row : axes()) {
         if (!row.context_key)
             continue;
@@ -345,66 +392,72 @@ SweepContext read_context(const Reader &reader, const nlohmann::json &document)
     }
     // Counting and shards are optional in every version: older sweeps did
     // not write them.
-    if (const nlohmann::json *shard = reader.find(in, where, "shard", never_required)) {
-        const std::string shard_at = at(where, "shard");
+    if (const nlohmann::json *shard = reader.find(in, where, keys::shard::in_context)) {
+        const std::string shard_at = at(where, keys::shard::in_context);
         const nlohmann::json &shard_in = Reader::object(*shard, shard_at);
-        context.shard_count = static_cast<int>(
-            Reader::whole(reader.get(shard_in, shard_at, "count"), at(shard_at, "count"), 1, 100000));
-        context.shard_index = static_cast<int>(
-            Reader::whole(reader.get(shard_in, shard_at, "index"), at(shard_at, "index"), 1, context.shard_count));
+        context.shard_count = static_cast<int>(Reader::whole(reader.get(shard_in, shard_at, keys::shard::count),
+                                                             at(shard_at, keys::shard::count), 1, 100000));
+        context.shard_index = static_cast<int>(Reader::whole(reader.get(shard_in, shard_at, keys::shard::index),
+                                                             at(shard_at, keys::shard::index), 1,
+                                                             context.shard_count));
     }
-    if (const nlohmann::json *counted = reader.find(in, where, "counted", never_required);
+    if (const nlohmann::json *counted = reader.find(in, where, keys::counting::in_context);
         counted && !counted->is_null()) {
-        const std::string counted_at = at(where, "counted");
+        const std::string counted_at = at(where, keys::counting::in_context);
         const nlohmann::json &counted_in = Reader::object(*counted, counted_at);
         CountedFacts facts;
-        facts.warmup_frames = Reader::unsigned_whole(reader.get(counted_in, counted_at, "warmup_frames"),
-                                                     at(counted_at, "warmup_frames"));
-        facts.frames = Reader::unsigned_whole(reader.get(counted_in, counted_at, "frames"),
-                                              at(counted_at, "frames"));
-        facts.jobs = static_cast<int>(
-            Reader::whole(reader.get(counted_in, counted_at, "jobs"), at(counted_at, "jobs"), 1, 1024));
-        const std::string cache_at = at(counted_at, "cache");
-        const nlohmann::json &cache = Reader::object(reader.get(counted_in, counted_at, "cache"), cache_at);
-        reader.text_at(cache, cache_at, "I1", &facts.i1);
-        reader.text_at(cache, cache_at, "D1", &facts.d1);
-        reader.text_at(cache, cache_at, "LL", &facts.ll);
+        facts.warmup_frames = Reader::unsigned_whole(reader.get(counted_in, counted_at,
+                                                                keys::counting::warmup_frames),
+                                                     at(counted_at, keys::counting::warmup_frames));
+        facts.frames = Reader::unsigned_whole(reader.get(counted_in, counted_at, keys::counting::frames),
+                                              at(counted_at, keys::counting::frames));
+        facts.jobs = static_cast<int>(Reader::whole(reader.get(counted_in, counted_at, keys::counting::jobs),
+                                                    at(counted_at, keys::counting::jobs), 1, 1024));
+        const std::string cache_at = at(counted_at, keys::counting::cache);
+        const nlohmann::json &cache = Reader::object(reader.get(counted_in, counted_at, keys::counting::cache),
+                                                     cache_at);
+        reader.text_at(cache, cache_at, keys::counting::i1, &facts.i1);
+        reader.text_at(cache, cache_at, keys::counting::d1, &facts.d1);
+        reader.text_at(cache, cache_at, keys::counting::ll, &facts.ll);
         // Counted sweeps before the virtual clock did not write it.
-        if (const nlohmann::json *fps = reader.find(counted_in, counted_at, "virtual_fps", never_required);
+        if (const nlohmann::json *fps = reader.find(counted_in, counted_at, keys::counting::virtual_fps);
             fps && !fps->is_null())
-            facts.virtual_fps = static_cast<int>(Reader::whole(*fps, at(counted_at, "virtual_fps"), 1, 1000000));
+            facts.virtual_fps = static_cast<int>(
+                Reader::whole(*fps, at(counted_at, keys::counting::virtual_fps), 1, 1000000));
         // Nor, before it started from a fixed moment and counted the main
         // thread apart, these two: their runs started from the real time and
         // counted every thread together.
-        if (const nlohmann::json *start = reader.find(counted_in, counted_at, "clock_start", never_required);
+        if (const nlohmann::json *start = reader.find(counted_in, counted_at, keys::counting::clock_start);
             start && !start->is_null())
-            facts.clock_start = Reader::whole(*start, at(counted_at, "clock_start"), 1, 16725225600LL);
-        if (const nlohmann::json *threads = reader.find(counted_in, counted_at, "threads", never_required)) {
-            facts.threads = Reader::text(*threads, at(counted_at, "threads"));
+            facts.clock_start = Reader::whole(*start, at(counted_at, keys::counting::clock_start), 1,
+                                              16725225600LL);
+        if (const nlohmann::json *threads = reader.find(counted_in, counted_at, keys::counting::threads)) {
+            facts.threads = Reader::text(*threads, at(counted_at, keys::counting::threads));
             if (facts.threads != "main" && facts.threads != "all")
-                throw Malformed{at(counted_at, "threads") + ": \"" + facts.threads + "\" is neither main nor all"};
+                throw Malformed{at(counted_at, keys::counting::threads) + ": \"" + facts.threads +
+                                "\" is neither main nor all"};
         }
         context.counted = facts;
     }
     // Optional in every version: a sweep stopped before its runs has none.
-    if (const nlohmann::json *found_cpus = reader.find(in, where, "cpus", never_required)) {
-        const std::string cpus_at = at(where, "cpus");
+    if (const nlohmann::json *found_cpus = reader.find(in, where, keys::cpus::in_context)) {
+        const std::string cpus_at = at(where, keys::cpus::in_context);
         const nlohmann::json &cpus_in = Reader::object(*found_cpus, cpus_at);
         CpuFacts cpus;
-        const nlohmann::json &requested = reader.get(cpus_in, cpus_at, "requested");
+        const nlohmann::json &requested = reader.get(cpus_in, cpus_at, keys::cpus::requested);
         if (!requested.is_null())
-            cpus.requested = Reader::text(requested, at(cpus_at, "requested"));
-        reader.boolean_at(cpus_in, cpus_at, "pinned", &cpus.pinned);
-        reader.text_at(cpus_in, cpus_at, "used", &cpus.used);
-        const std::string interrupts_at = at(cpus_at, "device_interrupts");
+            cpus.requested = Reader::text(requested, at(cpus_at, keys::cpus::requested));
+        reader.boolean_at(cpus_in, cpus_at, keys::cpus::pinned, &cpus.pinned);
+        reader.text_at(cpus_in, cpus_at, keys::cpus::used, &cpus.used);
+        const std::string interrupts_at = at(cpus_at, keys::cpus::device_interrupts);
         for (const auto &[core, count] :
-             Reader::object(reader.get(cpus_in, cpus_at, "device_interrupts"), interrupts_at).items())
+             Reader::object(reader.get(cpus_in, cpus_at, keys::cpus::device_interrupts), interrupts_at).items())
             cpus.device_interrupts[core] = Reader::unsigned_whole(count, at(interrupts_at, core));
-        reader.numbers_at(cpus_in, cpus_at, "load_before", &cpus.load_before);
-        reader.numbers_at(cpus_in, cpus_at, "load_after", &cpus.load_after);
-        const std::string governors_at = at(cpus_at, "governors");
+        reader.numbers_at(cpus_in, cpus_at, keys::cpus::load_before, &cpus.load_before);
+        reader.numbers_at(cpus_in, cpus_at, keys::cpus::load_after, &cpus.load_after);
+        const std::string governors_at = at(cpus_at, keys::cpus::governors);
         for (const auto &[core, governor] :
-             Reader::object(reader.get(cpus_in, cpus_at, "governors"), governors_at).items())
+             Reader::object(reader.get(cpus_in, cpus_at, keys::cpus::governors), governors_at).items())
             cpus.governors[core] = Reader::text(governor, at(governors_at, core));
         context.cpus = cpus;
     }
@@ -447,15 +500,15 @@ SurfaceReport read_surface(const Reader &reader, const nlohmann::json &in, const
 {
     SurfaceReport surface;
     Reader::object(in, where);
-    reader.whole_at(in, where, "screen_depth", &surface.screen_depth, 0, 255);
+    reader.whole_at(in, where, keys::surface::screen_depth, &surface.screen_depth, 0, 255);
     const std::vector<std::string> memories = {"video", "system"};
-    surface.screen_in_video_memory = Reader::word(reader.get(in, where, "screen_memory"),
-                                                  at(where, "screen_memory"), memories) == "video";
-    surface.sprite_in_video_memory = Reader::word(reader.get(in, where, "sprite_memory"),
-                                                  at(where, "sprite_memory"), memories) == "video";
-    reader.boolean_at(in, where, "double_buffered", &surface.double_buffered);
-    reader.boolean_at(in, where, "hardware_blit", &surface.hardware_blit);
-    reader.boolean_at(in, where, "rle_blit", &surface.rle_blit);
+    surface.screen_in_video_memory = Reader::word(reader.get(in, where, keys::surface::screen_memory),
+                                                  at(where, keys::surface::screen_memory), memories) == "video";
+    surface.sprite_in_video_memory = Reader::word(reader.get(in, where, keys::surface::sprite_memory),
+                                                  at(where, keys::surface::sprite_memory), memories) == "video";
+    reader.boolean_at(in, where, keys::surface::double_buffered, &surface.double_buffered);
+    reader.boolean_at(in, where, keys::surface::hardware_blit, &surface.hardware_blit);
+    reader.boolean_at(in, where, keys::surface::rle_blit, &surface.rle_blit);
     return surface;
 }
 
@@ -463,22 +516,26 @@ RunFailure read_failure(const Reader &reader, const nlohmann::json &in, const st
 {
     RunFailure failure;
     Reader::object(in, where);
-    reader.text_at(in, where, "reason", &failure.reason);
-    if (const nlohmann::json *status = reader.find(in, where, "exit_status", 3); status && !status->is_null())
-        failure.exit_status = static_cast<int>(Reader::whole(*status, at(where, "exit_status"), 0, 255));
-    reader.whole_at(in, where, "signal", &failure.signal, 0, 128, 3);
-    reader.boolean_at(in, where, "timed_out", &failure.timed_out, 3);
-    reader.text_at(in, where, "stderr", &failure.stderr_line, 3);
+    reader.text_at(in, where, keys::failure::reason, &failure.reason);
+    if (const nlohmann::json *status = reader.find(in, where, keys::failure::exit_status);
+        status && !status->is_null())
+        failure.exit_status = static_cast<int>(
+            Reader::whole(*status, at(where, keys::failure::exit_status), 0, 255));
+    reader.whole_at(in, where, keys::failure::signal, &failure.signal, 0, 128);
+    reader.boolean_at(in, where, keys::failure::timed_out, &failure.timed_out);
+    reader.text_at(in, where, keys::failure::stderr_line, &failure.stderr_line);
     return failure;
 }
 
 void read_frame_times(const Reader &reader, const nlohmann::json &entry, const std::string &where,
                       CellOutcome *outcome)
 {
-    const nlohmann::json *times = entry.find("frame_times") == entry.end() ? nullptr : &entry.at("frame_times");
+    const nlohmann::json *times = entry.find(keys::cell::frame_times.name) == entry.end()
+                                      ? nullptr
+                                      : &entry.at(keys::cell::frame_times.name);
     if (!times)
         return;
-    const std::string times_at = at(where, "frame_times");
+    const std::string times_at = at(where, keys::cell::frame_times);
     Reader::object(*times, times_at);
     outcome->has_frame_times = true;
     for (const Measure *measure : measures_in(MeasureGroup::frame_times)) {
@@ -487,8 +544,8 @@ void read_frame_times(const Reader &reader, const nlohmann::json &entry, const s
     }
     // Each run's frame-time figures, written from this version on; older
     // summaries have only the pooled ones, which compare --measure says.
-    if (auto per_run = entry.find("frame_times_runs"); per_run != entry.end()) {
-        const std::string runs_at = at(where, "frame_times_runs");
+    if (auto per_run = entry.find(keys::cell::frame_times_runs.name); per_run != entry.end()) {
+        const std::string runs_at = at(where, keys::cell::frame_times_runs);
         Reader::object(*per_run, runs_at);
         for (const Measure *measure : measures_in(MeasureGroup::frame_times)) {
             std::vector<double> runs;
@@ -500,20 +557,20 @@ void read_frame_times(const Reader &reader, const nlohmann::json &entry, const s
                 outcome->measures[measure->name] = runs;
         }
     }
-    const std::string trace_at = at(where, "frame_time_trace");
-    const nlohmann::json &trace = Reader::object(reader.get(entry, where, "frame_time_trace"), trace_at);
-    const nlohmann::json &run = reader.get(trace, trace_at, "run");
+    const std::string trace_at = at(where, keys::cell::frame_time_trace);
+    const nlohmann::json &trace = Reader::object(reader.get(entry, where, keys::cell::frame_time_trace), trace_at);
+    const nlohmann::json &run = reader.get(trace, trace_at, keys::trace::run);
     // Version 2 counted the run from 0, and always had one.
     if (!run.is_null())
-        outcome->trace_run = static_cast<int>(Reader::whole(run, at(trace_at, "run"), 0, INT_MAX)) +
+        outcome->trace_run = static_cast<int>(Reader::whole(run, at(trace_at, keys::trace::run), 0, INT_MAX)) +
                              (reader.version() < 3 ? 1 : 0);
-    reader.text_at(trace, trace_at, "chosen", &outcome->trace_chosen, 3);
+    reader.text_at(trace, trace_at, keys::trace::chosen, &outcome->trace_chosen);
     const char *rate_key = frame_rate_measure().name;
     if (const nlohmann::json *rate = reader.find(trace, trace_at, rate_key, 3))
         outcome->trace_rate = Reader::number(*rate, at(trace_at, rate_key), 0.0);
-    reader.numbers_at(trace, trace_at, "ms", &outcome->frame_time_trace, 1, 0.0);
-    const std::string curve_at = at(where, "frame_time_curve");
-    const nlohmann::json &curve = Reader::array(reader.get(entry, where, "frame_time_curve"), curve_at);
+    reader.numbers_at(trace, trace_at, keys::trace::ms, &outcome->frame_time_trace, 0.0);
+    const std::string curve_at = at(where, keys::cell::frame_time_curve);
+    const nlohmann::json &curve = Reader::array(reader.get(entry, where, keys::cell::frame_time_curve), curve_at);
     for (size_t i = 0; i < curve.size(); ++i) {
         const nlohmann::json &point = Reader::array(curve[i], item(curve_at, i));
         if (point.size() != 2)
@@ -525,10 +582,10 @@ void read_frame_times(const Reader &reader, const nlohmann::json &entry, const s
 
 void read_usage(const Reader &reader, const nlohmann::json &entry, const std::string &where, CellOutcome *outcome)
 {
-    const nlohmann::json *usage = reader.find(entry, where, "usage", 3);
+    const nlohmann::json *usage = reader.find(entry, where, keys::cell::usage);
     if (!usage)
         return;
-    const std::string usage_at = at(where, "usage");
+    const std::string usage_at = at(where, keys::cell::usage);
     Reader::object(*usage, usage_at);
     for (const Measure *measure : measures_in(MeasureGroup::usage)) {
         const std::string one = at(usage_at, measure->name);
@@ -537,7 +594,7 @@ void read_usage(const Reader &reader, const nlohmann::json &entry, const std::st
             continue;
         const nlohmann::json &values = Reader::object(*found, one);
         std::vector<double> runs;
-        reader.numbers_at(values, one, "runs", &runs, 1, 0.0);
+        reader.numbers_at(values, one, keys::usage::runs, &runs, 0.0);
         if (!runs.empty() && runs.size() != frame_rates(*outcome).size())
             throw Malformed{
                 fmt::format("{}.runs has {} values for {} runs", one, runs.size(), frame_rates(*outcome).size())};
@@ -551,16 +608,17 @@ void read_usage(const Reader &reader, const nlohmann::json &entry, const std::st
 void read_counted(const Reader &reader, const nlohmann::json &entry, const std::string &where,
                   CellOutcome *outcome)
 {
-    const nlohmann::json *found = reader.find(entry, where, "counted", never_required);
+    const nlohmann::json *found = reader.find(entry, where, keys::cell::counted);
     if (!found)
         return;
-    const std::string counted_at = at(where, "counted");
+    const std::string counted_at = at(where, keys::cell::counted);
     const nlohmann::json &in = Reader::object(*found, counted_at);
     CountedCell &counted = outcome->counted;
     outcome->has_counted = true;
-    counted.frames = Reader::unsigned_whole(reader.get(in, counted_at, "frames"), at(counted_at, "frames"));
-    const std::string runs_at = at(counted_at, "runs");
-    const nlohmann::json &runs = Reader::array(reader.get(in, counted_at, "runs"), runs_at);
+    counted.frames = Reader::unsigned_whole(reader.get(in, counted_at, keys::counted::frames),
+                                            at(counted_at, keys::counted::frames));
+    const std::string runs_at = at(counted_at, keys::counted::runs);
+    const nlohmann::json &runs = Reader::array(reader.get(in, counted_at, keys::counted::runs), runs_at);
     for (size_t i = 0; i < runs.size(); ++i) {
         const std::string one = item(runs_at, i);
         const nlohmann::json &run = Reader::object(runs[i], one);
@@ -576,50 +634,53 @@ void read_counted(const Reader &reader, const nlohmann::json &entry, const std::
     for (const Measure *row : measures_in(MeasureGroup::counted))
         counted.median.*row->counted_field = Reader::number(reader.get(in, counted_at, row->name),
                                                             at(counted_at, row->name), 0.0);
-    counted.spread_percent = Reader::number(reader.get(in, counted_at, "spread_percent"),
-                                            at(counted_at, "spread_percent"), 0.0);
-    reader.boolean_at(in, counted_at, "flagged", &counted.flagged);
-    reader.texts_at(in, counted_at, "files", &counted.files);
+    counted.spread_percent = Reader::number(reader.get(in, counted_at, keys::counted::spread_percent),
+                                            at(counted_at, keys::counted::spread_percent), 0.0);
+    reader.boolean_at(in, counted_at, keys::counted::flagged, &counted.flagged);
+    reader.texts_at(in, counted_at, keys::counted::files, &counted.files);
     // Counted sweeps before it did not name the program.
-    if (const nlohmann::json *program = reader.find(in, counted_at, "program", never_required);
+    if (const nlohmann::json *program = reader.find(in, counted_at, keys::counted::program);
         program && !program->is_null())
-        counted.program = Reader::text(*program, at(counted_at, "program"));
-    const std::string profile_at = at(where, "profile");
-    const nlohmann::json &profile = Reader::array(reader.get(entry, where, "profile"), profile_at);
+        counted.program = Reader::text(*program, at(counted_at, keys::counted::program));
+    const std::string profile_at = at(where, keys::cell::profile);
+    const nlohmann::json &profile = Reader::array(reader.get(entry, where, keys::cell::profile), profile_at);
     for (size_t i = 0; i < profile.size(); ++i) {
         const std::string one = item(profile_at, i);
         const nlohmann::json &function = Reader::object(profile[i], one);
         FunctionCost cost;
-        reader.text_at(function, one, "function", &cost.function);
-        reader.text_at(function, one, "library", &cost.library);
-        cost.self = Reader::number(reader.get(function, one, "self"), at(one, "self"), 0.0);
-        cost.inclusive = Reader::number(reader.get(function, one, "inclusive"), at(one, "inclusive"), 0.0);
+        reader.text_at(function, one, keys::cost::function, &cost.function);
+        reader.text_at(function, one, keys::cost::library, &cost.library);
+        cost.self = Reader::number(reader.get(function, one, keys::cost::self), at(one, keys::cost::self), 0.0);
+        cost.inclusive = Reader::number(reader.get(function, one, keys::cost::inclusive),
+                                        at(one, keys::cost::inclusive), 0.0);
         counted.profile.push_back(cost);
     }
-    const std::string libraries_at = at(where, "profile_libraries");
-    const nlohmann::json &libraries = Reader::array(reader.get(entry, where, "profile_libraries"), libraries_at);
+    const std::string libraries_at = at(where, keys::cell::profile_libraries);
+    const nlohmann::json &libraries = Reader::array(reader.get(entry, where, keys::cell::profile_libraries),
+                                                    libraries_at);
     for (size_t i = 0; i < libraries.size(); ++i) {
         const std::string one = item(libraries_at, i);
         const nlohmann::json &library = Reader::object(libraries[i], one);
         LibraryCost cost;
-        reader.text_at(library, one, "library", &cost.library);
-        cost.self = Reader::number(reader.get(library, one, "self"), at(one, "self"), 0.0);
+        reader.text_at(library, one, keys::cost::library, &cost.library);
+        cost.self = Reader::number(reader.get(library, one, keys::cost::self), at(one, keys::cost::self), 0.0);
         counted.libraries.push_back(cost);
     }
     // Counted sweeps before it did not list the SDL calls.
-    const nlohmann::json *sdl_calls = reader.find(entry, where, "sdl_calls", never_required);
+    const nlohmann::json *sdl_calls = reader.find(entry, where, keys::cell::sdl_calls);
     if (!sdl_calls)
         return;
-    const std::string calls_at = at(where, "sdl_calls");
+    const std::string calls_at = at(where, keys::cell::sdl_calls);
     Reader::array(*sdl_calls, calls_at);
     for (size_t i = 0; i < sdl_calls->size(); ++i) {
         const std::string one = item(calls_at, i);
         const nlohmann::json &call = Reader::object((*sdl_calls)[i], one);
         SdlCallCost cost;
-        reader.text_at(call, one, "function", &cost.function);
-        reader.text_at(call, one, "library", &cost.library);
-        cost.calls = Reader::number(reader.get(call, one, "calls"), at(one, "calls"), 0.0);
-        cost.inclusive = Reader::number(reader.get(call, one, "inclusive"), at(one, "inclusive"), 0.0);
+        reader.text_at(call, one, keys::cost::function, &cost.function);
+        reader.text_at(call, one, keys::cost::library, &cost.library);
+        cost.calls = Reader::number(reader.get(call, one, keys::cost::calls), at(one, keys::cost::calls), 0.0);
+        cost.inclusive = Reader::number(reader.get(call, one, keys::cost::inclusive),
+                                        at(one, keys::cost::inclusive), 0.0);
         counted.sdl_calls.push_back(cost);
     }
 }
@@ -629,7 +690,7 @@ CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const s
     Reader::object(entry, where);
     CellOutcome outcome;
     outcome.cell = read_axes(reader, entry, where);
-    std::string status = Reader::word(reader.get(entry, where, "status"), at(where, "status"),
+    std::string status = Reader::word(reader.get(entry, where, keys::cell::status), at(where, keys::cell::status),
                                       {"ok", "failed", "incomplete"});
     outcome.status = status == "ok"       ? CellStatus::ok
                      : status == "failed" ? CellStatus::failed
@@ -638,17 +699,17 @@ CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const s
     // and its virtual frame rates are apart.
     const std::string timed = frame_rate_measure().name, counted = lead_measure(true).name;
     std::string measure = timed;
-    if (const nlohmann::json *named = reader.find(entry, where, "measure", 4))
-        measure = Reader::word(*named, at(where, "measure"), {timed, counted});
+    if (const nlohmann::json *named = reader.find(entry, where, keys::cell::measure))
+        measure = Reader::word(*named, at(where, keys::cell::measure), {timed, counted});
     bool counted_runs = measure != timed;
     std::vector<double> values;
     std::vector<double> &rates = outcome.measures[timed];
-    reader.numbers_at(entry, where, "runs", counted_runs ? &values : &rates, 1, 0.0);
+    reader.numbers_at(entry, where, keys::cell::runs, counted_runs ? &values : &rates, 0.0);
     if (counted_runs)
-        reader.numbers_at(entry, where, "virtual_fps", &rates, 1, 0.0);
-    reader.whole_at(entry, where, "planned_runs", &outcome.planned_runs, 0, INT_MAX, 3);
-    if (const nlohmann::json *rounds = reader.find(entry, where, "rounds", 3)) {
-        const std::string rounds_at = at(where, "rounds");
+        reader.numbers_at(entry, where, keys::cell::virtual_fps, &rates, 0.0);
+    reader.whole_at(entry, where, keys::cell::planned_runs, &outcome.planned_runs, 0, INT_MAX);
+    if (const nlohmann::json *rounds = reader.find(entry, where, keys::cell::rounds)) {
+        const std::string rounds_at = at(where, keys::cell::rounds);
         Reader::array(*rounds, rounds_at);
         if (rounds->size() != rates.size())
             throw Malformed{fmt::format("{} has {} rounds for {} runs", rounds_at, rounds->size(), rates.size())};
@@ -660,44 +721,47 @@ CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const s
             outcome.rounds.push_back(static_cast<int>(round));
         }
     }
-    if (const nlohmann::json *failure = reader.find(entry, where, "failure", 3); failure && !failure->is_null())
-        outcome.failure = read_failure(reader, *failure, at(where, "failure"));
-    if (const nlohmann::json *surface = reader.find(entry, where, "surface", 3); surface && !surface->is_null()) {
+    if (const nlohmann::json *failure = reader.find(entry, where, keys::cell::failure);
+        failure && !failure->is_null())
+        outcome.failure = read_failure(reader, *failure, at(where, keys::cell::failure));
+    if (const nlohmann::json *surface = reader.find(entry, where, keys::cell::surface);
+        surface && !surface->is_null()) {
         outcome.has_surface = true;
-        outcome.surface = read_surface(reader, *surface, at(where, "surface"));
+        outcome.surface = read_surface(reader, *surface, at(where, keys::cell::surface));
     }
-    reader.boolean_at(entry, where, "surface_varied", &outcome.surface_varied, 3);
+    reader.boolean_at(entry, where, keys::cell::surface_varied, &outcome.surface_varied);
     outcome.summary = summarize_runs(rates);
     read_frame_times(reader, entry, where, &outcome);
     read_usage(reader, entry, where, &outcome);
-    reader.texts_at(entry, where, "native_events", &outcome.native_events, 5);
-    reader.text_at(entry, where, "native_absent", &outcome.native_absent, 5);
+    reader.texts_at(entry, where, keys::cell::native_events, &outcome.native_events);
+    reader.text_at(entry, where, keys::cell::native_absent, &outcome.native_absent);
     read_counted(reader, entry, where, &outcome);
     if (counted_runs && values != counted_lead_runs(outcome.counted))
         throw Malformed{fmt::format("{}.runs are not the {} of its counted runs", where, measure)};
     return outcome;
 }
 
-std::vector<Benchmark> read_files(const Reader &reader, const nlohmann::json &document, const char *key, int since)
+std::vector<Benchmark> read_files(const Reader &reader, const nlohmann::json &document, const SummaryKey &key)
 {
     std::vector<Benchmark> files;
-    const nlohmann::json *list = reader.find(document, "", key, since);
+    const nlohmann::json *list = reader.find(document, "", key);
     if (!list)
         return files;
-    each_object(*list, key, [&](const nlohmann::json &entry, const std::string &where) {
+    each_object(*list, key.name, [&](const nlohmann::json &entry, const std::string &where) {
         Benchmark file;
-        reader.text_at(entry, where, "name", &file.name);
-        reader.text_at(entry, where, "path", &file.path, 3);
-        reader.text_at(entry, where, "sha256", &file.sha256, 3);
+        reader.text_at(entry, where, keys::file::name, &file.name);
+        reader.text_at(entry, where, keys::file::path, &file.path);
+        reader.text_at(entry, where, keys::file::sha256, &file.sha256);
         // Programs' entries only, and only since they recorded how they ran.
-        if (const nlohmann::json *program = reader.find(entry, where, "program", never_required)) {
-            const std::string program_at = at(where, "program");
+        if (const nlohmann::json *program = reader.find(entry, where, keys::file::program)) {
+            const std::string program_at = at(where, keys::file::program);
             const nlohmann::json &how = Reader::object(*program, program_at);
             file.program = true;
-            read_field(reader.get(how, program_at, "arguments"), at(program_at, "arguments"), &file.arguments);
-            const nlohmann::json &directory = reader.get(how, program_at, "directory");
+            read_field(reader.get(how, program_at, keys::file::arguments), at(program_at, keys::file::arguments),
+                       &file.arguments);
+            const nlohmann::json &directory = reader.get(how, program_at, keys::file::directory);
             if (!directory.is_null())
-                file.directory = Reader::text(directory, at(program_at, "directory"));
+                file.directory = Reader::text(directory, at(program_at, keys::file::directory));
         }
         files.push_back(file);
     });
@@ -732,8 +796,8 @@ void settle_named_axis(SummaryFile *summary, AxisId id, const std::vector<Benchm
 
 SummaryFile summary_from(const std::string &path, const nlohmann::json &document)
 {
-    long long version = Reader::whole(Reader(1).get(document, "", "schema_version"), "schema_version", INT_MIN,
-                                      INT_MAX);
+    long long version = Reader::whole(Reader(1).get(document, "", keys::document::schema_version),
+                                      keys::document::schema_version.name, INT_MIN, INT_MAX);
     if (version < summary_first_version || version > summary_schema_version)
         throw Malformed{fmt::format("schema version {} is not one read here ({} to {})", version,
                                     summary_first_version, summary_schema_version)};
@@ -741,15 +805,16 @@ SummaryFile summary_from(const std::string &path, const nlohmann::json &document
     SummaryFile summary;
     summary.path = path;
     summary.schema_version = reader.version();
-    reader.text_at(document, "", "version", &summary.version, 3);
+    reader.text_at(document, "", keys::document::version, &summary.version);
     summary.context = read_context(reader, document);
-    summary.benchmarks = read_files(reader, document, "benchmarks", 3);
-    summary.images = read_files(reader, document, "images", 3);
-    const nlohmann::json &cells = Reader::array(reader.get(document, "", "cells"), "cells");
+    summary.benchmarks = read_files(reader, document, keys::document::benchmarks);
+    summary.images = read_files(reader, document, keys::document::images);
+    const nlohmann::json &cells = Reader::array(reader.get(document, "", keys::document::cells),
+                                                keys::document::cells.name);
     for (size_t i = 0; i < cells.size(); ++i)
-        summary.cells.push_back(read_cell(reader, cells[i], item("cells", i)));
-    settle_named_axis(&summary, AxisId::benchmark, summary.benchmarks, "benchmarks");
-    settle_named_axis(&summary, AxisId::image, summary.images, "images");
+        summary.cells.push_back(read_cell(reader, cells[i], item(keys::document::cells.name, i)));
+    settle_named_axis(&summary, AxisId::benchmark, summary.benchmarks, keys::document::benchmarks.name);
+    settle_named_axis(&summary, AxisId::image, summary.images, keys::document::images.name);
     std::map<std::string, size_t> first_of;
     for (size_t i = 0; i < summary.cells.size(); ++i) {
         std::string key = cell_key(summary.cells[i].cell);
@@ -799,7 +864,7 @@ SummaryFile summary_from_text(const std::string &path, const std::string &text)
     } catch (const nlohmann::json::parse_error &failure) {
         throw Error(path + ": not JSON (error at byte " + std::to_string(failure.byte) + ")");
     }
-    auto schema = document.is_object() ? document.find("schema") : document.end();
+    auto schema = document.is_object() ? document.find(keys::document::schema.name) : document.end();
     if (!document.is_object() || schema == document.end() || *schema != summary_schema)
         throw Error(path + ": not a spritebench-sweep summary");
     try {

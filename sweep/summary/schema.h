@@ -7,6 +7,7 @@
 #ifndef SPRITEBENCH_SWEEP_SUMMARY_SCHEMA_H
 #define SPRITEBENCH_SWEEP_SUMMARY_SCHEMA_H
 
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,99 @@ extern const char *const summary_schema;
  */
 constexpr int summary_first_version = 1;
 constexpr int summary_schema_version = 5;
+
+// A key that no version requires: written only where it applies.
+constexpr int never_required = INT_MAX;
+
+/*
+ * A key of summary.json beyond the context's plain fields: the document's,
+ * the nested objects' of the context and the cells'. Its name and the
+ * first version that always wrote it (never_required: optional in every
+ * version); the writer writes it by name, and the strict reader requires
+ * it from that version on. The measures' keys are their rows' names
+ * (sweep/model/measures.h), the axes' their rows' (sweep/model/axes.h).
+ */
+struct SummaryKey {
+    const char *name;
+    int since = 1;
+};
+
+namespace keys {
+namespace document {
+inline constexpr SummaryKey schema{"schema"}, schema_version{"schema_version"}, version{"version", 3},
+    context{"context", 3}, benchmarks{"benchmarks", 3}, images{"images", 3}, cells{"cells"};
+}
+// An entry of benchmarks or images; a program's says how it ran.
+namespace file {
+inline constexpr SummaryKey name{"name"}, path{"path", 3}, sha256{"sha256", 3}, program{"program", never_required},
+    arguments{"arguments"}, directory{"directory"};
+}
+namespace until {
+inline constexpr SummaryKey in_context{"until", never_required}, percent{"percent"}, looks{"looks"},
+    rounds{"rounds"}, confidence{"confidence"};
+}
+namespace runtime {
+inline constexpr SummaryKey in_context{"runtimes", 3}, name{"name"}, dir{"dir", 3}, library{"library", 3},
+    version{"version", 3};
+}
+namespace driver {
+inline constexpr SummaryKey in_context{"video_drivers", 3}, name{"name"}, sdl_driver{"sdl_driver", 3},
+    display{"display", 3}, xvfb_screen{"xvfb_screen", 3};
+}
+inline constexpr SummaryKey environment{"environment", never_required};
+namespace shard {
+inline constexpr SummaryKey in_context{"shard", never_required}, index{"index"}, count{"count"};
+}
+// The context's counted object: how the runs were counted.
+namespace counting {
+inline constexpr SummaryKey in_context{"counted", never_required}, tool{"tool"}, warmup_frames{"warmup_frames"},
+    frames{"frames"}, jobs{"jobs"}, cache{"cache"}, i1{"I1"}, d1{"D1"}, ll{"LL"},
+    virtual_fps{"virtual_fps", never_required}, clock_start{"clock_start", never_required},
+    threads{"threads", never_required}, estimated_cycles{"estimated_cycles"};
+}
+namespace cpus {
+inline constexpr SummaryKey in_context{"cpus", never_required}, requested{"requested"}, pinned{"pinned"},
+    used{"used"}, device_interrupts{"device_interrupts"}, load_before{"load_before"}, load_after{"load_after"},
+    governors{"governors"};
+}
+namespace cell {
+inline constexpr SummaryKey number{"cell"}, key{"key"}, status{"status"}, planned_runs{"planned_runs", 3},
+    measure{"measure", 4}, runs{"runs"}, rounds{"rounds", 3}, outliers{"outliers"}, surface{"surface", 3},
+    surface_varied{"surface_varied", 3}, failure{"failure", 3}, virtual_fps{"virtual_fps"}, median{"median"},
+    min{"min"}, max{"max"}, q1{"q1"}, q3{"q3"}, iqr{"iqr"}, mad{"mad"}, mad_percent{"mad_percent"},
+    frame_times{"frame_times", never_required}, frame_times_runs{"frame_times_runs", never_required},
+    frame_time_trace{"frame_time_trace"}, frame_time_curve{"frame_time_curve"}, usage{"usage", 3},
+    native_events{"native_events", 5}, native_absent{"native_absent", 5}, counted{"counted", never_required},
+    profile{"profile"}, profile_libraries{"profile_libraries"}, sdl_calls{"sdl_calls", never_required};
+}
+namespace surface {
+inline constexpr SummaryKey screen_depth{"screen_depth"}, screen_memory{"screen_memory"},
+    double_buffered{"double_buffered"}, sprite_memory{"sprite_memory"}, hardware_blit{"hardware_blit"},
+    rle_blit{"rle_blit"};
+}
+namespace failure {
+inline constexpr SummaryKey reason{"reason"}, exit_status{"exit_status", 3}, signal{"signal", 3},
+    timed_out{"timed_out", 3}, stderr_line{"stderr", 3};
+}
+// The trace's frame rate is under the frame-rate measure's name.
+namespace trace {
+inline constexpr SummaryKey run{"run"}, chosen{"chosen", 3}, ms{"ms"};
+inline constexpr int rate_since = 3;
+} // namespace trace
+namespace usage {
+inline constexpr SummaryKey runs{"runs"}, median{"median"};
+}
+// A cell's counted object: its counted measures' medians by name, and these.
+namespace counted {
+inline constexpr SummaryKey frames{"frames"}, runs{"runs"}, spread_percent{"spread_percent"}, flagged{"flagged"},
+    files{"files"}, program{"program", never_required};
+}
+// An entry of profile, profile_libraries and sdl_calls.
+namespace cost {
+inline constexpr SummaryKey function{"function"}, library{"library"}, self{"self"}, inclusive{"inclusive"},
+    calls{"calls"};
+}
+} // namespace keys
 
 // How a field's unset value is written: as it is, as null, or not at all.
 enum class Unset { written, null, left_out };

@@ -14,6 +14,7 @@
 #include "sweep/model/axes.h"
 #include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
+#include "sweep/plan/matrix.h"
 #include "sweep/summary/schema.h"
 #include "sweep/text.h"
 
@@ -68,27 +69,27 @@ nlohmann::json context_json(const SweepContext &context)
             },
             field.member);
     if (context.until)
-        out["until"] = {{"percent", context.until->percent},
-                        {"looks", context.until->looks},
-                        {"rounds", context.until->rounds},
-                        {"confidence", context.until->confidence}};
+        out[keys::until::in_context.name] = {{keys::until::percent.name, context.until->percent},
+                                             {keys::until::looks.name, context.until->looks},
+                                             {keys::until::rounds.name, context.until->rounds},
+                                             {keys::until::confidence.name, context.until->confidence}};
     nlohmann::json runtimes = nlohmann::json::array();
     for (const RuntimeFacts &runtime : context.runtimes)
-        runtimes.push_back({{"name", runtime.name},
-                            {"dir", runtime.dir},
-                            {"library", runtime.library},
-                            {"version", runtime.version}});
-    out["runtimes"] = runtimes;
+        runtimes.push_back({{keys::runtime::name.name, runtime.name},
+                            {keys::runtime::dir.name, runtime.dir},
+                            {keys::runtime::library.name, runtime.library},
+                            {keys::runtime::version.name, runtime.version}});
+    out[keys::runtime::in_context.name] = runtimes;
     nlohmann::json drivers = nlohmann::json::array();
     for (const DriverFacts &driver : context.video_drivers) {
-        nlohmann::json entry = {{"name", driver.name},
-                                {"sdl_driver", driver.sdl_driver},
-                                {"display", driver.display}};
+        nlohmann::json entry = {{keys::driver::name.name, driver.name},
+                                {keys::driver::sdl_driver.name, driver.sdl_driver},
+                                {keys::driver::display.name, driver.display}};
         if (driver.name == "xvfb")
-            entry["xvfb_screen"] = driver.xvfb_screen;
+            entry[keys::driver::xvfb_screen.name] = driver.xvfb_screen;
         drivers.push_back(entry);
     }
-    out["video_drivers"] = drivers;
+    out[keys::driver::in_context.name] = drivers;
     for (const Axis &row : axes()) {
         if (!row.context_key)
             continue;
@@ -106,34 +107,40 @@ nlohmann::json context_json(const SweepContext &context)
         nlohmann::json environment = nlohmann::json::object();
         for (const auto &[name, value] : context.environment)
             environment[name] = value;
-        out["environment"] = environment;
+        out[keys::environment.name] = environment;
     }
-    out["shard"] = {{"index", context.shard_index}, {"count", context.shard_count}};
-    out["counted"] = nlohmann::json();
+    out[keys::shard::in_context.name] = {{keys::shard::index.name, context.shard_index},
+                                         {keys::shard::count.name, context.shard_count}};
+    out[keys::counting::in_context.name] = nlohmann::json();
     if (context.counted) {
         const CountedFacts &counted = *context.counted;
-        out["counted"] = {
-            {"tool", "callgrind"},
-            {"warmup_frames", counted.warmup_frames},
-            {"frames", counted.frames},
-            {"jobs", counted.jobs},
-            {"cache", {{"I1", counted.i1}, {"D1", counted.d1}, {"LL", counted.ll}}},
-            {"virtual_fps", counted.virtual_fps > 0 ? nlohmann::json(counted.virtual_fps) : nlohmann::json()},
-            {"clock_start", counted.clock_start > 0 ? nlohmann::json(counted.clock_start) : nlohmann::json()},
-            {"threads", counted.threads},
-            {"estimated_cycles", "L1 hits + 5 x LL hits + 35 x RAM accesses"},
+        out[keys::counting::in_context.name] = {
+            {keys::counting::tool.name, "callgrind"},
+            {keys::counting::warmup_frames.name, counted.warmup_frames},
+            {keys::counting::frames.name, counted.frames},
+            {keys::counting::jobs.name, counted.jobs},
+            {keys::counting::cache.name,
+             {{keys::counting::i1.name, counted.i1},
+              {keys::counting::d1.name, counted.d1},
+              {keys::counting::ll.name, counted.ll}}},
+            {keys::counting::virtual_fps.name,
+             counted.virtual_fps > 0 ? nlohmann::json(counted.virtual_fps) : nlohmann::json()},
+            {keys::counting::clock_start.name,
+             counted.clock_start > 0 ? nlohmann::json(counted.clock_start) : nlohmann::json()},
+            {keys::counting::threads.name, counted.threads},
+            {keys::counting::estimated_cycles.name, "L1 hits + 5 x LL hits + 35 x RAM accesses"},
         };
     }
     if (context.cpus) {
         const CpuFacts &cpus = *context.cpus;
-        out["cpus"] = {
-            {"requested", text_or_null(cpus.requested)},
-            {"pinned", cpus.pinned},
-            {"used", cpus.used},
-            {"device_interrupts", cpus.device_interrupts},
-            {"load_before", cpus.load_before},
-            {"load_after", cpus.load_after},
-            {"governors", cpus.governors},
+        out[keys::cpus::in_context.name] = {
+            {keys::cpus::requested.name, text_or_null(cpus.requested)},
+            {keys::cpus::pinned.name, cpus.pinned},
+            {keys::cpus::used.name, cpus.used},
+            {keys::cpus::device_interrupts.name, cpus.device_interrupts},
+            {keys::cpus::load_before.name, cpus.load_before},
+            {keys::cpus::load_after.name, cpus.load_after},
+            {keys::cpus::governors.name, cpus.governors},
         };
     }
     return out;
@@ -142,23 +149,24 @@ nlohmann::json context_json(const SweepContext &context)
 nlohmann::json surface_json(const SurfaceReport &surface)
 {
     return {
-        {"screen_depth", surface.screen_depth},
-        {"screen_memory", surface.screen_in_video_memory ? "video" : "system"},
-        {"double_buffered", surface.double_buffered},
-        {"sprite_memory", surface.sprite_in_video_memory ? "video" : "system"},
-        {"hardware_blit", surface.hardware_blit},
-        {"rle_blit", surface.rle_blit},
+        {keys::surface::screen_depth.name, surface.screen_depth},
+        {keys::surface::screen_memory.name, surface.screen_in_video_memory ? "video" : "system"},
+        {keys::surface::double_buffered.name, surface.double_buffered},
+        {keys::surface::sprite_memory.name, surface.sprite_in_video_memory ? "video" : "system"},
+        {keys::surface::hardware_blit.name, surface.hardware_blit},
+        {keys::surface::rle_blit.name, surface.rle_blit},
     };
 }
 
 nlohmann::json failure_json(const RunFailure &failure)
 {
     return {
-        {"reason", failure.reason},
-        {"exit_status", failure.exit_status >= 0 ? nlohmann::json(failure.exit_status) : nlohmann::json()},
-        {"signal", failure.signal},
-        {"timed_out", failure.timed_out},
-        {"stderr", failure.stderr_line},
+        {keys::failure::reason.name, failure.reason},
+        {keys::failure::exit_status.name,
+         failure.exit_status >= 0 ? nlohmann::json(failure.exit_status) : nlohmann::json()},
+        {keys::failure::signal.name, failure.signal},
+        {keys::failure::timed_out.name, failure.timed_out},
+        {keys::failure::stderr_line.name, failure.stderr_line},
     };
 }
 
@@ -170,25 +178,26 @@ void add_frame_times(nlohmann::json *entry, const CellOutcome &outcome)
         times[measure->name] = measure->csv_decimals == 0 ? nlohmann::json(static_cast<std::uint64_t>(value))
                                                           : nlohmann::json(value);
     }
-    (*entry)["frame_times"] = times;
+    (*entry)[keys::cell::frame_times.name] = times;
     // Each run's own figures, in the order of runs, for compare --measure.
     nlohmann::json per_run = nlohmann::json::object();
     for (const Measure *measure : measures_in(MeasureGroup::frame_times)) {
         auto found = outcome.measures.find(measure->name);
         per_run[measure->name] = found == outcome.measures.end() ? std::vector<double>{} : found->second;
     }
-    (*entry)["frame_times_runs"] = per_run;
+    (*entry)[keys::cell::frame_times_runs.name] = per_run;
     // The run the trace shows, counted from 1 as runs.csv counts; null
     // when the run asked for did not complete.
-    (*entry)["frame_time_trace"] = {{"run",
-                                     outcome.trace_run > 0 ? nlohmann::json(outcome.trace_run) : nlohmann::json()},
-                                    {"chosen", outcome.trace_chosen},
-                                    {frame_rate_measure().name, outcome.trace_rate},
-                                    {"ms", outcome.frame_time_trace}};
+    (*entry)[keys::cell::frame_time_trace.name] = {{keys::trace::run.name, outcome.trace_run > 0
+                                                                               ? nlohmann::json(outcome.trace_run)
+                                                                               : nlohmann::json()},
+                                                   {keys::trace::chosen.name, outcome.trace_chosen},
+                                                   {frame_rate_measure().name, outcome.trace_rate},
+                                                   {keys::trace::ms.name, outcome.frame_time_trace}};
     nlohmann::json curve = nlohmann::json::array();
     for (const auto &point : outcome.frame_time_curve)
         curve.push_back({point.first, point.second});
-    (*entry)["frame_time_curve"] = curve;
+    (*entry)[keys::cell::frame_time_curve.name] = curve;
 }
 
 // Each resource-usage measure's per-run values (in the order of runs) and
@@ -200,9 +209,10 @@ void add_usage(nlohmann::json *entry, const CellOutcome &outcome)
         auto found = outcome.measures.find(measure->name);
         std::vector<double> runs = found == outcome.measures.end() ? std::vector<double>{} : found->second;
         std::optional<double> median = cell_value(*measure, outcome);
-        usage[measure->name] = {{"runs", runs}, {"median", median ? nlohmann::json(*median) : nlohmann::json()}};
+        usage[measure->name] = {{keys::usage::runs.name, runs},
+                                {keys::usage::median.name, median ? nlohmann::json(*median) : nlohmann::json()}};
     }
-    (*entry)["usage"] = usage;
+    (*entry)[keys::cell::usage.name] = usage;
 }
 
 // The cell's axes under their keys; an axis named only when several is
@@ -237,34 +247,35 @@ nlohmann::json measures_json(const CountedMeasures &measures)
 void add_counted(nlohmann::json *entry, const CountedCell &counted)
 {
     nlohmann::json summary = measures_json(counted.median);
-    summary["frames"] = counted.frames;
+    summary[keys::counted::frames.name] = counted.frames;
     nlohmann::json runs = nlohmann::json::array();
     for (const CountedMeasures &measures : counted.each)
         runs.push_back(measures_json(measures));
-    summary["runs"] = runs;
-    summary["spread_percent"] = counted.spread_percent;
-    summary["flagged"] = counted.flagged;
-    summary["files"] = counted.files;
-    summary["program"] = counted.program.empty() ? nlohmann::json() : nlohmann::json(counted.program);
-    (*entry)["counted"] = summary;
+    summary[keys::counted::runs.name] = runs;
+    summary[keys::counted::spread_percent.name] = counted.spread_percent;
+    summary[keys::counted::flagged.name] = counted.flagged;
+    summary[keys::counted::files.name] = counted.files;
+    summary[keys::counted::program.name] = counted.program.empty() ? nlohmann::json()
+                                                                   : nlohmann::json(counted.program);
+    (*entry)[keys::cell::counted.name] = summary;
     nlohmann::json profile = nlohmann::json::array();
     for (const FunctionCost &function : counted.profile)
-        profile.push_back({{"function", function.function},
-                           {"library", function.library},
-                           {"self", function.self},
-                           {"inclusive", function.inclusive}});
-    (*entry)["profile"] = profile;
+        profile.push_back({{keys::cost::function.name, function.function},
+                           {keys::cost::library.name, function.library},
+                           {keys::cost::self.name, function.self},
+                           {keys::cost::inclusive.name, function.inclusive}});
+    (*entry)[keys::cell::profile.name] = profile;
     nlohmann::json libraries = nlohmann::json::array();
     for (const LibraryCost &library : counted.libraries)
-        libraries.push_back({{"library", library.library}, {"self", library.self}});
-    (*entry)["profile_libraries"] = libraries;
+        libraries.push_back({{keys::cost::library.name, library.library}, {keys::cost::self.name, library.self}});
+    (*entry)[keys::cell::profile_libraries.name] = libraries;
     nlohmann::json sdl_calls = nlohmann::json::array();
     for (const SdlCallCost &call : counted.sdl_calls)
-        sdl_calls.push_back({{"function", call.function},
-                             {"library", call.library},
-                             {"calls", call.calls},
-                             {"inclusive", call.inclusive}});
-    (*entry)["sdl_calls"] = sdl_calls;
+        sdl_calls.push_back({{keys::cost::function.name, call.function},
+                             {keys::cost::library.name, call.library},
+                             {keys::cost::calls.name, call.calls},
+                             {keys::cost::inclusive.name, call.inclusive}});
+    (*entry)[keys::cell::sdl_calls.name] = sdl_calls;
 }
 
 /*
@@ -283,36 +294,36 @@ nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vect
             outliers.push_back(i);
     }
     nlohmann::json entry = {
-        {"cell", number},
-        {"key", cell_key(outcome.cell)},
-        {"status", status_name(outcome.status)},
-        {"planned_runs", outcome.planned_runs},
-        {"measure", lead_measure(counted_sweep).name},
-        {"runs", values},
-        {"rounds", outcome.rounds},
-        {"outliers", outliers},
-        {"surface", outcome.has_surface ? surface_json(outcome.surface) : nlohmann::json()},
-        {"surface_varied", outcome.surface_varied},
-        {"failure", outcome.failure ? failure_json(*outcome.failure) : nlohmann::json()},
+        {keys::cell::number.name, number},
+        {keys::cell::key.name, cell_key(outcome.cell)},
+        {keys::cell::status.name, status_name(outcome.status)},
+        {keys::cell::planned_runs.name, outcome.planned_runs},
+        {keys::cell::measure.name, lead_measure(counted_sweep).name},
+        {keys::cell::runs.name, values},
+        {keys::cell::rounds.name, outcome.rounds},
+        {keys::cell::outliers.name, outliers},
+        {keys::cell::surface.name, outcome.has_surface ? surface_json(outcome.surface) : nlohmann::json()},
+        {keys::cell::surface_varied.name, outcome.surface_varied},
+        {keys::cell::failure.name, outcome.failure ? failure_json(*outcome.failure) : nlohmann::json()},
     };
     if (counted_sweep)
-        entry["virtual_fps"] = frame_rates(outcome);
+        entry[keys::cell::virtual_fps.name] = frame_rates(outcome);
     add_axes(&entry, outcome.cell, only);
     if (summary.count > 0) {
-        entry["median"] = summary.median;
-        entry["min"] = summary.minimum;
-        entry["max"] = summary.maximum;
-        entry["q1"] = summary.lower_quartile;
-        entry["q3"] = summary.upper_quartile;
-        entry["iqr"] = summary.interquartile_range;
-        entry["mad"] = summary.median_absolute_deviation;
-        entry["mad_percent"] = mad_percent(summary);
+        entry[keys::cell::median.name] = summary.median;
+        entry[keys::cell::min.name] = summary.minimum;
+        entry[keys::cell::max.name] = summary.maximum;
+        entry[keys::cell::q1.name] = summary.lower_quartile;
+        entry[keys::cell::q3.name] = summary.upper_quartile;
+        entry[keys::cell::iqr.name] = summary.interquartile_range;
+        entry[keys::cell::mad.name] = summary.median_absolute_deviation;
+        entry[keys::cell::mad_percent.name] = mad_percent(summary);
     }
     if (outcome.has_frame_times)
         add_frame_times(&entry, outcome);
     add_usage(&entry, outcome);
-    entry["native_events"] = outcome.native_events;
-    entry["native_absent"] = outcome.native_absent;
+    entry[keys::cell::native_events.name] = outcome.native_events;
+    entry[keys::cell::native_absent.name] = outcome.native_absent;
     if (outcome.has_counted)
         add_counted(&entry, outcome.counted);
     return entry;
@@ -324,9 +335,12 @@ nlohmann::json files_json(const std::vector<Benchmark> &files)
 {
     nlohmann::json out = nlohmann::json::array();
     for (const Benchmark &file : files) {
-        nlohmann::json entry = {{"name", file.name}, {"path", file.path}, {"sha256", file.sha256}};
+        nlohmann::json entry = {{keys::file::name.name, file.name},
+                                {keys::file::path.name, file.path},
+                                {keys::file::sha256.name, file.sha256}};
         if (file.program)
-            entry["program"] = {{"arguments", file.arguments}, {"directory", text_or_null(file.directory)}};
+            entry[keys::file::program.name] = {{keys::file::arguments.name, file.arguments},
+                                               {keys::file::directory.name, text_or_null(file.directory)}};
         out.push_back(entry);
     }
     return out;
@@ -346,13 +360,13 @@ std::string summary_text(const SweepSummary &summary)
         cells.push_back(
             cell_json(static_cast<int>(i) + 1, summary.cells[i], only, summary.context.counted.has_value()));
     nlohmann::json document = {
-        {"schema", summary_schema},
-        {"schema_version", summary_schema_version},
-        {"benchmarks", files_json(summary.benchmarks)},
-        {"images", files_json(summary.images)},
-        {"version", summary.version},
-        {"context", context_json(summary.context)},
-        {"cells", cells},
+        {keys::document::schema.name, summary_schema},
+        {keys::document::schema_version.name, summary_schema_version},
+        {keys::document::benchmarks.name, files_json(summary.benchmarks)},
+        {keys::document::images.name, files_json(summary.images)},
+        {keys::document::version.name, summary.version},
+        {keys::document::context.name, context_json(summary.context)},
+        {keys::document::cells.name, cells},
     };
     return json_text(document);
 }

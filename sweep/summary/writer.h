@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "sweep/results/results.h"
+#include "sweep/model/results.h"
 
 namespace sweep {
 

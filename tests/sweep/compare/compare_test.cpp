@@ -15,6 +15,7 @@
 #include "sweep/compare/matching.h"
 #include "sweep/compare/overall.h"
 #include "sweep/error.h"
+#include "sweep/plan/matrix.h"
 #include "sweep/until.h"
 #include "tests/support/fixtures.h"
 

@@ -23,6 +23,10 @@ TEST(MeasureTable, EachRowSaysWhatItIs)
         EXPECT_TRUE(names.insert(row.name).second) << row.name << " twice";
         EXPECT_EQ(row.counted(), row.counted_field != nullptr) << row.name;
         EXPECT_EQ(row.counted(), row.of_run == nullptr) << row.name;
+        // Only a row summarised over pooled frame times reads them, and it must.
+        EXPECT_EQ(row.summary == sweep::CellSummaryKind::pooled_frames,
+                  row.of_frames != nullptr && row.into_frames != nullptr)
+            << row.name;
         if (row.counted()) {
             EXPECT_FALSE(row.larger_is_better) << row.name;
             EXPECT_EQ(row.judged, row.noise_percent > 0.0) << row.name;

@@ -5,6 +5,7 @@
 #include "sweep/outputs/csv_output.h"
 #include "sweep/outputs/markdown_output.h"
 #include "sweep/render/csv_field.h"
+#include "sweep/results/results.h"
 #include "tests/support/sweep_support.h"
 
 using namespace sweep;
