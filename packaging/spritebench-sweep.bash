@@ -27,7 +27,7 @@ _spritebench_sweep()
     local sweep_options="-h --help --version -d --depths -n --counts -f --flags -s --sizes
         --drivers -r --runtimes -t --time --runs --warmups --timeout --startup-timeout --seed --sequential
         -o --output --force --benchmark --program --input --image --cpus --probe --frame-times --placement-seed --trace
-        --stutter-ms --until --max-time --frames --counted --warmup-frames --cache-i1 --cache-d1 --cache-ll
+        --stutter-ms --until --max-time --frames --counted --native-profile --warmup-frames --cache-i1 --cache-d1 --cache-ll
         --count-threads --profile-functions -j --jobs --shard --env"
     local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower
         --fail-if-inconclusive --measure --changed-functions"

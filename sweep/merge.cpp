@@ -16,6 +16,7 @@
 #include "sweep/model/axes.h"
 #include "sweep/model/context.h"
 #include "sweep/outputs/markdown_output.h"
+#include "sweep/outputs/native_profile_text.h"
 #include "sweep/outputs/output_dir.h"
 #include "sweep/outputs/outputs.h"
 #include "sweep/plan/matrix.h"
@@ -254,6 +255,8 @@ int run_merge(const MergeOptions &options, std::ostream &out, std::ostream &err)
     out << markdown_table(merged) << "\n";
     if (std::string calls = sdl_call_lines(merged); !calls.empty())
         out << "SDL calls, as shares of a frame's estimated cycles:\n" << calls << "\n";
+    if (std::string profiles = native_profile_markdown(merged); !profiles.empty())
+        out << "Where the time goes, as shares in percent:\n\n" << profiles;
     for (const std::string &note : notes)
         err << "spritebench-sweep: warning: " << note << "\n";
     bool all_ok = missing == 0;

@@ -22,8 +22,10 @@
 #include "sweep/machine/machine_watch.h"
 #include "sweep/model/context.h"
 #include "sweep/model/values.h"
+#include "sweep/native_profiles.h"
 #include "sweep/outputs/csv_output.h"
 #include "sweep/outputs/markdown_output.h"
+#include "sweep/outputs/native_profile_text.h"
 #include "sweep/outputs/output_dir.h"
 #include "sweep/outputs/outputs.h"
 #include "sweep/plan/matrix.h"
@@ -404,6 +406,8 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
         err << "spritebench-sweep: runs on cores " << cpu_list_text(watch.cpus)
             << (options.cpus == "auto" ? " (the fewest device interrupts and least busy)" : "") << "\n";
     run_schedule(options, *setup, results, err);
+    if (options.native_profile.enabled)
+        take_native_profiles(options, *setup, results);
     results->context.cpus = finish_machine_watch(watch, &warnings);
     // The runs are over; every other way out stops the server in its destructor.
     stop_xvfb(&xvfb);
@@ -457,6 +461,8 @@ int run_sweep(const SweepOptions &options, std::ostream &out, std::ostream &err)
     out << markdown_table(summary) << "\n";
     if (std::string calls = sdl_call_lines(summary); !calls.empty())
         out << "SDL calls, as shares of a frame's estimated cycles:\n" << calls << "\n";
+    if (std::string profiles = native_profile_markdown(summary); !profiles.empty())
+        out << "Where the time goes, as shares in percent:\n\n" << profiles;
     bool all_ok = true;
     for (const CellOutcome &outcome : summary.cells)
         all_ok = all_ok && outcome.status == CellStatus::ok;

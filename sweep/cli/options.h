@@ -66,6 +66,12 @@ struct CountedOptions {
     int profile_functions = 10; // top functions per cell
 };
 
+// One more run of each cell after the sweep's, timed and sampled by perf.
+struct NativeProfileOptions {
+    bool enabled = false;
+    std::string perf = "perf";
+};
+
 // The K-th of N slices of the plan (1-based); 1 of 1 is the whole plan.
 struct Shard {
     int index = 1;
@@ -107,6 +113,7 @@ struct SweepOptions {
     std::string input;
     std::string probe_input;
     CountedOptions counted;
+    NativeProfileOptions native_profile;
     int jobs = 1; // counted runs at a time
     Shard shard;
     // --env: variables set in every run, name and value, on top of the

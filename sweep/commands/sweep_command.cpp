@@ -41,6 +41,10 @@ void add_counted_options(CLI::App &app, SweepOptions &sweep, OptionTexts &texts)
                  "Run every run under valgrind's callgrind with a fixed simulated cache and count the work of "
                  "each frame: instructions, data reads and writes, cache misses, estimated cycles, and where "
                  "they go");
+    app.add_flag("--native-profile", sweep.native_profile.enabled,
+                 "After the sweep's runs, one more run of each cell on the wall clock (--time long), sampled "
+                 "by perf record: where native time goes by library, function and SDL call, beside the "
+                 "counted profile");
     app.add_option("--warmup-frames", texts.warmup_frames,
                    "Counted: frames presented before the count starts, 1 or more (default: 2)")
         ->type_name("N");
@@ -57,7 +61,7 @@ void add_counted_options(CLI::App &app, SweepOptions &sweep, OptionTexts &texts)
                    "counted apart) or all (together) (default: main)")
         ->type_name("main|all");
     app.add_option("--profile-functions", texts.profile_functions,
-                   "Counted: the top functions kept per cell (default: 10)")
+                   "Counted and --native-profile: the top functions kept per cell (default: 10)")
         ->type_name("N");
     app.add_option("-j,--jobs", texts.jobs, "Counted: runs at a time (default: the cores the sweep may use)")
         ->type_name("N");
@@ -193,14 +197,23 @@ void check_counted(const CLI::App &app, const OptionTexts &texts, SweepOptions &
     CountedOptions &counted = sweep.counted;
     if (!texts.run_frames.empty()) {
         sweep.frames = count_from(texts.run_frames, "--frames", 1);
-        if (app.count("--time") > 0)
+        // A counted sweep's --time is its sampled runs'.
+        if (app.count("--time") > 0 && !(counted.enabled && sweep.native_profile.enabled))
             throw Error("--time and --frames both say when a run ends; give one");
     }
     if (!texts.shard.empty())
         sweep.shard = shard_from(texts.shard);
+    if (!texts.profile_functions.empty()) {
+        if (!counted.enabled && !sweep.native_profile.enabled)
+            throw Error("--profile-functions is for counted runs and native profiles; give --counted or "
+                        "--native-profile");
+        counted.profile_functions = static_cast<int>(
+            count_from(texts.profile_functions, "--profile-functions", 0));
+        if (counted.profile_functions > 1000)
+            throw Error("--profile-functions takes at most 1000");
+    }
     if (!counted.enabled) {
-        for (const char *option : {"--warmup-frames", "--cache-i1", "--cache-d1", "--cache-ll",
-                                   "--profile-functions", "--count-threads"})
+        for (const char *option : {"--warmup-frames", "--cache-i1", "--cache-d1", "--cache-ll", "--count-threads"})
             if (app.count(option) > 0)
                 throw Error(std::string(option) + " is for counted runs; give --counted");
         if (app.count("--jobs") > 0)
@@ -221,8 +234,9 @@ void check_counted(const CLI::App &app, const OptionTexts &texts, SweepOptions &
     if (sweep.frame_times)
         throw Error("--frame-times and --counted do not go together: under callgrind a frame takes some 50 "
                     "times as long, so its time says nothing");
-    if (app.count("--time") > 0)
-        throw Error("--time does not apply to counted runs, which end after --frames (default 10)");
+    if (app.count("--time") > 0 && !sweep.native_profile.enabled)
+        throw Error("--time does not apply to counted runs, which end after --frames (default 10); with "
+                    "--native-profile it is the sampled run's");
     if (sweep.frames == 0)
         sweep.frames = 10;
     if (!texts.warmup_frames.empty()) {
@@ -238,11 +252,6 @@ void check_counted(const CLI::App &app, const OptionTexts &texts, SweepOptions &
         counted.cache.d1 = cache_level_from(texts.cache_d1, "--cache-d1");
     if (!texts.cache_ll.empty())
         counted.cache.ll = cache_level_from(texts.cache_ll, "--cache-ll");
-    if (!texts.profile_functions.empty())
-        counted.profile_functions = static_cast<int>(
-            count_from(texts.profile_functions, "--profile-functions", 0));
-    if (counted.profile_functions > 1000)
-        throw Error("--profile-functions takes at most 1000");
     if (texts.count_threads == "all")
         counted.threads = CountedThreads::all;
     else if (!texts.count_threads.empty() && texts.count_threads != "main")

@@ -17,6 +17,7 @@
 #include "sweep/model/context.h"
 #include "sweep/model/counted_cell.h"
 #include "sweep/model/frame_times.h"
+#include "sweep/model/native_profile.h"
 #include "sweep/model/run_result.h"
 #include "sweep/model/statistics.h"
 #include "sweep/model/values.h"
@@ -83,6 +84,11 @@ struct CellOutcome {
     // and why the others were absent ("" when none was).
     std::vector<std::string> native_events;
     std::string native_absent;
+    // With --native-profile: where the sampled run's time went, or why the
+    // cell has no profile ("" when it was not asked for).
+    bool has_native_profile = false;
+    NativeProfile native_profile;
+    std::string native_profile_absent;
 };
 
 struct SweepResults {
@@ -102,6 +108,9 @@ struct SweepResults {
     bool counted = false;       // every run under callgrind
     std::uint64_t frames = 0;   // fixed work per run (counted: after the warm-up frames), 0 for none
     int profile_functions = 10; // top functions kept per counted cell
+    // Per cell (by its index) its native profile, or why it has none.
+    std::map<int, NativeProfile> native_profiles;
+    std::map<int, std::string> native_profile_failures;
 };
 
 // The model of a sweep that every output, plot and page takes.

@@ -53,6 +53,10 @@ struct RunResult {
     bool loop_started = false;
     bool startup_timed_out = false; // ended for not reaching the loop in time
     double startup_seconds = 0.0;
+    // When the loop was seen starting and when the run was ended, in
+    // seconds of CLOCK_MONOTONIC (0 when it did not start).
+    double loop_start_clock = 0.0;
+    double loop_end_clock = 0.0;
     // Why an earlier attempt of this run was made again, or "".
     std::string retried;
     bool has_usage = false; // the benchmark was started and reaped

@@ -11,6 +11,7 @@
 
 #include "sweep/model/axes.h"
 #include "sweep/model/counted_cell.h"
+#include "sweep/outputs/native_profile_text.h"
 #include "sweep/render/html_page.h"
 #include "sweep/render/html_text.h"
 #include "sweep/render/plot_layout.h"
@@ -135,6 +136,52 @@ std::string measures_table(const std::vector<CellOutcome> &cells, const std::vec
     return table_html(table);
 }
 
+/*
+ * The cell's native profile: a bar of the sampled time by library, in the
+ * counted bar's colours, and tables of the SDL calls and the top functions
+ * with the counted share beside the native one where the cell was counted.
+ */
+std::string native_parts(const CellOutcome &cell, const std::string &number,
+                         std::map<std::string, size_t> *colours)
+{
+    if (!cell.has_native_profile)
+        return cell.native_profile_absent.empty()
+                   ? std::string()
+                   : "<p class=\"note\">No native profile: " + html_escape(cell.native_profile_absent) + "</p>\n";
+    const NativeProfile &profile = cell.native_profile;
+    std::vector<LibraryCost> libraries;
+    for (const NativeLibraryShare &library : profile.libraries)
+        libraries.push_back({library.library, library.self});
+    bool counted = cell.has_counted;
+    auto side_by_side = [&](const std::string &id, const char *first, const std::vector<SideBySideRow> &rows) {
+        HtmlTable table{id, {first, "Library"}, {false, false}, {}};
+        if (counted) {
+            table.header.push_back("Counted %");
+            table.numeric.push_back(true);
+        }
+        table.header.push_back("Native %");
+        table.numeric.push_back(true);
+        for (const SideBySideRow &row : rows)
+            table.rows.push_back("<tr>" + td(row.name) + td(row.library) +
+                                 (counted ? td(share_text(row.counted), true) : std::string()) +
+                                 td(share_text(row.native), true) + "</tr>");
+        return rows.empty() ? std::string() : table_html(table);
+    };
+    return library_bar(libraries, colours,
+                       "Cell " + number + ": native time by library, sampled (" + std::to_string(profile.samples) +
+                           " samples)") +
+           "<p class=\"note\">Sampled by perf on the CPU clock over " + format_fixed(profile.seconds, 2) +
+           " s of the frame loop; " + format_fixed(100.0 * profile.whole_chains, 0) +
+           " % of the samples were unwound back to main. " +
+           (short_chains_text(profile).empty()
+                ? std::string()
+                : "<strong>" + html_escape(short_chains_text(profile)) + ".</strong> ") +
+           (counted ? "Counted shares are of the frame's estimated cycles, native ones of the sampled time."
+                    : "Shares are of the sampled time.") +
+           "</p>\n" + side_by_side("native-calls-" + number, "SDL call", side_by_side_calls(cell)) +
+           side_by_side("native-functions-" + number, "Function (self)", side_by_side_functions(cell, 8));
+}
+
 std::string profile_card(const CellOutcome &cell, size_t index, std::map<std::string, size_t> *colours)
 {
     const CountedCell &counted = cell.counted;
@@ -164,10 +211,31 @@ std::string profile_card(const CellOutcome &cell, size_t index, std::map<std::st
     return "<div class=\"profile\">\n<h3>Cell " + number + ": " + html_escape(cell_label(cell.cell)) + "</h3>\n" +
            library_bar(counted.libraries, colours, "Cell " + number + ": estimated cycles of a frame by library") +
            (calls.rows.empty() ? std::string() : table_html(calls)) + table_html(table) +
+           native_parts(cell, number, colours) +
            (files.empty() ? "" : "<p class=\"note\">Callgrind files: " + html_escape(files) + "</p>") + "</div>\n";
 }
 
 } // namespace
+
+std::string native_section(const std::vector<CellOutcome> &cells)
+{
+    std::string cards;
+    std::map<std::string, size_t> colours;
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (!cells[i].has_counted && (cells[i].has_native_profile || !cells[i].native_profile_absent.empty()))
+            cards += "<div class=\"profile\">\n<h3>Cell " + std::to_string(i + 1) + ": " +
+                     html_escape(cell_label(cells[i].cell)) + "</h3>\n" +
+                     native_parts(cells[i], std::to_string(i + 1), &colours) + "</div>\n";
+    if (cards.empty())
+        return "";
+    return "<section id=\"native\">\n<style>span.lib-swatch { display: inline-block; width: 10px; height: "
+           "10px; margin-right: 4px; vertical-align: middle; } .profile { border-top: 1px solid #e2e2e2; "
+           "margin-top: 10px; }</style>\n<h2>Where native time goes</h2>\n<p>Per cell, one more run on the "
+           "wall clock after the sweep's, sampled by perf: the share of its time by library, by SDL call the "
+           "program made (with all that call ran) and by function (its own time). Shares of one run are "
+           "ratios, which hold while the machine's speed changes.</p>\n" +
+           cards + "</section>\n";
+}
 
 std::string counted_section(const std::vector<CellOutcome> &cells, const std::optional<CountedFacts> &counted)
 {
@@ -199,7 +267,10 @@ std::string counted_section(const std::vector<CellOutcome> &cells, const std::op
            "functions the program calls, each with everything it called (inclusive), read from callgrind's "
            "calls, so that a stripped library below SDL's interface still shows under the call that reached "
            "it; and the functions that cost the most by their own work (self), with what they called "
-           "(inclusive).</p>\n" +
+           "(inclusive). Where the sweep sampled native time too (--native-profile), the same frame as the "
+           "machine spent it follows: by library, and the SDL calls and functions with the counted share "
+           "beside the native one, so that the model's cost and the machine's time can be read side by "
+           "side.</p>\n" +
            cards + "</section>\n";
 }
 

@@ -15,6 +15,10 @@ namespace sweep {
 // "" when no cell was counted.
 std::string counted_section(const std::vector<CellOutcome> &cells, const std::optional<CountedFacts> &counted);
 
+// The native profiles of the cells that were not counted (a counted
+// cell's is in its card of the counted section); "" when none has one.
+std::string native_section(const std::vector<CellOutcome> &cells);
+
 } // namespace sweep
 
 #endif

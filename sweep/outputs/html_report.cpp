@@ -44,6 +44,14 @@ std::string runs_text(const std::vector<double> &runs)
     return out;
 }
 
+// "Estimated cycles a frame": the text with its first letter a capital.
+std::string heading_text(std::string text)
+{
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
 std::string list_text(const std::vector<std::string> &words)
 {
     std::string out;
@@ -110,36 +118,52 @@ std::string context_section(const SweepSummary &summary)
 // The main plot and the table of cells
 // ---------------------------------------------------------------------------
 
+/*
+ * The main plot: of the frame rates, or in a counted sweep of the estimated
+ * cycles a frame, the measure it counted, in a section of its own after the
+ * counted work; a counted sweep's frame rates are its virtual clock's, and
+ * their section says so and where they are kept.
+ */
 std::string plot_section(const MainPlot &plot, const SweepSummary &summary)
 {
-    // A counted sweep's frame rates are its virtual clock's: said in the
-    // heading and the title, under the counted work that was measured.
     bool counted = summary.context.counted.has_value();
-    std::string out = std::string("<section id=\"frame-rate\">\n<h2>") +
-                      (counted ? "Virtual frame rate (not measured)" : "Frame rate") + "</h2>\n";
+    std::string out = counted ? "<section id=\"counted-plot\">\n<h2>" +
+                                    heading_text(std::string(lead_measure(true).words)) + "</h2>\n"
+                              : std::string("<section id=\"frame-rate\">\n<h2>Frame rate</h2>\n");
     if (plot.series.empty())
-        return out + "<p>No cell has a run to plot.</p>\n</section>\n";
-    std::string title = counted ? "Virtual clock's frames per second" : "Frames per second";
-    if (summary.context.runs > 0)
-        title += fmt::format(" ({} runs of {} per cell)", summary.context.runs,
-                             run_length_text(summary.context, number_text(summary.context.run_seconds)));
-    std::string legend = "<ul class=\"legend\">";
-    for (const PlotSeries &series : plot.series)
-        legend += "<li>" + legend_swatch(series.style, plot.over_counts) + html_escape(series.title) + "</li>";
-    legend += "</ul>";
-    std::string caption = legend +
-                          "Markers are medians, boxes span the quartiles, whiskers reach the furthest run within "
-                          "1.5 interquartile ranges of them, and hollow points are the runs beyond. " +
-                          std::string(plot.over_counts
-                                          ? "Series sit side by side at each sprite count."
-                                          : "The sweep has one sprite count, so each series is a row.") +
-                          (plot.value.log ? " The frame-rate axis is logarithmic." : "") +
-                          (summary.context.counted && summary.context.counted->virtual_fps > 0
-                               ? fmt::format(" Counted runs' frame rates are their virtual clock's, {} frames a "
-                                             "second, not the machine's: the counted work is above.",
-                                             summary.context.counted->virtual_fps)
-                               : std::string());
-    return out + plot_figure(main_plot_svg(plot, title), caption) + "</section>\n";
+        out += "<p>No cell has a run to plot.</p>\n</section>\n";
+    else {
+        std::string title = counted ? heading_text(std::string(lead_measure(true).words)) : "Frames per second";
+        if (summary.context.runs > 0)
+            title += fmt::format(" ({} runs of {} per cell)", summary.context.runs,
+                                 run_length_text(summary.context, number_text(summary.context.run_seconds)));
+        std::string legend = "<ul class=\"legend\">";
+        for (const PlotSeries &series : plot.series)
+            legend += "<li>" + legend_swatch(series.style, plot.over_counts) + html_escape(series.title) + "</li>";
+        legend += "</ul>";
+        std::string caption =
+            legend +
+            "Markers are medians, boxes span the quartiles, whiskers reach the furthest run "
+            "within 1.5 interquartile ranges of them, and hollow points are the runs beyond. " +
+            std::string(plot.over_counts ? "Series sit side by side at each sprite count."
+                                         : "The sweep has one sprite count, so each series is a row.") +
+            (plot.value.log ? counted ? " The axis is logarithmic." : " The frame-rate axis is logarithmic."
+                            : "") +
+            (counted ? " Each run's " + std::string(lead_measure(true).words) +
+                           ", counted under callgrind; less is cheaper."
+                     : std::string());
+        out += plot_figure(main_plot_svg(plot, title), caption) + "</section>\n";
+    }
+    if (counted)
+        out += "<section id=\"frame-rate\">\n<h2>Virtual frame rate (not measured)</h2>\n<p>" +
+               (summary.context.counted->virtual_fps > 0
+                    ? fmt::format("Counted runs' frame rates are their virtual clock's, {} frames a second, not "
+                                  "the machine's. ",
+                                  summary.context.counted->virtual_fps)
+                    : std::string()) +
+               "summary.json keeps them as each cell's virtual_fps; the table of cells gives their medians.</p>"
+               "\n</section>\n";
+    return out;
 }
 
 std::string status_cell(const CellOutcome &cell)
@@ -223,21 +247,28 @@ std::string cells_section(const std::vector<CellOutcome> &cells, const MainPlot 
 // Each cell's runs, and the cells that failed
 // ---------------------------------------------------------------------------
 
-std::string distributions_section(const std::vector<CellOutcome> &cells, const MainPlot &plot)
+// Each cell's runs of the plot's measure: frame rates, or counts.
+std::string distributions_section(const std::vector<CellOutcome> &cells, const MainPlot &plot, bool counted)
 {
     std::vector<bool> varying = varying_axes(cells_of(cells));
     std::string cards;
     for (size_t i = 0; i < cells.size(); ++i) {
-        const std::vector<double> &runs = frame_rates(cells[i]);
+        const std::vector<double> &runs = runs_of(cells[i], lead_measure(counted));
         if (runs.empty())
             continue;
+        // A counted cell's summary is of its virtual rates; its runs beyond are the counts'.
+        std::vector<bool> outliers = counted ? summarize_runs(runs).outliers : cells[i].summary.outliers;
         SeriesStyle style = i < plot.series_of_cell.size() && plot.series_of_cell[i] >= 0
                                 ? plot.series[static_cast<size_t>(plot.series_of_cell[i])].style
                                 : series_style(0);
         std::string title = "Cell " + cell_number(i) + ": " + cell_label(cells[i].cell, varying);
-        cards += plot_figure(distribution_svg(runs, cells[i].summary.outliers, style, title),
-                             html_escape(cell_label(cells[i].cell)) +
-                                 ". Runs (fps): " + html_escape(runs_text(runs)));
+        std::string values = counted ? std::string() : runs_text(runs);
+        for (double run : counted ? runs : std::vector<double>())
+            values += (values.empty() ? "" : ", ") + fmt::format("{:.0f}", run);
+        cards += plot_figure(distribution_svg(runs, outliers, style, title, plot.value_label),
+                             html_escape(cell_label(cells[i].cell)) + ". Runs (" +
+                                 (counted ? std::string(lead_measure(true).words) : std::string("fps")) +
+                                 "): " + html_escape(values));
     }
     if (cards.empty())
         return "";
@@ -440,24 +471,26 @@ std::string warnings_section(const std::vector<std::string> &warnings)
 std::string report_page(const SweepSummary &summary)
 {
     const std::vector<CellOutcome> &cells = summary.cells;
-    MainPlot plot = main_plot(cells);
+    bool counted = summary.context.counted.has_value();
+    // A counted sweep's plots show what it counted.
+    MainPlot plot = counted ? counted_main_plot(cells) : main_plot(cells);
     std::string host = summary.context.machine.hostname;
     std::string body = "<header><h1>spritebench sweep" + (host.empty() ? "" : " on " + html_escape(host)) +
                        "</h1>\n" + lede(summary) + "</header>\n";
     body += warnings_section(summary.context.warnings);
     body += context_section(summary);
     // A counted sweep leads with what it counted.
-    bool counted = summary.context.counted.has_value();
     if (counted)
         body += counted_section(cells, summary.context.counted);
     body += plot_section(plot, summary);
     body += cells_section(cells, plot, counted);
-    body += distributions_section(cells, plot);
+    body += distributions_section(cells, plot, counted);
     body += failures_section(cells);
     body += frame_times_section(cells);
     body += usage_section(cells);
     if (!counted)
         body += counted_section(cells, summary.context.counted);
+    body += native_section(cells);
     const std::string &version = summary.version;
     body += "<footer>Written by spritebench-sweep" + (version.empty() ? "" : " " + html_escape(version)) +
             " from summary.json in the same directory.</footer>";

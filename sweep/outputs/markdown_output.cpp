@@ -9,6 +9,7 @@
 #include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
 #include "sweep/model/values.h"
+#include "sweep/outputs/native_profile_text.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/run/report.h"
 #include "sweep/text.h"
@@ -245,6 +246,11 @@ std::string probe_sections(const SweepSummary &summary)
         sections += "\nThe SDL calls of each cell's program, with all they called, as shares of its frame's "
                     "estimated cycles (summary.json's sdl_calls):\n\n" +
                     calls;
+    std::string profiles = native_profile_markdown(summary);
+    if (!profiles.empty())
+        sections += "\nWhere each sampled run's native time went (summary.json's native_profile), as shares in "
+                    "percent, beside the counted frame's where the cell was counted:\n\n" +
+                    profiles;
     return sections;
 }
 

@@ -154,9 +154,7 @@ std::string plot_data(const MainPlot &plot)
 
 std::string plot_script(const MainPlot &plot, const SweepContext &context)
 {
-    // A counted sweep's frame rates are its virtual clock's, not measured.
-    std::string title = fmt::format("spritebench: {}frames per second, {} runs of {} per cell",
-                                    context.counted ? "the virtual clock's " : "", context.runs,
+    std::string title = fmt::format("spritebench: {}, {} runs of {} per cell", plot.value_label, context.runs,
                                     run_length_text(context, number_text(context.run_seconds)));
     // The file names can be set from gnuplot's command line; run by hand,
     // the script draws plot.svg and plot.png.
@@ -167,7 +165,9 @@ std::string plot_script(const MainPlot &plot, const SweepContext &context)
                          gnuplot_quoted("markers: medians; boxes: quartiles; whiskers: runs within 1.5 IQR; "
                                         "circles: runs beyond") +
                          " at graph 0.5, graph 1.02 center font \",9\"\n"
-                         "set ylabel \"frames per second\"\n"
+                         "set ylabel " +
+                         gnuplot_quoted(plot.value_label) +
+                         "\n"
                          "set grid xtics ytics\n"
                          "set key outside right top\n"
                          "set style fill transparent solid 0.2 border\n";
@@ -227,7 +227,8 @@ const char *const plot_files[] = {"plot.dat", "plot.gp", "plot.svg", "plot.png",
 
 PlotResult write_plot(const std::string &dir, const SweepSummary &summary)
 {
-    MainPlot plot = main_plot(summary.cells);
+    // A counted sweep's plot shows what it counted, not its virtual clock's rates.
+    MainPlot plot = summary.context.counted ? counted_main_plot(summary.cells) : main_plot(summary.cells);
     if (plot.series.empty())
         return {false, "nothing to plot"};
     return draw_plot_files(dir, "plot", plot_data(plot), plot_script(plot, summary.context));

@@ -228,7 +228,9 @@ std::string series_title(const Cell &cell, const std::vector<bool> &varying)
 
 } // namespace
 
-MainPlot main_plot(const std::vector<CellOutcome> &cells)
+namespace {
+
+MainPlot plot_of(const std::vector<CellOutcome> &cells, const Measure &measure)
 {
     MainPlot plot;
     std::vector<bool> varying = varying_axes(cells_of(cells));
@@ -240,7 +242,7 @@ MainPlot main_plot(const std::vector<CellOutcome> &cells)
     bool any = false;
     for (size_t i = 0; i < cells.size(); ++i) {
         const CellOutcome &cell = cells[i];
-        if (frame_rates(cell).empty() || cell.cell.sprites <= 0)
+        if (runs_of(cell, measure).empty() || cell.cell.sprites <= 0)
             continue;
         std::string title = series_title(cell.cell, varying);
         auto found = series_by_title.find(title);
@@ -248,7 +250,7 @@ MainPlot main_plot(const std::vector<CellOutcome> &cells)
             found = series_by_title.emplace(title, plot.series.size()).first;
             plot.series.push_back({title, series_style(plot.series.size()), {}});
         }
-        PlotPoint point{i, static_cast<double>(cell.cell.sprites), box_stats(frame_rates(cell))};
+        PlotPoint point{i, static_cast<double>(cell.cell.sprites), box_stats(runs_of(cell, measure))};
         plot.series[found->second].points.push_back(point);
         plot.series_of_cell[i] = static_cast<int>(found->second);
         counts.insert(point.sprites);
@@ -277,6 +279,21 @@ MainPlot main_plot(const std::vector<CellOutcome> &cells)
             plot.x.ticks = plot.counts;
     }
     plot.value = fit_scale(lowest, highest, true);
+    return plot;
+}
+
+} // namespace
+
+MainPlot main_plot(const std::vector<CellOutcome> &cells)
+{
+    return plot_of(cells, frame_rate_measure());
+}
+
+MainPlot counted_main_plot(const std::vector<CellOutcome> &cells)
+{
+    const Measure &measure = lead_measure(true);
+    MainPlot plot = plot_of(cells, measure);
+    plot.value_label = measure.words;
     return plot;
 }
 

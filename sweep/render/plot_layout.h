@@ -75,9 +75,17 @@ struct MainPlot {
     std::vector<PlotSeries> series;  // in the order their first cell appears
     std::vector<int> series_of_cell; // per cell, -1 when not plotted
     Scale x;                         // sprites (over_counts only)
-    Scale value;                     // frames per second
+    Scale value;                     // frames per second, or what value_label says
+    std::string value_label = "frames per second";
 };
 MainPlot main_plot(const std::vector<CellOutcome> &cells);
+
+/*
+ * A counted sweep's main plot: each run's counted lead measure (estimated
+ * cycles a frame), where its frame rates are the virtual clock's, the value
+ * axis labelled by it.
+ */
+MainPlot counted_main_plot(const std::vector<CellOutcome> &cells);
 
 // The cells' configurations, for varying_axes.
 std::vector<Cell> cells_of(const std::vector<CellOutcome> &cells);

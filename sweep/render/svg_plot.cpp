@@ -262,7 +262,7 @@ void box_and_whiskers(SvgDrawing &drawing, const BoxStats &box, bool value_acros
 
 std::string main_plot_svg(const MainPlot &plot, const std::string &title)
 {
-    const std::string value_label = "frames per second";
+    const std::string &value_label = plot.value_label;
     if (plot.over_counts) {
         const double width = 880, height = 480;
         Frame frame{72, title_band + 10, width - 72 - 20, height - title_band - 10 - 50};
@@ -316,14 +316,14 @@ std::string main_plot_svg(const MainPlot &plot, const std::string &title)
 }
 
 std::string distribution_svg(const std::vector<double> &runs, const std::vector<bool> &flagged,
-                             const SeriesStyle &style, const std::string &title)
+                             const SeriesStyle &style, const std::string &title, const std::string &value_label)
 {
     const double width = 360, height = 112;
     Frame frame{22, title_band + 4, width - 44, 38};
     SvgDrawing drawing(width, height, title);
     BoxStats box = box_stats(runs);
     Scale scale = fit_scale(box.summary.minimum, box.summary.maximum, false);
-    horizontal_axis(drawing, frame, scale, "frames per second");
+    horizontal_axis(drawing, frame, scale, value_label);
     frame_outline(drawing, frame);
     if (runs.empty())
         return drawing.finish();

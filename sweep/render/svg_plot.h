@@ -45,7 +45,8 @@ std::string main_plot_svg(const MainPlot &plot, const std::string &title);
 // One cell's runs as points over its box and whiskers; the runs the summary
 // flagged as outliers drawn in red.
 std::string distribution_svg(const std::vector<double> &runs, const std::vector<bool> &flagged,
-                             const SeriesStyle &style, const std::string &title);
+                             const SeriesStyle &style, const std::string &title,
+                             const std::string &value_label = "frames per second");
 
 // Frame times over the run, one value per bucket of frames.
 std::string trace_svg(const std::vector<double> &milliseconds, const std::string &title);

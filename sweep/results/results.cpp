@@ -114,6 +114,14 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
             outcome.has_counted = true;
             outcome.counted = summarize_counted(counted[i], counted_fields(), results.profile_functions);
         }
+        int index = static_cast<int>(i);
+        if (auto found = results.native_profiles.find(index); found != results.native_profiles.end()) {
+            outcome.has_native_profile = true;
+            outcome.native_profile = found->second;
+        }
+        if (auto found = results.native_profile_failures.find(index);
+            found != results.native_profile_failures.end())
+            outcome.native_profile_absent = found->second;
         if (outcome.failure)
             outcome.status = CellStatus::failed;
         else if (static_cast<int>(outcome.rounds.size()) < outcome.planned_runs)

@@ -162,6 +162,12 @@ double seconds_since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// steady_clock is CLOCK_MONOTONIC, the clock perf stamps samples on when asked.
+double monotonic_seconds(Clock::time_point time)
+{
+    return std::chrono::duration<double>(time.time_since_epoch()).count();
+}
+
 bool interrupted(const RunRequest &request)
 {
     return request.interrupted && *request.interrupted;
@@ -319,6 +325,10 @@ RunResult run_benchmark(const RunRequest &request)
             if (result.loop_started)
                 ended = wait_for_run(benchmark, request, end_file);
             ended_in_time = ended;
+            if (result.loop_started) {
+                result.loop_start_clock = monotonic_seconds(loop_start);
+                result.loop_end_clock = monotonic_seconds(Clock::now());
+            }
             was_interrupted = !ended && interrupted(request);
             result.startup_timed_out = !ended && !was_interrupted && !result.loop_started;
             end = benchmark.stop(request.timeout_seconds);

@@ -134,6 +134,8 @@ SweepSetup check_setup(const SweepOptions &options)
     setup.output_dir = options.output_dir.empty() ? default_output_dir("sweep") : options.output_dir;
     if (options.counted.enabled && !on_path(options.counted.valgrind))
         throw Error("counted runs need valgrind's callgrind (Debian package valgrind)");
+    if (options.native_profile.enabled && !on_path(options.native_profile.perf))
+        throw Error("native profiles need perf (Debian package linux-perf)");
     if (options.frame_times || options.placement_seed || options.frames > 0 || !programs.empty()) {
         setup.probe = options.probe.empty() ? default_probe() : options.probe;
         std::string problem = file_problem(setup.probe);

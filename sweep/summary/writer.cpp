@@ -283,6 +283,39 @@ void add_counted(nlohmann::json *entry, const CountedCell &counted)
  * a timed sweep, the counted lead measure of a counted one, whose virtual
  * frame rates go under "virtual_fps" (version 4 on).
  */
+/*
+ * Where the cell's sampled run spent its time: shares from 0 to 1 of its
+ * samples by library, by function (self and inclusive) and by SDL call,
+ * with how many samples there were and the share whose chain reached main.
+ */
+nlohmann::json native_profile_json(const NativeProfile &profile)
+{
+    nlohmann::json libraries = nlohmann::json::array();
+    for (const NativeLibraryShare &library : profile.libraries)
+        libraries.push_back({{"library", library.library}, {"self", library.self}});
+    nlohmann::json functions = nlohmann::json::array();
+    for (const NativeFunctionShare &function : profile.functions)
+        functions.push_back({{"function", function.function},
+                             {"library", function.library},
+                             {"self", function.self},
+                             {"inclusive", function.inclusive}});
+    nlohmann::json shorts = nlohmann::json::array();
+    for (const NativeFunctionShare &leaf : profile.short_chains)
+        shorts.push_back({{"function", leaf.function}, {"library", leaf.library}, {"share", leaf.self}});
+    nlohmann::json calls = nlohmann::json::array();
+    for (const NativeSdlCall &call : profile.sdl_calls)
+        calls.push_back({{"function", call.function}, {"library", call.library}, {"inclusive", call.inclusive}});
+    return {{"sampler", native_sampler_name},
+            {"samples", profile.samples},
+            {"seconds", profile.seconds},
+            {"whole_chains", profile.whole_chains},
+            {"short_chains", shorts},
+            {"program", profile.program},
+            {"libraries", libraries},
+            {"functions", functions},
+            {"sdl_calls", calls}};
+}
+
 nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vector<std::string> &only,
                          bool counted_sweep)
 {
@@ -326,6 +359,10 @@ nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vect
     entry[keys::cell::native_absent.name] = outcome.native_absent;
     if (outcome.has_counted)
         add_counted(&entry, outcome.counted);
+    if (outcome.has_native_profile)
+        entry["native_profile"] = native_profile_json(outcome.native_profile);
+    if (!outcome.native_profile_absent.empty())
+        entry["native_profile_absent"] = outcome.native_profile_absent;
     return entry;
 }
 

@@ -425,6 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--counted", "--warmup-frames", "0"},
                     "would take in the program's start-up"},
         RefusalCase{"cache_without_counted", {"--cache-ll", "8388608,16,64"}, "give --counted"},
+        RefusalCase{"profile_functions_alone", {"--profile-functions", "5"}, "give --counted or --native-profile"},
         RefusalCase{"cache_sets", {"--counted", "--cache-ll", "1000,3,64"}, "not a cache valgrind simulates"},
         RefusalCase{"cache_line", {"--counted", "--cache-d1", "32768,8,24"}, "not a cache valgrind simulates"},
         RefusalCase{"cache_parts", {"--counted", "--cache-i1", "32768,8"}, "SIZE,WAYS,LINE"},

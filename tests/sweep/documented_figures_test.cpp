@@ -16,6 +16,8 @@
 #include "sweep/model/axes.h"
 #include "sweep/model/counted_cell.h"
 #include "sweep/model/measures.h"
+#include "sweep/native_profiles.h"
+#include "sweep/run/native_profile.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -175,6 +177,19 @@ std::vector<Figure> figures()
         {"man_count_threads", "packaging/spritebench-sweep.1.in",
          R"(the threads a run's counts are \(default ([a-z]+),)",
          counted.counted.threads == sweep::CountedThreads::main ? "main" : "all"},
+        // Native profiles' sampling and its runs again.
+        {"native_sample_hz", "sweep/README.md", R"(CPU clock at ([0-9]+) samples a second)",
+         text(sweep::native_sample_hz)},
+        {"man_native_sample_hz", "packaging/spritebench-sweep.1.in", R"(CPU clock at ([0-9]+) samples a second)",
+         text(sweep::native_sample_hz)},
+        {"native_whole_enough", "sweep/README.md", R"(for less than\n([0-9]+) % of its samples)",
+         text(100.0 * sweep::native_whole_enough)},
+        {"man_native_whole_enough", "packaging/spritebench-sweep.1.in",
+         R"(for less than ([0-9]+) % of its samples)", text(100.0 * sweep::native_whole_enough)},
+        {"native_attempts", "sweep/README.md", R"(up to ([0-9]+) runs in all)",
+         text(sweep::native_profile_attempts)},
+        {"man_native_attempts", "packaging/spritebench-sweep.1.in", R"(up to ([0-9]+) runs in all)",
+         text(sweep::native_profile_attempts)},
         // compare's, validate's and history's defaults.
         {"changed_functions", "sweep/README.md", R"(`--changed-functions`, default ([0-9]+))",
          text(compare.functions)},

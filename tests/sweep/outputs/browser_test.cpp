@@ -4,6 +4,7 @@
 // and takes screenshots (left in the build directory for a look).
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -252,6 +253,47 @@ TEST(BrowserPage, CountedWorkReadsAtDesktopAndPhoneWidths)
     EXPECT_NE(text.find("Where a frame goes"), std::string::npos);
     EXPECT_NE(text.find("libSDL-1.2.so"), std::string::npos);
     EXPECT_EQ(screenshot(dir, page, 1280, "report-counted-1280.png"), 1280);
+}
+
+// A counted sweep sampled too, classic SDL and sdl12-compat where it is
+// installed: each cell's card holds a second bar, of its native time by
+// library, and tables of its SDL calls and functions with the counted
+// share beside the native one.
+TEST(BrowserPage, CountedAndNativeProfilesReadAtDesktopAndPhoneWidths)
+{
+    REQUIRE_CHROMIUM();
+    if (!sweep::on_path("valgrind") || sanitized_build || !sweep::on_path("perf"))
+        GTEST_SKIP() << "valgrind or perf is not installed, or the benchmark is built with the sanitizers, which "
+                        "valgrind cannot run";
+    TempDir dir;
+    const char *compat = "/usr/lib/x86_64-linux-gnu/sdl12-compat";
+    bool both = fs::exists(std::string(compat) + "/libSDL-1.2.so.0");
+    Sweep sweep = run_sweep(dir,
+                            {"--counted", "--native-profile", "-t", "0.5", "--benchmark", BENCHMARK_EXECUTABLE,
+                             "--image", SPRITE_IMAGE, "-d", "16,32", "-n", "10", "-s", "64x48", "--frames", "2",
+                             "-r", both ? std::string("system,sdl12-compat=") + compat : std::string("system")},
+                            {{"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    const nlohmann::json &cells = sweep.summary.at("cells");
+    for (const nlohmann::json &cell : cells)
+        if (!cell.contains("native_profile"))
+            GTEST_SKIP() << "perf may not sample here: " << cell.value("native_profile_absent", "");
+    std::string page = dir.file("out/report.html");
+    BrowserView view = view_in_browser(dir, page, "native-calls-1");
+    // A row per SDL call either profile names; the main plot, and per cell
+    // a distribution and two library bars.
+    std::set<std::string> calls;
+    for (const nlohmann::json *list :
+         {&cells.at(0).at("native_profile").at("sdl_calls"), &cells.at(0).at("sdl_calls")})
+        for (const nlohmann::json &call : *list)
+            calls.insert(call.at("function").get<std::string>() + " " + call.at("library").get<std::string>());
+    expect_readable(view, calls.size(), 1 + 3 * cells.size());
+    std::string text = view.widths["1280"]["body_text"].get<std::string>();
+    EXPECT_NE(text.find("native time by library, sampled"), std::string::npos);
+    EXPECT_NE(text.find("Counted %"), std::string::npos);
+    EXPECT_NE(text.find("SDL_UpperBlit"), std::string::npos);
+    EXPECT_EQ(screenshot(dir, page, 1280, "report-native-1280.png"), 1280);
+    EXPECT_EQ(screenshot(dir, page, 390, "report-native-390.png"), 390);
 }
 
 TEST(BrowserPage, ComparisonReadsAtDesktopAndPhoneWidths)

@@ -249,6 +249,25 @@ TEST(ReportPage, CountedSweepLeadsWithItsCount)
     EXPECT_NE(timed.find("<h2>Frame rate</h2>"), std::string::npos);
 }
 
+// The main plot and each cell's runs are of the counts, the virtual
+// clock's rates only said to be kept.
+TEST(ReportPage, CountedSweepPlotsItsCount)
+{
+    std::string page = sweep::report_page(round_trip(test_counted_sweep({2561700, 2561900})));
+    size_t plot = page.find("<section id=\"counted-plot\">");
+    ASSERT_NE(plot, std::string::npos) << page;
+    size_t end = page.find("</section>", plot);
+    std::string section = page.substr(plot, end - plot);
+    EXPECT_NE(section.find("<h2>Estimated cycles a frame</h2>"), std::string::npos);
+    EXPECT_NE(section.find(">estimated cycles a frame</text>"), std::string::npos) << section;
+    EXPECT_EQ(section.find("frames per second"), std::string::npos);
+    EXPECT_NE(page.find("Runs (estimated cycles a frame): 2561700, 2561900"), std::string::npos);
+    EXPECT_EQ(page.find("Runs (fps)"), std::string::npos);
+    size_t rate = page.find("<section id=\"frame-rate\">");
+    ASSERT_NE(rate, std::string::npos);
+    EXPECT_NE(page.find("each cell's virtual_fps", rate), std::string::npos);
+}
+
 TEST(ReportPage, EachRunIsOneMarkInItsCellsPlot)
 {
     const std::vector<double> runs = {500, 501, 502, 503, 504, 505, 506, 507, 900};

@@ -82,6 +82,20 @@ TEST(GnuplotPlot, OneCountGivesAColumnPerSeries)
     }
 }
 
+// A counted sweep's runs all show the virtual clock's 60 fps: its plot is
+// of the estimated cycles a frame it counted.
+TEST(GnuplotPlot, ACountedSweepPlotsItsCount)
+{
+    TempDir dir;
+    sweep::write_plot(dir.path, round_trip(test_counted_sweep({2561700, 2561900})));
+    std::string script = read_file(dir.file("plot.gp"));
+    EXPECT_NE(script.find("set ylabel \"estimated cycles a frame\"\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("set title \"spritebench: estimated cycles a frame, "), std::string::npos) << script;
+    std::string data = read_file(dir.file("plot.dat"));
+    EXPECT_NE(data.find("\n1 2561800.000 "), std::string::npos) << data;
+    EXPECT_EQ(data.find(" 60.000 "), std::string::npos) << data;
+}
+
 TEST(GnuplotPlot, NothingToPlotWritesNoScript)
 {
     TempDir dir;
