@@ -28,14 +28,17 @@ _spritebench_sweep()
         --drivers -r --runtimes -t --time --runs --warmups --timeout --startup-timeout --seed --sequential
         -o --output --force --benchmark --program --input --image --cpus --probe --frame-times --placement-seed --trace
         --stutter-ms --until --max-time --frames --counted --native-profile --warmup-frames --cache-i1 --cache-d1 --cache-ll
-        --count-threads --profile-functions -j --jobs --shard --env"
+        --count-threads --profile-functions --cost-model -j --jobs --shard --env"
     local compare_options="-h --help --by --baseline --noise --drift --json --markdown --html --fail-if-slower
         --fail-if-inconclusive --measure --changed-functions"
     local validate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
         -t --time --timeout --startup-timeout -o --output --force --benchmark --image --probe --frames --placement-seed --program --input"
     local frames_options="-h --help -o --output"
     local merge_options="-h --help -o --output --force"
-    local subcommands="compare validate frames history merge"
+    local calibrate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
+        -t --time --timeout --startup-timeout -o --output --force --benchmark --image --probe --runs --warmups
+        --cpus --frames -j --jobs --refit"
+    local subcommands="compare validate frames history merge calibrate"
     local history_actions="add show export report check"
 
     local cword=$COMP_CWORD
@@ -52,7 +55,7 @@ _spritebench_sweep()
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
         if [[ ${COMP_WORDS[i]} == compare || ${COMP_WORDS[i]} == validate || ${COMP_WORDS[i]} == frames ||
-              ${COMP_WORDS[i]} == history || ${COMP_WORDS[i]} == merge ]]; then
+              ${COMP_WORDS[i]} == history || ${COMP_WORDS[i]} == merge || ${COMP_WORDS[i]} == calibrate ]]; then
             subcommand=${COMP_WORDS[i]}
             break
         fi
@@ -191,6 +194,10 @@ _spritebench_sweep()
             COMPREPLY=($(compgen -f -X '!*.[bB][mM][pP]' -- "$current") $(compgen -d -- "$current"))
             compopt -o filenames 2>/dev/null
             return ;;
+        --cost-model)
+            COMPREPLY=($(compgen -f -X '!*.json' -- "$current") $(compgen -d -- "$current"))
+            compopt -o filenames 2>/dev/null
+            return ;;
         --probe)
             COMPREPLY=($(compgen -f -X '!*.so' -- "$current") $(compgen -d -- "$current"))
             compopt -o filenames 2>/dev/null
@@ -209,6 +216,8 @@ _spritebench_sweep()
 
     if [[ $subcommand == validate ]]; then
         [[ $current == -* ]] && COMPREPLY=($(compgen -W "$validate_options" -- "$current"))
+    elif [[ $subcommand == calibrate ]]; then
+        [[ $current == -* ]] && COMPREPLY=($(compgen -W "$calibrate_options" -- "$current"))
     elif [[ $current == -* ]]; then
         COMPREPLY=($(compgen -W "$sweep_options" -- "$current"))
     else

@@ -255,6 +255,8 @@ int run_merge(const MergeOptions &options, std::ostream &out, std::ostream &err)
     out << markdown_table(merged) << "\n";
     if (std::string calls = sdl_call_lines(merged); !calls.empty())
         out << "SDL calls, as shares of a frame's estimated cycles:\n" << calls << "\n";
+    if (std::string modelled = cost_model_lines(merged); !modelled.empty())
+        out << modelled << "\n";
     if (std::string profiles = native_profile_markdown(merged); !profiles.empty())
         out << "Where the time goes, as shares in percent:\n\n" << profiles;
     for (const std::string &note : notes)

@@ -1,4 +1,5 @@
 // Running a sweep from its checked options to its written outputs.
+#include "sweep/calibrate/calibration.h"
 #include "sweep/sweep.h"
 
 #include <unistd.h>
@@ -69,6 +70,25 @@ void add_setup_context(SweepContext *context, const std::vector<Runtime> &runtim
             {driver.name, driver.sdl_driver, driver.display, driver.name == "xvfb" ? xvfb.screen : ""});
 }
 
+// The model of a calibration file, read before any run: a file that is
+// not one ends the sweep at once.
+CostModelFacts cost_model_facts(const std::string &path)
+{
+    Calibration calibration = read_calibration(path);
+    CostModelFacts facts;
+    facts.name = calibration.model.name;
+    facts.file = path;
+    facts.fitted = calibration.date;
+    facts.machine = calibration.machine.hostname;
+    facts.terms = calibration.model.terms;
+    facts.weights = calibration.model.weights;
+    facts.rms_percent = calibration.model_error.rms_percent;
+    facts.worst_percent = calibration.model_error.worst_percent;
+    facts.fixed_rms_percent = calibration.fixed_error.rms_percent;
+    facts.fixed_worst_percent = calibration.fixed_error.worst_percent;
+    return facts;
+}
+
 // The axes and settings as the command line gave them.
 void add_options_context(SweepContext *context, const SweepOptions &options)
 {
@@ -92,6 +112,8 @@ void add_options_context(SweepContext *context, const SweepOptions &options)
                                         options.counted.virtual_fps,
                                         options.counted.clock_start,
                                         options.counted.threads == CountedThreads::main ? "main" : "all"};
+        if (!options.counted.cost_model.empty())
+            context->counted->cost_model = cost_model_facts(options.counted.cost_model);
     }
 }
 
@@ -461,6 +483,8 @@ int run_sweep(const SweepOptions &options, std::ostream &out, std::ostream &err)
     out << markdown_table(summary) << "\n";
     if (std::string calls = sdl_call_lines(summary); !calls.empty())
         out << "SDL calls, as shares of a frame's estimated cycles:\n" << calls << "\n";
+    if (std::string modelled = cost_model_lines(summary); !modelled.empty())
+        out << modelled << "\n";
     if (std::string profiles = native_profile_markdown(summary); !profiles.empty())
         out << "Where the time goes, as shares in percent:\n\n" << profiles;
     bool all_ok = true;

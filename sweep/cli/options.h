@@ -64,6 +64,7 @@ struct CountedOptions {
     CacheGeometry cache;
     std::string valgrind = "valgrind";
     int profile_functions = 10; // top functions per cell
+    std::string cost_model;     // a calibration.json whose model prices the frames, "" for none
 };
 
 // One more run of each cell after the sweep's, timed and sampled by perf.
@@ -127,6 +128,25 @@ struct MergeOptions {
     std::vector<std::string> inputs;
     std::string output_dir;
     bool force = false;
+};
+
+/*
+ * A calibration: the plan counted, then timed on pinned cores with runs
+ * paired by round (runs, run time, cores and warm-ups in sweep; frames is
+ * the counted runs' frames), both sweeps' outputs and the calibration in
+ * sweep.output_dir.
+ */
+struct CalibrateOptions {
+    SweepOptions sweep;
+    std::uint64_t counted_frames = 10;
+    // Fit again from the two sweeps an earlier calibration left in
+    // sweep.output_dir, running nothing.
+    bool refit = false;
+    CalibrateOptions()
+    {
+        sweep.runs = 6;
+        sweep.run_seconds = 1.0;
+    }
 };
 
 // A validation: every configuration once on every runtime, the screen

@@ -10,7 +10,7 @@
 
 namespace sweep {
 
-enum class Command { sweep, compare, validate, frames, history, merge, help };
+enum class Command { sweep, compare, validate, frames, history, merge, calibrate, help };
 
 struct CommandLine {
     Command command = Command::help;
@@ -20,6 +20,7 @@ struct CommandLine {
     FramesOptions frames;
     HistoryOptions history;
     MergeOptions merge;
+    CalibrateOptions calibrate;
     std::string help; // the text to print for Command::help
 };
 

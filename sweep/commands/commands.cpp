@@ -7,8 +7,9 @@ namespace sweep {
 
 const std::vector<CommandEntry> &commands()
 {
-    static const std::vector<CommandEntry> table = {sweep_command(),  compare_command(), validate_command(),
-                                                    frames_command(), history_command(), merge_command()};
+    static const std::vector<CommandEntry> table = {sweep_command(),    compare_command(), validate_command(),
+                                                    frames_command(),   history_command(), merge_command(),
+                                                    calibrate_command()};
     return table;
 }
 

@@ -46,6 +46,7 @@ CommandEntry validate_command();
 CommandEntry frames_command();
 CommandEntry history_command();
 CommandEntry merge_command();
+CommandEntry calibrate_command();
 
 } // namespace sweep
 

@@ -60,6 +60,11 @@ void add_counted_options(CLI::App &app, SweepOptions &sweep, OptionTexts &texts)
                    "Counted: the threads a run's counts are, main (the main thread's alone, each other thread "
                    "counted apart) or all (together) (default: main)")
         ->type_name("main|all");
+    app.add_option("--cost-model", sweep.counted.cost_model,
+                   "Counted: a calibration (calibrate's calibration.json) whose fitted model gives every cell's "
+                   "native time a frame beside its count, named with its measured error")
+        ->type_name("FILE")
+        ->check(not_empty);
     app.add_option("--profile-functions", texts.profile_functions,
                    "Counted and --native-profile: the top functions kept per cell (default: 10)")
         ->type_name("N");
@@ -213,7 +218,8 @@ void check_counted(const CLI::App &app, const OptionTexts &texts, SweepOptions &
             throw Error("--profile-functions takes at most 1000");
     }
     if (!counted.enabled) {
-        for (const char *option : {"--warmup-frames", "--cache-i1", "--cache-d1", "--cache-ll", "--count-threads"})
+        for (const char *option :
+             {"--warmup-frames", "--cache-i1", "--cache-d1", "--cache-ll", "--count-threads", "--cost-model"})
             if (app.count(option) > 0)
                 throw Error(std::string(option) + " is for counted runs; give --counted");
         if (app.count("--jobs") > 0)

@@ -89,6 +89,7 @@ void measure_counted(const CellOutcome &baseline, const CellOutcome &candidate, 
     compared->candidate_median = counted.candidate;
     compared->p_value = std::nan("");
     compared->function_changes = function_changes(baseline, candidate, functions);
+    compared->sdl_call_changes = sdl_call_changes(baseline, candidate, functions);
     if (!counted.has_ratio)
         return;
     compared->has_ratio = true;

@@ -53,6 +53,8 @@ struct ComparedCell {
     int pairs = 0; // paired: the rounds both sides ran
     // Counted: the functions whose own cost changed most, dearest change first.
     std::vector<FunctionChange> function_changes;
+    // Counted: the SDL calls whose cost changed most, dearest change first.
+    std::vector<SdlCallChange> sdl_call_changes;
     // Wall clock: each side's log rates by round, for the overall line.
     std::map<int, double> baseline_logs, candidate_logs;
 };

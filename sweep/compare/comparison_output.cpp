@@ -107,6 +107,30 @@ std::string function_changes_text(const Comparison &comparison)
            text;
 }
 
+// Counted: per compared cell, the SDL calls whose cost changed most.
+std::string sdl_call_changes_text(const Comparison &comparison)
+{
+    std::string text;
+    for (const ComparedCell &cell : comparison.cells) {
+        if (cell.sdl_call_changes.empty())
+            continue;
+        text += "\n" +
+                escape_unprintable(
+                    fmt::format("{} -> {}: {}", cell.baseline, cell.candidate, cell.configuration)) +
+                "\n";
+        for (const SdlCallChange &change : cell.sdl_call_changes)
+            text += fmt::format("  {:>+14.1f}  {:>14.1f} -> {:<14.1f} ", change.candidate - change.baseline,
+                                change.baseline, change.candidate) +
+                    escape_unprintable(change.function) +
+                    fmt::format(" ({:g} -> {:g} calls)", change.baseline_calls, change.candidate_calls) + "\n";
+    }
+    if (text.empty())
+        return "";
+    return "\nSDL calls of the program whose cost changed most, in estimated cycles per frame with all they "
+           "called (change, baseline -> candidate; 0 where that side does not call it):\n" +
+           text;
+}
+
 std::string noise_text(const Comparison &comparison)
 {
     if (comparison.counted && !comparison.judged)
@@ -246,7 +270,7 @@ std::string comparison_table(const Comparison &comparison)
         text += "\n";
     for (const OverallLine &line : comparison.overall)
         text += escape_unprintable(overall_text(line)) + "\n";
-    return text + function_changes_text(comparison);
+    return text + function_changes_text(comparison) + sdl_call_changes_text(comparison);
 }
 
 std::string comparison_markdown(const Comparison &comparison)
@@ -319,6 +343,14 @@ nlohmann::json comparison_json(const Comparison &comparison)
                                    {"baseline", change.baseline},
                                    {"candidate", change.candidate}});
             cells.back()["function_changes"] = changes;
+            nlohmann::json calls = nlohmann::json::array();
+            for (const SdlCallChange &change : cell.sdl_call_changes)
+                calls.push_back({{"function", change.function},
+                                 {"baseline", change.baseline},
+                                 {"candidate", change.candidate},
+                                 {"baseline_calls", change.baseline_calls},
+                                 {"candidate_calls", change.candidate_calls}});
+            cells.back()["sdl_call_changes"] = calls;
         }
     }
     nlohmann::json overall = nlohmann::json::array();

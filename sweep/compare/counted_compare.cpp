@@ -113,4 +113,31 @@ std::vector<FunctionChange> function_changes(const CellOutcome &baseline, const 
     return list;
 }
 
+std::vector<SdlCallChange> sdl_call_changes(const CellOutcome &baseline, const CellOutcome &candidate, int count)
+{
+    std::map<std::string, SdlCallChange> changes;
+    for (const SdlCallCost &call : baseline.counted.sdl_calls) {
+        SdlCallChange &change = changes[call.function];
+        change.function = call.function;
+        change.baseline += call.inclusive;
+        change.baseline_calls += call.calls;
+    }
+    for (const SdlCallCost &call : candidate.counted.sdl_calls) {
+        SdlCallChange &change = changes[call.function];
+        change.function = call.function;
+        change.candidate += call.inclusive;
+        change.candidate_calls += call.calls;
+    }
+    std::vector<SdlCallChange> list;
+    for (const auto &entry : changes)
+        if (entry.second.candidate != entry.second.baseline)
+            list.push_back(entry.second);
+    std::stable_sort(list.begin(), list.end(), [](const SdlCallChange &a, const SdlCallChange &b) {
+        return std::fabs(a.candidate - a.baseline) > std::fabs(b.candidate - b.baseline);
+    });
+    if (list.size() > static_cast<std::size_t>(std::max(count, 0)))
+        list.resize(static_cast<std::size_t>(std::max(count, 0)));
+    return list;
+}
+
 } // namespace sweep

@@ -69,6 +69,24 @@ struct FunctionChange {
  */
 std::vector<FunctionChange> function_changes(const CellOutcome &baseline, const CellOutcome &candidate, int count);
 
+// One SDL function the program calls, on each side: the inclusive estimated
+// cycles of its calls per frame, and the calls per frame.
+struct SdlCallChange {
+    std::string function;
+    double baseline = 0.0; // 0 where that side's program does not call it
+    double candidate = 0.0;
+    double baseline_calls = 0.0;
+    double candidate_calls = 0.0;
+};
+
+/*
+ * The SDL functions whose calls' cost changed most between the cells,
+ * largest change first, at most count: where one runtime costs more than
+ * another for what the program asks of it. Matched by name alone, each
+ * side's libraries summed, since the runtimes' libraries differ.
+ */
+std::vector<SdlCallChange> sdl_call_changes(const CellOutcome &baseline, const CellOutcome &candidate, int count);
+
 } // namespace sweep
 
 #endif

@@ -324,12 +324,33 @@ std::string changes_section(const Comparison &comparison)
                                  td(fmt::format("{:+.0f}", change.candidate - change.baseline), true) +
                                  td(fmt::format("{:.0f}", change.baseline), true) +
                                  td(fmt::format("{:.0f}", change.candidate), true) + "</tr>");
-    if (table.rows.empty())
+    HtmlTable calls{"sdl-call-changes-table",
+                    {"Candidate", "Configuration", "SDL call", "Change", "Baseline", "Candidate", "Calls"},
+                    {false, false, false, true, true, true, true},
+                    {}};
+    for (const ComparedCell &cell : comparison.cells)
+        for (const SdlCallChange &change : cell.sdl_call_changes)
+            calls.rows.push_back(
+                "<tr>" + td(cell.candidate) + td(cell.configuration) + td(change.function) +
+                td(fmt::format("{:+.0f}", change.candidate - change.baseline), true) +
+                td(fmt::format("{:.0f}", change.baseline), true) +
+                td(fmt::format("{:.0f}", change.candidate), true) +
+                td(fmt::format("{:g} / {:g}", change.baseline_calls, change.candidate_calls), true) + "</tr>");
+    std::string calls_html =
+        calls.rows.empty()
+            ? std::string()
+            : "<p>The SDL calls of the program whose cost changed most, in estimated cycles per frame with all "
+              "they called, and the calls per frame on each side.</p>\n" +
+                  table_html(calls);
+    if (table.rows.empty() && calls.rows.empty())
         return "";
+    if (table.rows.empty())
+        return "<section id=\"function-changes\">\n<h2>Where the cost changed</h2>\n" + calls_html +
+               "</section>\n";
     return "<section id=\"function-changes\">\n<h2>Where the cost changed</h2>\n<p>Per compared cell, the "
            "functions whose own cost changed most, in estimated cycles per frame; 0 where a function is not among "
            "that side's top functions.</p>\n" +
-           table_html(table) + "</section>\n";
+           table_html(table) + calls_html + "</section>\n";
 }
 
 } // namespace

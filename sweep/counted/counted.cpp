@@ -21,13 +21,14 @@ namespace {
 
 struct EventCounts {
     double ir, dr, dw, i1, d1r, d1w, lli, llr, llw;
+    double bc, bcm, bi, bim; // 0 in a dump without branch simulation
 };
 
 EventCounts event_counts(const std::vector<std::string> &events, const std::vector<std::uint64_t> &values)
 {
     auto value = [&](const char *name) { return static_cast<double>(event_value(events, values, name)); };
-    return {value("Ir"),   value("Dr"),   value("Dw"),   value("I1mr"), value("D1mr"),
-            value("D1mw"), value("ILmr"), value("DLmr"), value("DLmw")};
+    return {value("Ir"),   value("Dr"),   value("Dw"), value("I1mr"), value("D1mr"), value("D1mw"), value("ILmr"),
+            value("DLmr"), value("DLmw"), value("Bc"), value("Bcm"),  value("Bi"),   value("Bim")};
 }
 
 double estimated_cycles(const EventCounts &counts)
@@ -120,6 +121,8 @@ std::string cache_level_text(const CacheLevel &level)
 }
 
 /*
+ * The branch simulation gives the branches and the mispredicted ones,
+ * which a fitted cost model weighs (sweep/counted/cost_model.h).
  * Instrumented from the start, so that the simulated cache is warm when the
  * count starts; the probe zeroes the counts after the warm-up frames and
  * dumps them after the counted ones. Children are followed, so a wrapper
@@ -131,6 +134,7 @@ std::vector<std::string> callgrind_command(const CountedOptions &counted, const 
     return {counted.valgrind,
             "--tool=callgrind",
             "--cache-sim=yes",
+            "--branch-sim=yes",
             "--I1=" + cache_level_text(counted.cache.i1),
             "--D1=" + cache_level_text(counted.cache.d1),
             "--LL=" + cache_level_text(counted.cache.ll),
@@ -180,6 +184,8 @@ CountedMeasures counted_measures(const std::vector<std::string> &events, const s
     measures.l1_misses = (counts.i1 + counts.d1r + counts.d1w) / n;
     measures.ll_misses = (counts.lli + counts.llr + counts.llw) / n;
     measures.estimated_cycles = estimated_cycles(counts) / n;
+    measures.branches = (counts.bc + counts.bi) / n;
+    measures.mispredicts = (counts.bcm + counts.bim) / n;
     return measures;
 }
 

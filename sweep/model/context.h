@@ -50,6 +50,25 @@ struct CpuFacts {
 
 // How a counted sweep counted (--counted): recorded so that its counts can
 // be compared with another's only where they mean the same.
+/*
+ * The cost model a counted sweep priced its frames with (--cost-model): a
+ * calibration's fitted model, where it came from, and its measured error
+ * (leave-one-out, over the calibration's pairs of cells) beside the fixed
+ * formula's over the same pairs.
+ */
+struct CostModelFacts {
+    std::string name;
+    std::string file;    // the calibration, as given
+    std::string fitted;  // when its timed runs started, UTC
+    std::string machine; // the host it was fitted on
+    std::vector<std::string> terms;
+    std::vector<double> weights; // native seconds per unit of each term
+    double rms_percent = 0.0;
+    double worst_percent = 0.0;
+    double fixed_rms_percent = 0.0;
+    double fixed_worst_percent = 0.0;
+};
+
 struct CountedFacts {
     std::uint64_t warmup_frames = 0;
     std::uint64_t frames = 0; // counted per run, after the warm-up frames
@@ -62,6 +81,7 @@ struct CountedFacts {
     // The threads counted: "main" (the main thread's alone, the others
     // apart) or "all" (together, as older sweeps counted).
     std::string threads = "all";
+    std::optional<CostModelFacts> cost_model = std::nullopt;
 };
 
 /*

@@ -18,6 +18,10 @@ struct CountedMeasures {
     double ll_misses = 0.0; // last level: the accesses that went to memory
     // L1 hits + 5 x last-level hits + 35 x memory accesses.
     double estimated_cycles = 0.0;
+    // Conditional and indirect branches, and those of them the simulated
+    // predictor got wrong.
+    double branches = 0.0;
+    double mispredicts = 0.0;
 };
 
 // One function's cost per frame, in estimated cycles.

@@ -97,6 +97,12 @@ public:
         row_.in_spread = true;
         return *this;
     }
+    // Counted since a later sweep: summaries of any version may lack it.
+    MeasureRow &optional_key()
+    {
+        row_.optional = true;
+        return *this;
+    }
     // The lead of its kind, named by these words.
     MeasureRow &leading(const char *words)
     {
@@ -281,6 +287,15 @@ std::vector<Measure> make_table()
             .counted(&CountedMeasures::estimated_cycles, 0.05)
             .in_spread()
             .leading("estimated cycles a frame"),
+        // From the branch simulation; summaries written before it lack them.
+        MeasureRow("branches", G::counted, "Branches")
+            .decimals(3, 0)
+            .counted(&CountedMeasures::branches, 0.0)
+            .optional_key(),
+        MeasureRow("mispredicts", G::counted, "Mispredicted branches")
+            .decimals(3, 0)
+            .counted(&CountedMeasures::mispredicts, 0.0)
+            .optional_key(),
     };
 }
 

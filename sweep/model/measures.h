@@ -63,6 +63,9 @@ struct Measure {
     // the words for it in a sentence or a header.
     bool lead = false;
     const char *words = nullptr;
+    // A counted measure that summaries of any version may lack (written
+    // before it was counted): read as 0.
+    bool optional = false;
 
     bool counted() const { return group == MeasureGroup::counted; }
 };

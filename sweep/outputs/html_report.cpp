@@ -6,9 +6,11 @@
 
 #include <fmt/format.h>
 
+#include "sweep/counted/cost_model.h"
 #include "sweep/model/counted_cell.h"
 #include "sweep/model/measures.h"
 #include "sweep/outputs/html_profile.h"
+#include "sweep/outputs/markdown_output.h"
 #include "sweep/render/html_page.h"
 #include "sweep/render/html_text.h"
 #include "sweep/render/plot_layout.h"
@@ -429,6 +431,21 @@ std::string counted_lede(const std::vector<CellOutcome> &cells)
                        lead_measure(true).words);
 }
 
+// The cells' native time a frame by the cost model, which it names with its error.
+std::string modelled_lede(const std::vector<CellOutcome> &cells, const CostModelFacts &facts)
+{
+    CostModel model{facts.name, facts.terms, facts.weights};
+    std::vector<double> micros;
+    for (const CellOutcome &cell : cells)
+        if (cell.has_counted && cell.counted.median.estimated_cycles > 0.0)
+            micros.push_back(1e6 * modelled_cost(model, cell.counted));
+    if (micros.empty())
+        return "cost model " + cost_model_text(facts);
+    auto [low, high] = std::minmax_element(micros.begin(), micros.end());
+    return fmt::format("{:.1f} to {:.1f} native µs a frame by the cost model {} (each cell's in summary.md)", *low,
+                       *high, cost_model_text(facts));
+}
+
 std::string lede(const SweepSummary &summary)
 {
     size_t ok = 0, failed = 0, incomplete = 0;
@@ -445,6 +462,8 @@ std::string lede(const SweepSummary &summary)
         text += fmt::format(", {} incomplete", incomplete);
     if (summary.context.counted)
         text += "; " + counted_lede(summary.cells);
+    if (summary.context.counted && summary.context.counted->cost_model)
+        text += "; " + modelled_lede(summary.cells, *summary.context.counted->cost_model);
     if (!summary.context.started.empty())
         text += "; started " + summary.context.started;
     return "<p class=\"lede\">" + html_escape(text) + "</p>\n";

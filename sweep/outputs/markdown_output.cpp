@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "sweep/counted/cost_model.h"
 #include "sweep/model/counted_cell.h"
 #include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
@@ -201,6 +202,32 @@ std::string sdl_call_lines(const SweepSummary &summary)
     return lines;
 }
 
+std::string cost_model_text(const CostModelFacts &model)
+{
+    return fmt::format("{} (fitted {} on {} from {}; its leave-one-out error over the calibration's pairs of "
+                       "cells {:.1f} % rms, {:.1f} % at worst, the fixed formula's {:.1f} % and {:.1f} %)",
+                       model.name, model.fitted, model.machine, model.file, model.rms_percent, model.worst_percent,
+                       model.fixed_rms_percent, model.fixed_worst_percent);
+}
+
+std::string cost_model_lines(const SweepSummary &summary)
+{
+    if (!summary.context.counted || !summary.context.counted->cost_model)
+        return "";
+    const CostModelFacts &facts = *summary.context.counted->cost_model;
+    CostModel model{facts.name, facts.terms, facts.weights};
+    std::string lines = "Native time a frame by the cost model " +
+                        markdown_escaped(cost_model_text(facts), false) + ":\n";
+    for (size_t i = 0; i < summary.cells.size(); ++i) {
+        const CellOutcome &outcome = summary.cells[i];
+        if (!outcome.has_counted || !(outcome.counted.median.estimated_cycles > 0.0))
+            continue;
+        lines += fmt::format("- cell {} ({}): {:.1f} µs\n", i + 1, markdown_escaped(cell_key(outcome.cell), false),
+                             1e6 * modelled_cost(model, outcome.counted));
+    }
+    return lines;
+}
+
 namespace {
 
 // The placement seed and the frame-time table, when the sweep had them.
@@ -246,6 +273,9 @@ std::string probe_sections(const SweepSummary &summary)
         sections += "\nThe SDL calls of each cell's program, with all they called, as shares of its frame's "
                     "estimated cycles (summary.json's sdl_calls):\n\n" +
                     calls;
+    std::string modelled = cost_model_lines(summary);
+    if (!modelled.empty())
+        sections += "\n" + modelled;
     std::string profiles = native_profile_markdown(summary);
     if (!profiles.empty())
         sections += "\nWhere each sampled run's native time went (summary.json's native_profile), as shares in "

@@ -22,6 +22,17 @@ std::string markdown_table(const SweepSummary &summary);
  */
 std::string sdl_call_lines(const SweepSummary &summary);
 
+/*
+ * With a cost model (--cost-model): a line naming it, where it was fitted
+ * and its measured error, then each counted cell's native µs a frame by it;
+ * "" without one.
+ */
+std::string cost_model_lines(const SweepSummary &summary);
+// "per_library (fitted 2027-01-02T08:00:00.000Z on HOST from FILE; its
+// leave-one-out error over the calibration's pairs of cells 30.4 % rms,
+// 185.4 % at worst, the fixed formula's 50.6 % and 261.9 %)"
+std::string cost_model_text(const CostModelFacts &model);
+
 // Context lines, the table and the failures, as a whole document.
 std::string markdown_document(const SweepSummary &summary);
 

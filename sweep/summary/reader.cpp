@@ -438,6 +438,33 @@ SweepContext read_context(const Reader &reader, const nlohmann::json &document)
                 throw Malformed{at(counted_at, keys::counting::threads) + ": \"" + facts.threads +
                                 "\" is neither main nor all"};
         }
+        // Only a sweep given a calibration (--cost-model) has one.
+        namespace k = keys::cost_model;
+        if (const nlohmann::json *model = reader.find(counted_in, counted_at, k::in_counting)) {
+            const std::string model_at = at(counted_at, k::in_counting.name);
+            const nlohmann::json &model_in = Reader::object(*model, model_at);
+            CostModelFacts cost;
+            reader.text_at(model_in, model_at, k::name, &cost.name);
+            reader.text_at(model_in, model_at, k::file, &cost.file);
+            reader.text_at(model_in, model_at, k::fitted, &cost.fitted);
+            reader.text_at(model_in, model_at, k::machine, &cost.machine);
+            reader.texts_at(model_in, model_at, k::terms, &cost.terms);
+            reader.numbers_at(model_in, model_at, k::weights.name, &cost.weights, 1, 0.0);
+            if (cost.terms.size() != cost.weights.size())
+                throw Malformed{at(model_at, k::weights.name) + " has " + std::to_string(cost.weights.size()) +
+                                " values for " + std::to_string(cost.terms.size()) + " terms"};
+            auto error_of = [&](const SummaryKey &key, double *rms, double *worst) {
+                const std::string error_at = at(model_at, key.name);
+                const nlohmann::json &error_in = Reader::object(reader.get(model_in, model_at, key), error_at);
+                *rms = Reader::number(reader.get(error_in, error_at, k::rms_percent),
+                                      at(error_at, k::rms_percent.name), 0.0);
+                *worst = Reader::number(reader.get(error_in, error_at, k::worst_percent),
+                                        at(error_at, k::worst_percent.name), 0.0);
+            };
+            error_of(k::error, &cost.rms_percent, &cost.worst_percent);
+            error_of(k::fixed_error, &cost.fixed_rms_percent, &cost.fixed_worst_percent);
+            facts.cost_model = cost;
+        }
         context.counted = facts;
     }
     // Optional in every version: a sweep stopped before its runs has none.
@@ -625,16 +652,17 @@ void read_counted(const Reader &reader, const nlohmann::json &entry, const std::
         const nlohmann::json &run = Reader::object(runs[i], one);
         CountedMeasures measures;
         for (const Measure *row : measures_in(MeasureGroup::counted)) {
-            measures.*
-                row->counted_field = Reader::number(reader.get(run, one, row->name), at(one, row->name), 0.0);
+            const nlohmann::json *value = reader.find(run, one, row->name, row->optional ? never_required : 1);
+            measures.*row->counted_field = value ? Reader::number(*value, at(one, row->name), 0.0) : 0.0;
             outcome->measures[row->name].push_back(measures.*row->counted_field);
         }
         counted.each.push_back(measures);
     }
     counted.runs = static_cast<int>(counted.each.size());
-    for (const Measure *row : measures_in(MeasureGroup::counted))
-        counted.median.*row->counted_field = Reader::number(reader.get(in, counted_at, row->name),
-                                                            at(counted_at, row->name), 0.0);
+    for (const Measure *row : measures_in(MeasureGroup::counted)) {
+        const nlohmann::json *value = reader.find(in, counted_at, row->name, row->optional ? never_required : 1);
+        counted.median.*row->counted_field = value ? Reader::number(*value, at(counted_at, row->name), 0.0) : 0.0;
+    }
     counted.spread_percent = Reader::number(reader.get(in, counted_at, keys::counted::spread_percent),
                                             at(counted_at, keys::counted::spread_percent), 0.0);
     reader.boolean_at(in, counted_at, keys::counted::flagged, &counted.flagged);

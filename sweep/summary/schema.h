@@ -88,6 +88,12 @@ inline constexpr SummaryKey in_context{"counted", never_required}, tool{"tool"},
     virtual_fps{"virtual_fps", never_required}, clock_start{"clock_start", never_required},
     threads{"threads", never_required}, estimated_cycles{"estimated_cycles"};
 }
+// Its cost model, when the sweep was given a calibration (--cost-model).
+namespace cost_model {
+inline constexpr SummaryKey in_counting{"cost_model", never_required}, name{"name"}, file{"file"},
+    fitted{"fitted"}, machine{"machine"}, terms{"terms"}, weights{"weights"}, unit{"unit"}, error{"error"},
+    fixed_error{"fixed_error"}, rms_percent{"rms_percent"}, worst_percent{"worst_percent"};
+}
 namespace cpus {
 inline constexpr SummaryKey in_context{"cpus", never_required}, requested{"requested"}, pinned{"pinned"},
     used{"used"}, device_interrupts{"device_interrupts"}, load_before{"load_before"}, load_after{"load_after"},

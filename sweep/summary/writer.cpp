@@ -130,6 +130,24 @@ nlohmann::json context_json(const SweepContext &context)
             {keys::counting::threads.name, counted.threads},
             {keys::counting::estimated_cycles.name, "L1 hits + 5 x LL hits + 35 x RAM accesses"},
         };
+        if (counted.cost_model) {
+            const CostModelFacts &model = *counted.cost_model;
+            namespace k = keys::cost_model;
+            out[keys::counting::in_context.name][k::in_counting.name] = {
+                {k::name.name, model.name},
+                {k::file.name, model.file},
+                {k::fitted.name, model.fitted},
+                {k::machine.name, model.machine},
+                {k::terms.name, model.terms},
+                {k::weights.name, model.weights},
+                {k::unit.name, "seconds a frame"},
+                {k::error.name,
+                 {{k::rms_percent.name, model.rms_percent}, {k::worst_percent.name, model.worst_percent}}},
+                {k::fixed_error.name,
+                 {{k::rms_percent.name, model.fixed_rms_percent},
+                  {k::worst_percent.name, model.fixed_worst_percent}}},
+            };
+        }
     }
     if (context.cpus) {
         const CpuFacts &cpus = *context.cpus;

@@ -20,17 +20,18 @@ namespace {
 // (the cell and the axes, the measures, the context, the result types and
 // the statistics over them) is the floor every stage stands on; the process
 // layer and the machine's facts serve the runs; the callgrind runs' pieces
-// sit between the runs and their results;
-// the rendering kit (page, text, SVG, plot layout) serves the sweep's
-// outputs, compare and history alike. compare and validate share a stage:
-// each reads what the stages before it give.
+// sit between the runs and their results; the rendering kit (page, text,
+// SVG, plot layout) serves the sweep's outputs, compare and history alike.
+// compare and validate share a stage: each reads what the stages before it
+// give; history and calibrate share the one after it.
 int stage_of(const std::string &relative)
 {
     static const std::map<std::string, int> stages = {{"model", 1},     {"process", 2},  {"cli", 3},
                                                       {"plan", 4},      {"machine", 5},  {"run", 6},
                                                       {"counted", 7},   {"results", 8},  {"summary", 9},
                                                       {"render", 10},   {"outputs", 11}, {"compare", 12},
-                                                      {"validate", 12}, {"history", 13}, {"commands", 15}};
+                                                      {"validate", 12}, {"history", 13}, {"calibrate", 13},
+                                                      {"commands", 15}};
     size_t slash = relative.find('/');
     if (slash == std::string::npos) {
         bool helper = relative.rfind("error.", 0) == 0 || relative.rfind("files.", 0) == 0 ||

@@ -72,13 +72,10 @@ for game in games:
     def med(cell, name):
         value = cell["usage"].get(name, {}).get("median")
         return float("nan") if value is None else value
-    calls = {}
-    for call in counted["system"]["sdl_calls"]:
-        calls.setdefault(call["function"], [0.0, 0.0])[0] += call["inclusive"]
-    for call in counted["sdl12-compat"]["sdl_calls"]:
-        calls.setdefault(call["function"], [0.0, 0.0])[1] += call["inclusive"]
-    extra = sorted(calls.items(), key=lambda kv: kv[1][0] - kv[1][1])[:2]
-    where = ", ".join(f"{name} {a / 1e6:.2f} M / {b / 1e6:.2f} M" for name, (a, b) in extra)
+    # The SDL calls compare --by runtime lists, dearest change first.
+    changes = json.load(open(f"{out}/{game}/compare-counted.json"))["cells"][0]["sdl_call_changes"][:3]
+    where = ", ".join(f'{c["function"]} {c["baseline"] / 1e6:.4f} M -> {c["candidate"] / 1e6:.2f} M'
+                      for c in changes)
     verdict = "not run"
     path = f"{out}/{game}/validate/validation.json"
     if os.path.exists(path):

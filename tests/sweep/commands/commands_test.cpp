@@ -30,7 +30,7 @@ TEST(CommandTable, EveryCommandHasOneEntryTheSweepFirst)
     EXPECT_EQ(commands().front().command, Command::sweep);
     EXPECT_STREQ(commands().front().name, "");
     for (Command command : {Command::sweep, Command::compare, Command::validate, Command::frames, Command::history,
-                            Command::merge}) {
+                            Command::merge, Command::calibrate}) {
         int entries = 0;
         for (const CommandEntry &entry : commands())
             entries += entry.command == command ? 1 : 0;
@@ -87,6 +87,7 @@ TEST(CommandTable, ACommandLineGivesTheEntryOfTheCommandItNames)
         {{"frames", "run-0001.sbf"}, Command::frames},
         {{"history", "show"}, Command::history},
         {{"merge", "a", "b", "-o", "joined"}, Command::merge},
+        {{"calibrate", "-o", "calibration"}, Command::calibrate},
     };
     for (const Case &c : cases) {
         CommandLine line = parsed(c.arguments);

@@ -155,6 +155,50 @@ TEST(CountedCompare, FunctionsWhoseCostChangedMost)
     EXPECT_EQ(sweep::function_changes(baseline, candidate, 1).size(), 1u);
 }
 
+// The SDL calls whose cost changed most between two runtimes, matched by
+// name across their differently named libraries (each side's summed),
+// largest change first; one called on one side only counts 0 on the other;
+// the compare text and JSON list them with the calls on each side.
+TEST(CountedCompare, SdlCallsWhoseCostChangedMostAcrossRuntimes)
+{
+    sweep::CellOutcome baseline = counted_cell({1000, 1000}), candidate = counted_cell({9000, 9000});
+    baseline.cell = candidate.cell = sweep::Cell{"system", "dummy", 640, 480, 8, 0, 100};
+    candidate.cell.runtime = "sdl12-compat";
+    baseline.counted.sdl_calls = {{"SDL_UpperBlit", "libSDL-1.2.so.0.11.4", 61, 272000},
+                                  {"SDL_SetAlpha", "libSDL-1.2.so.0.11.4", 72, 4900},
+                                  {"SDL_PollEvent", "libSDL-1.2.so.0.11.4", 1, 300},
+                                  {"SDL_Delay", "libSDL-1.2.so.0.11.4", 1, 200}};
+    candidate.counted.sdl_calls = {{"SDL_Delay", "libSDL-1.2.so.1.2.60", 1, 2590000},
+                                   {"SDL_UpperBlit", "libSDL-1.2.so.1.2.60", 61, 300000},
+                                   {"SDL_UpperBlit", "libspritebench-probe.so", 0, 23000},
+                                   {"SDL_PollEvent", "libSDL-1.2.so.1.2.60", 1, 300}};
+    std::vector<sweep::SdlCallChange> changes = sweep::sdl_call_changes(baseline, candidate, 5);
+    ASSERT_EQ(changes.size(), 3u) << "SDL_PollEvent cost the same";
+    EXPECT_EQ(changes[0].function, "SDL_Delay");
+    EXPECT_EQ(changes[0].candidate - changes[0].baseline, 2589800.0);
+    EXPECT_EQ(changes[1].function, "SDL_UpperBlit");
+    EXPECT_EQ(changes[1].candidate, 323000.0) << "both of its libraries";
+    EXPECT_EQ(changes[1].baseline_calls, 61.0);
+    EXPECT_EQ(changes[2].function, "SDL_SetAlpha");
+    EXPECT_EQ(changes[2].candidate, 0.0);
+    EXPECT_EQ(sweep::sdl_call_changes(baseline, candidate, 1).size(), 1u);
+
+    sweep::LabelledSummary within{"s.json", file_of(true)};
+    within.summary.cells = {baseline, candidate};
+    sweep::CompareOptions options;
+    options.by = "runtime";
+    sweep::Comparison comparison = sweep::compare_within(within, options);
+    std::string text = sweep::comparison_table(comparison);
+    EXPECT_NE(text.find("SDL calls of the program whose cost changed most"), std::string::npos) << text;
+    EXPECT_NE(text.find("+2589800.0           200.0 -> 2590000.0      SDL_Delay (1 -> 1 calls)"), std::string::npos)
+        << text;
+    nlohmann::json json = sweep::comparison_json(comparison);
+    const nlohmann::json &listed = json.at("cells").at(0).at("sdl_call_changes");
+    ASSERT_EQ(listed.size(), 3u) << json.dump();
+    EXPECT_EQ(listed.at(0).at("function"), "SDL_Delay");
+    EXPECT_EQ(listed.at(0).at("candidate_calls"), 1.0);
+}
+
 // The same program under two file names has the same functions: only
 // what changed is listed, not every function of the program twice.
 TEST(CountedCompare, TheProgramUnderAnotherNameHasTheSameFunctions)

@@ -88,6 +88,22 @@ TEST(CallgrindFile, MeasuresPerFrame)
     EXPECT_DOUBLE_EQ(measures.ll_misses, 1.5);
     // accesses 1600, L1 misses 60, LL misses 6: 1540 + 5 x 54 + 35 x 6
     EXPECT_DOUBLE_EQ(measures.estimated_cycles, (1540.0 + 270.0 + 210.0) / 4.0);
+    // Without the branch simulation there are no branches.
+    EXPECT_EQ(measures.branches, 0.0);
+    EXPECT_EQ(measures.mispredicts, 0.0);
+}
+
+// The branch simulation's events: conditional and indirect branches summed,
+// and the mispredicted ones of both.
+TEST(CallgrindFile, BranchesPerFrame)
+{
+    std::vector<std::string> events = {"Ir",   "Dr",   "Dw", "I1mr", "D1mr", "D1mw", "ILmr",
+                                       "DLmr", "DLmw", "Bc", "Bcm",  "Bi",   "Bim"};
+    std::vector<std::uint64_t> values = {1000, 400, 200, 10, 20, 30, 1, 2, 3, 80, 12, 8, 4};
+    sweep::CountedMeasures measures = sweep::counted_measures(events, values, 4);
+    EXPECT_DOUBLE_EQ(measures.branches, 22.0);
+    EXPECT_DOUBLE_EQ(measures.mispredicts, 4.0);
+    EXPECT_DOUBLE_EQ(measures.estimated_cycles, (1540.0 + 270.0 + 210.0) / 4.0);
 }
 
 // A dump taken inside the frame loop: main and run are still open (calls=0,

@@ -52,7 +52,7 @@ TEST(MeasureTable, CountedMeasuresReadTheirOwnCount)
 {
     sweep::RunRecord run;
     run.has_counts = true;
-    run.counted.per_frame = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0};
+    run.counted.per_frame = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0};
     std::set<double> seen;
     for (const sweep::Measure *row : sweep::measures_in(sweep::MeasureGroup::counted)) {
         std::optional<double> value = sweep::run_value(*row, run);
@@ -60,7 +60,7 @@ TEST(MeasureTable, CountedMeasuresReadTheirOwnCount)
         EXPECT_EQ(*value, run.counted.per_frame.*row->counted_field) << row->name;
         seen.insert(*value);
     }
-    EXPECT_EQ(seen.size(), 6u) << "each counted measure reads a field of its own";
+    EXPECT_EQ(seen.size(), 8u) << "each counted measure reads a field of its own";
     run.has_counts = false;
     for (const sweep::Measure *row : sweep::measures_in(sweep::MeasureGroup::counted))
         EXPECT_FALSE(sweep::run_value(*row, run)) << row->name;

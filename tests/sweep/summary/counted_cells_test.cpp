@@ -12,6 +12,7 @@
 #include "sweep/model/counted_cell.h"
 #include "sweep/outputs/markdown_output.h"
 #include "sweep/model/measures.h"
+#include "sweep/plan/matrix.h"
 #include "sweep/summary/reader.h"
 #include "sweep/summary/schema.h"
 #include "sweep/summary/writer.h"
@@ -134,6 +135,58 @@ TEST(CountedCells, ClockStartThreadsAndAProgramsRunReadBack)
         ADD_FAILURE() << "read";
     } catch (const Error &error) {
         EXPECT_NE(std::string(error.what()).find("is neither main nor all"), std::string::npos) << error.what();
+    }
+}
+
+/*
+ * A sweep given a calibration keeps its model in the context, reads it
+ * back, refuses one whose weights and terms do not pair, and gives each
+ * cell's native time by it with its name and measured error; summaries
+ * without one (every older one) have none and print nothing of it.
+ */
+TEST(CountedCells, CostModelReadsBackAndPricesEachCell)
+{
+    SweepSummary summary = test_counted_sweep({300, 310, 290});
+    summary.cells[0].counted.libraries = {{"libSDL-1.2.so.0", 250}, {"libc.so.6", 50}};
+    EXPECT_EQ(cost_model_lines(summary), "");
+    CostModelFacts model;
+    model.name = "per_library";
+    model.file = "cal/calibration.json";
+    model.fitted = "2027-01-02T08:00:00.000Z";
+    model.machine = "bench-host";
+    model.terms = {"library:libSDL-1.2.so.0", "library:*"};
+    model.weights = {2e-9, 10e-9};
+    model.rms_percent = 30.4;
+    model.worst_percent = 185.4;
+    model.fixed_rms_percent = 50.6;
+    model.fixed_worst_percent = 261.9;
+    summary.context.counted->cost_model = model;
+    SweepSummary read = round_trip(summary);
+    ASSERT_TRUE(read.context.counted->cost_model);
+    const CostModelFacts &back = *read.context.counted->cost_model;
+    EXPECT_EQ(back.name, "per_library");
+    EXPECT_EQ(back.file, model.file);
+    EXPECT_EQ(back.fitted, model.fitted);
+    EXPECT_EQ(back.machine, "bench-host");
+    EXPECT_EQ(back.terms, model.terms);
+    EXPECT_EQ(back.weights, model.weights);
+    EXPECT_DOUBLE_EQ(back.rms_percent, 30.4);
+    EXPECT_DOUBLE_EQ(back.fixed_worst_percent, 261.9);
+    // 250 x 2 ns + 50 x 10 ns = 1 µs.
+    EXPECT_EQ(cost_model_lines(read),
+              "Native time a frame by the cost model per_library (fitted 2027-01-02T08:00:00.000Z on bench-host "
+              "from cal/calibration.json; its leave-one-out error over the calibration's pairs of cells 30.4 % "
+              "rms, 185.4 % at worst, the fixed formula's 50.6 % and 261.9 %):\n"
+              "- cell 1 (" +
+                  cell_key(summary.cells[0].cell) + "): 1.0 µs\n");
+
+    nlohmann::json document = nlohmann::json::parse(summary_text(summary));
+    document["context"]["counted"]["cost_model"]["weights"] = {1e-9};
+    try {
+        summary_from_text("s.json", document.dump());
+        ADD_FAILURE() << "read";
+    } catch (const Error &error) {
+        EXPECT_NE(std::string(error.what()).find("has 1 values for 2 terms"), std::string::npos) << error.what();
     }
 }
 
