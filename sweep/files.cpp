@@ -337,7 +337,7 @@ void check_outputs_apart(const std::string &reader, const std::vector<NamedPath>
     }
 }
 
-bool on_path(const std::string &program)
+std::string found_on_path(const std::string &program)
 {
     const char *path = std::getenv("PATH");
     std::string dirs = path ? path : "/usr/bin:/bin";
@@ -347,11 +347,17 @@ bool on_path(const std::string &program)
         if (end == std::string::npos)
             end = dirs.size();
         std::string dir = dirs.substr(start, end - start);
-        if (access(((dir.empty() ? "." : dir) + "/" + program).c_str(), X_OK) == 0)
-            return true;
+        std::string candidate = (std::filesystem::path(dir.empty() ? "." : dir) / program).string();
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
         start = end + 1;
     }
-    return false;
+    return "";
+}
+
+bool on_path(const std::string &program)
+{
+    return !found_on_path(program).empty();
 }
 
 } // namespace sweep

@@ -83,6 +83,13 @@ struct NamedPath {
 void check_outputs_apart(const std::string &reader, const std::vector<NamedPath> &inputs,
                          const std::vector<NamedPath> &outputs);
 
+/*
+ * The first executable of that name in PATH's directories, "" where there
+ * is none. An empty entry is the working directory; without PATH, /usr/bin
+ * and /bin are searched.
+ */
+std::string found_on_path(const std::string &program);
+
 // Whether an executable of that name is in one of PATH's directories.
 bool on_path(const std::string &program);
 

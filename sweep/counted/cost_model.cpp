@@ -115,7 +115,7 @@ std::vector<std::string> library_terms(const std::vector<CountedCell> &cells)
     for (const CountedCell &cell : cells) {
         double frame = cell.median.estimated_cycles;
         for (const LibraryCost &library : cell.libraries)
-            if (frame > 0.0 && library.self >= 0.01 * frame)
+            if (frame > 0.0 && library.self >= library_term_percent / 100.0 * frame)
                 largest_share[library.library] = std::max(largest_share[library.library], library.self / frame);
     }
     std::vector<std::pair<std::string, double>> kept(largest_share.begin(), largest_share.end());

@@ -48,6 +48,9 @@ double modelled_cost(const CostModel &model, const CountedCell &cell);
  * over the cells, then "library:*" for the rest.
  */
 std::vector<std::string> library_terms(const std::vector<CountedCell> &cells);
+// That share, in percent: a library below it in every cell has too little
+// of the frames for its own weight to be fitted.
+constexpr double library_term_percent = 1.0;
 
 /*
  * Non-negative least squares, Lawson and Hanson's active set: the x >= 0

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -46,6 +45,18 @@ Benchmark named(const std::string &text, const char *what)
     return benchmark;
 }
 
+// Adds a checked file under its name, made absolute and identified by the
+// SHA-256 of its contents; a name already taken is refused with `taken`.
+void add_identified(Benchmark file, const std::string &taken, std::set<std::string> *names,
+                    std::vector<Benchmark> *into)
+{
+    if (!names->insert(file.name).second)
+        throw Error(taken);
+    file.path = fs::absolute(file.path).string();
+    file.sha256 = sha256_of_file(file.path);
+    into->push_back(file);
+}
+
 } // namespace
 
 std::vector<Benchmark> resolve_benchmarks(const std::vector<std::string> &given)
@@ -57,11 +68,9 @@ std::vector<Benchmark> resolve_benchmarks(const std::vector<std::string> &given)
         std::string problem = problem_with(benchmark.path);
         if (!problem.empty())
             throw Error("benchmark executable \"" + benchmark.path + "\" " + problem);
-        if (!names.insert(benchmark.name).second)
-            throw Error("two benchmarks are named \"" + benchmark.name + "\": give one a name with NAME=PATH");
-        benchmark.path = fs::absolute(benchmark.path).string();
-        benchmark.sha256 = sha256_of_file(benchmark.path);
-        benchmarks.push_back(benchmark);
+        add_identified(benchmark,
+                       "two benchmarks are named \"" + benchmark.name + "\": give one a name with NAME=PATH",
+                       &names, &benchmarks);
     }
     return benchmarks;
 }
@@ -73,14 +82,10 @@ std::string found_executable(const std::string &word)
 {
     if (word.find('/') != std::string::npos)
         return word;
-    const char *path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        fs::path candidate = fs::path(dir.empty() ? "." : dir) / word;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-    }
-    throw Error("program \"" + word + "\" is not found in PATH");
+    std::string found = found_on_path(word);
+    if (found.empty())
+        throw Error("program \"" + word + "\" is not found in PATH");
+    return found;
 }
 
 } // namespace
@@ -127,11 +132,9 @@ std::vector<Benchmark> resolve_programs(const std::vector<std::string> &given, c
                         "\" is set-user-ID or set-group-ID, which keeps the frame probe and the runtimes out of "
                         "it: give a copy without the bit (cp " +
                         program.path + " DIR/)");
-        if (!names.insert(program.name).second)
-            throw Error("two benchmarks or programs are named \"" + program.name + "\": give each its own NAME");
-        program.path = fs::absolute(program.path).string();
-        program.sha256 = sha256_of_file(program.path);
-        programs.push_back(program);
+        add_identified(program,
+                       "two benchmarks or programs are named \"" + program.name + "\": give each its own NAME",
+                       &names, &programs);
     }
     return programs;
 }
@@ -146,11 +149,8 @@ std::vector<SpriteImage> resolve_images(const std::vector<std::string> &given, c
         std::string problem = file_problem(image.path);
         if (!problem.empty())
             throw Error("sprite image \"" + image.path + "\" " + problem + (given.empty() ? looked_for : ""));
-        if (!names.insert(image.name).second)
-            throw Error("two sprite images are named \"" + image.name + "\": give one a name with NAME=PATH");
-        image.path = fs::absolute(image.path).string();
-        image.sha256 = sha256_of_file(image.path);
-        images.push_back(image);
+        add_identified(image, "two sprite images are named \"" + image.name + "\": give one a name with NAME=PATH",
+                       &names, &images);
     }
     return images;
 }

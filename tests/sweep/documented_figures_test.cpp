@@ -12,6 +12,7 @@
 #include "sweep/commands/command_line.h"
 #include "sweep/compare/counted_compare.h"
 #include "sweep/compare/verdict.h"
+#include "sweep/counted/cost_model.h"
 #include "sweep/history/gate.h"
 #include "sweep/model/axes.h"
 #include "sweep/model/counted_cell.h"
@@ -94,6 +95,7 @@ std::vector<Figure> figures()
     const sweep::CompareOptions compare = command_line({"compare", "a.json", "b.json"}).compare;
     const sweep::ValidateOptions validate = command_line({"validate"}).validate;
     const sweep::HistoryOptions history = command_line({"history", "show"}).history;
+    const sweep::CalibrateOptions calibrate = command_line({"calibrate", "-o", "calibration"}).calibrate;
     BenchmarkSettings benchmark;
     default_benchmark_settings(&benchmark);
     return {
@@ -132,6 +134,19 @@ std::vector<Figure> figures()
          text(sweep::default_drift_percent)},
         {"man_history_threshold", "packaging/spritebench-sweep.1.in",
          R"(the threshold(?:, in percent)? \(default ([0-9.]+)\))", text(history.fail_if_slower_percent)},
+        // The calibration's defaults and its model's terms.
+        {"calibrate_runs", "packaging/spritebench-sweep.1.in", R"(Timed runs per cell \(default ([0-9]+))",
+         text(calibrate.sweep.runs)},
+        {"calibrate_time", "packaging/spritebench-sweep.1.in", R"(Seconds per timed run \(default ([0-9.]+)\))",
+         text(calibrate.sweep.run_seconds)},
+        {"calibrate_frames", "packaging/spritebench-sweep.1.in",
+         R"(Counted frames of each counted run \(default ([0-9]+)\))", text(calibrate.counted_frames)},
+        {"calibrate_readme_runs", "sweep/README.md", R"(`--runs` ([0-9]+) paired by round)",
+         text(calibrate.sweep.runs)},
+        {"library_term_share", "sweep/README.md", R"(library that takes\n([0-9.]+) % or more)",
+         text(sweep::library_term_percent)},
+        {"man_library_term_share", "packaging/spritebench-sweep.1.in", R"(library that takes ([0-9.]+) % or)",
+         text(sweep::library_term_percent)},
         // The sweep's defaults.
         {"run_seconds", "packaging/spritebench-sweep.1.in", R"(Seconds per run \(default ([0-9.]+)\))",
          text(plain.run_seconds)},

@@ -3,12 +3,13 @@
 # through SDL, no OpenGL) measured end to end on both runtimes: a timed
 # sweep (the frame rate from the probe, CPU time and the kernel's task clock
 # a frame), a counted sweep of the main thread, compare --by runtime on
-# each, and validate where it takes programs. Each game runs from a copy
-# without its set-group-ID bit, with a HOME of its own that one run made
-# before the measured ones (the games keep settings there). Prints the
+# each, and validate where it takes programs (frames 50 and the last but
+# one). Each game runs from a copy without its set-group-ID bit, with a
+# HOME of its own that one run made before the measured ones (the games
+# keep settings there). Prints the
 # README's table and keeps every summary and comparison in OUT.
 #   tools/measure/debian-games.sh BUILD [OUT] [CORES]
-# Needs: circuslinux lmarbles lbreakout2 libsdl1.2-compat valgrind jq.
+# Needs: circuslinux lmarbles lbreakout2 libsdl1.2-compat valgrind python3.
 set -eu
 build=${1:?usage: debian-games.sh BUILD [OUT] [CORES]}
 out=${2:-/tmp/debian-games}
@@ -79,7 +80,8 @@ for game in games:
     verdict = "not run"
     path = f"{out}/{game}/validate/validation.json"
     if os.path.exists(path):
-        verdict = open(f"{out}/{game}/validate.txt").read().strip().splitlines()[-1][:80]
+        lines = open(f"{out}/{game}/validate.txt").read().splitlines()
+        verdict = next((line for line in lines if " first differs " in line or "identical" in line), "?")
     spread = max(cs["spread_percent"], cc["spread_percent"])
     print(f'| {game} | {frames} | {s["median"]:.1f} / {c["median"]:.1f} '
           f'| {med(s, "user_s"):.3f} / {med(c, "user_s"):.3f} '
