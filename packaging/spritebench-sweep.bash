@@ -39,7 +39,7 @@ _spritebench_sweep()
         -t --time --timeout --startup-timeout -o --output --force --benchmark --image --probe --runs --warmups
         --cpus --frames -j --jobs --refit"
     local subcommands="compare validate frames history merge calibrate"
-    local history_actions="add show export report check"
+    local history_actions="add show export report check accept"
 
     local cword=$COMP_CWORD
     local current=${COMP_WORDS[cword]}
@@ -96,8 +96,9 @@ _spritebench_sweep()
             add) options="-h --help --store --commit --label --reference --check --fail-if-slower --drift --pass-first-entries" ;;
             show) options="-h --help --store --cell --measure" ;;
             export) options="-h --help --store --cell --measure --json --csv" ;;
-            report) options="-h --help --store --cell --measure -o --output" ;;
+            report) options="-h --help --store --cell --measure -o --output --fail-if-slower" ;;
             check) options="-h --help --store --cell --measure --fail-if-slower --drift --pass-first-entries" ;;
+            accept) options="-h --help --store --cell --measure" ;;
         esac
         if [[ $current == -* ]]; then
             COMPREPLY=($(compgen -W "$options" -- "$current"))

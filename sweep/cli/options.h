@@ -187,14 +187,14 @@ struct CompareOptions {
     int functions = 5; // counted: the functions whose cost changed most, per compared cell
 };
 
-// The history subcommand: history add|show|export|report|check.
-enum class HistoryAction { add, show, export_files, report, check };
+// The history subcommand: history add|show|export|report|check|accept.
+enum class HistoryAction { add, show, export_files, report, check, accept };
 
 struct HistoryOptions {
     HistoryAction action = HistoryAction::show;
     std::string store = "spritebench-history.sqlite";
     std::vector<std::string> sources; // add: summaries or sweep directories
-    std::string commit;               // add: "" for HEAD where in a git work tree
+    std::string commit;               // add: "" for HEAD where in a git work tree; accept: the step's
     std::string label;
     std::string reference;    // add: the benchmark of each sweep the others are paired with
     bool check = false;       // add: then check, as history check does

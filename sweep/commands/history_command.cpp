@@ -1,4 +1,4 @@
-// history's options: its five actions, each a subcommand of its own, and
+// history's options: its six actions, each a subcommand of its own, and
 // their checks.
 #include "sweep/commands/commands.h"
 
@@ -14,7 +14,7 @@ namespace sweep {
 
 namespace {
 
-// history and its five actions, each a subcommand of its own.
+// history and its six actions, each a subcommand of its own.
 struct HistoryCommands {
     CLI::App *history = nullptr;
     std::vector<std::pair<CLI::App *, HistoryAction>> actions;
@@ -78,10 +78,21 @@ HistoryCommands add_history_command(CLI::App &app, HistoryOptions &history)
     report->add_option("-o,--output", history.output_dir, "Directory for history.html")
         ->required()
         ->type_name("DIR");
+    report
+        ->add_option("--fail-if-slower", history.fail_if_slower_percent,
+                     "The threshold of the gate's state the page shows, as history check takes it")
+        ->type_name("PCT")
+        ->capture_default_str();
     gate(action("check",
                 "Exits 1 when the newest entry is slower than the segment before it, 2 when there is "
                 "too little to judge",
                 HistoryAction::check));
+    CLI::App *accept = action("accept",
+                              "Accepts the step at a commit as the new level, which the gate then judges against",
+                              HistoryAction::accept);
+    accept->add_option("commit", history.commit, "The step's commit, as the store names it")
+        ->required()
+        ->type_name("REV");
     return commands;
 }
 
@@ -91,7 +102,7 @@ void check_history(const HistoryCommands &commands, HistoryOptions &history)
     for (const auto &action : commands.actions)
         acted = acted || action.first->parsed();
     if (!acted)
-        throw Error("history takes an action: add, show, export, report or check (see history --help)");
+        throw Error("history takes an action: add, show, export, report, check or accept (see history --help)");
     for (const auto &action : commands.actions) {
         if (!action.first->parsed())
             continue;

@@ -27,15 +27,114 @@ std::size_t entries_needed(const Series &series, const GateSettings &settings)
     return series.counted ? settings.counted_segment : settings.wall_clock_segment;
 }
 
-// What the newest of the first `count` points is against the segment of
-// the points before it: its log distance from the level and the segment's
+// Too few entries before the newest to judge it: since the series began, or
+// since the latest entry accepted as the level.
+bool too_young(const Series &series, const GateSettings &settings)
+{
+    std::size_t since = series.points.size() - 1;
+    for (std::size_t i = 0; i < series.points.size(); ++i) {
+        if (std::binary_search(series.accepted.begin(), series.accepted.end(), series.points[i].entry))
+            since = series.points.size() - 1 - i;
+    }
+    return since < entries_needed(series, settings);
+}
+
+double threshold_of(const GateSettings &settings)
+{
+    return -std::log(1.0 - std::min(settings.fail_if_slower_percent, 99.0) / 100.0);
+}
+
+double median_of(const Series &series, std::size_t begin, std::size_t end)
+{
+    std::vector<double> values;
+    for (std::size_t i = begin; i < end; ++i)
+        values.push_back(series.points[i].value);
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : quantile(values, 0.5);
+}
+
+/*
+ * The segment the newest of the first `count` points is judged against:
+ * the last segment the change points give over the points before it,
+ * begun anew at the latest accepted entry inside it. Wall-clock segments
+ * entered by a slowdown beyond the threshold that no acceptance covers are
+ * not the level: the segment before them is, and the walk goes back to the
+ * first such step. A slowdown after a level of fewer than
+ * held_level_entries entries is the level all the same. An acceptance covers a step at most a few entries after
+ * it (the change point may lie an entry or two from the commit a user
+ * named), never one of an earlier segment.
+ */
+struct Basis {
+    Detection detection;
+    Segment segment;
+    bool accepted_level = false;
+    std::size_t accepted_point = 0;
+    bool after_slowdown = false;    // entered by a slowdown that is the level
+    bool slowdown_accepted = false; // by an acceptance, not a short level before it
+    bool unaccepted = false;
+    std::size_t step_point = 0; // the slowdown's first point
+    double step = 0.0;          // the latest level against the one judged against
+};
+
+void basis_of(const Series &series, std::size_t count, const DetectionSettings &detection,
+              const GateSettings &settings, Basis *basis)
+{
+    basis->detection = detect_change_points(series, detection, count - 1);
+    const std::vector<Segment> &segments = basis->detection.segments;
+    const std::vector<ChangePoint> &changes = basis->detection.change_points;
+    std::size_t k = segments.size() - 1;
+    bool any_accepted = false;
+    std::size_t accepted = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::binary_search(series.accepted.begin(), series.accepted.end(), series.points[i].entry)) {
+            any_accepted = true;
+            accepted = i;
+        }
+    }
+    basis->segment = segments[k];
+    if (any_accepted && accepted > segments[k].begin) {
+        // The newest itself accepted: no entry of its level before it.
+        basis->segment.begin = std::min(accepted, segments[k].end);
+        basis->segment.level = median_of(series, basis->segment.begin, segments[k].end);
+        basis->accepted_level = true;
+        basis->accepted_point = accepted;
+        return;
+    }
+    bool wall_clock = !series.counted && series.larger_is_better;
+    while (wall_clock && k > 0) {
+        const ChangePoint &entered = changes[k - 1];
+        if (entered.after >= entered.before * std::exp(-threshold_of(settings)))
+            break;
+        bool covered = any_accepted && accepted > segments[k - 1].begin &&
+                       accepted + detection.min_segment > entered.point;
+        // A level of a few entries holds no later one to it: such a stretch
+        // is as often the machine's as the program's.
+        bool short_before = segments[k - 1].end - segments[k - 1].begin < settings.held_level_entries;
+        if (covered || short_before) {
+            basis->after_slowdown = !basis->unaccepted;
+            basis->slowdown_accepted = covered;
+            basis->step_point = basis->unaccepted ? basis->step_point : entered.point;
+            basis->step = basis->unaccepted ? basis->step : entered.step;
+            break;
+        }
+        basis->unaccepted = true;
+        basis->step_point = entered.point;
+        --k;
+    }
+    if (basis->unaccepted) {
+        basis->segment = segments[k];
+        basis->step = segments.back().level / segments[k].level - 1.0;
+    }
+}
+
+// What the newest of the first `count` points is against the segment it
+// is judged against: its log distance from the level and the segment's
 // spread. False when that segment is too short to judge against.
 struct Standing {
-    Segment segment;
+    Basis basis;
     double distance = 0.0; // log(value / level)
     double spread = 0.0;   // of one sweep about the level, in logs
     double slowest = 0.0;  // the segment's slowest sweep below its level, in logs (>= 0)
-    Detection detection;
 };
 
 bool standing_of(const Series &series, std::size_t count, const DetectionSettings &detection,
@@ -43,11 +142,10 @@ bool standing_of(const Series &series, std::size_t count, const DetectionSetting
 {
     if (count < 2)
         return false;
-    standing->detection = detect_change_points(series, detection, count - 1);
-    const Segment &segment = standing->detection.segments.back();
+    basis_of(series, count, detection, settings, &standing->basis);
+    const Segment &segment = standing->basis.segment;
     if (segment.end - segment.begin < settings.wall_clock_segment)
         return false;
-    standing->segment = segment;
     // Sweeps at 0 fps stopped drawing: no measure of how far working sweeps stray.
     std::vector<double> strays;
     double slowest = 0.0;
@@ -71,37 +169,39 @@ bool standing_of(const Series &series, std::size_t count, const DetectionSetting
     return true;
 }
 
-// Gate thresholds on raw series, in spreads (set on the README's noise model
-// by tools/calibration/history_gate.py): at once, suspect, and the two
-// entries' confirmation.
-constexpr double at_once_spreads = 2.33;
-constexpr double suspect_spreads = 1.28;
-constexpr double confirm_spreads = 2.33;
-
-double threshold_of(const GateSettings &settings)
-{
-    return -std::log(1.0 - std::min(settings.fail_if_slower_percent, 99.0) / 100.0);
-}
-
 bool suspect_at(const Standing &standing, const GateSettings &settings, bool *at_once)
 {
     double threshold = threshold_of(settings);
     double slow_sweep = std::max(-std::log(1.0 - settings.slow_sweep_percent / 100.0), standing.slowest);
-    *at_once = standing.distance < -(threshold + slow_sweep + at_once_spreads * standing.spread);
-    return !*at_once && standing.distance < -(threshold + suspect_spreads * standing.spread);
+    *at_once = standing.distance < -(threshold + slow_sweep + gate_at_once_spreads * standing.spread);
+    return !*at_once && standing.distance < -(threshold + gate_suspect_spreads * standing.spread);
 }
 
-// The segment judged against began with a slowdown beyond the threshold.
-void mark_slowdown(const Series &series, const Detection &detection, const GateSettings &settings, GateCell *cell)
+// What the cell says of the segment it was judged against.
+void mark_basis(const Series &series, const Basis &basis, GateCell *cell)
 {
-    if (detection.change_points.empty())
-        return;
-    const ChangePoint &entered = detection.change_points.back();
-    if (entered.after >= entered.before * std::exp(-threshold_of(settings)))
-        return;
-    cell->level_after_slowdown = true;
-    cell->level_step_entry = series.points[entered.point].entry;
-    cell->level_step = entered.step;
+    cell->level_after_slowdown = basis.after_slowdown;
+    cell->level_step_accepted = basis.slowdown_accepted;
+    cell->unaccepted = basis.unaccepted;
+    if (basis.after_slowdown || basis.unaccepted) {
+        cell->level_step_entry = series.points[basis.step_point].entry;
+        cell->level_step = basis.step;
+    }
+    cell->accepted_level = basis.accepted_level;
+    if (basis.accepted_level)
+        cell->accepted_entry = series.points[basis.accepted_point].entry;
+}
+
+// Against the level before a slowdown nobody accepted: slower while the
+// newest lies nearer the slowdown's level than that one, and beyond the
+// threshold; a newest entry back near the level before passes.
+bool still_low(const Series &series, const Basis &basis, const GateSettings &settings)
+{
+    double value = std::max(series.points.back().value, 0.0);
+    if (value <= 0.0 || basis.segment.level <= 0.0)
+        return value <= 0.0 && basis.segment.level > 0.0;
+    double midway = basis.step > -1.0 ? std::log1p(basis.step) / 2.0 : -HUGE_VAL;
+    return std::log(value / basis.segment.level) < std::min(midway, -threshold_of(settings));
 }
 
 void fill(const Series &series, const Segment &segment, GateCell *cell)
@@ -140,29 +240,43 @@ bool judge_raw(const Series &series, const DetectionSettings &detection, const G
     size_t n = series.points.size();
     Standing now;
     bool judged = standing_of(series, n, detection, settings, &now);
+    if (judged && now.basis.unaccepted) {
+        fill(series, now.basis.segment, cell);
+        mark_basis(series, now.basis, cell);
+        cell->slower = still_low(series, now.basis, settings);
+        own_interval(series, now.basis.segment, cell);
+        return true;
+    }
+    // An entry accepted at or after the one before the newest starts the
+    // level there: no suspect before it is left to decide.
+    auto accepted_at = [&](size_t i) {
+        return std::binary_search(series.accepted.begin(), series.accepted.end(), series.points[i].entry);
+    };
+    bool accepted_since = n >= 2 && (accepted_at(n - 2) || accepted_at(n - 1));
     Standing before;
     bool at_once_before = false;
-    if (n >= 3 && standing_of(series, n - 1, detection, settings, &before) &&
+    if (n >= 3 && !accepted_since && standing_of(series, n - 1, detection, settings, &before) &&
         suspect_at(before, settings, &at_once_before)) {
         // The newest against the level before the suspect.
         double value = std::max(series.points.back().value, 0.0);
-        double distance = value > 0.0 ? std::log(value / before.segment.level) : -HUGE_VAL;
+        const Segment &segment = before.basis.segment;
+        double distance = value > 0.0 ? std::log(value / segment.level) : -HUGE_VAL;
         double threshold = threshold_of(settings);
-        bool confirmed = distance < -(threshold + suspect_spreads * before.spread) &&
+        bool confirmed = distance < -(threshold + gate_suspect_spreads * before.spread) &&
                          (distance + before.distance) / 2.0 <
-                             -(threshold + confirm_spreads * before.spread / std::sqrt(2.0));
+                             -(threshold + gate_confirm_spreads * before.spread / std::sqrt(2.0));
         if (confirmed || !judged) {
-            fill(series, before.segment, cell);
+            fill(series, segment, cell);
             // The step began at the first of the low entries the suspect ends.
             size_t first = n - 2;
-            double low = before.segment.level * std::exp(-(threshold + suspect_spreads * before.spread));
-            while (first > before.segment.begin && series.points[first - 1].value < low)
+            double low = segment.level * std::exp(-(threshold + gate_suspect_spreads * before.spread));
+            while (first > segment.begin && series.points[first - 1].value < low)
                 --first;
             cell->step_entry = series.points[first].entry;
             cell->confirmed = confirmed;
             cell->cleared = !confirmed;
             cell->slower = confirmed;
-            own_interval(series, before.segment, cell);
+            own_interval(series, segment, cell);
             return true;
         }
         cell->cleared = true;
@@ -170,12 +284,12 @@ bool judge_raw(const Series &series, const DetectionSettings &detection, const G
     }
     if (!judged)
         return false;
-    fill(series, now.segment, cell);
-    mark_slowdown(series, now.detection, settings, cell);
+    fill(series, now.basis.segment, cell);
+    mark_basis(series, now.basis, cell);
     bool at_once = false;
     cell->suspect = suspect_at(now, settings, &at_once);
     cell->slower = at_once;
-    own_interval(series, now.segment, cell);
+    own_interval(series, now.basis.segment, cell);
     return true;
 }
 
@@ -186,14 +300,19 @@ bool judge(const Series &series, const DetectionSettings &detection, const GateS
         return false;
     if (!series.counted && !series.paired && series.larger_is_better)
         return judge_raw(series, detection, settings, cell);
-    Detection before = detect_change_points(series, detection, n - 1);
-    const Segment &segment = before.segments.back();
+    Basis basis;
+    basis_of(series, n, detection, settings, &basis);
+    const Segment &segment = basis.segment;
     if (segment.end - segment.begin < entries_needed(series, settings))
         return false;
     const SeriesPoint &newest = series.points.back();
     fill(series, segment, cell);
-    if (!series.counted && series.larger_is_better)
-        mark_slowdown(series, before, settings, cell);
+    mark_basis(series, basis, cell);
+    if (basis.unaccepted) {
+        cell->slower = still_low(series, basis, settings);
+        own_interval(series, segment, cell);
+        return true;
+    }
     if (series.counted) {
         double low = series.points[segment.begin].low, high = series.points[segment.begin].high;
         for (size_t i = segment.begin; i < segment.end; ++i) {
@@ -240,7 +359,7 @@ GateResult check_newest(const std::vector<Series> &series, std::size_t entry_cou
         if (one.points.empty() || one.points.back().entry != entry_count - 1)
             continue;
         ++reaching;
-        if (one.points.size() - 1 < entries_needed(one, settings))
+        if (too_young(one, settings))
             ++young;
         GateCell cell;
         if (judge(one, detection, settings, &cell))

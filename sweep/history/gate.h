@@ -13,6 +13,14 @@ namespace sweep {
 // The README's model of this machine: one sweep in 20 about 12 % slow.
 constexpr double default_slow_sweep_percent = 12.0;
 
+// The raw wall-clock gate's thresholds, in spreads of one sweep about the
+// level (set on the README's noise model by tools/calibration/): failed at
+// once (beyond a slow sweep too), suspect, and the two entries' mean that
+// confirms a suspect.
+constexpr double gate_at_once_spreads = 2.33;
+constexpr double gate_suspect_spreads = 1.28;
+constexpr double gate_confirm_spreads = 2.33;
+
 // Exit statuses of history check.
 constexpr int gate_passed = 0;
 constexpr int gate_slower = 1;
@@ -28,6 +36,10 @@ struct GateSettings {
     // Entries the segment before the newest must hold to be judged against.
     std::size_t counted_segment = 1;
     std::size_t wall_clock_segment = 3;
+    // Wall-clock: a slowdown becomes the level unaccepted only after a level
+    // of fewer entries than this, whose change point is as often the
+    // machine's slow stretch as the program's step.
+    std::size_t held_level_entries = 8;
     // Raw wall-clock series: how far a slow sweep of a working build may
     // fall (one sweep in 20 falls about 12 % on this machine), at the least;
     // the segment's own slowest sweep may show more.
@@ -60,11 +72,22 @@ struct GateCell {
     bool cleared = false;
     std::size_t step_entry = 0;
     // Wall-clock: the segment judged against began with a slowdown beyond
-    // the threshold (at entry level_step_entry, by level_step): that slowdown
-    // is the level now, and the output says so at every entry it is.
+    // the threshold (at entry level_step_entry, by level_step) that a user
+    // accepted as the level (history accept), or that followed a level too
+    // short to hold; the output names it at every entry it is.
     bool level_after_slowdown = false;
+    bool level_step_accepted = false; // else the level before it was too short to hold
     std::size_t level_step_entry = 0;
     double level_step = 0.0;
+    // Wall-clock: the latest segment began with a slowdown beyond the
+    // threshold (at level_step_entry, by level_step) that nobody accepted.
+    // It is not the level: the newest entry is judged against the segment
+    // before it, and is slower while it lies nearer the step's level.
+    bool unaccepted = false;
+    // The segment judged against begins at an entry whose step a user
+    // accepted (accepted_entry), inside the segment the change points give.
+    bool accepted_level = false;
+    std::size_t accepted_entry = 0;
 };
 
 struct GateResult {
@@ -78,13 +101,15 @@ struct GateResult {
 
 /*
  * Judges every series whose last point is the newest entry (the last of
- * entry_count ordered entries). Counted: the newest value against the
- * segment's level, with both sides' run spreads. Wall-clock: the newest
- * sweep's median against the segment's level (the median of its sweeps'
- * medians), with the 95 % interval of the newest sweep's median widened by
- * the larger of drift_percent and what the segment's own sweeps show (the
- * 95th percentile of how far they lie from its level). Slower when the
- * whole interval is worse by more than the threshold.
+ * entry_count ordered entries) against the segment before it. Counted: the
+ * newest value against the segment's level, with both sides' run spreads.
+ * Ratios to a reference: the newest ratio's interval, widened by the larger
+ * of paired_drift_percent and the 95th percentile of how far the segment's
+ * entries lie from its level. Raw wall-clock: in spreads of the segment,
+ * failed at once beyond a slow sweep, suspect below the segment's sweeps
+ * and decided by the next entry. An accepted entry inside the segment
+ * starts the level anew there; a wall-clock slowdown beyond the threshold
+ * that no acceptance covers is never the level judged against.
  */
 GateResult check_newest(const std::vector<Series> &series, std::size_t entry_count,
                         const DetectionSettings &detection, const GateSettings &settings);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <ostream>
 
+#include <fnmatch.h>
+
 #include <fmt/format.h>
 
 #include "sweep/error.h"
@@ -19,6 +21,27 @@ namespace sweep {
 
 namespace {
 
+// The entries whose steps users accepted, per series: every entry of an
+// accepted commit, in the cells and measures the acceptance names.
+void mark_accepted(const std::vector<Acceptance> &acceptances, const std::vector<StoredEntry> &ordered,
+                   std::vector<Series> *all)
+{
+    for (Series &series : *all) {
+        for (const Acceptance &acceptance : acceptances) {
+            if (!acceptance.cell_pattern.empty() &&
+                fnmatch(acceptance.cell_pattern.c_str(), series.cell.c_str(), 0) != 0)
+                continue;
+            if (!acceptance.measure.empty() && acceptance.measure != series.measure)
+                continue;
+            for (size_t at = 0; at < ordered.size(); ++at)
+                if (ordered[at].commit.id == acceptance.commit)
+                    series.accepted.push_back(at);
+        }
+        std::sort(series.accepted.begin(), series.accepted.end());
+        series.accepted.erase(std::unique(series.accepted.begin(), series.accepted.end()), series.accepted.end());
+    }
+}
+
 HistoryView read_view(const HistoryOptions &options, const DetectionSettings &settings, bool gate)
 {
     HistoryStore store(options.store, HistoryStore::Access::read);
@@ -27,6 +50,8 @@ HistoryView read_view(const HistoryOptions &options, const DetectionSettings &se
     view.measure_asked = !options.measure.empty();
     view.entries = in_commit_order(store.entries());
     std::vector<Series> all = build_series(view.entries, {options.cell_pattern, options.measure});
+    view.acceptances = store.acceptances();
+    mark_accepted(view.acceptances, view.entries, &all);
     // Where sweeps were paired with a reference, the gate takes the ratios,
     // which the machine's drift between sweeps does not move.
     bool paired = std::any_of(all.begin(), all.end(), [](const Series &one) { return one.paired; });
@@ -43,18 +68,25 @@ HistoryView read_view(const HistoryOptions &options, const DetectionSettings &se
     return view;
 }
 
-int check(const HistoryOptions &options, std::ostream &out)
+// The gate over the view's gated series (every one shown where --measure
+// named it).
+GateResult gate_of(const HistoryView &view, const HistoryOptions &options)
 {
-    DetectionSettings detection;
-    HistoryView view = read_view(options, detection, true);
     GateSettings settings;
     settings.fail_if_slower_percent = options.fail_if_slower_percent;
     if (options.drift_given)
         settings.drift_percent = options.drift_percent;
     std::vector<Series> series;
     for (const AnalysedSeries &analysed : view.series)
-        series.push_back(analysed.series);
-    GateResult result = check_newest(series, view.entries.size(), detection, settings);
+        if (analysed.gated || !options.measure.empty())
+            series.push_back(analysed.series);
+    return check_newest(series, view.entries.size(), DetectionSettings(), settings);
+}
+
+int check(const HistoryOptions &options, std::ostream &out)
+{
+    HistoryView view = read_view(options, DetectionSettings(), true);
+    GateResult result = gate_of(view, options);
     if (result.first_entries && options.pass_first_entries)
         result.status = gate_passed;
     out << gate_text(view, result, options.fail_if_slower_percent);
@@ -166,6 +198,45 @@ int add(const HistoryOptions &options, std::ostream &out)
     return options.check ? check(options, out) : 0;
 }
 
+/*
+ * A user accepts the step at a commit as the new level: the commit is one
+ * an entry of the store has (its full id, a unique prefix of a hash, or a
+ * name as given).
+ */
+int accept(const HistoryOptions &options, std::ostream &out)
+{
+    HistoryStore store(options.store, HistoryStore::Access::write);
+    std::vector<StoredEntry> ordered = in_commit_order(store.entries(HistoryStore::Detail::heads));
+    std::vector<std::string> matches;
+    for (const StoredEntry &entry : ordered) {
+        const std::string &id = entry.commit.id;
+        bool exact = id == options.commit;
+        bool prefix = options.commit.size() >= 4 && id.size() == 40 && id.rfind(options.commit, 0) == 0;
+        if (exact) {
+            matches = {id};
+            break;
+        }
+        if (prefix && std::find(matches.begin(), matches.end(), id) == matches.end())
+            matches.push_back(id);
+    }
+    if (matches.empty())
+        throw Error(options.commit + ": no entry of " + options.store + " has that commit");
+    if (matches.size() > 1)
+        throw Error(options.commit + ": more than one commit of " + options.store + " begins so (" +
+                    short_commit(matches[0]) + ", " + short_commit(matches[1]) + ")");
+    size_t at = 0;
+    while (ordered[at].commit.id != matches[0])
+        ++at;
+    store.accept({matches[0], options.cell_pattern, options.measure, utc_timestamp()});
+    std::string cells = options.cell_pattern.empty() ? "every cell" : "the cells matching " + options.cell_pattern;
+    std::string measures = options.measure.empty() ? "every measure" : options.measure;
+    out << escape_unprintable(fmt::format("Accepted the step at commit {} (entry {}) as the level of {}, {}: the "
+                                          "gate judges them against the entries from there on.",
+                                          short_commit(matches[0]), ordered[at].id, cells, measures))
+        << "\n";
+    return 0;
+}
+
 } // namespace
 
 int run_history(const HistoryOptions &options, std::ostream &out)
@@ -175,6 +246,8 @@ int run_history(const HistoryOptions &options, std::ostream &out)
         return add(options, out);
     case HistoryAction::check:
         return check(options, out);
+    case HistoryAction::accept:
+        return accept(options, out);
     case HistoryAction::show:
         out << history_text(read_view(options, DetectionSettings(), false));
         return 0;
@@ -196,6 +269,8 @@ int run_history(const HistoryOptions &options, std::ostream &out)
         std::string page = options.output_dir + "/history.html";
         check_outputs_apart("history report", {{"the store", options.store}}, {{"the page", page}});
         HistoryView view = read_view(options, DetectionSettings(), false);
+        view.gate = gate_of(view, options);
+        view.gate_percent = options.fail_if_slower_percent;
         std::error_code error;
         std::filesystem::create_directories(options.output_dir, error);
         if (error)

@@ -424,10 +424,31 @@ std::string gate_text(const HistoryView &view, const GateResult &result, double 
                                cell.cell, cell.measure, commit_text(view.entries[cell.step_entry]),
                                commit_text(newest));
         if (cell.level_after_slowdown)
-            out += fmt::format("level: {} / {}: judged against the level since commit {}, a step of {}: that "
-                               "slowdown is the level now\n",
+            out += fmt::format("level: {} / {}: judged against the level since commit {}, a step of {} {}\n",
                                cell.cell, cell.measure, commit_text(view.entries[cell.level_step_entry]),
-                               percent_text(cell.level_step, cell.counted));
+                               percent_text(cell.level_step, cell.counted),
+                               cell.level_step_accepted
+                                   ? "that was accepted as the level"
+                                   : fmt::format("after a level of fewer than {} entries, too short to hold "
+                                                 "later ones to it",
+                                                 GateSettings().held_level_entries));
+        if (cell.accepted_level)
+            out += fmt::format("level: {} / {}: judged against the entries since commit {}, accepted as the "
+                               "level\n",
+                               cell.cell, cell.measure, commit_text(view.entries[cell.accepted_entry]));
+        if (cell.unaccepted && cell.slower)
+            out += fmt::format("unaccepted: {} / {}: the step of {} at commit {} was never accepted as the level, "
+                               "and commit {} lies nearer it than the level before; `history accept {}` makes "
+                               "it the level\n",
+                               cell.cell, cell.measure, percent_text(cell.level_step, cell.counted),
+                               commit_text(view.entries[cell.level_step_entry]), commit_text(newest),
+                               commit_text(view.entries[cell.level_step_entry]));
+        if (cell.unaccepted && !cell.slower)
+            out += fmt::format("back: {} / {}: commit {} is back near the level before the step of {} at commit "
+                               "{}, which was never accepted\n",
+                               cell.cell, cell.measure, commit_text(newest),
+                               percent_text(cell.level_step, cell.counted),
+                               commit_text(view.entries[cell.level_step_entry]));
         if (cell.suspect)
             out += fmt::format("suspect: {} / {}: {} ({} against {} over entries {} to {}) at commit {}: lower "
                                "than the segment's sweeps go, within what a slow sweep does; the next entry "

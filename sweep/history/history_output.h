@@ -26,6 +26,10 @@ struct HistoryView {
     std::vector<StoredEntry> entries; // in commit order
     std::vector<AnalysedSeries> series;
     bool measure_asked = false; // --measure named the one shown: every series in full
+    std::vector<Acceptance> acceptances;
+    // What history check says of the newest entry, at gate_percent (the page).
+    GateResult gate;
+    double gate_percent = 0.0;
 };
 
 // Series up to this long are shown whole; longer ones by the entries that

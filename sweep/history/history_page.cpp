@@ -57,6 +57,73 @@ std::string change_row(const HistoryView &view, const Step &step)
            td(series.counted ? "exact" : fmt::format("{:.3f}", change.p_value), true) + "</tr>";
 }
 
+// What the gate says of one cell's newest entry, in a word or a few, and
+// the class of its colour.
+std::pair<std::string, std::string> gate_state(const HistoryView &view, const GateCell &cell)
+{
+    auto at = [&](std::size_t entry) { return commit_of(view.entries[entry]); };
+    if (cell.unaccepted)
+        return cell.slower ? std::make_pair("unaccepted step at " + at(cell.level_step_entry), "slower")
+                           : std::make_pair("back near the level before " + at(cell.level_step_entry), "same");
+    if (cell.confirmed)
+        return {"confirmed: the step is at " + at(cell.step_entry), "slower"};
+    if (cell.slower)
+        return {"slower", "slower"};
+    if (cell.suspect)
+        return {"suspect: the next entry confirms or clears it", "inconclusive"};
+    if (cell.cleared)
+        return {"cleared: " + at(cell.step_entry) + " was a slow sweep", "same"};
+    if (cell.accepted_level)
+        return {"passed, against the level accepted at " + at(cell.accepted_entry), "same"};
+    if (cell.level_after_slowdown)
+        return {std::string(cell.level_step_accepted ? "passed, against the level accepted at "
+                                                     : "passed, against the level after a short one since ") +
+                    at(cell.level_step_entry),
+                "same"};
+    return {"passed", "same"};
+}
+
+std::string gate_section(const HistoryView &view)
+{
+    std::string body = "<h2>The gate at the newest entry</h2>\n";
+    if (view.gate.judged.empty())
+        return body + "<p>Nothing judged: no series of the newest entry has enough entries before it.</p>\n";
+    HtmlTable table;
+    table.id = "gate";
+    table.header = {"Cell", "Measure", "State", "Newest", "Level", "Entries", "Change"};
+    table.numeric = {false, false, false, true, true, true, true};
+    for (const GateCell &cell : view.gate.judged) {
+        auto [state, kind] = gate_state(view, cell);
+        table.rows.push_back("<tr>" + td(cell.cell) + td(cell.measure) + "<td class=\"verdict-" + kind + "\">" +
+                             html_escape(state) + "</td>" + td(value_text_of(cell.newest, cell.counted), true) +
+                             td(value_text_of(cell.level, cell.counted), true) +
+                             td(fmt::format("{} to {}", cell.segment_begin + 1, cell.segment_end), true) +
+                             td(percent_text(cell.change, cell.counted), true) + "</tr>");
+    }
+    body += table_html(table);
+    body += "<p>" +
+            html_escape(fmt::format(
+                "As history check --fail-if-slower {} judges the newest entry ({}): each cell against the level "
+                "of the entries named. A raw frame rate low but within a slow sweep is suspect, and the next "
+                "entry confirms or clears it. A slowdown beyond the threshold becomes the level only once "
+                "accepted (history accept COMMIT); until then the newest entry is judged against the level "
+                "before it.",
+                view.gate_percent, commit_of(view.entries.back()))) +
+            "</p>\n";
+    if (view.acceptances.empty())
+        return body;
+    HtmlTable accepted;
+    accepted.id = "accepted";
+    accepted.header = {"Commit", "Cells", "Measure", "Accepted"};
+    accepted.numeric = {false, false, false, false};
+    for (const Acceptance &acceptance : view.acceptances)
+        accepted.rows.push_back("<tr>" + td(short_commit(acceptance.commit)) +
+                                td(acceptance.cell_pattern.empty() ? "every cell" : acceptance.cell_pattern) +
+                                td(acceptance.measure.empty() ? "every measure" : acceptance.measure) +
+                                td(acceptance.accepted) + "</tr>");
+    return body + "<h3>Steps accepted as the level</h3>\n" + table_html(accepted);
+}
+
 } // namespace
 
 // The marks a trend plot draws at the most, about one per two pixels.
@@ -205,6 +272,8 @@ std::string history_page(const HistoryView &view)
             "by more than the drift between separate sweeps (for ratios to a reference in the same sweep, more "
             "than the noise within one); their interval is the 95 % Hodges-Lehmann interval of the two "
             "segments' entries.</p>\n";
+
+    body += gate_section(view);
 
     body += "<h2>Series</h2>\n";
     // In a long history the measures the gate does not judge are drawn on

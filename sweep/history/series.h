@@ -38,6 +38,9 @@ struct Series {
     // How that differs from the set-up of the series of this cell and
     // measure that came before it ("counted frames 10 to 100"), or "".
     std::string started_anew = {};
+    // Entries (ordered) whose step a user accepted as the level of this
+    // series (history accept), ascending.
+    std::vector<size_t> accepted = {};
 };
 
 // Which series to take: cells whose key matches a shell pattern (fnmatch,

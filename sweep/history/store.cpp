@@ -13,9 +13,9 @@ namespace sweep {
 
 namespace {
 
-// Version 2. Any change of these tables is a new version: readers refuse a
+// Version 3. Any change of these tables is a new version: readers refuse a
 // store whose user_version they do not know. Version 1 had no set-ups and
-// no image of cells. The set-ups have a table of their own: a column after
+// no image of cells, version 2 no acceptances. The set-ups have a table of their own: a column after
 // the summary would be read through its overflow pages.
 const char *const schema_sql = R"sql(
 CREATE TABLE entries (
@@ -64,6 +64,10 @@ CREATE TABLE measures (
     FOREIGN KEY (entry, cell) REFERENCES cells (entry, cell)
 );
 )sql";
+
+// The steps users accepted as levels (version 3).
+const char *const acceptances_sql = "CREATE TABLE acceptances (id INTEGER PRIMARY KEY, commit_id TEXT NOT NULL, "
+                                    "cell_pattern TEXT NOT NULL, measure TEXT NOT NULL, accepted TEXT NOT NULL)";
 
 // How long a writer waits for another's transaction before giving up.
 const int busy_timeout_ms = 60000;
@@ -229,12 +233,18 @@ void HistoryStore::check_schema(bool may_create)
             if (!may_create)
                 throw Error(path_ + ": not a history store (an empty database)");
             execute(schema_sql);
+            execute(acceptances_sql);
             execute("PRAGMA application_id = " + std::to_string(history_application_id));
             execute("PRAGMA user_version = " + std::to_string(history_schema_version));
         } else if (application != history_application_id) {
             throw Error(path_ + ": not a history store (an SQLite database of something else)");
         } else if (version == 1) {
             upgrade_from_version_1();
+            add_acceptances();
+        } else if (version == 2 && sqlite3_db_readonly(db_, "main") == 1) {
+            has_acceptances_ = false;
+        } else if (version == 2) {
+            add_acceptances();
         } else if (version != history_schema_version) {
             throw Error(path_ + ": a history store of schema version " + std::to_string(version) +
                         ", where this spritebench-sweep reads version " + std::to_string(history_schema_version));
@@ -284,6 +294,12 @@ void HistoryStore::upgrade_from_version_1()
     }
     if (step != SQLITE_DONE)
         fail("upgrade the history store");
+}
+
+// Version 2 had no acceptances: the table starts empty.
+void HistoryStore::add_acceptances()
+{
+    execute(acceptances_sql);
     execute("PRAGMA user_version = " + std::to_string(history_schema_version));
 }
 
@@ -354,8 +370,34 @@ std::vector<AddOutcome> HistoryStore::add(const std::vector<SweepEntry> &entries
     return outcomes;
 }
 
+void HistoryStore::accept(const Acceptance &acceptance)
+{
+    Statement insert(db_,
+                     "INSERT INTO acceptances (commit_id, cell_pattern, measure, accepted) VALUES (?, ?, ?, ?)");
+    require_prepared(path_, {&insert});
+    insert.bind(1, acceptance.commit).bind(2, acceptance.cell_pattern).bind(3, acceptance.measure);
+    insert.bind(4, acceptance.accepted);
+    if (insert.step() != SQLITE_DONE)
+        fail("write the history store");
+}
+
 // ---------------------------------------------------------------------------
 // Reading
+
+std::vector<Acceptance> HistoryStore::acceptances() const
+{
+    std::vector<Acceptance> found;
+    if (!has_acceptances_)
+        return found;
+    Statement rows(db_, "SELECT commit_id, cell_pattern, measure, accepted FROM acceptances ORDER BY id");
+    require_prepared(path_, {&rows});
+    int step;
+    while ((step = rows.step()) == SQLITE_ROW)
+        found.push_back({rows.text(0), rows.text(1), rows.text(2), rows.text(3)});
+    if (step != SQLITE_DONE)
+        fail("read the history store");
+    return found;
+}
 
 std::vector<CellValues> HistoryStore::cells_of(long long entry) const
 {

@@ -16,7 +16,7 @@ namespace sweep {
 
 // SQLite's application_id of a store ("SBHS") and the schema it holds.
 constexpr int history_application_id = 0x53424853;
-constexpr int history_schema_version = 2;
+constexpr int history_schema_version = 3;
 
 // The commit an entry measured: the full hash and the committer's date as
 // ISO 8601 UTC from git, or a name as given with no date.
@@ -40,6 +40,16 @@ struct StoredEntry {
     std::vector<CellValues> cells;
 };
 
+// A step a user accepted as the new level: from the entry of this commit
+// on, the cells matching the pattern ("" for all) in this measure ("" for
+// all) are judged against the entries since.
+struct Acceptance {
+    std::string commit;
+    std::string cell_pattern;
+    std::string measure;
+    std::string accepted; // when, ISO 8601 UTC
+};
+
 struct AddOutcome {
     long long id = 0;
     bool added = false; // false: the same summary was there already, as entry id
@@ -52,7 +62,9 @@ public:
      * reading a missing one is refused. A file that is not a store (not
      * SQLite, or another program's database) or a store of another schema
      * version is refused with one line, and left as it was; a store of
-     * version 1 is upgraded, which needs write access.
+     * version 1 is upgraded, which needs write access; one of version 2 is
+     * upgraded where it may be written, and read as it is (with no
+     * acceptances) where not.
      */
     enum class Access { read, write };
     HistoryStore(const std::string &path, Access access);
@@ -75,6 +87,11 @@ public:
     enum class Detail { heads, all };
     std::vector<StoredEntry> entries(Detail detail = Detail::all) const;
 
+    // Keeps an acceptance, in a transaction of its own.
+    void accept(const Acceptance &acceptance);
+    // Every acceptance, in the order made.
+    std::vector<Acceptance> acceptances() const;
+
     // The cells of one entry with their images, without measures.
     std::vector<CellValues> cells_of(long long entry) const;
 
@@ -84,10 +101,12 @@ private:
     void execute(const std::string &sql) const;
     void check_schema(bool may_create);
     void upgrade_from_version_1();
+    void add_acceptances();
     [[noreturn]] void fail(const std::string &doing) const;
 
     std::string path_;
     sqlite3 *db_ = nullptr;
+    bool has_acceptances_ = true; // false: a version 2 store read as it is
 };
 
 } // namespace sweep

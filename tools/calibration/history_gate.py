@@ -12,6 +12,10 @@ its exit status and output are tallied.
   history_gate.py SWEEP OUT step SERIES ENTRIES PCT AT # PCT % slower from entry AT (1-based)
   --reference: each sweep also runs "ref", the same build, and the series
   are the paired fps_ratio (history add --reference ref); --runs N (9).
+  The runs of one round share the machine's moment: each run is off by a
+  lognormal SHARED common to its round and OWN of its own (--shared,
+  --own; defaults as reference_spread.py measured them on this machine:
+  0.0072 and 0.0163). --shared 0 --own 0.03 is two independent 3 % runs.
 
 Prints judged adds, gate failures, and per step series whether the step was
 failed at its entry, reported within two entries (failed, or suspect at its
@@ -21,6 +25,7 @@ import argparse
 import concurrent.futures
 import copy
 import json
+import math
 import os
 import random
 import subprocess
@@ -91,8 +96,11 @@ def run_series(args, index, step, at):
         slower = (1.0 - step / 100.0) if step and entry >= at else 1.0
         rates = {}
         if args.reference:
-            rates["ref"] = [1000.0 * factor * rng.lognormvariate(0.0, 0.03) for _ in range(args.runs)]
-        rates["bench"] = [1000.0 * factor * slower * rng.lognormvariate(0.0, 0.03) for _ in range(args.runs)]
+            shared = [rng.gauss(0.0, args.shared) for _ in range(args.runs)]
+            rates["ref"] = [1000.0 * factor * math.exp(s + rng.gauss(0.0, args.own)) for s in shared]
+            rates["bench"] = [1000.0 * factor * slower * math.exp(s + rng.gauss(0.0, args.own)) for s in shared]
+        else:
+            rates["bench"] = [1000.0 * factor * slower * rng.lognormvariate(0.0, 0.03) for _ in range(args.runs)]
         path = os.path.join(directory, "e%03d.json" % entry)
         with open(path, "w") as f:
             json.dump(summary_of(example, entry, rates), f)
@@ -123,6 +131,8 @@ def main():
     parser.add_argument("at", type=int, nargs="?", default=20)
     parser.add_argument("--reference", action="store_true")
     parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--shared", type=float, default=0.0072)
+    parser.add_argument("--own", type=float, default=0.0163)
     parser.add_argument("--fail-if-slower", type=float, default=1.0)
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--seed", type=int, default=28)
@@ -135,8 +145,8 @@ def main():
         series = list(pool.map(lambda i: run_series(args, i, step, args.at), range(args.series)))
     judged = sum(1 for s in series for r in s if r[1] in (0, 1))
     print("%s%s, %d series of %d entries, %d runs, --fail-if-slower %g" % (
-        args.mode, " --reference" if args.reference else "", args.series, args.entries, args.runs,
-        args.fail_if_slower))
+        args.mode, " --reference (shared %g, own %g)" % (args.shared, args.own) if args.reference else "",
+        args.series, args.entries, args.runs, args.fail_if_slower))
     if args.mode == "aa":
         failed = sum(1 for s in series for r in s if r[1] == 1)
         suspect = sum(1 for s in series for r in s if r[2])

@@ -433,6 +433,24 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"wall_clock_drawing_again", false, {0, 0, 0, 0, 2400}, 1.0, gate_passed}),
     [](const ::testing::TestParamInfo<GateCase> &test) { return std::string(test.param.name); });
 
+// A step accepted as the level at the entry before the newest leaves too
+// few entries of the new level to judge against: nothing is judged (as in a
+// new store's first entries), not the suspect there confirmed.
+TEST(GateAccepted, NothingJudgedUntilTheNewLevelHasEntries)
+{
+    GateSettings settings;
+    settings.fail_if_slower_percent = 1.0;
+    // Accepted at the first low entry, before the newest, or at the newest.
+    for (size_t accepted : {12u, 13u}) {
+        Series series = series_of(wobbling(2400, 12, {2160, 2160}), false, true, 0.01);
+        series.accepted = {accepted};
+        GateResult result = check_newest({series}, series.points.size(), DetectionSettings(), settings);
+        EXPECT_EQ(result.status, gate_too_little) << accepted;
+        EXPECT_TRUE(result.judged.empty()) << accepted;
+        EXPECT_TRUE(result.first_entries) << accepted;
+    }
+}
+
 namespace {
 
 struct SuspectCase {
@@ -440,9 +458,12 @@ struct SuspectCase {
     std::vector<double> values; // the last is the newest entry
     int status;
     bool suspect, confirmed, cleared;
-    size_t step_entry;   // of a confirmed or cleared suspect
-    size_t segment_end;  // of the segment judged against
-    bool after_slowdown; // the level judged against began with a slowdown
+    size_t step_entry;                 // of a confirmed or cleared suspect
+    size_t segment_end;                // of the segment judged against
+    bool after_slowdown;               // the level judged against began with an accepted slowdown
+    std::vector<size_t> accepted = {}; // entries a user accepted as the level
+    bool unaccepted = false;           // judged against the level before a slowdown nobody accepted
+    bool accepted_level = false;       // the segment judged against begins at an accepted entry
 };
 
 void PrintTo(const SuspectCase &c, std::ostream *out)
@@ -455,14 +476,16 @@ class GateSuspect : public ::testing::TestWithParam<SuspectCase> {};
 } // namespace
 
 // One raw sweep 10 % low may be a slow sweep: suspect, and the next entry
-// confirms it (the step named at the first low entry) or clears it.
+// confirms it (the step named at the first low entry) or clears it. A
+// slowdown becomes the level only once accepted.
 TEST_P(GateSuspect, TheNextEntryDecides)
 {
     const SuspectCase &c = GetParam();
     GateSettings settings;
     settings.fail_if_slower_percent = 1.0;
-    GateResult result = check_newest({series_of(c.values, false, true, 0.01)}, c.values.size(),
-                                     DetectionSettings(), settings);
+    Series series = series_of(c.values, false, true, 0.01);
+    series.accepted = c.accepted;
+    GateResult result = check_newest({series}, c.values.size(), DetectionSettings(), settings);
     EXPECT_EQ(result.status, c.status);
     ASSERT_EQ(result.judged.size(), 1u);
     const GateCell &cell = result.judged[0];
@@ -475,6 +498,8 @@ TEST_P(GateSuspect, TheNextEntryDecides)
     }
     EXPECT_EQ(cell.segment_end, c.segment_end);
     EXPECT_EQ(cell.level_after_slowdown, c.after_slowdown);
+    EXPECT_EQ(cell.unaccepted, c.unaccepted);
+    EXPECT_EQ(cell.accepted_level, c.accepted_level);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -489,6 +514,77 @@ INSTANTIATE_TEST_SUITE_P(
         // A suspect followed by an entry only as low as the threshold.
         SuspectCase{"not_low_enough_to_confirm", wobbling(2400, 12, {2160, 2350}), gate_passed, false, false, true,
                     12, 13, false},
-        SuspectCase{"level_after_a_slowdown", wobbling(2400, 12, wobbling(2100, 10, {2100})), gate_passed, false,
-                    false, false, 0, 22, true}),
+        // A slowdown nobody accepted is not the level: still failed once it is
+        // a segment of its own, passed where the newest is back near the level.
+        SuspectCase{"level_after_a_slowdown",
+                    wobbling(2400, 12, wobbling(2100, 10, {2100})),
+                    gate_slower,
+                    false,
+                    false,
+                    false,
+                    0,
+                    12,
+                    false,
+                    {},
+                    true},
+        SuspectCase{"back_near_the_level_before",
+                    wobbling(2400, 12, wobbling(2100, 10, {2380})),
+                    gate_passed,
+                    false,
+                    false,
+                    false,
+                    0,
+                    12,
+                    false,
+                    {},
+                    true},
+        SuspectCase{"level_after_an_accepted_slowdown",
+                    wobbling(2400, 12, wobbling(2100, 10, {2100})),
+                    gate_passed,
+                    false,
+                    false,
+                    false,
+                    0,
+                    22,
+                    true,
+                    {12}},
+        // The change point may lie an entry or two from the commit accepted.
+        SuspectCase{"accepted_just_before_the_change_point",
+                    wobbling(2400, 12, wobbling(2100, 10, {2100})),
+                    gate_passed,
+                    false,
+                    false,
+                    false,
+                    0,
+                    22,
+                    true,
+                    {10}},
+        // After a level of a few entries a slowdown is the level unaccepted:
+        // such a stretch at a series' start is as often the machine's.
+        SuspectCase{"slowdown_after_a_short_level", wobbling(2400, 5, wobbling(2100, 14, {2100})), gate_passed,
+                    false, false, false, 0, 19, true},
+        SuspectCase{"an_earlier_acceptance_covers_no_later_step",
+                    wobbling(2400, 12, wobbling(2100, 10, {2100})),
+                    gate_slower,
+                    false,
+                    false,
+                    false,
+                    0,
+                    12,
+                    false,
+                    {3},
+                    true},
+        // Accepted while suspect-then-confirmed: judged against the entries since.
+        SuspectCase{"accepted_before_a_change_point_forms",
+                    wobbling(2400, 12, {2160, 2160, 2160, 2160}),
+                    gate_passed,
+                    false,
+                    false,
+                    false,
+                    0,
+                    15,
+                    false,
+                    {12},
+                    false,
+                    true}),
     [](const ::testing::TestParamInfo<SuspectCase> &test) { return std::string(test.param.name); });

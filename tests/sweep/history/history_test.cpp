@@ -199,7 +199,7 @@ void make_refused(const std::string &name, const std::string &path, const TempDi
     } else if (what == "other_version") {
         std::string sweep_dir = write_test_summary(dir, "s", {{100, runs_around(5000)}}, "2026-01-02T03:04:05Z");
         run_history(dir, {"add", sweep_dir, "--store", path});
-        sql_run(path, "PRAGMA user_version = 3");
+        sql_run(path, "PRAGMA user_version = 4");
     } else if (what == "directory") {
         fs::create_directory(path);
     } else if (what == "renamed_column" || what == "flipped_byte") {
@@ -248,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, HistoryRefusesStore,
     ::testing::Values(RefusedStore{"text_file", "not a history store (not an SQLite database)"},
                       RefusedStore{"other_database", "not a history store (an SQLite database of something else)"},
-                      RefusedStore{"other_version", "a history store of schema version 3, where this "
-                                                    "spritebench-sweep reads version 2"},
+                      RefusedStore{"other_version", "a history store of schema version 4, where this "
+                                                    "spritebench-sweep reads version 3"},
                       RefusedStore{"directory", "not a history store (it is a directory)"},
                       // SQLite's own reason, never its "not an error".
                       RefusedStore{"renamed_column", "a damaged history store (no such column: id)"},
@@ -474,27 +474,38 @@ TEST(HistoryCheck, ASuspectSweepIsConfirmedByTheNext)
 }
 
 // A program that stopped drawing (0 fps) is the slowest there is: the gate
-// fails it until the stall is a segment of its own, to which later entries
-// are held, and the page shows the step to it.
+// fails it, also once the stall is a segment of its own, until a user
+// accepts it as the level; the page shows the step to it.
 TEST(HistoryCheck, AProgramThatStoppedDrawingFailsAndIsAStepOnThePage)
 {
     TempDir dir;
     std::vector<int> statuses;
-    std::string first_stall;
+    std::string first_stall, last_stall;
     for (int entry = 0; entry < 14; ++entry) {
         std::vector<double> rates = entry < 8 ? runs_around(5000.0 * (1.0 + 0.004 * (entry % 2)))
                                               : std::vector<double>(9, 0.0);
         std::string sweep_dir = write_test_summary(dir, "s" + std::to_string(entry), {{100, rates}},
                                                    fmt::format("2026-04-{:02}T11:00:00.000Z", entry + 1));
-        ProgramRun run = run_history(dir, {"add", sweep_dir, "--store", "h.sqlite", "--check", "--fail-if-slower",
-                                           "1"});
+        ProgramRun run = run_history(dir, {"add", sweep_dir, "--store", "h.sqlite", "--commit",
+                                           fmt::format("s{:02}", entry), "--check", "--fail-if-slower", "1"});
         statuses.push_back(run.exit_status);
         if (entry == 8)
             first_stall = run.out;
+        if (entry == 13)
+            last_stall = run.out;
     }
-    EXPECT_EQ(statuses, (std::vector<int>{2, 2, 2, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(statuses, (std::vector<int>{2, 2, 2, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1}));
     EXPECT_NE(first_stall.find("slower: system dummy 640x480 8bpp none 100 / fps: -100.0 %"), std::string::npos)
         << first_stall;
+    EXPECT_NE(last_stall.find("unaccepted: system dummy 640x480 8bpp none 100 / fps: the step of -100.0 % at "
+                              "commit s08 was never accepted"),
+              std::string::npos)
+        << last_stall;
+    ProgramRun accepted = run_history(dir, {"accept", "s08", "--store", "h.sqlite"});
+    ASSERT_EQ(accepted.exit_status, 0) << accepted.err;
+    ProgramRun check = run_history(dir, {"check", "--store", "h.sqlite", "--fail-if-slower", "1"});
+    EXPECT_EQ(check.exit_status, 0) << check.out;
+    EXPECT_NE(check.out.find("a step of -100.0 % that was accepted as the level"), std::string::npos) << check.out;
     ProgramRun report = run_history(dir, {"report", "--store", "h.sqlite", "-o", "page"});
     ASSERT_EQ(report.exit_status, 0) << report.err;
     std::string page = sweep::read_file(dir.file("page/history.html"));
@@ -675,13 +686,54 @@ TEST(HistoryStore, AVersionOneStoreIsUpgradedFromItsSummaries)
                                                    counted_setup(entry == 0 ? 10 : 100));
         ASSERT_EQ(run_history(dir, {"add", sweep_dir, "--store", store}).exit_status, 0);
     }
-    sql_run(store, "DROP TABLE setups; ALTER TABLE cells DROP COLUMN image_sha256; PRAGMA user_version = 1");
+    sql_run(store, "DROP TABLE setups; DROP TABLE acceptances; ALTER TABLE cells DROP COLUMN image_sha256; "
+                   "PRAGMA user_version = 1");
     ProgramRun shown = run_history(dir, {"show", "--store", store});
     ASSERT_EQ(shown.exit_status, 0) << shown.err;
     EXPECT_NE(shown.out.find("starts anew at entry 3: counted frames 10 to 100"), std::string::npos) << shown.out;
     EXPECT_EQ(sql_value(store, "PRAGMA user_version"), std::to_string(sweep::history_schema_version));
     EXPECT_EQ(sql_value(store, "SELECT count(*) FROM cells WHERE entry > 1 AND image_sha256 = ''"), "0");
     EXPECT_NE(sql_value(store, "SELECT setup FROM setups WHERE entry = 1").find("wall clock"), std::string::npos);
+}
+
+// history accept names the step's commit as the store has it (a full hash,
+// a prefix of one, a name as given), refuses one no entry has, and keeps the
+// acceptance in a store of version 2, which gains the table on opening.
+TEST(HistoryAccept, NamesACommitTheStoreHas)
+{
+    TempDir dir;
+    std::string repo = dir.file("repo");
+    std::string hash = commit_in(repo, "2026-03-01T10:00:00Z");
+    std::string store = dir.file("h.sqlite");
+    std::string a = write_test_summary(dir, "a", {{100, runs_around(5000)}}, "2026-03-05T00:00:00.000Z");
+    std::string b = write_test_summary(dir, "b", {{100, runs_around(4000)}}, "2026-03-06T00:00:00.000Z");
+    ASSERT_EQ(run_history(dir, {"add", a, "--store", store}, repo).exit_status, 0);
+    ASSERT_EQ(run_history(dir, {"add", b, "--store", store, "--commit", "v1.2"}).exit_status, 0);
+    sql_run(store, "DROP TABLE acceptances; PRAGMA user_version = 2");
+    struct Case {
+        std::string commit;
+        int status;
+        std::string said; // on stdout when accepted, else on stderr
+    };
+    const Case cases[] = {
+        {"nosuch", 2, "nosuch: no entry of " + store + " has that commit"},
+        {hash, 0,
+         "Accepted the step at commit " + hash.substr(0, 12) +
+             " (entry 1) as the level of the cells matching system*"},
+        {hash.substr(0, 8), 0, "(entry 1)"},
+        {"v1.2", 0, "Accepted the step at commit v1.2 (entry 2)"},
+    };
+    int kept = 0;
+    for (const Case &c : cases) {
+        ProgramRun run = run_history(dir, {"accept", c.commit, "--store", store, "--cell", "system*"});
+        EXPECT_EQ(run.exit_status, c.status) << c.commit << run.err;
+        EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.said), std::string::npos) << run.out << run.err;
+        kept += c.status == 0;
+        EXPECT_EQ(sql_value(store, "SELECT count(*) FROM acceptances"), std::to_string(kept)) << c.commit;
+    }
+    EXPECT_EQ(sql_value(store, "PRAGMA user_version"), std::to_string(sweep::history_schema_version));
+    EXPECT_EQ(sql_value(store, "SELECT commit_id || ' ' || cell_pattern FROM acceptances ORDER BY id LIMIT 1"),
+              hash + " system*");
 }
 
 // Entries take the commit they are added under: add says when one shares

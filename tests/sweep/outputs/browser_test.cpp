@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -442,6 +443,42 @@ TEST(BrowserPage, HistoryReadsAtDesktopAndPhoneWidths)
     EXPECT_NE(text.find("-20.0 %"), std::string::npos) << text;
     EXPECT_EQ(screenshot(dir, page, 1280, "history-1280.png"), 1280);
     EXPECT_EQ(screenshot(dir, page, 375, "history-375.png"), 375);
+}
+
+// The gate's state at the newest entry on the history page: one cell
+// suspect, one confirmed, and once the confirmed step is accepted, the
+// acceptance listed and that cell no longer judged against the old level.
+TEST(BrowserPage, HistoryShowsTheGatesState)
+{
+    REQUIRE_CHROMIUM();
+    TempDir dir;
+    for (int entry = 0; entry < 14; ++entry) {
+        double wobble = 1.0 + 0.004 * (entry % 3);
+        double confirmed = entry < 12 ? 5000.0 : 4500.0, suspect = entry < 13 ? 900.0 : 810.0;
+        std::string name = fmt::format("s{:02}", entry);
+        std::string sweep_dir = write_test_summary(dir, name,
+                                                   {{100, runs_around(confirmed * wobble)},
+                                                    {1000, runs_around(suspect * wobble)}},
+                                                   fmt::format("2026-01-01T00:00:{:02}.000Z", entry));
+        ASSERT_EQ(run_history(dir, {"add", sweep_dir, "--store", "h.sqlite", "--commit", name}).exit_status, 0);
+    }
+    for (bool accepted : {false, true}) {
+        SCOPED_TRACE(accepted ? "accepted" : "before accepting");
+        if (accepted) {
+            ASSERT_EQ(run_history(dir, {"accept", "s12", "--store", "h.sqlite", "--cell", "*100"}).exit_status, 0);
+        }
+        ProgramRun report = run_history(dir,
+                                        {"report", "--store", "h.sqlite", "-o", "page", "--fail-if-slower", "1"});
+        ASSERT_EQ(report.exit_status, 0) << report.err;
+        std::string page = dir.file("page/history.html");
+        BrowserView view = view_in_browser(dir, page, "gate");
+        expect_readable(view, accepted ? 1 : 2, 2 * 6);
+        std::string text = view.widths["375"]["body_text"].get<std::string>();
+        EXPECT_NE(text.find("suspect: the next entry confirms or clears it"), std::string::npos) << text;
+        EXPECT_EQ(text.find("confirmed: the step is at s12") == std::string::npos, accepted) << text;
+        EXPECT_EQ(text.find("Steps accepted as the level") == std::string::npos, !accepted) << text;
+    }
+    EXPECT_EQ(screenshot(dir, dir.file("page/history.html"), 1280, "history-gate-1280.png"), 1280);
 }
 
 // A validation of a program that one runtime draws apart from frame 2: the
