@@ -37,13 +37,12 @@ Row header_of(const Comparison &comparison)
 // Columns aligned to the right: the numbers.
 const std::vector<bool> numeric = {false, false, false, true, true, true, true, true, true, false};
 
-// Frame rates to a tenth; other measures (milliseconds, seconds) to four
-// significant digits.
-std::string median_text(double median, int runs, bool frame_rate)
+// A median to the decimals its measure's row gives its tables.
+std::string median_text(double median, int runs, int decimals)
 {
     if (runs <= 0)
         return "-";
-    return frame_rate ? fmt::format("{:.1f}", median) : fmt::format("{:.4g}", median);
+    return fmt::format("{:.{}f}", median, decimals);
 }
 
 // Counts move by far less than a frame rate: ratios to one part in 10^5.
@@ -65,16 +64,15 @@ Row row_of(const ComparedCell &cell, const Comparison &comparison)
 {
     bool numbers = cell.has_ratio;
     int decimals = ratio_decimals(comparison);
-    // Counts are shown whole, frame rates to a tenth.
-    bool frame_rate = comparison.measure == frame_rate_measure().name || comparison.counted;
+    int places = compared_row(comparison).table_decimals;
     // An interval short of its confidence is not shown as one.
     bool interval = numbers && cell.interval.reaches_confidence;
     return {
         cell.configuration,
         cell.baseline,
         cell.candidate,
-        median_text(cell.baseline_median, cell.baseline_runs, frame_rate),
-        median_text(cell.candidate_median, cell.candidate_runs, frame_rate),
+        median_text(cell.baseline_median, cell.baseline_runs, places),
+        median_text(cell.candidate_median, cell.candidate_runs, places),
         numbers ? fmt::format("{:.{}f}", cell.ratio, decimals) : "-",
         numbers ? fmt::format("{:.{}f}", cell.estimate, decimals) : "-",
         interval ? fmt::format("{:.{}f}-{:.{}f}", cell.interval.low, decimals, cell.interval.high, decimals) : "-",

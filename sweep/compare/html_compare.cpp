@@ -266,7 +266,7 @@ std::string cells_section(const Comparison &comparison)
     auto figure = [](bool known, double value, int places) {
         return known && std::isfinite(value) ? format_fixed(value, places) : "–";
     };
-    int decimals = comparison.measure == frame_rate_measure().name || comparison.counted ? 1 : 4;
+    int decimals = compared_row(comparison).table_decimals;
     for (const auto &[candidate, cells] : by_candidate(comparison)) {
         const OverallLine *overall = overall_of(comparison, candidate);
         std::string heading = candidate + " against " + cells.front()->baseline;

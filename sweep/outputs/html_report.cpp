@@ -268,8 +268,7 @@ std::string distributions_section(const std::vector<CellOutcome> &cells, const M
         for (double run : counted ? runs : std::vector<double>())
             values += (values.empty() ? "" : ", ") + fmt::format("{:.0f}", run);
         cards += plot_figure(distribution_svg(runs, outliers, style, title, plot.value_label),
-                             html_escape(cell_label(cells[i].cell)) + ". Runs (" +
-                                 (counted ? std::string(lead_measure(true).words) : std::string("fps")) +
+                             html_escape(cell_label(cells[i].cell)) + ". Runs (" + lead_measure(counted).words +
                                  "): " + html_escape(values));
     }
     if (cards.empty())

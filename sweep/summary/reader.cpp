@@ -371,7 +371,9 @@ SweepContext read_context(const Reader &reader, const nlohmann::json &document)
     for (const Axis &row : axes()) {
         if (!row.context_key)
             continue;
-        const nlohmann::json *list = reader.find(in, where, row.context_key, 3);
+        // Every context lists the axes' values from version 3 on; an axis added
+        // later, from its own version.
+        const nlohmann::json *list = reader.find(in, where, row.context_key, std::max(3, row.since_version));
         if (!list)
             continue;
         const std::string list_at = at(where, row.context_key);

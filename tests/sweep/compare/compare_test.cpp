@@ -15,6 +15,7 @@
 #include "sweep/compare/matching.h"
 #include "sweep/compare/overall.h"
 #include "sweep/error.h"
+#include "sweep/model/measures.h"
 #include "sweep/plan/matrix.h"
 #include "sweep/until.h"
 #include "tests/support/fixtures.h"
@@ -249,7 +250,7 @@ TEST(CompareWithin, PairsRunsByRoundNotByPosition)
  * compare --measure takes the measure's row and its direction: where less
  * is better a candidate with less of it is faster, and its ratio of
  * medians, estimate and interval are all baseline / candidate, below 1
- * worse, as for frame rates.
+ * worse, as for frame rates; its medians are shown to the row's decimals.
  */
 TEST(CompareMeasure, ReadsEitherDirectionAsFrameRatesRead)
 {
@@ -293,6 +294,11 @@ TEST(CompareMeasure, ReadsEitherDirectionAsFrameRatesRead)
         EXPECT_EQ(cell.verdict, c.verdict) << c.measure;
         EXPECT_NEAR(cell.baseline_median, c.baseline, 1e-9) << c.measure << ": the median of its own values";
         EXPECT_EQ(cell.baseline_runs, 12) << c.measure;
+        // The table shows the medians to the row's decimals.
+        std::string median = measure_text(c.baseline, find_measure(c.measure)->table_decimals);
+        EXPECT_NE(comparison_table(comparison).find(" " + median + " "), std::string::npos)
+            << c.measure << ": " << median << "\n"
+            << comparison_table(comparison);
     }
 }
 
