@@ -175,6 +175,7 @@ double shown_median(const CellOutcome &cell, const Comparison &comparison)
 void measure(const CellOutcome &baseline, const CellOutcome &candidate, const Comparison &comparison,
              ComparedCell *compared)
 {
+    compared->sdl_calls = sdl_call_shares(baseline, candidate);
     if (comparison.counted) {
         measure_counted(baseline, candidate, comparison, comparison.function_count, compared);
         return;

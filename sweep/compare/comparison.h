@@ -55,6 +55,8 @@ struct ComparedCell {
     std::vector<FunctionChange> function_changes;
     // Counted: the SDL calls whose cost changed most, dearest change first.
     std::vector<SdlCallChange> sdl_call_changes;
+    // The SDL calls' shares of each side's frame, counted and native.
+    std::vector<SdlCallShares> sdl_calls;
     // Wall clock: each side's log rates by round, for the overall line.
     std::map<int, double> baseline_logs, candidate_logs;
 };

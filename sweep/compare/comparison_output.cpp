@@ -129,6 +129,41 @@ std::string sdl_call_changes_text(const Comparison &comparison)
            text;
 }
 
+/*
+ * Per compared cell whose sides name SDL calls, each call's share of the
+ * frame by the count and by native time, baseline -> candidate: where the
+ * model's answer and the machine's part ways.
+ */
+std::string sdl_calls_text(const Comparison &comparison)
+{
+    auto share = [](const std::optional<double> &value) {
+        return value ? fmt::format("{:.1f} %", 100.0 * *value) : std::string("-");
+    };
+    bool native = false;
+    std::string text;
+    for (const ComparedCell &cell : comparison.cells) {
+        if (cell.sdl_calls.empty())
+            continue;
+        text += "\n" +
+                escape_unprintable(
+                    fmt::format("{} -> {}: {}", cell.baseline, cell.candidate, cell.configuration)) +
+                "\n";
+        for (const SdlCallShares &call : cell.sdl_calls) {
+            native = native || call.baseline_native || call.candidate_native;
+            text += escape_unprintable(fmt::format("  {:<18} counted {:>7} -> {:<7}  native {:>7} -> {}",
+                                                   call.function, share(call.baseline_counted),
+                                                   share(call.candidate_counted), share(call.baseline_native),
+                                                   share(call.candidate_native))) +
+                    "\n";
+        }
+    }
+    if (text.empty() || !native)
+        return "";
+    return "\nSDL calls' shares of the frame, by the count (estimated cycles) and by native time (perf's "
+           "samples, --native-profile), baseline -> candidate:\n" +
+           text;
+}
+
 std::string noise_text(const Comparison &comparison)
 {
     if (comparison.counted && !comparison.judged)
@@ -268,7 +303,8 @@ std::string comparison_table(const Comparison &comparison)
         text += "\n";
     for (const OverallLine &line : comparison.overall)
         text += escape_unprintable(overall_text(line)) + "\n";
-    return text + function_changes_text(comparison) + sdl_call_changes_text(comparison);
+    return text + function_changes_text(comparison) + sdl_call_changes_text(comparison) +
+           sdl_calls_text(comparison);
 }
 
 std::string comparison_markdown(const Comparison &comparison)

@@ -140,4 +140,38 @@ std::vector<SdlCallChange> sdl_call_changes(const CellOutcome &baseline, const C
     return list;
 }
 
+std::vector<SdlCallShares> sdl_call_shares(const CellOutcome &baseline, const CellOutcome &candidate)
+{
+    std::vector<SdlCallShares> rows;
+    auto row_of = [&](const std::string &function) -> SdlCallShares & {
+        for (SdlCallShares &row : rows)
+            if (row.function == function)
+                return row;
+        rows.push_back({function, {}, {}, {}, {}});
+        return rows.back();
+    };
+    auto add = [&](const CellOutcome &cell, std::optional<double> SdlCallShares::*counted,
+                   std::optional<double> SdlCallShares::*native) {
+        double frame = cell.has_counted ? cell.counted.median.estimated_cycles : 0.0;
+        if (frame > 0.0)
+            for (const SdlCallCost &call : cell.counted.sdl_calls)
+                row_of(call.function).*counted = call.inclusive / frame;
+        if (cell.has_native_profile)
+            for (const NativeSdlCall &call : cell.native_profile.sdl_calls)
+                row_of(call.function).*native = call.inclusive;
+    };
+    add(baseline, &SdlCallShares::baseline_counted, &SdlCallShares::baseline_native);
+    add(candidate, &SdlCallShares::candidate_counted, &SdlCallShares::candidate_native);
+    auto largest = [](const SdlCallShares &row) {
+        double most = 0.0;
+        for (const std::optional<double> &share :
+             {row.baseline_counted, row.candidate_counted, row.baseline_native, row.candidate_native})
+            most = std::max(most, share.value_or(0.0));
+        return most;
+    };
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const SdlCallShares &a, const SdlCallShares &b) { return largest(a) > largest(b); });
+    return rows;
+}
+
 } // namespace sweep

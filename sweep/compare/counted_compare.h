@@ -4,6 +4,7 @@
 #ifndef SPRITEBENCH_SWEEP_COUNTED_COMPARE_H
 #define SPRITEBENCH_SWEEP_COUNTED_COMPARE_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,23 @@ struct SdlCallChange {
  * side's libraries summed, since the runtimes' libraries differ.
  */
 std::vector<SdlCallChange> sdl_call_changes(const CellOutcome &baseline, const CellOutcome &candidate, int count);
+
+/*
+ * An SDL call's share of the frame on each side, by the count (of the
+ * frame's estimated cycles) and natively (of a sampled run's time, with
+ * --native-profile); none where that side's profile does not name it.
+ * Matched by the function's name, so that a call into classic SDL and one
+ * into sdl12-compat are one row.
+ */
+struct SdlCallShares {
+    std::string function;
+    std::optional<double> baseline_counted, candidate_counted;
+    std::optional<double> baseline_native, candidate_native;
+};
+
+// The calls either side's profiles name, dearest first by the largest of
+// their shares; empty when neither side has SDL calls.
+std::vector<SdlCallShares> sdl_call_shares(const CellOutcome &baseline, const CellOutcome &candidate);
 
 } // namespace sweep
 

@@ -353,6 +353,38 @@ std::string changes_section(const Comparison &comparison)
            table_html(table) + calls_html + "</section>\n";
 }
 
+/*
+ * Per compared cell, its SDL calls' shares of the frame on each side by the
+ * count and by native time, where a side was sampled (--native-profile).
+ */
+std::string sdl_calls_section(const Comparison &comparison)
+{
+    HtmlTable table{"sdl-calls-table",
+                    {"Candidate", "Configuration", "SDL call", "Counted: baseline %", "Counted: candidate %",
+                     "Native: baseline %", "Native: candidate %"},
+                    {false, false, false, true, true, true, true},
+                    {}};
+    auto share = [](const std::optional<double> &value) {
+        return value ? format_fixed(100.0 * *value, 1) : std::string("–");
+    };
+    bool native = false;
+    for (const ComparedCell &cell : comparison.cells)
+        for (const SdlCallShares &call : cell.sdl_calls) {
+            native = native || call.baseline_native || call.candidate_native;
+            table.rows.push_back("<tr>" + td(cell.candidate) + td(cell.configuration) + td(call.function) +
+                                 td(share(call.baseline_counted), true) + td(share(call.candidate_counted), true) +
+                                 td(share(call.baseline_native), true) + td(share(call.candidate_native), true) +
+                                 "</tr>");
+        }
+    if (!native)
+        return "";
+    return "<section id=\"sdl-calls\">\n<h2>Where the frame goes, counted and native</h2>\n<p>Per compared "
+           "cell, each SDL call's share of the frame with all it ran: by the count, of the frame's estimated "
+           "cycles, and natively, of a sampled run's time (--native-profile). Where the two part ways, the "
+           "count's ratio is the model's answer, not the machine's.</p>\n" +
+           table_html(table) + "</section>\n";
+}
+
 } // namespace
 
 std::string comparison_page(const Comparison &comparison)
@@ -362,6 +394,7 @@ std::string comparison_page(const Comparison &comparison)
     body += forest_section(comparison);
     body += cells_section(comparison);
     body += changes_section(comparison);
+    body += sdl_calls_section(comparison);
     body += files_section(comparison);
     body += "<footer>Written by spritebench-sweep compare.</footer>";
     return html_document("spritebench comparison", body);

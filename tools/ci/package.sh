@@ -24,14 +24,19 @@ rm -f "$build"/spritebench_*.deb
 (cd "$build" && cpack -G DEB)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build"/CMakeCache.txt)
 deb="$build/spritebench_${version}_amd64.deb"
+dbgsym="$build/spritebench-dbgsym_${version}_amd64.ddeb"
 [ -f "$deb" ] || fail "cpack made no $deb"
+[ -f "$dbgsym" ] || fail "cpack made no $dbgsym"
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
+dpkg-deb --contents "$dbgsym"
 
 step "lintian"
 # Errors fail the job; warnings and notes are shown.
 lintian --fail-on error --display-info "$deb" 2>&1 | grep -v '^running with root privileges' || true
 lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+lintian --fail-on error --display-info "$dbgsym" 2>&1 | grep -v '^running with root privileges' || true
+lintian --fail-on error "$dbgsym" >/dev/null 2>&1 || fail "lintian reports errors in the debug symbols"
 echo "lintian: no errors"
 
 step "unpacked under another prefix"
@@ -46,12 +51,16 @@ mkdir "$scratch/relocated-run"
 echo "unpacked sweep ran"
 
 step "install"
-if dpkg-query -W spritebench >/dev/null 2>&1; then
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q spritebench
-fi
+for package in spritebench-dbgsym spritebench; do
+    if dpkg-query -W "$package" >/dev/null 2>&1; then
+        DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "$package"
+    fi
+done
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$(realpath "$deb")"
-dpkg-query -W -f='${Package} ${Version} ${Status}\n' spritebench
-dpkg -L spritebench >"$scratch/files"
+# apt takes no .ddeb by its name; dpkg does, and its one dependency is there.
+dpkg -i "$dbgsym"
+dpkg-query -W -f='${Package} ${Version} ${Status}\n' spritebench spritebench-dbgsym
+dpkg -L spritebench spritebench-dbgsym >"$scratch/files"
 [ "$(command -v spritebench)" = /usr/bin/spritebench ] || fail "spritebench is not on PATH"
 [ "$(command -v spritebench-sweep)" = /usr/bin/spritebench-sweep ] || fail "spritebench-sweep is not on PATH"
 
@@ -96,6 +105,25 @@ if [ -e /usr/lib/spritebench/libspritebench-probe.so ]; then
     echo "installed sweep recorded frame times through the installed probe"
 fi
 
+step "the installed debug symbols"
+# The installed programs are stripped; their symbols are found by build id.
+for program in /usr/bin/spritebench /usr/bin/spritebench-sweep /usr/lib/spritebench/libspritebench-probe.so; do
+    id=$(LC_ALL=C readelf -n "$program" | sed -n 's/^ *Build ID: *//p')
+    [ -n "$id" ] || fail "$program has no build id"
+    debug="/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug"
+    [ -f "$debug" ] || fail "no debug symbols for $program at $debug"
+    ! LC_ALL=C readelf -S "$program" | grep -q '\.symtab' || fail "$program is not stripped"
+done
+echo "each installed program's debug symbols are at its build id"
+# An installed counted profile names the benchmark's own frame step.
+if command -v valgrind >/dev/null 2>&1; then
+    (cd "$scratch/sweep" && SDL_VIDEODRIVER=dummy spritebench-sweep --counted -d 16 -n 10 -s 64x48 --frames 2 \
+        -r system -o counted) || fail "the installed counted sweep failed"
+    grep -q '"function": "advance_frame' "$scratch/sweep/counted/summary.json" ||
+        fail "the installed counted profile does not name advance_frame"
+    echo "the installed counted profile names advance_frame"
+fi
+
 step "man pages"
 for page in spritebench spritebench-sweep; do
     MANWIDTH=80 man --warnings "$page" >"$scratch/$page.man" 2>"$scratch/$page.warnings" ||
@@ -119,8 +147,10 @@ bash --norc -c '
 ' || fail "bash completion"
 
 step "purge"
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -q spritebench
-! dpkg-query -W -f='${Status}\n' spritebench 2>/dev/null | grep -q installed || fail "spritebench is still installed"
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -q spritebench-dbgsym spritebench
+for package in spritebench spritebench-dbgsym; do
+    ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q installed || fail "$package is still installed"
+done
 left=0
 while read -r path; do
     # Shared directories (/usr, /usr/bin, ...) stay; everything of ours goes.

@@ -8,6 +8,7 @@
 #include "sweep/compare/matching.h"
 #include "sweep/compare/comparison_output.h"
 #include "sweep/compare/counted_compare.h"
+#include "sweep/compare/html_compare.h"
 #include "sweep/error.h"
 #include "sweep/model/measures.h"
 #include "sweep/files.h"
@@ -418,4 +419,70 @@ TEST(CountedCompare, AcrossCodePathsTheCountIsCalledTheModelsAnswer)
             warned = warned || warning.find("the cost model's answer, not the machine's") != std::string::npos;
         EXPECT_EQ(warned, c.warned) << c.by;
     }
+}
+
+namespace {
+
+// A counted cell of frames of 1000 estimated cycles with these SDL calls,
+// sampled natively too when given native shares.
+sweep::CellOutcome cell_with_calls(const std::string &runtime, const std::string &library,
+                                   const std::vector<std::pair<const char *, double>> &counted,
+                                   const std::vector<std::pair<const char *, double>> &native)
+{
+    sweep::CellOutcome cell = counted_cell({1000, 1000});
+    cell.cell = sweep::Cell{runtime, "dummy", 640, 480, 16, 0, 1000};
+    cell.counted.median.estimated_cycles = 1000.0;
+    for (const auto &[function, share] : counted)
+        cell.counted.sdl_calls.push_back({function, library, 1.0, 1000.0 * share});
+    cell.has_native_profile = !native.empty();
+    for (const auto &[function, share] : native)
+        cell.native_profile.sdl_calls.push_back({function, library, share});
+    return cell;
+}
+
+} // namespace
+
+// By runtime the calls go into two libraries and are matched by name; each
+// side's counted and native shares stand together, on the terminal and the
+// page, only where a side was sampled.
+TEST(CountedCompare, SdlCallsCountedAndNativeSideBySide)
+{
+    sweep::LabelledSummary file{"s", file_of(true)};
+    file.summary.cells = {
+        cell_with_calls("system", "libSDL-1.2.so.0.11.4", {{"SDL_UpperBlit", 0.79}, {"SDL_FillRect", 0.19}},
+                        {{"SDL_UpperBlit", 0.81}, {"SDL_FillRect", 0.16}}),
+        cell_with_calls("sdl12-compat", "libSDL-1.2.so.1.2.60",
+                        {{"SDL_UpdateRects", 0.553}, {"SDL_UpperBlit", 0.36}, {"SDL_PollEvent", 0.081}},
+                        {{"SDL_UpdateRects", 0.6}, {"SDL_UpperBlit", 0.37}})};
+    sweep::CompareOptions options;
+    options.by = "runtime";
+    sweep::Comparison comparison = sweep::compare_within(file, options);
+    ASSERT_EQ(comparison.cells.size(), 1u);
+    const std::vector<sweep::SdlCallShares> &calls = comparison.cells[0].sdl_calls;
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].function, "SDL_UpperBlit");
+    EXPECT_DOUBLE_EQ(*calls[0].baseline_counted, 0.79);
+    EXPECT_DOUBLE_EQ(*calls[0].candidate_counted, 0.36);
+    EXPECT_DOUBLE_EQ(*calls[0].baseline_native, 0.81);
+    EXPECT_DOUBLE_EQ(*calls[0].candidate_native, 0.37);
+    EXPECT_EQ(calls[1].function, "SDL_UpdateRects");
+    EXPECT_FALSE(calls[1].baseline_counted);
+    EXPECT_EQ(calls[3].function, "SDL_PollEvent");
+    EXPECT_FALSE(calls[3].candidate_native);
+
+    std::string text = sweep::comparison_table(comparison);
+    EXPECT_NE(text.find("  SDL_UpperBlit      counted  79.0 % -> 36.0 %   native  81.0 % -> 37.0 %\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  SDL_PollEvent      counted       - -> 8.1 %    native       - -> -\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(sweep::comparison_page(comparison).find("id=\"sdl-calls-table\""), std::string::npos);
+
+    // Counts alone say nothing new beside the functions that changed.
+    for (sweep::CellOutcome &cell : file.summary.cells)
+        cell.has_native_profile = false;
+    comparison = sweep::compare_within(file, options);
+    EXPECT_EQ(sweep::comparison_table(comparison).find("SDL calls' shares"), std::string::npos);
+    EXPECT_EQ(sweep::comparison_page(comparison).find("id=\"sdl-calls-table\""), std::string::npos);
 }

@@ -95,6 +95,51 @@ TEST(SummarySchema, AFieldIsRequiredFromItsVersionOn)
     }
 }
 
+/*
+ * The keys beyond the context's plain fields, in the objects they sit in:
+ * each is required from the version that always wrote it, by its path,
+ * and may be missing from the version before.
+ */
+TEST(SummaryKeys, EachIsRequiredFromItsVersionOn)
+{
+    CellOutcome failed = test_outcome(test_cell(8, 100), {100.0, 110.0, 120.0}, CellStatus::failed);
+    failed.failure = RunFailure{"exit status 2", 2, 0, false, ""};
+    nlohmann::json document = nlohmann::json::parse(summary_text(test_sweep({failed})));
+    struct Case {
+        SummaryKey key;
+        const char *parent; // a JSON pointer
+        const char *path;
+    };
+    for (const Case &c :
+         {Case{keys::document::images, "", "images"},
+          Case{keys::file::sha256, "/benchmarks/0", "benchmarks[0].sha256"},
+          Case{keys::runtime::dir, "/context/runtimes/0", "context.runtimes[0].dir"},
+          Case{keys::driver::sdl_driver, "/context/video_drivers/0", "context.video_drivers[0].sdl_driver"},
+          Case{keys::cell::status, "/cells/0", "cells[0].status"},
+          Case{keys::cell::planned_runs, "/cells/0", "cells[0].planned_runs"},
+          Case{keys::cell::rounds, "/cells/0", "cells[0].rounds"},
+          Case{keys::cell::measure, "/cells/0", "cells[0].measure"},
+          Case{keys::cell::usage, "/cells/0", "cells[0].usage"},
+          Case{keys::cell::native_events, "/cells/0", "cells[0].native_events"},
+          Case{keys::failure::exit_status, "/cells/0/failure", "cells[0].failure.exit_status"},
+          Case{keys::failure::stderr_line, "/cells/0/failure", "cells[0].failure.stderr"}}) {
+        nlohmann::json without = document;
+        ASSERT_EQ(without[nlohmann::json::json_pointer(c.parent)].erase(c.key.name), 1u) << c.path;
+        without["schema_version"] = c.key.since;
+        try {
+            summary_from_text("s.json", without.dump());
+            ADD_FAILURE() << c.path << " may be missing from version " << c.key.since;
+        } catch (const Error &error) {
+            EXPECT_NE(std::string(error.what()).find(std::string(c.path) + " is missing"), std::string::npos)
+                << error.what();
+        }
+        if (c.key.since > summary_first_version) {
+            without["schema_version"] = c.key.since - 1;
+            EXPECT_NO_THROW(summary_from_text("s.json", without.dump())) << c.path;
+        }
+    }
+}
+
 // A value of the wrong type is refused, naming its key.
 TEST(SummarySchema, AFieldOfAnotherTypeIsRefusedByItsKey)
 {
