@@ -115,8 +115,12 @@ ImageDifference compare_images(const RgbImage &expected, const RgbImage &actual)
     for (int y = 0; y < expected.height; ++y)
         for (int x = 0; x < expected.width; ++x) {
             size_t pixel = static_cast<size_t>(y) * static_cast<size_t>(expected.width) + static_cast<size_t>(x);
-            if (!pixel_differs(expected, actual, pixel, &difference.largest_difference))
+            int largest = 0;
+            if (!pixel_differs(expected, actual, pixel, &largest))
                 continue;
+            difference.largest_difference = std::max(difference.largest_difference, largest);
+            if (largest <= slight_difference)
+                ++difference.slight_pixels;
             if (difference.differing_pixels++ == 0) {
                 difference.left = difference.right = x;
                 difference.top = difference.bottom = y;

@@ -22,9 +22,15 @@ std::string ppm_bytes(const RgbImage &image);
 // Throws Error when libpng cannot write it.
 std::string png_bytes(const RgbImage &image);
 
+// A pixel off by at most this much in every channel differs slightly: by
+// no more than one step of a 5-bit channel, as two runtimes that round a
+// colour apart on a 16-bit screen draw it.
+constexpr int slight_difference = 8;
+
 struct ImageDifference {
     bool same_size = true;
     long differing_pixels = 0;  // all of them when the sizes differ
+    long slight_pixels = 0;     // of those, the ones that differ slightly
     long pixels = 0;            // of the first image
     int largest_difference = 0; // over the three channels, 0 to 255
     // The smallest rectangle holding every differing pixel; -1 when none.

@@ -20,16 +20,18 @@ std::string region(const ImageDifference &difference)
 
 std::string validation_table(const ValidationResults &results)
 {
-    std::string table = "| Configuration | Frame | Runtime | Against | Result | Differing pixels | Share % | "
-                        "Largest difference | Where |\n"
-                        "| --- | ---: | --- | --- | --- | ---: | ---: | ---: | --- |\n";
+    std::string table =
+        fmt::format("| Configuration | Frame | Runtime | Against | Result | Differing pixels | Share % | "
+                    "Of them by at most {} | Largest difference | Where |\n"
+                    "| --- | ---: | --- | --- | --- | ---: | ---: | ---: | ---: | --- |\n",
+                    slight_difference);
     for (const CaptureComparison &row : results.comparisons) {
         const ImageDifference &difference = row.difference;
         std::string figures = row.verdict == CaptureVerdict::missing
-                                  ? "– | – | – | " + row.note
-                                  : fmt::format("{} | {:.3f} | {} | {}", difference.differing_pixels,
-                                                differing_percent(difference), difference.largest_difference,
-                                                region(difference));
+                                  ? "– | – | – | – | " + row.note
+                                  : fmt::format("{} | {:.3f} | {} | {} | {}", difference.differing_pixels,
+                                                differing_percent(difference), difference.slight_pixels,
+                                                difference.largest_difference, region(difference));
         table += fmt::format("| {} | {} | {} | {} | {} | {} |\n", row.configuration, row.frame, row.runtime,
                              row.reference, verdict_name(row.verdict), figures);
     }
@@ -67,11 +69,12 @@ std::string verdict_lines(const ValidationResults &results)
                                  verdict.frames_compared);
             break;
         case RuntimeResult::differs:
-            lines += fmt::format("{}: {} first differs from {} at frame {}: {:.3f} % of its pixels ({} of {}); "
-                                 "difference image {}/{}\n",
-                                 verdict.configuration, verdict.runtime, verdict.reference, verdict.first_frame,
-                                 differing_percent(difference), difference.differing_pixels, difference.pixels,
-                                 verdict.directory, verdict.first.note);
+            lines +=
+                fmt::format("{}: {} first differs from {} at frame {}: {:.3f} % of its pixels ({} of {}), {} "
+                            "of them slightly (by at most {} of 255 in every channel); difference image {}/{}\n",
+                            verdict.configuration, verdict.runtime, verdict.reference, verdict.first_frame,
+                            differing_percent(difference), difference.differing_pixels, difference.pixels,
+                            difference.slight_pixels, slight_difference, verdict.directory, verdict.first.note);
             break;
         case RuntimeResult::missing:
             lines += fmt::format("{}: {} against {}: no verdict from frame {} on: {}\n", verdict.configuration,
@@ -134,6 +137,7 @@ nlohmann::json validation_json(const ValidationResults &results)
         };
         if (row.verdict != CaptureVerdict::missing) {
             entry["differing_pixels"] = difference.differing_pixels;
+            entry["slight_pixels"] = difference.slight_pixels;
             entry["pixels"] = difference.pixels;
             entry["largest_difference"] = difference.largest_difference;
             entry["region"] = difference.left < 0 ? nlohmann::json()
@@ -159,6 +163,7 @@ nlohmann::json validation_json(const ValidationResults &results)
             {"differing_pixels", differs ? nlohmann::json(difference.differing_pixels) : nlohmann::json()},
             {"pixels", differs ? nlohmann::json(difference.pixels) : nlohmann::json()},
             {"differing_percent", differs ? nlohmann::json(differing_percent(difference)) : nlohmann::json()},
+            {"slight_pixels", differs ? nlohmann::json(difference.slight_pixels) : nlohmann::json()},
             {"difference_image", differs ? nlohmann::json(verdict.first.note) : nlohmann::json()},
             {"note", verdict.result == RuntimeResult::missing ? verdict.first.note : ""},
         });

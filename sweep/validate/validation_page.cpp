@@ -94,9 +94,9 @@ std::string verdicts_table(const ValidationResults &results)
 {
     HtmlTable table;
     table.id = "verdicts";
-    table.header = {"Configuration",         "Runtime",         "Against",         "Verdict",
-                    "First differing frame", "Share of pixels", "Differing pixels"};
-    table.numeric = {false, false, false, false, true, true, true};
+    table.header = {"Configuration",         "Runtime",         "Against",          "Verdict",
+                    "First differing frame", "Share of pixels", "Differing pixels", "Of them slightly"};
+    table.numeric = {false, false, false, false, true, true, true, true};
     for (const RuntimeVerdict &verdict : results.verdicts) {
         bool differs = verdict.result == RuntimeResult::differs;
         const ImageDifference &difference = verdict.first.difference;
@@ -106,7 +106,7 @@ std::string verdicts_table(const ValidationResults &results)
             td(verdict.first_frame ? std::to_string(verdict.first_frame) : "–", true) +
             td(differs ? share_text(difference) : "–", true) +
             td(differs ? fmt::format("{} of {}", difference.differing_pixels, difference.pixels) : "–", true) +
-            "</tr>");
+            td(differs ? std::to_string(difference.slight_pixels) : "–", true) + "</tr>");
     }
     return table_html(table);
 }
@@ -132,11 +132,13 @@ std::string verdict_section(const RuntimeVerdict &verdict, const std::vector<std
     case RuntimeResult::differs: {
         std::string frame = std::to_string(verdict.first_frame);
         out += fmt::format("<p><span class=\"verdict-slower\">First differs at frame {}</span>: {} of its pixels "
-                           "({} of {}), the largest difference {} of 255 in a channel, within x {}..{}, y {}..{}. "
-                           "Difference image: <code>{}/{}</code>.</p>\n",
+                           "({} of {}), {} of them slightly (by at most {} of 255 in every channel), the largest "
+                           "difference {} of 255 in a channel, within x {}..{}, y {}..{}. Difference image: "
+                           "<code>{}/{}</code>.</p>\n",
                            frame, share_text(difference), difference.differing_pixels, difference.pixels,
-                           difference.largest_difference, difference.left, difference.right, difference.top,
-                           difference.bottom, html_escape(verdict.directory), html_escape(verdict.first.note));
+                           difference.slight_pixels, slight_difference, difference.largest_difference,
+                           difference.left, difference.right, difference.top, difference.bottom,
+                           html_escape(verdict.directory), html_escape(verdict.first.note));
         if (verdict.expected.width > 0) {
             figures += capture_figure(verdict.expected,
                                       verdict.reference + ", frame " + frame + " (the reference)");

@@ -19,6 +19,7 @@
 #include "sweep/model/measures.h"
 #include "sweep/native_profiles.h"
 #include "sweep/run/native_profile.h"
+#include "sweep/validate/images.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -233,6 +234,12 @@ std::vector<Figure> figures()
          text(validate.sweep.run_seconds)},
         {"man_capture_seconds", "packaging/spritebench-sweep.1.in",
          R"(last frame to capture \(default ([0-9]+)\))", text(validate.sweep.run_seconds)},
+        {"slight_difference", "sweep/README.md",
+         R"(differs \*\*slightly\*\* when it is off by at most ([0-9]+) of)", text(sweep::slight_difference)},
+        {"slight_difference_example", "sweep/README.md", R"(slightly \(by at most ([0-9]+) of 255 in every)",
+         text(sweep::slight_difference)},
+        {"man_slight_difference", "packaging/spritebench-sweep.1.in",
+         R"(differ slightly \(by at most ([0-9]+) of 255 in every)", text(sweep::slight_difference)},
         {"store", "sweep/README.md", R"(`--store`, default `([^`]+)`)", history.store},
         // The benchmark's defaults, and the sweep's default matrix.
         {"benchmark_size", "README.md", R"(size of the video mode \(default ([0-9]+ x [0-9]+)\))",

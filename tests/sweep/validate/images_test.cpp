@@ -52,6 +52,7 @@ TEST(CompareImages, PlantedPixelsAreCountedMeasuredAndLocated)
     set_pixel(&actual, 2, 20, 2, 20, 22 - 3); // blue off by 3
     ImageDifference difference = compare_images(expected, actual);
     EXPECT_EQ(difference.differing_pixels, 2);
+    EXPECT_EQ(difference.slight_pixels, 1) << "the blue one";
     EXPECT_EQ(difference.largest_difference, 9);
     EXPECT_EQ(difference.left, 2);
     EXPECT_EQ(difference.right, 31);
@@ -72,6 +73,24 @@ TEST(CompareImages, PlantedPixelsAreCountedMeasuredAndLocated)
                                               static_cast<char>((x + y) / 4)}))
                     << x << "," << y;
         }
+}
+
+// Slightly is by at most 8 in every channel: one step of a 5-bit channel.
+TEST(CompareImages, SlightDifferencesAreAtMostEightInEveryChannel)
+{
+    const struct {
+        int red, green, blue;
+        bool slight;
+    } cases[] = {{8, 0, 0, true}, {9, 0, 0, false}, {8, 8, -8, true}, {0, 0, -9, false}, {3, 0, 12, false}};
+    for (const auto &c : cases) {
+        RgbImage expected = gradient(40, 30);
+        RgbImage actual = expected;
+        set_pixel(&actual, 20, 20, static_cast<unsigned char>(20 + c.red),
+                  static_cast<unsigned char>(20 + c.green), static_cast<unsigned char>(40 + c.blue));
+        ImageDifference difference = compare_images(expected, actual);
+        EXPECT_EQ(difference.differing_pixels, 1);
+        EXPECT_EQ(difference.slight_pixels, c.slight ? 1 : 0) << c.red << " " << c.green << " " << c.blue;
+    }
 }
 
 TEST(CompareImages, ImagesOfOtherSizesDifferEverywhere)

@@ -231,12 +231,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ProgramValidationCase{"identical", "2,5", nullptr, 0, "identical", 0,
                               "game dummy: again drew the same pixels as system in all 2 frames compared"},
-        ProgramValidationCase{"differs_from_a_later_frame", "6,2,4", "4", 1, "differs", 4,
-                              "game dummy: again first differs from system at frame 4: 0.521 % of its pixels (16 "
-                              "of 3072); difference image game-dummy/diff-again-frame-4.ppm"},
-        ProgramValidationCase{"differs_from_the_first_frame", "5,1", "1", 1, "differs", 1,
-                              "game dummy: again first differs from system at frame 1: 0.521 % of its pixels (16 "
-                              "of 3072); difference image game-dummy/diff-again-frame-1.ppm"}));
+        ProgramValidationCase{
+            "differs_from_a_later_frame", "6,2,4", "4", 1, "differs", 4,
+            "game dummy: again first differs from system at frame 4: 0.521 % of its pixels (16 "
+            "of 3072), 0 of them slightly (by at most 8 of 255 in every channel); difference image "
+            "game-dummy/diff-again-frame-4.ppm"},
+        ProgramValidationCase{
+            "differs_from_the_first_frame", "5,1", "1", 1, "differs", 1,
+            "game dummy: again first differs from system at frame 1: 0.521 % of its pixels (16 "
+            "of 3072), 0 of them slightly (by at most 8 of 255 in every channel); difference image "
+            "game-dummy/diff-again-frame-1.ppm"}));
 
 // A program whose colours follow the clock to the microsecond draws each
 // frame the same in two runs on one library: programs run on the virtual

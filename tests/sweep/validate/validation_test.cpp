@@ -111,12 +111,14 @@ TEST(ValidationPage, DrawsTheImagesInAndEscapesWhatRunsGave)
     results.comparisons = {row("<b>compat</b>", 2, CaptureVerdict::differs, 7),
                            row("<b>compat</b>", 1, CaptureVerdict::same)};
     results.comparisons[0].reference = results.comparisons[1].reference = "system";
+    results.comparisons[0].difference.slight_pixels = 5;
     results.verdicts = runtime_verdicts(results.comparisons);
     results.verdicts[0].expected = results.verdicts[0].actual = results.verdicts[0].marked = image;
     std::string page = validation_page(results);
     EXPECT_EQ(page.find("<b>"), std::string::npos);
     EXPECT_NE(page.find("&lt;b&gt;compat&lt;/b&gt; against system"), std::string::npos);
-    EXPECT_NE(page.find("First differs at frame 2</span>: 0.700 % of its pixels (7 of 1000)"), std::string::npos);
+    EXPECT_NE(page.find("First differs at frame 2</span>: 0.700 % of its pixels (7 of 1000), 5 of them slightly"),
+              std::string::npos);
     std::string uri = png_data_uri(image);
     EXPECT_EQ(uri.rfind("data:image/png;base64,iVBORw0KGgo", 0), 0u) << "a PNG's signature";
     size_t at = 0;
