@@ -89,7 +89,12 @@ std::string capture_run(const ValidateOptions &options, const SweepSetup &setup,
     for (std::uint64_t frame : options.frames)
         probe.capture_frames += (probe.capture_frames.empty() ? "" : ",") + std::to_string(frame);
     probe.capture_dir = fs::absolute(capture_dir).string();
-    RunRequest request = request_for(run_settings(options.sweep), setup, cell, probe);
+    RunSettings settings = run_settings(options.sweep);
+    // A program may draw by the clock (a fade, a timer): on the virtual
+    // clock its frame N is the same moment on every runtime and in every
+    // run. The benchmark draws by frame, and its run length is in seconds.
+    settings.virtual_clock = benchmark_of(setup, cell).program;
+    RunRequest request = request_for(settings, setup, cell, probe);
     // The run lasts until its last frame is captured, however fast the
     // runtime draws, not for a time that a slow one may not fill.
     std::uint64_t last = *std::max_element(options.frames.begin(), options.frames.end());
@@ -206,6 +211,11 @@ int run_validation(const ValidateOptions &options, std::ostream &out, std::ostre
     results.frames = options.frames;
     results.runtimes = axes.of(AxisId::runtime);
     results.input = options.sweep.input;
+    if (std::any_of(setup.benchmarks.begin(), setup.benchmarks.end(),
+                    [](const Benchmark &benchmark) { return benchmark.program; })) {
+        results.virtual_fps = options.sweep.counted.virtual_fps;
+        results.clock_start = options.sweep.counted.clock_start;
+    }
     for (size_t i = 0; i < configurations && !interrupt_requested(); ++i) {
         std::string configuration = configuration_of(setup, cells[i]);
         std::string dir = setup.output_dir + "/" + directories[i];
