@@ -1,5 +1,5 @@
-// The spritebench-sweep executable: the sweep, or the compare, validate,
-// frames, history, merge or calibrate subcommand.
+// The spritebench-sweep executable: the command its command line gives, run
+// from the table of subcommands on the standard streams.
 // Every stage reports what stops it as a sweep::Error, caught here once and
 // printed with bytes that are not UTF-8 and control characters as \xHH.
 #include <cerrno>
@@ -7,41 +7,20 @@
 #include <cstring>
 #include <iostream>
 
-#include "sweep/calibrate/calibrate.h"
-#include "sweep/cli/command_line.h"
-#include "sweep/compare/compare.h"
+#include "sweep/commands/command_line.h"
+#include "sweep/commands/commands.h"
 #include "sweep/error.h"
-#include "sweep/merge.h"
-#include "sweep/outputs/frame_csv.h"
-#include "sweep/history/history.h"
-#include "sweep/sweep.h"
 #include "sweep/text.h"
-#include "sweep/validate/validate.h"
 
 namespace {
 
 int run(const sweep::CommandLine &line)
 {
-    switch (line.command) {
-    case sweep::Command::sweep:
-        return sweep::run_sweep(line.sweep);
-    case sweep::Command::validate:
-        return sweep::run_validation(line.validate);
-    case sweep::Command::compare:
-        return sweep::run_compare(line.compare, std::cout, std::cerr);
-    case sweep::Command::frames:
-        return sweep::run_frames(line.frames, std::cout);
-    case sweep::Command::merge:
-        return sweep::run_merge(line.merge);
-    case sweep::Command::history:
-        return sweep::run_history(line.history, std::cout);
-    case sweep::Command::calibrate:
-        return sweep::run_calibration(line.calibrate, sweep::run_sweep, std::cout);
-    case sweep::Command::help:
-        break;
+    if (line.command == sweep::Command::help) {
+        std::cout << line.help;
+        return 0;
     }
-    std::cout << line.help;
-    return 0;
+    return sweep::command_entry(line.command).run(line, std::cout, std::cerr);
 }
 
 // The table and the closing lines are output too: a standard output that

@@ -3,9 +3,9 @@
 #include "sweep/merge.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 
@@ -162,7 +162,7 @@ void copy_tree(const fs::path &from, const fs::path &to)
 
 } // namespace
 
-int run_merge(const MergeOptions &options)
+int run_merge(const MergeOptions &options, std::ostream &out, std::ostream &err)
 {
     std::vector<ShardOutput> shards;
     std::vector<NamedPath> inputs;
@@ -245,27 +245,27 @@ int run_merge(const MergeOptions &options)
     std::vector<std::string> written = {"runs.csv"};
     SweepResults no_runs;
     for (const OutputEntry &output : sweep_outputs()) {
-        if (std::string(output.name) == "runs")
+        if (output.from == WrittenFrom::every_run)
             continue; // joined above from the shards' rows
         OutputWritten wrote = output.write(options.output_dir, no_runs, merged);
         if (!wrote.note.empty())
-            std::fprintf(stderr, "spritebench-sweep: no %s: %s\n", output.name, wrote.note.c_str());
+            err << "spritebench-sweep: no " << output.name << ": " << wrote.note << "\n";
         written.insert(written.end(), wrote.files.begin(), wrote.files.end());
     }
-    std::printf("%s\n", markdown_table(merged).c_str());
+    out << markdown_table(merged) << "\n";
     if (std::string calls = sdl_call_lines(merged); !calls.empty())
-        std::printf("SDL calls, as shares of a frame's estimated cycles:\n%s\n", calls.c_str());
+        out << "SDL calls, as shares of a frame's estimated cycles:\n" << calls << "\n";
     if (std::string modelled = cost_model_lines(merged); !modelled.empty())
-        std::printf("%s\n", modelled.c_str());
+        out << modelled << "\n";
     if (std::string profiles = native_profile_markdown(merged); !profiles.empty())
-        std::printf("Where the time goes, as shares in percent:\n\n%s", profiles.c_str());
+        out << "Where the time goes, as shares in percent:\n\n" << profiles;
     for (const std::string &note : notes)
-        std::fprintf(stderr, "spritebench-sweep: warning: %s\n", note.c_str());
+        err << "spritebench-sweep: warning: " << note << "\n";
     bool all_ok = missing == 0;
     for (const CellOutcome &cell : merged.cells)
         all_ok = all_ok && cell.status == CellStatus::ok;
-    std::printf("Output: %s (%s; %zu shards joined)\n", options.output_dir.c_str(),
-                fmt::format("{}", fmt::join(written, ", ")).c_str(), shards.size());
+    out << fmt::format("Output: {} ({}; {} shards joined)\n", options.output_dir, fmt::join(written, ", "),
+                       shards.size());
     return all_ok ? 0 : 1;
 }
 

@@ -3,6 +3,8 @@
 #ifndef SPRITEBENCH_SWEEP_MERGE_H
 #define SPRITEBENCH_SWEEP_MERGE_H
 
+#include <iosfwd>
+
 #include "sweep/cli/options.h"
 
 namespace sweep {
@@ -14,7 +16,7 @@ namespace sweep {
  * shards' runs.csv rows and callgrind and frame-time files joined too.
  * Returns 0 when every cell is ok and no shard is missing, 1 otherwise.
  */
-int run_merge(const MergeOptions &options);
+int run_merge(const MergeOptions &options, std::ostream &out, std::ostream &err);
 
 } // namespace sweep
 

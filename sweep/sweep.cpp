@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <ostream>
 #include <cstdlib>
 #include <filesystem>
 
@@ -318,7 +318,7 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
  * the sweep's own comparisons need it (sweep/until.h). An added round holds
  * every cell once, its pairs back to back, in an order of its own seed.
  */
-void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepResults *results)
+void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepResults *results, std::ostream &err)
 {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::vector<int> groups = pairing_groups(results->cells);
@@ -369,7 +369,7 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
         double so_far = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         UntilEnd end = measure_until(options.until_percent, options.max_seconds, so_far, options.runs, look_at,
                                      run_round);
-        std::fprintf(stderr, "spritebench-sweep: %s\n", end.line.c_str());
+        err << "spritebench-sweep: " << end.line << "\n";
         if (!end.done)
             results->until_warning = end.line;
     }
@@ -415,7 +415,7 @@ SweepResults planned_results(const SweepOptions &options, const SweepSetup &setu
 
 // Starts Xvfb where a driver needs it, runs the schedule and stops Xvfb,
 // whatever ends the runs.
-void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *results)
+void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *results, std::ostream &err)
 {
     catch_interrupts();
     prepare_for_runs();
@@ -425,9 +425,9 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
     // Pinned after Xvfb has started, so that it keeps cores of its own.
     MachineWatch watch = start_machine_watch(options.cpus);
     if (watch.pinned)
-        std::fprintf(stderr, "spritebench-sweep: runs on cores %s%s\n", cpu_list_text(watch.cpus).c_str(),
-                     options.cpus == "auto" ? " (the fewest device interrupts and least busy)" : "");
-    run_schedule(options, *setup, results);
+        err << "spritebench-sweep: runs on cores " << cpu_list_text(watch.cpus)
+            << (options.cpus == "auto" ? " (the fewest device interrupts and least busy)" : "") << "\n";
+    run_schedule(options, *setup, results, err);
     if (options.native_profile.enabled)
         take_native_profiles(options, *setup, results);
     results->context.cpus = finish_machine_watch(watch, &warnings);
@@ -437,7 +437,7 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
         warnings.push_back(results->until_warning);
     results->context.warnings = warnings;
     for (const std::string &warning : warnings)
-        std::fprintf(stderr, "spritebench-sweep: warning: %s\n", warning.c_str());
+        err << "spritebench-sweep: warning: " << warning << "\n";
     results->interrupted = interrupt_requested();
     results->context.finished = utc_timestamp();
     results->context.interrupted = results->interrupted;
@@ -445,17 +445,16 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
 
 } // namespace
 
-int run_sweep(const SweepOptions &options)
+int run_sweep(const SweepOptions &options, std::ostream &out, std::ostream &err)
 {
     SweepSetup setup = check_setup(options);
     SweepResults results = planned_results(options, setup);
     // A CI matrix may be wider than the plan: such a shard is no failure,
     // and its empty result joins the others in merge.
     if (results.cells.empty())
-        std::fprintf(stderr,
-                     "spritebench-sweep: shard %d/%d holds no cell (the plan has fewer configurations than "
-                     "shards): it writes an empty result, which merge joins with the other shards\n",
-                     options.shard.index, options.shard.count);
+        err << fmt::format("spritebench-sweep: shard {}/{} holds no cell (the plan has fewer configurations "
+                           "than shards): it writes an empty result, which merge joins with the other shards\n",
+                           options.shard.index, options.shard.count);
     else if (options.until_percent > 0.0 && !compares_anything(results.cells))
         throw Error("--until adds rounds until the sweep's comparisons are decided, and this matrix compares "
                     "nothing: give two benchmarks, images or runtimes");
@@ -464,7 +463,7 @@ int run_sweep(const SweepOptions &options)
     std::error_code error;
     if (options.frame_times && !fs::create_directories(setup.output_dir + "/" + frame_times_dir, error) && error)
         throw Error("cannot create \"" + setup.output_dir + "/" + frame_times_dir + "\": " + error.message());
-    measure(options, &setup, &results);
+    measure(options, &setup, &results, err);
 
     SweepSummary summary = summarize(results);
     // Counted runs measure counts; their frame rates under callgrind say
@@ -472,40 +471,39 @@ int run_sweep(const SweepOptions &options)
     std::vector<std::string> noisy = options.counted.enabled ? std::vector<std::string>() : noise_lines(summary);
     for (const std::string &line : noisy) {
         summary.context.warnings.push_back(line);
-        std::fprintf(stderr, "spritebench-sweep: %s\n", line.c_str());
+        err << "spritebench-sweep: " << line << "\n";
     }
     std::vector<std::string> written;
     for (const OutputEntry &output : sweep_outputs()) {
         OutputWritten wrote = output.write(setup.output_dir, results, summary);
         if (!wrote.note.empty())
-            std::fprintf(stderr, "spritebench-sweep: no %s: %s\n", output.name, wrote.note.c_str());
+            err << "spritebench-sweep: no " << output.name << ": " << wrote.note << "\n";
         written.insert(written.end(), wrote.files.begin(), wrote.files.end());
     }
-    std::printf("%s\n", markdown_table(summary).c_str());
+    out << markdown_table(summary) << "\n";
     if (std::string calls = sdl_call_lines(summary); !calls.empty())
-        std::printf("SDL calls, as shares of a frame's estimated cycles:\n%s\n", calls.c_str());
+        out << "SDL calls, as shares of a frame's estimated cycles:\n" << calls << "\n";
     if (std::string modelled = cost_model_lines(summary); !modelled.empty())
-        std::printf("%s\n", modelled.c_str());
+        out << modelled << "\n";
     if (std::string profiles = native_profile_markdown(summary); !profiles.empty())
-        std::printf("Where the time goes, as shares in percent:\n\n%s", profiles.c_str());
+        out << "Where the time goes, as shares in percent:\n\n" << profiles;
     bool all_ok = true;
     for (const CellOutcome &outcome : summary.cells)
         all_ok = all_ok && outcome.status == CellStatus::ok;
     // Each failed cell's reason stays on the terminal, below the table.
     for (size_t i = 0; i < summary.cells.size(); ++i)
         if (summary.cells[i].failure)
-            std::fprintf(stderr, "spritebench-sweep: cell %zu (%s) failed: %s\n", i + 1,
-                         escape_unprintable(cell_key(summary.cells[i].cell)).c_str(),
-                         escape_unprintable(
-                             failure_text(summary.cells[i].failure->reason, summary.cells[i].failure->stderr_line))
-                             .c_str());
+            err << "spritebench-sweep: cell " << i + 1 << " ("
+                << escape_unprintable(cell_key(summary.cells[i].cell)) << ") failed: "
+                << escape_unprintable(
+                       failure_text(summary.cells[i].failure->reason, summary.cells[i].failure->stderr_line))
+                << "\n";
     if (results.interrupted)
-        std::fprintf(stderr, "spritebench-sweep: interrupted; wrote what was measured into %s\n",
-                     setup.output_dir.c_str());
+        err << "spritebench-sweep: interrupted; wrote what was measured into " << setup.output_dir << "\n";
     std::string files;
     for (const std::string &file : written)
         files += (files.empty() ? "" : ", ") + file;
-    std::printf("Output: %s (%s)\n", setup.output_dir.c_str(), files.c_str());
+    out << "Output: " << setup.output_dir << " (" << files << ")\n";
     return all_ok && !results.interrupted ? 0 : 1;
 }
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "sweep/compare/judging.h"
 #include "sweep/model/axes.h"
 
 namespace sweep {
@@ -48,10 +49,8 @@ UntilStatus until_status(const LabelledSummary &file, double percent)
                 values.push_back(row.text(cell.cell));
         if (values.size() < 2)
             continue;
-        CompareOptions options;
-        options.by = row.name;
-        Comparison comparison = compare_within(file, options);
-        for (const ComparedCell &cell : comparison.cells) {
+        Comparison settings = judging_within(file.summary, row);
+        for (const ComparedCell &cell : judge_by_axis(file.label, file.summary.cells, row, "", settings)) {
             status.compared += cell.has_ratio ? 1 : 0;
             if (settled(cell, percent))
                 continue;

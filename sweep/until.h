@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "sweep/compare/matching.h"
+#include "sweep/compare/comparison.h"
+#include "sweep/compare/labelled_summary.h"
 
 namespace sweep {
 
@@ -45,8 +46,9 @@ double interval_width_percent(const ComparedCell &cell);
 bool settled(const ComparedCell &cell, double percent);
 
 /*
- * The status after the rounds so far, from the summary the sweep wrote, as
- * compare would judge it. Paired axes with one value compare nothing; a
+ * The status after the rounds so far, from the model of the summary the
+ * sweep wrote, judged as compare --by would judge it
+ * (sweep/compare/judging.h). Paired axes with one value compare nothing; a
  * cell that failed or has no interval counts as open.
  */
 UntilStatus until_status(const LabelledSummary &file, double percent);

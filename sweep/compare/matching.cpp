@@ -9,9 +9,9 @@
 #include <utility>
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include "sweep/compare/cell_judgement.h"
+#include "sweep/compare/judging.h"
 #include "sweep/compare/overall.h"
 #include "sweep/compare/warnings.h"
 #include "sweep/error.h"
@@ -23,31 +23,17 @@ namespace sweep {
 
 namespace {
 
-/*
- * Counts of the same work agree between sweeps as within one, so a counted
- * comparison has one noise band and no drift.
- */
-Comparison start_comparison(const CompareOptions &options, bool paired, bool counted)
+// What compare's options change of a judgement's defaults.
+JudgingChoices choices_of(const CompareOptions &options)
 {
-    Comparison comparison;
-    comparison.paired = paired;
-    comparison.by = options.by;
-    comparison.counted = counted;
-    comparison.measure = compared_measure(options.measure, counted);
-    comparison.function_count = options.functions;
-    comparison.noise_default = !options.noise_given;
-    comparison.noise_percent = options.noise_given ? options.noise_percent
-                               : counted           ? counted_noise_band(comparison.measure)
-                               : paired            ? default_paired_noise_percent
-                                                   : default_separate_noise_percent;
-    // --noise judges a measure that the table leaves unjudged; 0 judges none.
-    comparison.judged = options.noise_given ? !(counted && comparison.noise_percent <= 0.0)
-                                            : compared_row(comparison).judged;
-    comparison.drift_given = options.drift_given;
-    comparison.drift_percent = paired || counted
-                                   ? 0.0
-                                   : (options.drift_given ? options.drift_percent : default_drift_percent);
-    return comparison;
+    JudgingChoices choices;
+    choices.measure = options.measure;
+    if (options.noise_given)
+        choices.noise_percent = options.noise_percent;
+    if (options.drift_given)
+        choices.drift_percent = options.drift_percent;
+    choices.functions = options.functions;
+    return choices;
 }
 
 /*
@@ -76,7 +62,8 @@ Comparison compare_separate(const std::vector<LabelledSummary> &files, const Com
     for (const LabelledSummary &file : files)
         kinds.push_back({file.label, &file.summary});
     check_one_kind(kinds);
-    Comparison comparison = start_comparison(options, false, is_counted(files.front().summary));
+    Comparison comparison = judging_settings(choices_of(options), false, is_counted(files.front().summary));
+    comparison.by = options.by;
     std::vector<std::string> keys;
     std::vector<std::map<std::string, const CellOutcome *>> by_key(files.size());
     std::set<std::string> known;
@@ -117,68 +104,10 @@ Comparison compare_within(const LabelledSummary &file, const CompareOptions &opt
     const Axis *row = find_axis(options.by);
     if (!row)
         throw Error("--by " + options.by + ": no such axis (the axes are " + axis_names() + ")");
-    // The sweep runs the values of a paired axis back to back in each
-    // round; the others' values ran at separate moments of one sweep, so
-    // they compare unpaired, though without drift between sweeps.
-    Comparison comparison = start_comparison(options, row->paired, is_counted(file.summary));
-    comparison.within_one_sweep = true;
-    if (!row->paired && !options.drift_given)
-        comparison.drift_percent = 0.0;
-    if (!row->paired && !options.noise_given)
-        comparison.noise_percent = default_unpaired_noise_percent;
-    if (file.summary.context.until && !comparison.counted) {
-        const UntilFacts &until = *file.summary.context.until;
-        comparison.confidence = until.confidence;
-        comparison.sequential = fmt::format(
-            "--until {} looked at the rounds as they came, {} times up to round {}: its intervals are at "
-            "{:.2f} %, the confidence its last look spent (alpha spending, 5 % over all looks), so that "
-            "stopping when the cells are decided keeps its false verdicts to 5 %.",
-            until.percent, until.looks, until.rounds, 100.0 * until.confidence);
-    }
+    Comparison comparison = judging_within(file.summary, *row, choices_of(options));
     comparison.files.push_back({file.label, file.summary.path});
     comparison.descriptions.push_back(describe(file));
-    unsigned axis = axis_bit(row->id);
-    auto value_of = [&](const Cell &cell) { return row->text(cell); };
-
-    std::vector<std::string> values;
-    std::vector<std::string> configurations;
-    std::map<std::pair<std::string, std::string>, const CellOutcome *> cells;
-    for (const CellOutcome &cell : file.summary.cells) {
-        std::string value = value_of(cell.cell);
-        std::string configuration = configuration_key(cell.cell, axis);
-        if (std::find(values.begin(), values.end(), value) == values.end())
-            values.push_back(value);
-        if (std::find(configurations.begin(), configurations.end(), configuration) == configurations.end())
-            configurations.push_back(configuration);
-        cells.emplace(std::pair{value, configuration}, &cell);
-    }
-    if (values.size() < 2)
-        throw Error(fmt::format("{}: the summary holds one {}, so there is nothing to compare by it", file.label,
-                                options.by));
-    std::string baseline = options.baseline.empty() ? values.front() : options.baseline;
-    if (std::find(values.begin(), values.end(), baseline) == values.end())
-        throw Error(fmt::format("--baseline {}: the summary has no such {} (it has {})", baseline, options.by,
-                                fmt::join(values, ", ")));
-
-    auto find = [&](const std::string &value, const std::string &configuration) -> const CellOutcome * {
-        auto found = cells.find({value, configuration});
-        return found == cells.end() ? nullptr : found->second;
-    };
-    for (const std::string &value : values) {
-        if (value == baseline)
-            continue;
-        for (const std::string &configuration : configurations) {
-            const CellOutcome *base = find(baseline, configuration);
-            const CellOutcome *candidate = find(value, configuration);
-            if (!base && !candidate)
-                continue;
-            ComparedCell compared = compare_cells(base, candidate, comparison);
-            compared.configuration = configuration;
-            compared.baseline = baseline;
-            compared.candidate = value;
-            comparison.cells.push_back(compared);
-        }
-    }
+    comparison.cells = judge_by_axis(file.label, file.summary.cells, *row, options.baseline, comparison);
     if (file.summary.context.sequential)
         comparison.warnings.push_back(file.label + " ran cell after cell (--sequential): its pairs do not share "
                                                    "the machine's moment");

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sweep/compare/matching.h"
+#include "sweep/compare/judging.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/model/axes.h"
@@ -107,12 +107,10 @@ void add_ratios(const std::string &path, const SummaryFile &summary, const std::
         listed = listed || benchmark.name == reference;
     if (!listed || summary.benchmarks.size() < 2)
         throw Error(path + ": --reference " + reference + " names no benchmark of this sweep beside others");
-    CompareOptions options;
-    options.by = "benchmark";
-    options.baseline = reference;
-    Comparison comparison = compare_within({path, summary}, options);
+    const Axis &benchmarks = axis(AxisId::benchmark);
+    Comparison settings = judging_within(summary, benchmarks);
     unsigned without_benchmark = axis_bit(AxisId::benchmark);
-    for (const ComparedCell &compared : comparison.cells) {
+    for (const ComparedCell &compared : judge_by_axis(path, summary.cells, benchmarks, reference, settings)) {
         if (compared.state != CellState::compared || !compared.has_ratio)
             continue;
         for (size_t i = 0; i < summary.cells.size(); ++i) {

@@ -57,7 +57,8 @@ std::vector<OutputEntry> make_list()
          [](const std::string &dir, const SweepResults &results, const SweepSummary &) {
              write_runs_csv(dir + "/runs.csv", results);
              return OutputWritten{{"runs.csv"}, ""};
-         }},
+         },
+         WrittenFrom::every_run},
         {"summary",
          {"summary.json"},
          [](const std::string &dir, const SweepResults &, const SweepSummary &summary) {

@@ -19,13 +19,18 @@ struct OutputWritten {
     std::string note;
 };
 
+// What an output is written from: the model alone, which merge joins from
+// the shards' summaries, or every run's record, which it joins by itself.
+enum class WrittenFrom { model, every_run };
+
 struct OutputEntry {
     const char *name; // for the note: "plot", "frame-time plot"
     // Every file or directory it may leave in the output directory, by name.
     std::vector<std::string> files;
     // Writes them into dir; throws Error, naming the file, when one cannot
-    // be written. runs.csv needs every run, the others the model alone.
+    // be written.
     OutputWritten (*write)(const std::string &dir, const SweepResults &results, const SweepSummary &summary);
+    WrittenFrom from = WrittenFrom::model;
 };
 
 // In the order they are written and named on the "Output:" line.

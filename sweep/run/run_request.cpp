@@ -42,10 +42,11 @@ void add_probe_environment(const RunSettings &settings, const SweepSetup &setup,
                            settings.counted.enabled ? std::to_string(settings.counted.warmup_frames) : ""});
     environment.push_back({SPRITEBENCH_PROBE_QUIT_LATE_VARIABLE, probe.quit_late ? "1" : ""});
     environment.push_back({SPRITEBENCH_PROBE_INPUT_VARIABLE, settings.probe_input});
+    bool virtual_clock = settings.counted.enabled || settings.virtual_clock;
     environment.push_back({SPRITEBENCH_PROBE_VIRTUAL_FPS_VARIABLE,
-                           settings.counted.enabled ? std::to_string(settings.counted.virtual_fps) : ""});
+                           virtual_clock ? std::to_string(settings.counted.virtual_fps) : ""});
     environment.push_back({SPRITEBENCH_PROBE_VIRTUAL_START_VARIABLE,
-                           settings.counted.enabled ? std::to_string(settings.counted.clock_start) : ""});
+                           virtual_clock ? std::to_string(settings.counted.clock_start) : ""});
 }
 
 // The one of what the set-up resolved that has the cell's value as its

@@ -35,6 +35,9 @@ struct RunSettings {
     std::string probe_input;
     std::vector<std::pair<std::string, std::string>> environment;
     CountedOptions counted;
+    // The probe's virtual clock (counted's fps and start) without counting:
+    // a program's frame N is then the same moment in every run.
+    bool virtual_clock = false;
 };
 
 RunSettings run_settings(const SweepOptions &options);

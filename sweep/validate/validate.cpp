@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <ostream>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -89,7 +89,12 @@ std::string capture_run(const ValidateOptions &options, const SweepSetup &setup,
     for (std::uint64_t frame : options.frames)
         probe.capture_frames += (probe.capture_frames.empty() ? "" : ",") + std::to_string(frame);
     probe.capture_dir = fs::absolute(capture_dir).string();
-    RunRequest request = request_for(run_settings(options.sweep), setup, cell, probe);
+    RunSettings settings = run_settings(options.sweep);
+    // A program may draw by the clock (a fade, a timer): on the virtual
+    // clock its frame N is the same moment on every runtime and in every
+    // run. The benchmark draws by frame, and its run length is in seconds.
+    settings.virtual_clock = benchmark_of(setup, cell).program;
+    RunRequest request = request_for(settings, setup, cell, probe);
     // The run lasts until its last frame is captured, however fast the
     // runtime draws, not for a time that a slow one may not fill.
     std::uint64_t last = *std::max_element(options.frames.begin(), options.frames.end());
@@ -168,7 +173,7 @@ void load_shown_images(const std::string &output_dir, const std::vector<std::uin
 
 } // namespace
 
-int run_validation(const ValidateOptions &options)
+int run_validation(const ValidateOptions &options, std::ostream &out, std::ostream &err)
 {
     SweepSetup setup = check_setup(options.sweep);
     if (setup.runtimes.size() < 2)
@@ -206,6 +211,11 @@ int run_validation(const ValidateOptions &options)
     results.frames = options.frames;
     results.runtimes = axes.of(AxisId::runtime);
     results.input = options.sweep.input;
+    if (std::any_of(setup.benchmarks.begin(), setup.benchmarks.end(),
+                    [](const Benchmark &benchmark) { return benchmark.program; })) {
+        results.virtual_fps = options.sweep.counted.virtual_fps;
+        results.clock_start = options.sweep.counted.clock_start;
+    }
     for (size_t i = 0; i < configurations && !interrupt_requested(); ++i) {
         std::string configuration = configuration_of(setup, cells[i]);
         std::string dir = setup.output_dir + "/" + directories[i];
@@ -213,8 +223,8 @@ int run_validation(const ValidateOptions &options)
         for (size_t r = 0; r < setup.runtimes.size(); ++r) {
             const Cell &cell = cells[r * configurations + i];
             notes.push_back(capture_run(options, setup, cell, dir + "/" + file_name_for(cell.runtime)));
-            std::fprintf(stderr, "validate: %s on %s%s%s\n", configuration.c_str(), cell.runtime.c_str(),
-                         notes.back().empty() ? "" : ": ", notes.back().c_str());
+            err << "validate: " << configuration << " on " << cell.runtime << (notes.back().empty() ? "" : ": ")
+                << notes.back() << "\n";
         }
         for (std::uint64_t frame : options.frames)
             for (size_t r = 1; r < setup.runtimes.size(); ++r)
@@ -232,7 +242,7 @@ int run_validation(const ValidateOptions &options)
     write_file_atomically(setup.output_dir + "/validation.md", validation_document(results));
     write_file_atomically(setup.output_dir + "/validation.json", json_text(validation_json(results)));
     write_file_atomically(setup.output_dir + "/validation.html", validation_page(results));
-    std::printf("%s\n%s", validation_table(results).c_str(), verdict_lines(results).c_str());
+    out << validation_table(results) << "\n" << verdict_lines(results);
 
     bool all_same = !interrupt_requested();
     std::string where;
@@ -245,11 +255,11 @@ int run_validation(const ValidateOptions &options)
                                      : row.note);
         }
     if (!where.empty())
-        std::fprintf(stderr, "spritebench-sweep: the runtimes did not draw the same pixels:\n%s", where.c_str());
+        err << "spritebench-sweep: the runtimes did not draw the same pixels:\n" << where;
     if (interrupt_requested())
-        std::fprintf(stderr, "spritebench-sweep: interrupted\n");
-    std::printf("Output: %s (validation.md, validation.json, validation.html, captures per configuration)\n",
-                setup.output_dir.c_str());
+        err << "spritebench-sweep: interrupted\n";
+    out << "Output: " << setup.output_dir
+        << " (validation.md, validation.json, validation.html, captures per configuration)\n";
     return all_same ? 0 : 1;
 }
 

@@ -3,7 +3,9 @@
 #ifndef SPRITEBENCH_SWEEP_VALIDATE_H
 #define SPRITEBENCH_SWEEP_VALIDATE_H
 
-#include "sweep/cli/command_line.h"
+#include <iosfwd>
+
+#include "sweep/cli/options.h"
 
 namespace sweep {
 
@@ -11,7 +13,7 @@ namespace sweep {
 // the chosen frames and compares each runtime's captures with the first
 // runtime's. 0 when all drew the same pixels, 1 when some differ or a
 // capture is missing, 2 for bad input.
-int run_validation(const ValidateOptions &options);
+int run_validation(const ValidateOptions &options, std::ostream &out, std::ostream &err);
 
 } // namespace sweep
 

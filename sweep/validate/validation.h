@@ -52,6 +52,10 @@ struct ValidationResults {
     std::vector<std::uint64_t> frames;
     std::vector<std::string> runtimes;
     std::string input; // the --input script as given, or ""
+    // The virtual clock programs ran on: frames a second and its start in
+    // seconds since 1970; 0 when no program was validated.
+    int virtual_fps = 0;
+    long long clock_start = 0;
     std::vector<CaptureComparison> comparisons;
     std::vector<RuntimeVerdict> verdicts;
 };

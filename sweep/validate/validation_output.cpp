@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "sweep/model/context.h"
+
 namespace sweep {
 
 namespace {
@@ -83,6 +85,16 @@ std::string verdict_lines(const ValidationResults &results)
     return lines;
 }
 
+std::string program_clock(const ValidationResults &results)
+{
+    if (results.virtual_fps == 0)
+        return "";
+    CountedFacts clock;
+    clock.virtual_fps = results.virtual_fps;
+    clock.clock_start = results.clock_start;
+    return clock_text(clock);
+}
+
 std::string validation_document(const ValidationResults &results)
 {
     std::string frames;
@@ -94,7 +106,7 @@ std::string validation_document(const ValidationResults &results)
     return fmt::format("# spritebench validation\n\n"
                        "- Runtimes: {} (each compared with the first)\n"
                        "- Frames captured: {}\n"
-                       "- Placement seed: {}\n{}\n"
+                       "- Placement seed: {}\n{}{}\n"
                        "A pixel differs when any of its red, green and blue values differs; the largest "
                        "difference is over the three channels (0 to 255). Each configuration's directory holds "
                        "every runtime's captures and, where they differ, a difference image with the differing "
@@ -103,7 +115,9 @@ std::string validation_document(const ValidationResults &results)
                        "Per configuration and runtime: identical in every frame compared, or the first frame "
                        "that differs.\n\n",
                        runtimes, frames, results.placement_seed,
-                       results.input.empty() ? "" : "- Input: `" + results.input + "`\n") +
+                       results.input.empty() ? "" : "- Input: `" + results.input + "`\n",
+                       program_clock(results).empty() ? ""
+                                                      : "- Programs' clock: " + program_clock(results) + "\n") +
            verdict_table(results) + "\n## Every frame compared\n\n" + validation_table(results);
 }
 
@@ -161,6 +175,9 @@ nlohmann::json validation_json(const ValidationResults &results)
         {"frames", results.frames},
         {"runtimes", results.runtimes},
         {"input", results.input.empty() ? nlohmann::json() : nlohmann::json(results.input)},
+        {"clock", results.virtual_fps > 0
+                      ? nlohmann::json{{"virtual_fps", results.virtual_fps}, {"start", results.clock_start}}
+                      : nlohmann::json()},
         {"verdicts", verdicts},
         {"comparisons", comparisons},
     };

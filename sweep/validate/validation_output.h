@@ -20,6 +20,9 @@ std::string verdict_table(const ValidationResults &results);
 // The verdicts as the terminal shows them, a line each.
 std::string verdict_lines(const ValidationResults &results);
 
+// The clock the programs ran on, as the outputs state it; "" with none.
+std::string program_clock(const ValidationResults &results);
+
 // validation.md: what was compared, the verdicts and the table.
 std::string validation_document(const ValidationResults &results);
 

@@ -211,7 +211,8 @@ std::string validation_page(const ValidationResults &results)
                        facts_list({{"Runtimes", joined(results.runtimes) + " (each compared with the first)"},
                                    {"Frames captured", joined(frames)},
                                    {"Placement seed", std::to_string(results.placement_seed)},
-                                   {"Input", results.input}});
+                                   {"Input", results.input},
+                                   {"Programs' clock", program_clock(results)}});
     body += "<h2>Verdicts</h2>\n<p>Per configuration and runtime: identical in every frame compared, or the first "
             "frame that differs, with the share of its pixels that differ. A pixel differs when any of its red, "
             "green and blue values does.</p>\n" +

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sweep/cli/command_line.h"
+#include "sweep/commands/command_line.h"
 #include "sweep/error.h"
 #include "sweep/model/measures.h"
 #include "tests/support/sweep_help.h"

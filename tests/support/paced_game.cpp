@@ -10,7 +10,9 @@
 // clock that no virtual clock stands in for). "differ-on=PART:FRAME" stands
 // in for a runtime that draws wrong: on a runtime whose directory (the
 // first of LD_LIBRARY_PATH) contains PART it draws a red 4x4 square at
-// 10,20 from frame FRAME on, counted from 1.
+// 10,20 from frame FRAME on, counted from 1. "fades" draws its background
+// in a colour the clock decides at each frame, as a game fading in by the
+// clock does.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +50,16 @@ unsigned churn(unsigned seed)
     return sum;
 }
 
+// A colour for this moment, to the microsecond.
+Uint32 colour_of_the_clock(const SDL_PixelFormat *format)
+{
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    Uint32 mixed = static_cast<Uint32>(now.tv_sec) * 2654435761u ^ static_cast<Uint32>(now.tv_usec) * 40503u;
+    return SDL_MapRGB(format, static_cast<Uint8>(mixed), static_cast<Uint8>(mixed >> 8),
+                      static_cast<Uint8>(mixed >> 16));
+}
+
 // The seed, and what time(), gettimeofday() and clock_gettime() read.
 unsigned seed_from_the_clocks()
 {
@@ -73,7 +85,8 @@ int main(int argc, char **argv)
         return 1;
     bool heeds = std::strcmp(argv[1], "heeds") == 0;
     long differs_from = 0; // 0: draws as on every runtime
-    if (argc == 4) {
+    bool fades = argc == 4 && std::strcmp(argv[3], "fades") == 0;
+    if (argc == 4 && !fades) {
         std::string option = argv[3];
         size_t colon = option.rfind(':');
         if (option.rfind("differ-on=", 0) != 0 || colon == std::string::npos || colon <= 10)
@@ -133,7 +146,8 @@ int main(int argc, char **argv)
         if (quit && heeds)
             break;
         seed = churn(seed);
-        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+        SDL_FillRect(screen, nullptr,
+                     fades ? colour_of_the_clock(screen->format) : SDL_MapRGB(screen->format, 0, 0, 0));
         SDL_Rect bar = {static_cast<Sint16>(frame % 64), 0, 4, 48};
         SDL_FillRect(screen, &bar, SDL_MapRGB(screen->format, 255, 255, 255));
         if (differs_from > 0 && frame + 1 >= differs_from) {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "benchmark/options.h"
-#include "sweep/cli/command_line.h"
+#include "sweep/commands/command_line.h"
 #include "sweep/compare/counted_compare.h"
 #include "sweep/compare/verdict.h"
 #include "sweep/counted/cost_model.h"
@@ -196,6 +196,10 @@ std::vector<Figure> figures()
          cache_text(counted.counted.cache.ll)},
         {"clock_start", "sweep/README.md", R"(`context.counted.clock_start`\n  \(([0-9]+), seconds since 1970\))",
          text(counted.counted.clock_start)},
+        {"validate_virtual_fps", "sweep/README.md", R"(virtual clock of counted runs\n\(([0-9]+) frames a second)",
+         text(counted.counted.virtual_fps)},
+        {"man_validate_virtual_fps", "packaging/spritebench-sweep.1.in",
+         R"(virtual clock of\ncounted runs, ([0-9]+) frames a second)", text(counted.counted.virtual_fps)},
         {"count_threads", "sweep/README.md", R"(`--count-threads ([a-z]+)` \(the default\))",
          counted.counted.threads == sweep::CountedThreads::main ? "main" : "all"},
         {"man_count_threads", "packaging/spritebench-sweep.1.in",

@@ -1,7 +1,7 @@
 // The sweep's data flows one way: no stage includes a later one, the two
 // subcommands beside the sweep (compare, validate) include neither each
-// other nor the driver, and the shared helpers at the top (error, files,
-// text) include no stage.
+// other nor the driver, the shared helpers at the top (error, files, text)
+// include no stage, and only the commands read the command line.
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -15,24 +15,28 @@ namespace fs = std::filesystem;
 namespace {
 
 // The stages in the order data passes through them; the helpers come
-// before all of them and the driver (sweep.*, main.cpp) after. The model
+// before all of them, then the driver (sweep.*, merge.*, until.*), the
+// table of subcommands with their options (commands/) and main.cpp. The model
 // (the cell and the axes, the measures, the context, the result types and
-// the statistics over them) is the floor every stage stands on; the process layer and the machine's facts serve
-// the runs; the callgrind runs' pieces sit between the runs and their results; the rendering kit (page, text, SVG,
-// plot layout) serves the sweep's outputs, compare and history alike. compare and validate share a stage: each
-// reads what the stages before it give; history and calibrate share the one after it.
+// the statistics over them) is the floor every stage stands on; the process
+// layer and the machine's facts serve the runs; the callgrind runs' pieces
+// sit between the runs and their results; the rendering kit (page, text,
+// SVG, plot layout) serves the sweep's outputs, compare and history alike.
+// compare and validate share a stage: each reads what the stages before it
+// give; history and calibrate share the one after it.
 int stage_of(const std::string &relative)
 {
     static const std::map<std::string, int> stages = {{"model", 1},     {"process", 2},  {"cli", 3},
                                                       {"plan", 4},      {"machine", 5},  {"run", 6},
                                                       {"counted", 7},   {"results", 8},  {"summary", 9},
                                                       {"render", 10},   {"outputs", 11}, {"compare", 12},
-                                                      {"validate", 12}, {"history", 13}, {"calibrate", 13}};
+                                                      {"validate", 12}, {"history", 13}, {"calibrate", 13},
+                                                      {"commands", 15}};
     size_t slash = relative.find('/');
     if (slash == std::string::npos) {
         bool helper = relative.rfind("error.", 0) == 0 || relative.rfind("files.", 0) == 0 ||
                       relative.rfind("text.", 0) == 0;
-        return helper ? 0 : 14;
+        return helper ? 0 : relative == "main.cpp" ? 16 : 14;
     }
     auto found = stages.find(relative.substr(0, slash));
     return found == stages.end() ? -1 : found->second;
@@ -76,8 +80,28 @@ TEST(StageIncludes, NoStageIncludesALaterOne)
     EXPECT_GT(files, 20);
 }
 
+// The command line is read in commands/ alone: no other file includes
+// CLI11, so every stage below takes typed options and never the parser.
+TEST(StageIncludes, OnlyTheCommandsReadTheCommandLine)
+{
+    int readers = 0;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(SWEEP_SOURCE_DIR)) {
+        std::string extension = entry.path().extension().string();
+        if (extension != ".h" && extension != ".cpp")
+            continue;
+        std::string relative = fs::relative(entry.path(), SWEEP_SOURCE_DIR).string();
+        bool reads = read_file(entry.path().string()).find("#include <CLI/") != std::string::npos;
+        readers += reads ? 1 : 0;
+        if (reads) {
+            EXPECT_EQ(folder_of(relative), "commands") << relative << " includes CLI11";
+        }
+    }
+    EXPECT_GT(readers, 0);
+}
+
 // compare and validate keep their readers, statistics and pages in their own
-// folders: no file named for a comparison or a validation lives elsewhere.
+// folders: no file named for a comparison or a validation lives elsewhere,
+// but for each one's entry in the table of subcommands (its options).
 TEST(StageIncludes, CompareAndValidateKeepToTheirFolders)
 {
     for (const fs::directory_entry &entry : fs::recursive_directory_iterator(SWEEP_SOURCE_DIR)) {
@@ -85,6 +109,8 @@ TEST(StageIncludes, CompareAndValidateKeepToTheirFolders)
             continue;
         std::string relative = fs::relative(entry.path(), SWEEP_SOURCE_DIR).string();
         std::string name = entry.path().filename().string();
+        if (relative == "commands/compare_command.cpp" || relative == "commands/validate_command.cpp")
+            continue;
         if (name.find("compar") != std::string::npos) {
             EXPECT_EQ(folder_of(relative), "compare") << relative;
         }

@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "sweep/compare/matching.h"
 #include "sweep/until.h"
 
 namespace {

@@ -2,7 +2,7 @@
 """The include graph of sweep/ by folder, drawn from the #include lines:
 one line per edge "from -> to (N includes)", then the folders with how
 many files each holds. Files at the top of sweep/ are "(helpers)" (error,
-files, text) or "(driver)" (the rest). Includes within a folder are left
+files, text), "(main)" (main.cpp) or "(driver)" (the rest). Includes within a folder are left
 out.
 
     tools/measure/include_graph.py [SWEEP_DIR]      (default: sweep/ beside tools/)
@@ -22,10 +22,13 @@ HELPERS = ("error.", "files.", "text.")
 
 
 # The folder of a file under sweep/; the files at the top are the shared
-# helpers (error, files, text) or the driver (the sweep, merge, until).
+# helpers (error, files, text), the entry (main.cpp) or the driver (the
+# sweep, merge, until).
 def folder_of(relative):
     if "/" in relative:
         return relative.split("/")[0]
+    if relative == "main.cpp":
+        return "(main)"
     return "(helpers)" if relative.startswith(HELPERS) else "(driver)"
 
 

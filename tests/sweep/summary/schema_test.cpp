@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "sweep/cli/command_line.h"
+#include "sweep/commands/command_line.h"
 #include "sweep/error.h"
 #include "sweep/summary/reader.h"
 #include "sweep/summary/schema.h"

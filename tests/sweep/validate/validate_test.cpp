@@ -42,6 +42,7 @@ TEST(Validate, OneLibraryUnderTwoNamesDrawsTheSamePixels)
     ASSERT_EQ(describe(run), "exit 0") << run.err;
     nlohmann::json validation = nlohmann::json::parse(read_file(dir.file("out/validation.json")));
     EXPECT_EQ(validation.at("placement_seed"), 1);
+    EXPECT_TRUE(validation.at("clock").is_null()) << "the benchmark runs on the real clock";
     ASSERT_EQ(validation.at("comparisons").size(), 4u);
     for (const nlohmann::json &row : validation.at("comparisons")) {
         EXPECT_EQ(row.at("result"), "same") << row;
@@ -240,6 +241,35 @@ INSTANTIATE_TEST_SUITE_P(
             "game dummy: again first differs from system at frame 1: 0.521 % of its pixels (16 "
             "of 3072), 0 of them slightly (by at most 8 of 255 in every channel); difference image "
             "game-dummy/diff-again-frame-1.ppm"}));
+
+// A program whose colours follow the clock to the microsecond draws each
+// frame the same in two runs on one library: programs run on the virtual
+// clock from a fixed start, which the JSON and the page state.
+TEST(ValidateProgramClock, AProgramDrawingByTheClockDrawsTheSameInEveryRun)
+{
+    TempDir dir;
+    std::string again = alt_runtime(dir);
+    fs::create_directory(dir.file("game"));
+    write_file(dir.file("game/level.dat"), "1\n");
+    ProgramRun run = run_validate(dir, {"--program",
+                                        "game=@" + dir.file("game") + " " + PACED_GAME + " heeds level.dat fades",
+                                        "-r", "system,again=" + again, "--frames", "2,5"});
+    ASSERT_EQ(describe(run), "exit 0") << run.out << run.err;
+    EXPECT_NE(run.out.find("game dummy: again drew the same pixels as system in all 2 frames compared\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(sweep::read_ppm(dir.file("out/game-dummy/system/frame-2.ppm")).rgb,
+              sweep::read_ppm(dir.file("out/game-dummy/system/frame-5.ppm")).rgb)
+        << "the colour moves with the clock";
+
+    nlohmann::json validation = nlohmann::json::parse(read_file(dir.file("out/validation.json")));
+    EXPECT_EQ(validation.at("clock"), (nlohmann::json{{"virtual_fps", 60}, {"start", 946684800}}));
+    const std::string stated = "a virtual clock of 60 frames a second from 2000-01-01 00:00:00 UTC";
+    EXPECT_NE(read_file(dir.file("out/validation.md")).find("- Programs' clock: " + stated + "\n"),
+              std::string::npos);
+    EXPECT_NE(read_file(dir.file("out/validation.html")).find("<dt>Programs&#39; clock</dt><dd>" + stated),
+              std::string::npos);
+}
 
 // What validate refuses of a program before anything runs.
 TEST(ValidateProgramRefusal, RefusesWhatCouldChangeNoFrameCompared)

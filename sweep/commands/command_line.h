@@ -1,7 +1,8 @@
-// The command line of spritebench-sweep and of its compare subcommand, read
-// with CLI11 and checked before anything runs.
-#ifndef SPRITEBENCH_SWEEP_COMMAND_LINE_H
-#define SPRITEBENCH_SWEEP_COMMAND_LINE_H
+// The command line of spritebench-sweep: the sweep's options or one
+// subcommand's, read with CLI11 through the table of subcommands
+// (sweep/commands/commands.h) and checked before anything runs.
+#ifndef SPRITEBENCH_SWEEP_COMMANDS_COMMAND_LINE_H
+#define SPRITEBENCH_SWEEP_COMMANDS_COMMAND_LINE_H
 
 #include <string>
 
