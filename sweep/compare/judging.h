@@ -11,15 +11,16 @@
 
 #include "sweep/compare/comparison.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/measures.h"
 #include "sweep/summary/reader.h"
 
 namespace sweep {
 
 // What may replace a judgement's defaults (compare's options give them).
 struct JudgingChoices {
-    // A row of the table of measures; for counted summaries "fps" means
-    // their default, estimated_cycles.
-    std::string measure = "fps";
+    // A row of the table of measures; for counted summaries the frame rate
+    // means their lead measure, the estimated cycles.
+    std::string measure = frame_rate_measure().name;
     std::optional<double> noise_percent; // default: the mode's band
     std::optional<double> drift_percent; // default: the drift between sweeps, where it applies
     int functions = 5;                   // counted: the functions whose cost changed most, per cell
