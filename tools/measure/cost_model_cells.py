@@ -29,14 +29,14 @@ def events_of(path):
             elif line.startswith("summary:"):
                 values = [int(v) for v in line.split()[1:]]
             elif line.startswith("ob=") or line.startswith("cob="):
-                spec = line.partition("=")[2].strip()
-                if spec.startswith("("):
-                    number, _, name = spec.partition(")")
+                object_field = line.partition("=")[2].strip()
+                if object_field.startswith("("):
+                    number, _, name = object_field.partition(")")
                     if name.strip():
                         object_names[number] = os.path.basename(name.strip())
                     name = object_names[number]
                 else:
-                    name = os.path.basename(spec)
+                    name = os.path.basename(object_field)
                 if line.startswith("ob="):
                     current = name
             elif line.startswith("calls="):

@@ -152,10 +152,10 @@ def main():
     for c in data:
         c["native"] = statistics.median(c["seconds"])
     if len(sys.argv) > 2:
-        for spec in sys.argv[2:]:
-            features = spec.split("+")
+        for terms in sys.argv[2:]:
+            features = terms.split("+")
             worst, rms, flips, _ = judge(data, features, show=True)
-            print(f"{spec}: worst pair {100 * worst:.1f} %, rms {100 * rms:.1f} %, rank flips {flips}\n")
+            print(f"{terms}: worst pair {100 * worst:.1f} %, rms {100 * rms:.1f} %, rank flips {flips}\n")
         return
     pool = ["Ir", "Dr", "Dw", "D1mr", "D1mw", "I1mr", "Bc", "Bcm", "Bi", "Bim", "fixed"]
     results = []
@@ -163,8 +163,8 @@ def main():
         for features in itertools.combinations(pool, k):
             worst, rms, flips, weights = judge(data, list(features))
             results.append((worst, rms, flips, "+".join(features)))
-    for worst, rms, flips, spec in sorted(results)[:25]:
-        print(f"{spec:30s} worst {100 * worst:6.1f} %  rms {100 * rms:5.1f} %  flips {flips}")
+    for worst, rms, flips, terms in sorted(results)[:25]:
+        print(f"{terms:30s} worst {100 * worst:6.1f} %  rms {100 * rms:5.1f} %  flips {flips}")
 
 
 main()
