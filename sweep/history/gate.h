@@ -7,19 +7,18 @@
 #include <vector>
 
 #include "sweep/history/change_points.h"
+#include "sweep/history/slow_sweeps.h"
 
 namespace sweep {
 
-// The README's model of this machine: one sweep in 20 about 12 % slow.
-constexpr double default_slow_sweep_percent = 12.0;
-
-// The raw wall-clock gate's thresholds, in spreads of one sweep about the
-// level (set on the README's noise model by tools/calibration/): failed at
-// once (beyond a slow sweep too), suspect, and the two entries' mean that
-// confirms a suspect.
+// The raw wall-clock gate. One entry fails at once only beyond a slow sweep
+// and this many spreads of one sweep about the level. A pair of entries
+// fails when it is likelier after a step of gate_step_percent (or of PCT and
+// the drift, if more) than without one by more than an unchanged build's
+// pairs are, but for gate_false_alarm of them.
 constexpr double gate_at_once_spreads = 2.33;
-constexpr double gate_suspect_spreads = 1.28;
-constexpr double gate_confirm_spreads = 2.33;
+constexpr double gate_step_percent = 10.0;
+constexpr double gate_false_alarm = 0.01;
 
 // Exit statuses of history check.
 constexpr int gate_passed = 0;
