@@ -95,11 +95,6 @@ SlowSweeps fit_slow_sweeps(const std::vector<Series> &series, std::size_t ignore
         slow.depth = std::min((slow_sum + n0 * prior.rate * prior.depth) / (slow_weight + n0 * prior.rate),
                               -2.0 * least_spread);
     }
-    // The rate a standard error above the fit: on a store of few entries
-    // the slow sweeps are taken as more frequent than seen, not less, which
-    // fails fewer pairs that a slow sweep explains.
-    double weight = static_cast<double>(residuals.size()) + n0;
-    slow.rate = std::min(0.5, slow.rate + std::sqrt(slow.rate * (1.0 - slow.rate) / weight));
     return slow;
 }
 

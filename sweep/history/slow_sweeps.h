@@ -15,8 +15,9 @@ namespace sweep {
 constexpr double default_slow_sweep_percent = 12.0;
 constexpr double default_slow_sweep_rate = 0.05;
 // The store's own slow sweeps are weighed against the defaults as if this
-// many entries had shown the defaults: a few entries cannot move them far.
-constexpr double slow_sweep_prior_entries = 100.0;
+// many entries had shown the defaults: one cell's few entries cannot move
+// them far, a store of many cells and entries shows its own.
+constexpr double slow_sweep_prior_entries = 1000.0;
 
 // How often a sweep is slow, and by how much (a log ratio, below 0).
 struct SlowSweeps {
