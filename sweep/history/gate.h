@@ -18,7 +18,7 @@ namespace sweep {
 // pairs are, but for gate_false_alarm of them.
 constexpr double gate_at_once_spreads = 2.33;
 constexpr double gate_step_percent = 10.0;
-constexpr double gate_false_alarm = 0.01;
+constexpr double gate_false_alarm = 0.008;
 
 // Exit statuses of history check.
 constexpr int gate_passed = 0;

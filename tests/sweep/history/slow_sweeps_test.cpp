@@ -52,8 +52,11 @@ TEST(SlowSweepFit, IsTheStoresOwnOnceItHasEntries)
         many.push_back(raw_series(sweeps(random, 150, 0.03, 0.15, std::log(0.8))));
     SlowSweeps fitted = fit_slow_sweeps(many, 1000, least);
     EXPECT_EQ(fitted.entries, 3000u);
-    EXPECT_NEAR(fitted.rate, 0.15, 0.02);
-    EXPECT_NEAR(fitted.depth, std::log(0.8), 0.01);
+    // What 3000 entries at the store's rate and depth and the defaults'
+    // pseudo-entries give together.
+    double n0 = slow_sweep_prior_entries, slow = 0.15 * 3000.0, prior = n0 * default_slow_sweep_rate;
+    EXPECT_NEAR(fitted.rate, (slow + prior) / (3000.0 + n0), 0.015);
+    EXPECT_NEAR(fitted.depth, (slow * std::log(0.8) + prior * default_slow_sweeps().depth) / (slow + prior), 0.01);
 
     // A few entries, none slow: the rate stays near one in 20.
     std::vector<Series> few = {raw_series(sweeps(random, 12, 0.03, 0.0, 0.0))};
