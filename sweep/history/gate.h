@@ -61,9 +61,9 @@ struct GateCell {
     std::size_t segment_end = 0;
     std::size_t newest_entry = 0;
     bool slower = false; // the whole interval beyond the threshold
-    // Raw wall-clock: the newest entry is lower than the segment's sweeps
-    // go, but not lower than a slow sweep goes; the next entry confirms or
-    // clears it.
+    // Raw wall-clock: the newest entry lies beyond the threshold and is
+    // likelier after a step than without, but not lower than a slow sweep
+    // goes; the next entry confirms or clears it.
     bool suspect = false;
     // The entry before the newest was suspect: the newest confirmed it
     // (slower, with step_entry the suspect's) or cleared it.
@@ -104,9 +104,10 @@ struct GateResult {
  * newest value against the segment's level, with both sides' run spreads.
  * Ratios to a reference: the newest ratio's interval, widened by the larger
  * of paired_drift_percent and the 95th percentile of how far the segment's
- * entries lie from its level. Raw wall-clock: in spreads of the segment,
- * failed at once beyond a slow sweep, suspect below the segment's sweeps
- * and decided by the next entry. An accepted entry inside the segment
+ * entries lie from its level. Raw wall-clock: failed at once beyond a slow
+ * sweep; suspect where likelier after a step than without, and decided by
+ * the likelihood ratio of the pair with the next entry, the slow sweeps
+ * fitted over all the raw series given. An accepted entry inside the segment
  * starts the level anew there; a wall-clock slowdown beyond the threshold
  * that no acceptance covers is never the level judged against.
  */

@@ -54,8 +54,8 @@ int main(int argc, char **argv)
             if (given)
                 value = read[static_cast<size_t>(s)][static_cast<size_t>(e - 1)];
             series.points.push_back({static_cast<size_t>(e - 1), value, value * 0.98, value * 1.02, 9});
-            sweep::GateResult result =
-                sweep::check_newest({series}, static_cast<size_t>(e), sweep::DetectionSettings(), settings);
+            sweep::GateResult result = sweep::check_newest({series}, static_cast<size_t>(e),
+                                                           sweep::DetectionSettings(), settings);
             status.push_back(result.status);
             if (result.status == sweep::gate_too_little)
                 continue;
@@ -72,9 +72,11 @@ int main(int argc, char **argv)
                        status[static_cast<size_t>(at)] == sweep::gate_slower;
     }
     if (step > 0.0)
-        std::printf("before the step: %ld of %ld failed (%.2f %%); %g %% step within 2 entries: %d of %d (%.1f %%)\n",
-                    failed_before, judged_before, 100.0 * static_cast<double>(failed_before) / static_cast<double>(judged_before), step,
-                    within2, series_count, 100.0 * within2 / series_count);
+        std::printf(
+            "before the step: %ld of %ld failed (%.2f %%); %g %% step within 2 entries: %d of %d (%.1f %%)\n",
+            failed_before, judged_before,
+            100.0 * static_cast<double>(failed_before) / static_cast<double>(judged_before), step, within2,
+            series_count, 100.0 * within2 / series_count);
     else
         std::printf("same build: %ld of %ld judged failed (%.2f %%)\n", failed, judged,
                     100.0 * static_cast<double>(failed) / static_cast<double>(judged));

@@ -513,12 +513,12 @@ INSTANTIATE_TEST_SUITE_P(
                     true, false, 12, 13, false},
         // Two slow sweeps with a sweep at the level between them: each alone
         // is suspect, the pair across the good one is no step.
-        SuspectCase{"two_slow_sweeps_apart", wobbling(2400, 12, {2110, 2400, 2110}), gate_passed, true, false, false,
-                    0, 14, false},
+        SuspectCase{"two_slow_sweeps_apart", wobbling(2400, 12, {2110, 2400, 2110}), gate_passed, true, false,
+                    false, 0, 14, false},
         // Two slow sweeps in a row look like a step as deep: the price of
         // catching steps within two entries (one pair in 400 at one in 20).
-        SuspectCase{"two_slow_sweeps_in_a_row", wobbling(2400, 12, {2110, 2110}), gate_slower, false, true, false, 12,
-                    12, false},
+        SuspectCase{"two_slow_sweeps_in_a_row", wobbling(2400, 12, {2110, 2110}), gate_slower, false, true, false,
+                    12, 12, false},
         // Slow sweeps in the segment (three of 14 here) neither lower its
         // level nor widen its spread so far that a step of 8 % after them
         // passes.

@@ -167,4 +167,6 @@ INSTANTIATE_TEST_SUITE_P(Table, StepThreshold,
                                            ThresholdCase{"pair_of_three_entries", 2.0, 0.05, 2, 0.01},
                                            ThresholdCase{"pair_rare_alarm", 18.0, 0.08, 2, 0.002},
                                            ThresholdCase{"one_entry", 18.0, 0.05, 1, 0.01}),
-                         [](const ::testing::TestParamInfo<ThresholdCase> &test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<ThresholdCase> &test) {
+                             return std::string(test.param.name);
+                         });
