@@ -142,15 +142,14 @@ Calibration calibrate(const SweepSummary &timed, const SweepSummary &counted, co
         seconds.push_back(cell.native);
     }
     if (model == call_model_name) {
-        // Its weights for a depth come from that depth's cells alone: a
-        // cell left out must leave another of its depth to predict it.
         std::map<int, int> at_depth;
         for (const CalibrationCell &cell : calibration.cells)
             ++at_depth[cell.cell.depth];
         for (const auto &[depth, cells] : at_depth)
-            if (cells < 2)
+            if (cells < call_model_cells_per_depth)
                 throw Error(std::string(call_model_name) + " fits each depth from its own cells: give " +
-                            std::to_string(depth) + " bpp two cells or more (one was timed and counted)");
+                            std::to_string(depth) + " bpp " + std::to_string(call_model_cells_per_depth) +
+                            " cells or more (" + std::to_string(cells) + " was timed and counted)");
     }
     std::vector<std::string> terms = model == call_model_name ? call_terms(counts) : library_terms(counts);
     calibration.model = fit_cost_model(model, terms, counts, seconds);

@@ -77,6 +77,9 @@ constexpr double library_term_percent = 1.0;
  * out, then the program's own code at that depth.
  */
 std::vector<std::string> call_terms(const std::vector<CountedCell> &cells);
+// Each depth's weights come from its own cells: one left out must leave
+// another of its depth to predict it.
+constexpr int call_model_cells_per_depth = 2;
 
 /*
  * Non-negative least squares, Lawson and Hanson's active set: the x >= 0
