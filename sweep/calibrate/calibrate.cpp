@@ -79,8 +79,7 @@ std::string calibration_tables(const Calibration &calibration)
     };
     out += "\nError of each model's ratios against the native ones:\n\n";
     out += summary("estimated cycles (the fixed formula)", calibration.fixed_error);
-    out += summary(calibration.model.name + ", fitted without the cells it predicts",
-                   calibration.model_error);
+    out += summary(calibration.model.name + ", fitted without the cells it predicts", calibration.model_error);
     out += "\nThe " + calibration.model.name + " weights, native ns per estimated cycle:";
     for (std::size_t i = 0; i < calibration.model.terms.size(); ++i)
         out += fmt::format(" {} {:.4f}{}", calibration.model.terms[i], 1e9 * calibration.model.weights[i],

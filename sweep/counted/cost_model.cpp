@@ -186,7 +186,8 @@ std::vector<std::string> call_terms(const std::vector<CountedCell> &cells)
     std::vector<std::string> terms;
     for (const auto &[depth, shares] : largest_share) {
         std::vector<std::pair<std::string, double>> kept(shares.begin(), shares.end());
-        std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+        std::stable_sort(kept.begin(), kept.end(),
+                         [](const auto &a, const auto &b) { return a.second > b.second; });
         for (const auto &[term, share] : kept)
             terms.push_back(depth_term(term, depth));
         // The program's own code, however small its count: natively it can

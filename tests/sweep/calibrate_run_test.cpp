@@ -123,8 +123,8 @@ TEST(CalibrateRun, TinyPlanCountedTimedFittedAndRefitted)
     Sweep by_cell = run_sweep(depth_priced, priced_by_depth, {{"SDL_VIDEODRIVER", "dummy"}});
     ASSERT_EQ(by_cell.process.exit_status, 0) << by_cell.process.err;
     double cycles = by_cell.summary["cells"][0]["median"].get<double>();
-    EXPECT_NE(by_cell.process.out.find(fmt::format("- cell 1 (system dummy 64x48 16bpp none 10): {:.1f} µs\n",
-                                                   1e-3 * cycles)),
+    EXPECT_NE(by_cell.process.out.find(
+                  fmt::format("- cell 1 (system dummy 64x48 16bpp none 10): {:.1f} µs\n", 1e-3 * cycles)),
               std::string::npos)
         << by_cell.process.out;
 

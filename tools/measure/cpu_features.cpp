@@ -35,33 +35,50 @@ struct Feature {
 
 // The bits SDL's SDL_Has* and glibc's string-function dispatch ask about.
 constexpr Feature features[] = {
-    {"mmx", 1, 0, edx, 23},          {"sse", 1, 0, edx, 25},
-    {"sse2", 1, 0, edx, 26},         {"sse3", 1, 0, ecx, 0},
-    {"ssse3", 1, 0, ecx, 9},         {"fma", 1, 0, ecx, 12},
-    {"sse4.1", 1, 0, ecx, 19},       {"sse4.2", 1, 0, ecx, 20},
-    {"popcnt", 1, 0, ecx, 23},       {"xsave", 1, 0, ecx, 26},
-    {"osxsave", 1, 0, ecx, 27},      {"avx", 1, 0, ecx, 28},
-    {"f16c", 1, 0, ecx, 29},         {"bmi1", 7, 0, ebx, 3},
-    {"avx2", 7, 0, ebx, 5},          {"bmi2", 7, 0, ebx, 8},
-    {"erms", 7, 0, ebx, 9},          {"avx512f", 7, 0, ebx, 16},
-    {"avx512dq", 7, 0, ebx, 17},     {"avx512bw", 7, 0, ebx, 30},
-    {"avx512vl", 7, 0, ebx, 31},     {"fsrm", 7, 0, edx, 4},
-    {"lahf_lm", 0x80000001u, 0, ecx, 0}, {"lzcnt", 0x80000001u, 0, ecx, 5},
-    {"3dnowext", 0x80000001u, 0, edx, 30}, {"3dnow", 0x80000001u, 0, edx, 31},
+    {"mmx", 1, 0, edx, 23},
+    {"sse", 1, 0, edx, 25},
+    {"sse2", 1, 0, edx, 26},
+    {"sse3", 1, 0, ecx, 0},
+    {"ssse3", 1, 0, ecx, 9},
+    {"fma", 1, 0, ecx, 12},
+    {"sse4.1", 1, 0, ecx, 19},
+    {"sse4.2", 1, 0, ecx, 20},
+    {"popcnt", 1, 0, ecx, 23},
+    {"xsave", 1, 0, ecx, 26},
+    {"osxsave", 1, 0, ecx, 27},
+    {"avx", 1, 0, ecx, 28},
+    {"f16c", 1, 0, ecx, 29},
+    {"bmi1", 7, 0, ebx, 3},
+    {"avx2", 7, 0, ebx, 5},
+    {"bmi2", 7, 0, ebx, 8},
+    {"erms", 7, 0, ebx, 9},
+    {"avx512f", 7, 0, ebx, 16},
+    {"avx512dq", 7, 0, ebx, 17},
+    {"avx512bw", 7, 0, ebx, 30},
+    {"avx512vl", 7, 0, ebx, 31},
+    {"fsrm", 7, 0, edx, 4},
+    {"lahf_lm", 0x80000001u, 0, ecx, 0},
+    {"lzcnt", 0x80000001u, 0, ecx, 5},
+    {"3dnowext", 0x80000001u, 0, edx, 30},
+    {"3dnow", 0x80000001u, 0, edx, 31},
 };
 
 unsigned pick(const Registers &r, Reg reg)
 {
     switch (reg) {
-    case eax: return r.eax;
-    case ebx: return r.ebx;
-    case ecx: return r.ecx;
-    case edx: break;
+    case eax:
+        return r.eax;
+    case ebx:
+        return r.ebx;
+    case ecx:
+        return r.ecx;
+    case edx:
+        break;
     }
     return r.edx;
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {

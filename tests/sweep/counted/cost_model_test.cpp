@@ -203,11 +203,16 @@ sweep::CountedCell with_calls(int depth, const std::vector<sweep::SdlCallCost> &
 TEST(CostModelCalls, TermsPerDepthWithoutThePacedCalls)
 {
     std::vector<sweep::CountedCell> cells = {
-        with_calls(8, {{"SDL_PollEvent", "libSDL.so", 1, 5000}, {"SDL_FillRect", "libSDL.so", 1, 600},
-                       {"SDL_UpperBlit", "libSDL.so", 10, 300}, {"SDL_Delay", "libSDL.so", 1, 5}},
+        with_calls(8,
+                   {{"SDL_PollEvent", "libSDL.so", 1, 5000},
+                    {"SDL_FillRect", "libSDL.so", 1, 600},
+                    {"SDL_UpperBlit", "libSDL.so", 10, 300},
+                    {"SDL_Delay", "libSDL.so", 1, 5}},
                    2),
-        with_calls(16, {{"SDL_UpperBlit", "libSDL.so", 10, 700}, {"SDL_FillRect", "libSDL.so", 1, 200},
-                        {"SDL_UpperBlit", "other.so", 10, 90}},
+        with_calls(16,
+                   {{"SDL_UpperBlit", "libSDL.so", 10, 700},
+                    {"SDL_FillRect", "libSDL.so", 1, 200},
+                    {"SDL_UpperBlit", "other.so", 10, 90}},
                    10),
     };
     EXPECT_EQ(sweep::call_terms(cells),
@@ -223,22 +228,28 @@ TEST(CostModelCalls, TermsPerDepthWithoutThePacedCalls)
 // term sums the call's cost in its library alone.
 TEST(CostModelCalls, TermValuesByDepthAndLibrary)
 {
-    sweep::CountedCell eight = with_calls(8, {{"SDL_UpperBlit", "libSDL.so", 10, 300},
-                                              {"SDL_UpperBlit", "other.so", 10, 40}},
-                                          7);
+    sweep::CountedCell eight =
+        with_calls(8, {{"SDL_UpperBlit", "libSDL.so", 10, 300}, {"SDL_UpperBlit", "other.so", 10, 40}}, 7);
     sweep::CountedCell sixteen = eight;
     sixteen.depth = 16;
     sweep::CostModel model{"m",
-                           {"call:SDL_UpperBlit:libSDL.so@8bpp", "call:SDL_UpperBlit:libSDL.so", "library:bench@8bpp",
-                            "call:SDL_FillRect:libSDL.so@8bpp", "call:SDL_UpperBlit:libSDL.so@16bpp"},
+                           {"call:SDL_UpperBlit:libSDL.so@8bpp", "call:SDL_UpperBlit:libSDL.so",
+                            "library:bench@8bpp", "call:SDL_FillRect:libSDL.so@8bpp",
+                            "call:SDL_UpperBlit:libSDL.so@16bpp"},
                            {1, 1, 1, 1, 1}};
     struct Case {
         std::size_t term;
         const sweep::CountedCell *cell;
         double value;
     };
-    for (const Case &c : std::vector<Case>{{0, &eight, 300}, {0, &sixteen, 0}, {1, &sixteen, 300}, {2, &eight, 7},
-                                           {2, &sixteen, 0}, {3, &eight, 0}, {4, &sixteen, 300}, {4, &eight, 0}})
+    for (const Case &c : std::vector<Case>{{0, &eight, 300},
+                                           {0, &sixteen, 0},
+                                           {1, &sixteen, 300},
+                                           {2, &eight, 7},
+                                           {2, &sixteen, 0},
+                                           {3, &eight, 0},
+                                           {4, &sixteen, 300},
+                                           {4, &eight, 0}})
         EXPECT_DOUBLE_EQ(sweep::term_value(model, c.term, *c.cell), c.value)
             << model.terms[c.term] << " at " << c.cell->depth << " bpp";
 }
