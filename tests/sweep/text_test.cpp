@@ -30,6 +30,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SplitText,
                                            SplitCase{"empty_between", "a,,b", {"a", "", "b"}},
                                            SplitCase{"empty_at_the_ends", ",a,", {"", "a", ""}},
                                            SplitCase{"only_separators", ",,", {"", "", ""}}),
-                         [](const ::testing::TestParamInfo<SplitCase> &test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<SplitCase> &test) {
+                             return std::string(test.param.name);
+                         });
 
 } // namespace
