@@ -96,7 +96,7 @@ void add_options_context(SweepContext *context, const SweepOptions &options)
         if (row.context_key)
             context->axis_values.push_back({row.context_key, options.axes.of(row.id)});
     }
-    copy_settings(options, context);
+    static_cast<SweepSettings &>(*context) = options;
     context->environment = options.environment;
     context->trace = trace_choice_text(options.trace);
     context->shard_index = options.shard.index;
