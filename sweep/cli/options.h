@@ -16,13 +16,15 @@
 
 namespace sweep {
 
-// The values of every axis, by AxisId: as given for the benchmarks and
-// images ([NAME=]PATH) and the runtimes, whose set-up names them; checked
-// and written as keys write them for the others.
+// The values of every axis, by its place in the table: as given for the
+// benchmarks and images ([NAME=]PATH) and the runtimes, whose set-up names
+// them; checked and written as keys write them for the others.
 struct MatrixAxes {
-    std::vector<std::vector<std::string>> values = std::vector<std::vector<std::string>>(axis_count);
-    std::vector<std::string> &of(AxisId id) { return values[static_cast<std::size_t>(id)]; }
-    const std::vector<std::string> &of(AxisId id) const { return values[static_cast<std::size_t>(id)]; }
+    std::vector<std::vector<std::string>> values = std::vector<std::vector<std::string>>(axes().size());
+    std::vector<std::string> &of(const Axis &row) { return values[row.index]; }
+    const std::vector<std::string> &of(const Axis &row) const { return values[row.index]; }
+    std::vector<std::string> &of(AxisId id) { return of(axis(id)); }
+    const std::vector<std::string> &of(AxisId id) const { return of(axis(id)); }
 };
 
 // One level of the simulated cache in counted runs, as valgrind takes it.
