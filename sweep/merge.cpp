@@ -16,7 +16,6 @@
 #include "sweep/model/axes.h"
 #include "sweep/model/context.h"
 #include "sweep/outputs/markdown_output.h"
-#include "sweep/outputs/native_profile_text.h"
 #include "sweep/outputs/output_dir.h"
 #include "sweep/outputs/outputs.h"
 #include "sweep/plan/matrix.h"
@@ -242,31 +241,16 @@ int run_merge(const MergeOptions &options, std::ostream &out, std::ostream &err)
                   fs::path(options.output_dir) / frame_times_dir /
                       fmt::format("shard-{}", shard.summary.context.shard_index));
     }
+    // runs.csv is joined above from the shards' rows.
     std::vector<std::string> written = {"runs.csv"};
-    SweepResults no_runs;
-    for (const OutputEntry &output : sweep_outputs()) {
-        if (output.from == WrittenFrom::every_run)
-            continue; // joined above from the shards' rows
-        OutputWritten wrote = output.write(options.output_dir, no_runs, merged);
-        if (!wrote.note.empty())
-            err << "spritebench-sweep: no " << output.name << ": " << wrote.note << "\n";
-        written.insert(written.end(), wrote.files.begin(), wrote.files.end());
-    }
-    out << markdown_table(merged) << "\n";
-    if (std::string calls = sdl_call_lines(merged); !calls.empty())
-        out << "SDL calls, as shares of a frame's estimated cycles:\n" << calls << "\n";
-    if (std::string modelled = cost_model_lines(merged); !modelled.empty())
-        out << modelled << "\n";
-    if (std::string profiles = native_profile_markdown(merged); !profiles.empty())
-        out << "Where the time goes, as shares in percent:\n\n" << profiles;
+    std::vector<std::string> from_model = write_outputs(OutputsOf::merge, options.output_dir, SweepResults(),
+                                                        merged, err);
+    written.insert(written.end(), from_model.begin(), from_model.end());
+    out << terminal_tables(merged);
     for (const std::string &note : notes)
         err << "spritebench-sweep: warning: " << note << "\n";
-    bool all_ok = missing == 0;
-    for (const CellOutcome &cell : merged.cells)
-        all_ok = all_ok && cell.status == CellStatus::ok;
-    out << fmt::format("Output: {} ({}; {} shards joined)\n", options.output_dir, fmt::join(written, ", "),
-                       shards.size());
-    return all_ok ? 0 : 1;
+    out << output_line(options.output_dir, written, fmt::format("{} shards joined", shards.size()));
+    return missing == 0 && every_cell_ok(merged) ? 0 : 1;
 }
 
 } // namespace sweep

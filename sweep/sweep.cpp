@@ -26,7 +26,6 @@
 #include "sweep/native_profiles.h"
 #include "sweep/outputs/csv_output.h"
 #include "sweep/outputs/markdown_output.h"
-#include "sweep/outputs/native_profile_text.h"
 #include "sweep/outputs/output_dir.h"
 #include "sweep/outputs/outputs.h"
 #include "sweep/plan/matrix.h"
@@ -473,23 +472,8 @@ int run_sweep(const SweepOptions &options, std::ostream &out, std::ostream &err)
         summary.context.warnings.push_back(line);
         err << "spritebench-sweep: " << line << "\n";
     }
-    std::vector<std::string> written;
-    for (const OutputEntry &output : sweep_outputs()) {
-        OutputWritten wrote = output.write(setup.output_dir, results, summary);
-        if (!wrote.note.empty())
-            err << "spritebench-sweep: no " << output.name << ": " << wrote.note << "\n";
-        written.insert(written.end(), wrote.files.begin(), wrote.files.end());
-    }
-    out << markdown_table(summary) << "\n";
-    if (std::string calls = sdl_call_lines(summary); !calls.empty())
-        out << "SDL calls, as shares of a frame's estimated cycles:\n" << calls << "\n";
-    if (std::string modelled = cost_model_lines(summary); !modelled.empty())
-        out << modelled << "\n";
-    if (std::string profiles = native_profile_markdown(summary); !profiles.empty())
-        out << "Where the time goes, as shares in percent:\n\n" << profiles;
-    bool all_ok = true;
-    for (const CellOutcome &outcome : summary.cells)
-        all_ok = all_ok && outcome.status == CellStatus::ok;
+    std::vector<std::string> written = write_outputs(OutputsOf::sweep, setup.output_dir, results, summary, err);
+    out << terminal_tables(summary);
     // Each failed cell's reason stays on the terminal, below the table.
     for (size_t i = 0; i < summary.cells.size(); ++i)
         if (summary.cells[i].failure)
@@ -500,11 +484,8 @@ int run_sweep(const SweepOptions &options, std::ostream &out, std::ostream &err)
                 << "\n";
     if (results.interrupted)
         err << "spritebench-sweep: interrupted; wrote what was measured into " << setup.output_dir << "\n";
-    std::string files;
-    for (const std::string &file : written)
-        files += (files.empty() ? "" : ", ") + file;
-    out << "Output: " << setup.output_dir << " (" << files << ")\n";
-    return all_ok && !results.interrupted ? 0 : 1;
+    out << output_line(setup.output_dir, written);
+    return every_cell_ok(summary) && !results.interrupted ? 0 : 1;
 }
 
 } // namespace sweep

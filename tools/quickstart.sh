@@ -5,7 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-packages="cmake g++ make pkg-config libsdl1.2-dev libsdl1.2-compat libx11-dev libgtest-dev libcli11-dev nlohmann-json3-dev libfmt-dev libssl-dev libsqlite3-dev libpng-dev gnuplot-nox xvfb xdotool x11-apps imagemagick man-db dpkg-dev file lintian bash-completion clang-format chromium valgrind linux-perf parallel circuslinux"
+packages="cmake g++ make pkg-config libsdl1.2-dev libsdl1.2-compat libx11-dev libgtest-dev libcli11-dev nlohmann-json3-dev libfmt-dev libssl-dev libsqlite3-dev libpng-dev libdw-dev gnuplot-nox xvfb xdotool x11-apps imagemagick man-db dpkg-dev file lintian bash-completion clang-format chromium valgrind linux-perf parallel circuslinux"
 
 install_missing() {
     missing=""

@@ -90,6 +90,8 @@ void measure_counted(const CellOutcome &baseline, const CellOutcome &candidate, 
     compared->p_value = std::nan("");
     compared->function_changes = function_changes(baseline, candidate, functions);
     compared->sdl_call_changes = sdl_call_changes(baseline, candidate, functions);
+    if (comparison.cost_model)
+        compared->modelled = modelled_ratio(*comparison.cost_model, baseline, candidate);
     if (!counted.has_ratio)
         return;
     compared->has_ratio = true;

@@ -5,6 +5,7 @@
 #define SPRITEBENCH_SWEEP_COMPARE_COMPARISON_H
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,9 @@ struct ComparedCell {
     std::vector<SdlCallChange> sdl_call_changes;
     // The SDL calls' shares of each side's frame, counted and native.
     std::vector<SdlCallShares> sdl_calls;
+    // Counted, across code paths with a fitted cost model: its ratio beside
+    // the fixed formula's.
+    std::optional<ModelledRatio> modelled;
     // Wall clock: each side's log rates by round, for the overall line.
     std::map<int, double> baseline_logs, candidate_logs;
 };
@@ -98,6 +102,10 @@ struct Comparison {
     std::vector<ComparedCell> cells;
     bool counted = false; // counted summaries: a counted measure, ratios of counts
     int function_count = 5;
+    // Counted by an axis that crosses code paths, where the summary priced
+    // its frames with a fitted model (--cost-model): that model, whose ratio
+    // each cell shows beside the count's (the count's alone is judged).
+    std::optional<CostModelFacts> cost_model;
     std::vector<OverallLine> overall; // one per candidate, in the order they first appear
 };
 

@@ -7,6 +7,7 @@
 
 #include "sweep/render/markdown_text.h"
 #include "sweep/model/measures.h"
+#include "sweep/outputs/markdown_output.h"
 #include "sweep/text.h"
 
 namespace sweep {
@@ -164,6 +165,33 @@ std::string sdl_calls_text(const Comparison &comparison)
            text;
 }
 
+// Counted across code paths with a fitted model: what its ratios are.
+std::string modelled_heading(const Comparison &comparison)
+{
+    return "Native time a frame by the cost model " + cost_model_text(*comparison.cost_model) +
+           ", beside the fixed formula's estimated cycles, for cells that run different code; both as speeds, "
+           "baseline / candidate (below 1 costs more), and only the count's is judged:\n";
+}
+
+std::string modelled_text(const Comparison &comparison)
+{
+    if (!comparison.cost_model)
+        return "";
+    std::string text;
+    for (const ComparedCell &cell : comparison.cells) {
+        if (!cell.modelled)
+            continue;
+        const ModelledRatio &m = *cell.modelled;
+        text += escape_unprintable(fmt::format("  {} -> {}: {}: {} {:.5f} ({:.1f} -> {:.1f} µs), fixed formula "
+                                               "{:.5f}",
+                                               cell.baseline, cell.candidate, cell.configuration,
+                                               comparison.cost_model->name, m.ratio, 1e6 * m.baseline_seconds,
+                                               1e6 * m.candidate_seconds, m.fixed_ratio)) +
+                "\n";
+    }
+    return text.empty() ? "" : "\n" + escape_unprintable(modelled_heading(comparison)) + text;
+}
+
 std::string noise_text(const Comparison &comparison)
 {
     if (comparison.counted && !comparison.judged)
@@ -303,8 +331,8 @@ std::string comparison_table(const Comparison &comparison)
         text += "\n";
     for (const OverallLine &line : comparison.overall)
         text += escape_unprintable(overall_text(line)) + "\n";
-    return text + function_changes_text(comparison) + sdl_call_changes_text(comparison) +
-           sdl_calls_text(comparison);
+    return text + modelled_text(comparison) + function_changes_text(comparison) +
+           sdl_call_changes_text(comparison) + sdl_calls_text(comparison);
 }
 
 std::string comparison_markdown(const Comparison &comparison)
@@ -330,6 +358,19 @@ std::string comparison_markdown(const Comparison &comparison)
         text += "\n";
     for (const OverallLine &line : comparison.overall)
         text += "- " + markdown_escaped(overall_text(line)) + "\n";
+    std::string modelled;
+    for (const ComparedCell &cell : comparison.cells)
+        if (cell.modelled)
+            modelled += fmt::format("| {} | {} | {} | {:.1f} | {:.1f} | {:.5f} | {:.5f} |\n",
+                                    markdown_escaped(cell.baseline), markdown_escaped(cell.candidate),
+                                    markdown_escaped(cell.configuration), 1e6 * cell.modelled->baseline_seconds,
+                                    1e6 * cell.modelled->candidate_seconds, cell.modelled->ratio,
+                                    cell.modelled->fixed_ratio);
+    if (!modelled.empty())
+        text += "\n" + markdown_escaped(modelled_heading(comparison), false) +
+                "\n| baseline | candidate | configuration | baseline µs | candidate µs | " +
+                markdown_escaped(comparison.cost_model->name) +
+                " ratio | fixed formula ratio |\n| --- | --- | --- | ---: | ---: | ---: | ---: |\n" + modelled;
     if (!comparison.warnings.empty()) {
         text += "\nWarnings:\n\n";
         for (const std::string &warning : comparison.warnings)
@@ -385,6 +426,12 @@ nlohmann::json comparison_json(const Comparison &comparison)
                                  {"baseline_calls", change.baseline_calls},
                                  {"candidate_calls", change.candidate_calls}});
             cells.back()["sdl_call_changes"] = calls;
+            cells.back()["modelled"] =
+                cell.modelled ? nlohmann::json{{"baseline_us", 1e6 * cell.modelled->baseline_seconds},
+                                               {"candidate_us", 1e6 * cell.modelled->candidate_seconds},
+                                               {"ratio", cell.modelled->ratio},
+                                               {"fixed_ratio", cell.modelled->fixed_ratio}}
+                              : nlohmann::json();
         }
     }
     nlohmann::json overall = nlohmann::json::array();
@@ -403,8 +450,21 @@ nlohmann::json comparison_json(const Comparison &comparison)
             {"drift_pct", line.drift_percent},
         });
     }
+    nlohmann::json model;
+    if (comparison.cost_model) {
+        const CostModelFacts &facts = *comparison.cost_model;
+        model = {{"name", facts.name},
+                 {"file", facts.file},
+                 {"fitted", facts.fitted},
+                 {"machine", facts.machine},
+                 {"rms_pct", facts.rms_percent},
+                 {"worst_pct", facts.worst_percent},
+                 {"fixed_rms_pct", facts.fixed_rms_percent},
+                 {"fixed_worst_pct", facts.fixed_worst_percent}};
+    }
     return {
         {"measure", comparison.measure},
+        {"cost_model", model},
         {"ratio_of", compared_row(comparison).larger_is_better ? "candidate / baseline" : "baseline / candidate"},
         {"overall", overall},
         {"noise_pct", comparison.judged ? nlohmann::json(comparison.noise_percent) : nlohmann::json()},

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "sweep/counted/cost_model.h"
 #include "sweep/error.h"
 #include "sweep/model/counted_cell.h"
 #include "sweep/model/measures.h"
@@ -74,6 +75,27 @@ CountedRatio counted_ratio(const CellOutcome &baseline, const CellOutcome &candi
     // cell disagree by is all the uncertainty there is, and the interval
     // holds every ratio of a baseline run to a candidate run.
     out.interval = {*base_low / *cand_high, *base_high / *cand_low, base.size() >= 2 && cand.size() >= 2};
+    return out;
+}
+
+bool crosses_code_paths(const std::string &axis)
+{
+    return axis == "runtime" || axis == "depth" || axis == "image";
+}
+
+std::optional<ModelledRatio> modelled_ratio(const CostModelFacts &model, const CellOutcome &baseline,
+                                            const CellOutcome &candidate)
+{
+    if (!baseline.has_counted || !candidate.has_counted || !(candidate.counted.median.estimated_cycles > 0.0))
+        return std::nullopt;
+    CostModel priced{model.name, model.terms, model.weights};
+    ModelledRatio out;
+    out.baseline_seconds = modelled_cost(priced, baseline.counted);
+    out.candidate_seconds = modelled_cost(priced, candidate.counted);
+    if (!(out.baseline_seconds > 0.0) || !(out.candidate_seconds > 0.0))
+        return std::nullopt;
+    out.ratio = out.baseline_seconds / out.candidate_seconds;
+    out.fixed_ratio = baseline.counted.median.estimated_cycles / candidate.counted.median.estimated_cycles;
     return out;
 }
 

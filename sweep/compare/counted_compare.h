@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sweep/compare/verdict.h"
+#include "sweep/model/context.h"
 #include "sweep/summary/reader.h"
 
 namespace sweep {
@@ -54,6 +55,29 @@ struct CountedRatio {
 };
 
 CountedRatio counted_ratio(const CellOutcome &baseline, const CellOutcome &candidate, const std::string &measure);
+
+/*
+ * Whether cells that differ in the axis run different code (runtimes,
+ * depths, images): the ratio of their counts is then the cost model's
+ * answer, which the machine's time can contradict.
+ */
+bool crosses_code_paths(const std::string &axis);
+
+/*
+ * A pair of counted cells priced by a fitted cost model (--cost-model)
+ * beside the fixed formula, both as speeds like the counted ratios:
+ * baseline / candidate, below 1 costs more.
+ */
+struct ModelledRatio {
+    double baseline_seconds = 0.0; // a frame, by the model
+    double candidate_seconds = 0.0;
+    double ratio = 0.0;       // of the modelled seconds
+    double fixed_ratio = 0.0; // of the median estimated cycles
+};
+
+// None where either side has no counted frame or the model prices one at 0.
+std::optional<ModelledRatio> modelled_ratio(const CostModelFacts &model, const CellOutcome &baseline,
+                                            const CellOutcome &candidate);
 
 struct FunctionChange {
     std::string function;

@@ -13,6 +13,7 @@
 #include "sweep/render/html_text.h"
 #include "sweep/render/svg_plot.h"
 #include "sweep/model/measures.h"
+#include "sweep/outputs/markdown_output.h"
 
 namespace sweep {
 
@@ -354,6 +355,37 @@ std::string changes_section(const Comparison &comparison)
 }
 
 /*
+ * Counted across code paths with a fitted cost model: each pair's modelled
+ * native time and ratio beside the fixed formula's.
+ */
+std::string cost_model_section(const Comparison &comparison)
+{
+    if (!comparison.cost_model)
+        return "";
+    const std::string &name = comparison.cost_model->name;
+    HtmlTable table{"cost-model-table",
+                    {"Baseline", "Candidate", "Configuration", "Baseline µs", "Candidate µs", name + " ratio",
+                     "Fixed formula ratio"},
+                    {false, false, false, true, true, true, true},
+                    {}};
+    for (const ComparedCell &cell : comparison.cells)
+        if (cell.modelled)
+            table.rows.push_back("<tr>" + td(cell.baseline) + td(cell.candidate) + td(cell.configuration) +
+                                 td(format_fixed(1e6 * cell.modelled->baseline_seconds, 1), true) +
+                                 td(format_fixed(1e6 * cell.modelled->candidate_seconds, 1), true) +
+                                 td(format_fixed(cell.modelled->ratio, 5), true) +
+                                 td(format_fixed(cell.modelled->fixed_ratio, 5), true) + "</tr>");
+    if (table.rows.empty())
+        return "";
+    return "<section id=\"cost-model\">\n<h2>The fitted model beside the count</h2>\n<p>These cells run "
+           "different code, so a count's ratio is a model's answer. Native time a frame by the cost model " +
+           html_escape(cost_model_text(*comparison.cost_model)) +
+           ", beside the fixed formula's ratio of estimated cycles; both as speeds, baseline / candidate (below "
+           "1 costs more). The verdicts above judge the count alone.</p>\n" +
+           table_html(table) + "</section>\n";
+}
+
+/*
  * Per compared cell, its SDL calls' shares of the frame on each side by the
  * count and by native time, where a side was sampled (--native-profile).
  */
@@ -393,6 +425,7 @@ std::string comparison_page(const Comparison &comparison)
     body += warnings_section(comparison);
     body += forest_section(comparison);
     body += cells_section(comparison);
+    body += cost_model_section(comparison);
     body += changes_section(comparison);
     body += sdl_calls_section(comparison);
     body += files_section(comparison);

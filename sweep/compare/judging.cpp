@@ -47,6 +47,8 @@ Comparison judging_within(const SummaryFile &summary, const Axis &axis, const Ju
         comparison.drift_percent = 0.0;
     if (!axis.paired && !choices.noise_percent)
         comparison.noise_percent = default_unpaired_noise_percent;
+    if (comparison.counted && crosses_code_paths(axis.name) && summary.context.counted->cost_model)
+        comparison.cost_model = summary.context.counted->cost_model;
     if (summary.context.until && !comparison.counted) {
         const UntilFacts &until = *summary.context.until;
         comparison.confidence = until.confidence;

@@ -74,13 +74,19 @@ void warn_about_runs(Comparison *comparison)
     // code paths they are the cost model's answer, which the machine's time
     // can contradict.
     if (comparison->counted) {
-        if (comparison->by == "runtime" || comparison->by == "depth" || comparison->by == "image")
+        if (crosses_code_paths(comparison->by))
             comparison->warnings.push_back(fmt::format(
                 "by {} the counts run different code, so their ratio is the cost model's answer, not the "
                 "machine's: across runtimes and depths a count disagreed with this machine's time by up to "
                 "2.3 times and inverted the ranking of depths (sweep/README.md, \"What a count answers\"); "
-                "time a sweep beside it to rank code paths",
-                comparison->by));
+                "{}time a sweep beside it to rank code paths",
+                comparison->by,
+                comparison->cost_model
+                    ? fmt::format("the fitted model {}'s ratio is shown beside it, itself off by {:.1f} % rms "
+                                  "and {:.1f} % at worst over its calibration's pairs; ",
+                                  comparison->cost_model->name, comparison->cost_model->rms_percent,
+                                  comparison->cost_model->worst_percent)
+                    : std::string()));
         return;
     }
     // A noisy machine, in one line each: runs in two clusters, and

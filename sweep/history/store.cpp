@@ -210,6 +210,30 @@ void HistoryStore::execute(const std::string &sql) const
         fail("read the history store");
 }
 
+// A transaction, begun on construction and rolled back on every way out
+// of its scope but commit().
+class HistoryStore::Transaction {
+public:
+    Transaction(const HistoryStore &store, const char *begin) : store_(store) { store_.execute(begin); }
+    ~Transaction()
+    {
+        if (open_)
+            sqlite3_exec(store_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit()
+    {
+        store_.execute("COMMIT");
+        open_ = false;
+    }
+
+private:
+    const HistoryStore &store_;
+    bool open_ = true;
+};
+
 /*
  * Inside one transaction, so that two writers making a new store at once
  * do not both create it: a database with no tables and no application id
@@ -217,43 +241,38 @@ void HistoryStore::execute(const std::string &sql) const
  */
 void HistoryStore::check_schema(bool may_create)
 {
-    execute(may_create ? "BEGIN IMMEDIATE" : "BEGIN");
-    try {
-        int status = SQLITE_OK;
-        long long application = pragma_number(db_, "PRAGMA application_id", &status);
-        if (status != SQLITE_OK)
-            fail("read the history store");
-        long long version = pragma_number(db_, "PRAGMA user_version", &status);
-        if (status != SQLITE_OK)
-            fail("read the history store");
-        long long tables = pragma_number(db_, "SELECT count(*) FROM sqlite_master", &status);
-        if (status != SQLITE_OK)
-            fail("read the history store");
-        if (application == 0 && version == 0 && tables == 0) {
-            if (!may_create)
-                throw Error(path_ + ": not a history store (an empty database)");
-            execute(schema_sql);
-            execute(acceptances_sql);
-            execute("PRAGMA application_id = " + std::to_string(history_application_id));
-            execute("PRAGMA user_version = " + std::to_string(history_schema_version));
-        } else if (application != history_application_id) {
-            throw Error(path_ + ": not a history store (an SQLite database of something else)");
-        } else if (version == 1) {
-            upgrade_from_version_1();
-            add_acceptances();
-        } else if (version == 2 && sqlite3_db_readonly(db_, "main") == 1) {
-            has_acceptances_ = false;
-        } else if (version == 2) {
-            add_acceptances();
-        } else if (version != history_schema_version) {
-            throw Error(path_ + ": a history store of schema version " + std::to_string(version) +
-                        ", where this spritebench-sweep reads version " + std::to_string(history_schema_version));
-        }
-        execute("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+    Transaction transaction(*this, may_create ? "BEGIN IMMEDIATE" : "BEGIN");
+    int status = SQLITE_OK;
+    long long application = pragma_number(db_, "PRAGMA application_id", &status);
+    if (status != SQLITE_OK)
+        fail("read the history store");
+    long long version = pragma_number(db_, "PRAGMA user_version", &status);
+    if (status != SQLITE_OK)
+        fail("read the history store");
+    long long tables = pragma_number(db_, "SELECT count(*) FROM sqlite_master", &status);
+    if (status != SQLITE_OK)
+        fail("read the history store");
+    if (application == 0 && version == 0 && tables == 0) {
+        if (!may_create)
+            throw Error(path_ + ": not a history store (an empty database)");
+        execute(schema_sql);
+        execute(acceptances_sql);
+        execute("PRAGMA application_id = " + std::to_string(history_application_id));
+        execute("PRAGMA user_version = " + std::to_string(history_schema_version));
+    } else if (application != history_application_id) {
+        throw Error(path_ + ": not a history store (an SQLite database of something else)");
+    } else if (version == 1) {
+        upgrade_from_version_1();
+        add_acceptances();
+    } else if (version == 2 && sqlite3_db_readonly(db_, "main") == 1) {
+        has_acceptances_ = false;
+    } else if (version == 2) {
+        add_acceptances();
+    } else if (version != history_schema_version) {
+        throw Error(path_ + ": a history store of schema version " + std::to_string(version) +
+                    ", where this spritebench-sweep reads version " + std::to_string(history_schema_version));
     }
+    transaction.commit();
 }
 
 /*
@@ -310,63 +329,58 @@ std::vector<AddOutcome> HistoryStore::add(const std::vector<SweepEntry> &entries
                                           const std::string &label, const std::string &added)
 {
     std::vector<AddOutcome> outcomes;
-    execute("BEGIN IMMEDIATE");
-    try {
-        Statement known(db_, "SELECT id FROM entries WHERE summary_sha256 = ?");
-        Statement entry(db_, "INSERT INTO entries (summary_sha256, commit_id, commit_time, label, added, started, "
-                             "machine, mode, source, summary) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        Statement setup(db_, "INSERT INTO setups (entry, setup) VALUES (?, ?)");
-        Statement benchmark(db_, "INSERT INTO benchmarks (entry, name, path, sha256) VALUES (?, ?, ?, ?)");
-        Statement cell(db_, "INSERT INTO cells (entry, cell, status, image_sha256) VALUES (?, ?, ?, ?)");
-        Statement measure(db_, "INSERT INTO measures (entry, cell, measure, unit, larger_is_better, kind, "
-                               "value, low, high, runs) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        require_prepared(path_, {&known, &entry, &setup, &benchmark, &cell, &measure});
-        auto done = [&](Statement &statement) {
-            if (statement.step() != SQLITE_DONE)
-                fail("write the history store");
-            statement.reset();
-        };
-        for (const SweepEntry &sweep : entries) {
-            known.bind(1, sweep.summary_sha256);
-            int found = known.step();
-            if (found == SQLITE_ROW) {
-                outcomes.push_back({known.integer(0), false});
-                known.reset();
-                continue;
-            }
-            if (found != SQLITE_DONE)
-                fail("read the history store");
+    Transaction transaction(*this, "BEGIN IMMEDIATE");
+    Statement known(db_, "SELECT id FROM entries WHERE summary_sha256 = ?");
+    Statement entry(db_, "INSERT INTO entries (summary_sha256, commit_id, commit_time, label, added, started, "
+                         "machine, mode, source, summary) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement setup(db_, "INSERT INTO setups (entry, setup) VALUES (?, ?)");
+    Statement benchmark(db_, "INSERT INTO benchmarks (entry, name, path, sha256) VALUES (?, ?, ?, ?)");
+    Statement cell(db_, "INSERT INTO cells (entry, cell, status, image_sha256) VALUES (?, ?, ?, ?)");
+    Statement measure(db_, "INSERT INTO measures (entry, cell, measure, unit, larger_is_better, kind, "
+                           "value, low, high, runs) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    require_prepared(path_, {&known, &entry, &setup, &benchmark, &cell, &measure});
+    auto done = [&](Statement &statement) {
+        if (statement.step() != SQLITE_DONE)
+            fail("write the history store");
+        statement.reset();
+    };
+    for (const SweepEntry &sweep : entries) {
+        known.bind(1, sweep.summary_sha256);
+        int found = known.step();
+        if (found == SQLITE_ROW) {
+            outcomes.push_back({known.integer(0), false});
             known.reset();
-            entry.bind(1, sweep.summary_sha256).bind(2, commit.id).bind(3, commit.time).bind(4, label);
-            entry.bind(5, added).bind(6, sweep.started).bind(7, sweep.machine).bind(8, sweep.mode);
-            entry.bind(9, sweep.source).bind(10, sweep.summary_text);
-            done(entry);
-            long long id = sqlite3_last_insert_rowid(db_);
-            setup.bind(1, id).bind(2, setup_text(sweep.setup));
-            done(setup);
-            for (const Benchmark &item : sweep.benchmarks) {
-                benchmark.bind(1, id).bind(2, item.name).bind(3, item.path).bind(4, item.sha256);
-                done(benchmark);
-            }
-            for (const CellValues &values : sweep.cells) {
-                cell.bind(1, id).bind(2, values.cell).bind(3, values.status).bind(4, values.image_sha256);
-                done(cell);
-                for (const MeasureValue &value : values.measures) {
-                    measure.bind(1, id).bind(2, values.cell).bind(3, value.name).bind(4, value.unit);
-                    measure.bind(5, static_cast<long long>(value.larger_is_better));
-                    measure.bind(6, std::string(measure_kind(value)));
-                    measure.bind(7, value.value).bind(8, value.low).bind(9, value.high);
-                    measure.bind(10, static_cast<long long>(value.runs));
-                    done(measure);
-                }
-            }
-            outcomes.push_back({id, true});
+            continue;
         }
-        execute("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+        if (found != SQLITE_DONE)
+            fail("read the history store");
+        known.reset();
+        entry.bind(1, sweep.summary_sha256).bind(2, commit.id).bind(3, commit.time).bind(4, label);
+        entry.bind(5, added).bind(6, sweep.started).bind(7, sweep.machine).bind(8, sweep.mode);
+        entry.bind(9, sweep.source).bind(10, sweep.summary_text);
+        done(entry);
+        long long id = sqlite3_last_insert_rowid(db_);
+        setup.bind(1, id).bind(2, setup_text(sweep.setup));
+        done(setup);
+        for (const Benchmark &item : sweep.benchmarks) {
+            benchmark.bind(1, id).bind(2, item.name).bind(3, item.path).bind(4, item.sha256);
+            done(benchmark);
+        }
+        for (const CellValues &values : sweep.cells) {
+            cell.bind(1, id).bind(2, values.cell).bind(3, values.status).bind(4, values.image_sha256);
+            done(cell);
+            for (const MeasureValue &value : values.measures) {
+                measure.bind(1, id).bind(2, values.cell).bind(3, value.name).bind(4, value.unit);
+                measure.bind(5, static_cast<long long>(value.larger_is_better));
+                measure.bind(6, std::string(measure_kind(value)));
+                measure.bind(7, value.value).bind(8, value.low).bind(9, value.high);
+                measure.bind(10, static_cast<long long>(value.runs));
+                done(measure);
+            }
+        }
+        outcomes.push_back({id, true});
     }
+    transaction.commit();
     return outcomes;
 }
 
@@ -416,84 +430,79 @@ std::vector<CellValues> HistoryStore::cells_of(long long entry) const
 std::vector<StoredEntry> HistoryStore::entries(Detail detail) const
 {
     std::vector<StoredEntry> entries;
-    execute("BEGIN");
-    try {
-        Statement rows(db_, "SELECT id, commit_id, commit_time, label, added, started, machine, mode, source, "
-                            "summary_sha256, coalesce(setup, '[]') FROM entries LEFT JOIN setups ON entry = id "
-                            "ORDER BY id");
-        Statement benchmarks(db_, "SELECT entry, name, path, sha256 FROM benchmarks ORDER BY entry, rowid");
-        Statement cells(db_, "SELECT entry, cell, status, image_sha256 FROM cells ORDER BY entry, rowid");
-        Statement measures(db_, "SELECT entry, cell, measure, unit, larger_is_better, kind, value, low, high, "
-                                "runs FROM measures ORDER BY entry, rowid");
-        require_prepared(path_, {&rows, &benchmarks, &cells, &measures});
-        std::map<long long, size_t> index;
-        int step;
-        while ((step = rows.step()) == SQLITE_ROW) {
-            StoredEntry entry;
-            entry.id = rows.integer(0);
-            entry.commit = {rows.text(1), rows.text(2)};
-            entry.label = rows.text(3);
-            entry.added = rows.text(4);
-            entry.started = rows.text(5);
-            entry.machine = rows.text(6);
-            entry.mode = rows.text(7);
-            entry.source = rows.text(8);
-            entry.summary_sha256 = rows.text(9);
-            entry.setup = setup_from_text(rows.text(10));
-            index[entry.id] = entries.size();
-            entries.push_back(entry);
-        }
-        if (step != SQLITE_DONE)
-            fail("read the history store");
-        while ((step = benchmarks.step()) == SQLITE_ROW) {
-            auto found = index.find(benchmarks.integer(0));
-            if (found != index.end())
-                entries[found->second].benchmarks.push_back(
-                    {benchmarks.text(1), benchmarks.text(2), benchmarks.text(3)});
-        }
-        if (step != SQLITE_DONE)
-            fail("read the history store");
-        if (detail == Detail::heads) {
-            execute("COMMIT");
-            return entries;
-        }
-        std::map<std::pair<long long, std::string>, CellValues *> cell_of;
-        while ((step = cells.step()) == SQLITE_ROW) {
-            auto found = index.find(cells.integer(0));
-            if (found == index.end())
-                continue;
-            std::vector<CellValues> &list = entries[found->second].cells;
-            list.push_back({cells.text(1), cells.text(2), {}, cells.text(3)});
-        }
-        if (step != SQLITE_DONE)
-            fail("read the history store");
-        for (StoredEntry &entry : entries) {
-            for (CellValues &values : entry.cells)
-                cell_of[{entry.id, values.cell}] = &values;
-        }
-        while ((step = measures.step()) == SQLITE_ROW) {
-            auto found = cell_of.find({measures.integer(0), measures.text(1)});
-            if (found == cell_of.end())
-                continue;
-            MeasureValue value;
-            value.name = measures.text(2);
-            value.unit = measures.text(3);
-            value.larger_is_better = measures.integer(4) != 0;
-            value.counted = measures.text(5) == "counted";
-            value.paired = measures.text(5) == "paired";
-            value.value = measures.number(6);
-            value.low = measures.number(7);
-            value.high = measures.number(8);
-            value.runs = static_cast<int>(measures.integer(9));
-            found->second->measures.push_back(value);
-        }
-        if (step != SQLITE_DONE)
-            fail("read the history store");
-        execute("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+    Transaction transaction(*this, "BEGIN");
+    Statement rows(db_, "SELECT id, commit_id, commit_time, label, added, started, machine, mode, source, "
+                        "summary_sha256, coalesce(setup, '[]') FROM entries LEFT JOIN setups ON entry = id "
+                        "ORDER BY id");
+    Statement benchmarks(db_, "SELECT entry, name, path, sha256 FROM benchmarks ORDER BY entry, rowid");
+    Statement cells(db_, "SELECT entry, cell, status, image_sha256 FROM cells ORDER BY entry, rowid");
+    Statement measures(db_, "SELECT entry, cell, measure, unit, larger_is_better, kind, value, low, high, "
+                            "runs FROM measures ORDER BY entry, rowid");
+    require_prepared(path_, {&rows, &benchmarks, &cells, &measures});
+    std::map<long long, size_t> index;
+    int step;
+    while ((step = rows.step()) == SQLITE_ROW) {
+        StoredEntry entry;
+        entry.id = rows.integer(0);
+        entry.commit = {rows.text(1), rows.text(2)};
+        entry.label = rows.text(3);
+        entry.added = rows.text(4);
+        entry.started = rows.text(5);
+        entry.machine = rows.text(6);
+        entry.mode = rows.text(7);
+        entry.source = rows.text(8);
+        entry.summary_sha256 = rows.text(9);
+        entry.setup = setup_from_text(rows.text(10));
+        index[entry.id] = entries.size();
+        entries.push_back(entry);
     }
+    if (step != SQLITE_DONE)
+        fail("read the history store");
+    while ((step = benchmarks.step()) == SQLITE_ROW) {
+        auto found = index.find(benchmarks.integer(0));
+        if (found != index.end())
+            entries[found->second].benchmarks.push_back(
+                {benchmarks.text(1), benchmarks.text(2), benchmarks.text(3)});
+    }
+    if (step != SQLITE_DONE)
+        fail("read the history store");
+    if (detail == Detail::heads) {
+        transaction.commit();
+        return entries;
+    }
+    std::map<std::pair<long long, std::string>, CellValues *> cell_of;
+    while ((step = cells.step()) == SQLITE_ROW) {
+        auto found = index.find(cells.integer(0));
+        if (found == index.end())
+            continue;
+        std::vector<CellValues> &list = entries[found->second].cells;
+        list.push_back({cells.text(1), cells.text(2), {}, cells.text(3)});
+    }
+    if (step != SQLITE_DONE)
+        fail("read the history store");
+    for (StoredEntry &entry : entries) {
+        for (CellValues &values : entry.cells)
+            cell_of[{entry.id, values.cell}] = &values;
+    }
+    while ((step = measures.step()) == SQLITE_ROW) {
+        auto found = cell_of.find({measures.integer(0), measures.text(1)});
+        if (found == cell_of.end())
+            continue;
+        MeasureValue value;
+        value.name = measures.text(2);
+        value.unit = measures.text(3);
+        value.larger_is_better = measures.integer(4) != 0;
+        value.counted = measures.text(5) == "counted";
+        value.paired = measures.text(5) == "paired";
+        value.value = measures.number(6);
+        value.low = measures.number(7);
+        value.high = measures.number(8);
+        value.runs = static_cast<int>(measures.integer(9));
+        found->second->measures.push_back(value);
+    }
+    if (step != SQLITE_DONE)
+        fail("read the history store");
+    transaction.commit();
     return entries;
 }
 

@@ -98,6 +98,7 @@ public:
     const std::string &path() const { return path_; }
 
 private:
+    class Transaction;
     void execute(const std::string &sql) const;
     void check_schema(bool may_create);
     void upgrade_from_version_1();

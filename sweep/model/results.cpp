@@ -1,4 +1,5 @@
-// The names of a cell's status and of the trace a cell shows.
+// The names of a cell's status and of the trace a cell shows, and whether
+// every cell is ok.
 #include "sweep/model/results.h"
 
 #include <string>
@@ -29,6 +30,14 @@ const char *status_name(CellStatus status)
         return "incomplete";
     }
     return "failed";
+}
+
+bool every_cell_ok(const SweepSummary &summary)
+{
+    for (const CellOutcome &cell : summary.cells)
+        if (cell.status != CellStatus::ok)
+            return false;
+    return true;
 }
 
 } // namespace sweep

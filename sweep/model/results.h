@@ -125,6 +125,10 @@ struct SweepSummary {
 
 const char *status_name(CellStatus status);
 
+// Whether every cell of the summary is ok: what a sweep's and a merge's
+// exit status say.
+bool every_cell_ok(const SweepSummary &summary);
+
 // "slowest", "median", "run N".
 std::string trace_choice_text(const TraceChoice &choice);
 

@@ -313,4 +313,16 @@ std::string markdown_document(const SweepSummary &summary)
            markdown_table(summary) + probe_sections(summary) + failure_list(summary);
 }
 
+std::string terminal_tables(const SweepSummary &summary)
+{
+    std::string text = markdown_table(summary) + "\n";
+    if (std::string calls = sdl_call_lines(summary); !calls.empty())
+        text += "SDL calls, as shares of a frame's estimated cycles:\n" + calls + "\n";
+    if (std::string modelled = cost_model_lines(summary); !modelled.empty())
+        text += modelled + "\n";
+    if (std::string profiles = native_profile_markdown(summary); !profiles.empty())
+        text += "Where the time goes, as shares in percent:\n\n" + profiles;
+    return text;
+}
+
 } // namespace sweep

@@ -33,6 +33,11 @@ std::string cost_model_lines(const SweepSummary &summary);
 // 185.4 % at worst, the fixed formula's 50.6 % and 261.9 %)"
 std::string cost_model_text(const CostModelFacts &model);
 
+// What a sweep and a merge print after writing their files: the table,
+// then, where a summary has them, the SDL calls, the cost model's lines and
+// the native profiles, each under its heading.
+std::string terminal_tables(const SweepSummary &summary);
+
 // Context lines, the table and the failures, as a whole document.
 std::string markdown_document(const SweepSummary &summary);
 

@@ -3,6 +3,9 @@
 
 #include <filesystem>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "sweep/files.h"
 #include "sweep/outputs/csv_output.h"
 #include "sweep/outputs/frame_time_plot.h"
@@ -116,6 +119,21 @@ const std::vector<OutputEntry> &sweep_outputs()
     return list;
 }
 
+std::vector<std::string> write_outputs(OutputsOf which, const std::string &dir, const SweepResults &results,
+                                       const SweepSummary &summary, std::ostream &err)
+{
+    std::vector<std::string> written;
+    for (const OutputEntry &output : sweep_outputs()) {
+        if (which == OutputsOf::merge && output.from == WrittenFrom::every_run)
+            continue;
+        OutputWritten wrote = output.write(dir, results, summary);
+        if (!wrote.note.empty())
+            err << "spritebench-sweep: no " << output.name << ": " << wrote.note << "\n";
+        written.insert(written.end(), wrote.files.begin(), wrote.files.end());
+    }
+    return written;
+}
+
 bool is_sweep_output(const std::string &name)
 {
     for (const OutputEntry &output : sweep_outputs()) {
@@ -125,6 +143,11 @@ bool is_sweep_output(const std::string &name)
         }
     }
     return false;
+}
+
+std::string output_line(const std::string &dir, const std::vector<std::string> &files, const std::string &aside)
+{
+    return fmt::format("Output: {} ({}{}{})\n", dir, fmt::join(files, ", "), aside.empty() ? "" : "; ", aside);
 }
 
 } // namespace sweep

@@ -5,6 +5,7 @@
 #ifndef SPRITEBENCH_SWEEP_OUTPUTS_H
 #define SPRITEBENCH_SWEEP_OUTPUTS_H
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,18 @@ struct OutputEntry {
 // In the order they are written and named on the "Output:" line.
 const std::vector<OutputEntry> &sweep_outputs();
 
+// Which of the list a writer writes: all of it after a sweep's runs, or
+// after a merge those from the model alone (it joins the others itself).
+enum class OutputsOf { sweep, merge };
+
+/*
+ * Writes the entries of the list into dir, each entry's note on err
+ * ("spritebench-sweep: no plot: NOTE"), and returns the files they wrote
+ * in the list's order, for the "Output:" line.
+ */
+std::vector<std::string> write_outputs(OutputsOf which, const std::string &dir, const SweepResults &results,
+                                       const SweepSummary &summary, std::ostream &err);
+
 // The directory of the probe's frame-time files, one per run.
 extern const char *const frame_times_dir;
 
@@ -48,6 +61,10 @@ extern const char *const callgrind_dir_name;
  * NAME: --force removes these and nothing else.
  */
 bool is_sweep_output(const std::string &name);
+
+// "Output: DIR (FILE, FILE)", or with an aside "Output: DIR (FILE, FILE; ASIDE)".
+std::string output_line(const std::string &dir, const std::vector<std::string> &files,
+                        const std::string &aside = "");
 
 } // namespace sweep
 

@@ -2,8 +2,10 @@
 // the measure chosen over the table of measures, mixed summaries refused,
 // set-ups that differ warned of, and the functions whose cost changed most.
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "sweep/calibrate/calibration.h"
 #include "sweep/compare/gate.h"
 #include "sweep/compare/matching.h"
 #include "sweep/compare/comparison_output.h"
@@ -14,6 +16,7 @@
 #include "sweep/files.h"
 #include "sweep/model/counted_cell.h"
 #include "tests/support/history_support.h"
+#include "tests/support/sweep_support.h"
 
 namespace {
 
@@ -485,4 +488,235 @@ TEST(CountedCompare, SdlCallsCountedAndNativeSideBySide)
     comparison = sweep::compare_within(file, options);
     EXPECT_EQ(sweep::comparison_table(comparison).find("SDL calls' shares"), std::string::npos);
     EXPECT_EQ(sweep::comparison_page(comparison).find("id=\"sdl-calls-table\""), std::string::npos);
+}
+
+namespace {
+
+// A counted cell whose frames cost `a` estimated cycles in libA.so and `b`
+// in libB.so.
+sweep::CellOutcome cell_in_libraries(const sweep::Cell &at, double a, double b)
+{
+    sweep::CellOutcome cell = counted_cell({a + b, a + b});
+    cell.cell = at;
+    cell.counted.median.estimated_cycles = a + b;
+    cell.counted.libraries = {{"libA.so", a}, {"libB.so", b}};
+    return cell;
+}
+
+struct ModelledCase {
+    const char *by;
+    bool with_model;
+    bool shown;
+    double ratio, fixed_ratio; // of the first compared cell, where shown
+};
+
+void PrintTo(const ModelledCase &c, std::ostream *out)
+{
+    *out << c.by << (c.with_model ? " with a model" : " without a model");
+}
+
+class ModelledRatios : public testing::TestWithParam<ModelledCase> {};
+
+} // namespace
+
+/*
+ * A summary priced by a fitted model (1 ns a cycle of libA.so, 4 ns of the
+ * rest): compared along an axis that runs other code, each cell shows the
+ * model's ratio beside the fixed formula's, on the terminal, in Markdown,
+ * JSON and the page, with the model's name and measured error; along the
+ * sprites, or with no model, nothing. The verdicts are the count's either
+ * way.
+ */
+TEST_P(ModelledRatios, BesideTheFixedFormulaAcrossCodePathsOnly)
+{
+    const ModelledCase &c = GetParam();
+    sweep::LabelledSummary file{"s", file_of(true)};
+    // system's frames: 600 + 400 cycles, 0.6 + 1.6 µs; sdl12-compat's: 300 +
+    // 1200 cycles, 0.3 + 4.8 µs; at 32 bpp each library's cost doubles in
+    // system, libA's alone in sdl12-compat (0.6 + 4.8 µs); 2000 sprites add 10 %.
+    for (int sprites : {1000, 2000}) {
+        double more = sprites == 1000 ? 1.0 : 1.1;
+        file.summary.cells.push_back(
+            cell_in_libraries(sweep::Cell{"system", "dummy", 640, 480, 8, 0, sprites}, 600 * more, 400 * more));
+        file.summary.cells.push_back(
+            cell_in_libraries(sweep::Cell{"sdl12-compat", "dummy", 640, 480, 8, 0, sprites}, 300 * more,
+                              1200 * more));
+        file.summary.cells.push_back(
+            cell_in_libraries(sweep::Cell{"system", "dummy", 640, 480, 32, 0, sprites}, 1200 * more, 800 * more));
+        file.summary.cells.push_back(
+            cell_in_libraries(sweep::Cell{"sdl12-compat", "dummy", 640, 480, 32, 0, sprites}, 600 * more,
+                              1200 * more));
+    }
+    sweep::CompareOptions options;
+    options.by = c.by;
+    std::vector<sweep::Verdict> unpriced;
+    for (const sweep::ComparedCell &cell : sweep::compare_within(file, options).cells)
+        unpriced.push_back(cell.verdict);
+    if (c.with_model)
+        file.summary.context.counted->cost_model = sweep::CostModelFacts{"per_library",
+                                                                         "cal.json",
+                                                                         "2027-01-02T08:00:00.000Z",
+                                                                         "host",
+                                                                         {"library:libA.so", "library:*"},
+                                                                         {1e-9, 4e-9},
+                                                                         30.4,
+                                                                         185.4,
+                                                                         50.6,
+                                                                         261.9};
+    sweep::Comparison comparison = sweep::compare_within(file, options);
+    ASSERT_EQ(comparison.cells.size(), 4u);
+    std::vector<sweep::Verdict> verdicts;
+    for (const sweep::ComparedCell &cell : comparison.cells) {
+        verdicts.push_back(cell.verdict);
+        EXPECT_EQ(cell.modelled.has_value(), c.shown) << cell.configuration;
+    }
+    EXPECT_EQ(verdicts, unpriced);
+    std::string text = sweep::comparison_table(comparison);
+    std::string markdown = sweep::comparison_markdown(comparison);
+    std::string page = sweep::comparison_page(comparison);
+    nlohmann::json json = sweep::comparison_json(comparison);
+    const char *heading = "Native time a frame by the cost model per_library (fitted 2027-01-02T08:00:00.000Z on "
+                          "host from cal.json; its leave-one-out error over the calibration's pairs of cells "
+                          "30.4 % rms, 185.4 % at worst, the fixed formula's 50.6 % and 261.9 %)";
+    EXPECT_EQ(text.find(heading) != std::string::npos, c.shown) << text;
+    EXPECT_EQ(markdown.find(heading) != std::string::npos, c.shown) << markdown;
+    EXPECT_EQ(page.find("id=\"cost-model-table\"") != std::string::npos, c.shown);
+    EXPECT_EQ(json.at("cost_model").is_null(), !c.shown);
+    const nlohmann::json &first = json.at("cells").at(0).at("modelled");
+    if (!c.shown) {
+        EXPECT_TRUE(first.is_null()) << first;
+        return;
+    }
+    const sweep::ModelledRatio &modelled = *comparison.cells[0].modelled;
+    EXPECT_NEAR(modelled.ratio, c.ratio, 1e-12);
+    EXPECT_NEAR(modelled.fixed_ratio, c.fixed_ratio, 1e-12);
+    EXPECT_NEAR(first.at("ratio").get<double>(), c.ratio, 1e-12);
+    EXPECT_NEAR(first.at("fixed_ratio").get<double>(), c.fixed_ratio, 1e-12);
+    EXPECT_NEAR(first.at("baseline_us").get<double>(), 2.2, 1e-9);
+    EXPECT_EQ(json.at("cost_model").at("worst_pct"), 185.4);
+    std::string row = fmt::format("per_library {:.5f} (2.2 -> ", c.ratio);
+    EXPECT_NE(text.find(row), std::string::npos) << text;
+    EXPECT_NE(text.find(fmt::format("fixed formula {:.5f}\n", c.fixed_ratio)), std::string::npos) << text;
+    EXPECT_NE(markdown.find(fmt::format("| 2.2 | {} | {:.5f} | {:.5f} |",
+                                        c.by == std::string("runtime") ? "5.1" : "4.4", c.ratio, c.fixed_ratio)),
+              std::string::npos)
+        << markdown;
+    bool warned = false;
+    for (const std::string &warning : comparison.warnings)
+        warned = warned || warning.find("the fitted model per_library's ratio is shown beside it, itself off by "
+                                        "30.4 % rms and 185.4 % at worst") != std::string::npos;
+    EXPECT_TRUE(warned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ModelledRatios,
+                         testing::Values(ModelledCase{"runtime", true, true, 2.2 / 5.1, 1000.0 / 1500.0},
+                                         ModelledCase{"depth", true, true, 2.2 / 4.4, 1000.0 / 2000.0},
+                                         ModelledCase{"sprites", true, false, 0.0, 0.0},
+                                         ModelledCase{"runtime", false, false, 0.0, 0.0}),
+                         [](const testing::TestParamInfo<ModelledCase> &test) {
+                             return std::string(test.param.by) + (test.param.with_model ? "_priced" : "_unpriced");
+                         });
+
+/*
+ * A real counted sweep of two depths and two sprite counts, priced by a
+ * calibration's model of 1 ns an instruction and 20 ns a mispredicted
+ * branch: compare by depth gives each cell the model's native µs and ratio
+ * beside the fixed formula's, in the terminal, JSON, Markdown and the page,
+ * the figures those of the summary's counts; by sprites, none; and the
+ * verdicts are those of the same summary without the model.
+ */
+TEST(CountedModelCompareRun, ByDepthTheModelsRatioStandsBesideTheCount)
+{
+    if (!sweep::on_path("valgrind") || sanitized_build)
+        GTEST_SKIP() << "valgrind is not installed, or the benchmark is built with the sanitizers, which valgrind "
+                        "cannot run";
+    TempDir dir;
+    sweep::Calibration calibration;
+    calibration.version = "0";
+    calibration.date = "2027-01-02T08:00:00.000Z";
+    calibration.machine.hostname = "calibrated-host";
+    calibration.model = {"per_library", {"instructions", "mispredicts"}, {1e-9, 2e-8}};
+    calibration.model_error = {40.0, 12.5, 1};
+    calibration.fixed_error = {90.0, 33.0, 2};
+    write_file(dir.file("calibration.json"), sweep::calibration_json(calibration));
+    Sweep sweep = run_sweep(dir,
+                            {"--counted", "--benchmark", BENCHMARK_EXECUTABLE, "--image", SPRITE_IMAGE, "-r",
+                             "system", "-d", "8,32", "-n", "10,20", "-s", "64x48", "--frames", "2",
+                             "--warmup-frames", "1", "--cost-model", dir.file("calibration.json")},
+                            {{"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    std::string summary = dir.file("out/summary.json");
+    std::map<std::string, double> microseconds, cycles; // by cell key
+    for (const nlohmann::json &cell : sweep.summary.at("cells")) {
+        const nlohmann::json &counted = cell.at("counted");
+        microseconds[cell.at("key")] = 1e-3 * counted.at("instructions").get<double>() +
+                                       2e-2 * counted.at("mispredicts").get<double>();
+        cycles[cell.at("key")] = counted.at("estimated_cycles").get<double>();
+    }
+    ASSERT_EQ(microseconds.size(), 4u);
+
+    ProgramRun by_depth = run_process({SWEEP_EXECUTABLE, "compare", summary, "--by", "depth", "--json", "c.json",
+                                       "--markdown", "c.md", "--html", "c.html"},
+                                      {}, dir.path);
+    ASSERT_EQ(by_depth.exit_status, 0) << by_depth.err;
+    EXPECT_NE(by_depth.out.find(
+                  "Native time a frame by the cost model per_library (fitted 2027-01-02T08:00:00.000Z "
+                  "on calibrated-host from " +
+                  dir.file("calibration.json") +
+                  "; its leave-one-out error over the calibration's pairs of cells 12.5 % rms, 40.0 % "
+                  "at worst, the fixed formula's 33.0 % and 90.0 %)"),
+              std::string::npos)
+        << by_depth.out;
+    nlohmann::json json = nlohmann::json::parse(read_file(dir.file("c.json")));
+    EXPECT_EQ(json.at("cost_model").at("machine"), "calibrated-host");
+    ASSERT_EQ(json.at("cells").size(), 2u);
+    std::string markdown = read_file(dir.file("c.md"));
+    for (const nlohmann::json &cell : json.at("cells")) {
+        std::string sprites = cell.at("configuration").get<std::string>() == "system dummy 64x48 none 10" ? "10"
+                                                                                                          : "20";
+        std::string base = "system dummy 64x48 8bpp none " + sprites,
+                    other = "system dummy 64x48 32bpp none " + sprites;
+        const nlohmann::json &modelled = cell.at("modelled");
+        ASSERT_TRUE(modelled.is_object()) << cell.dump();
+        EXPECT_NEAR(modelled.at("baseline_us").get<double>(), microseconds[base], 1e-9);
+        EXPECT_NEAR(modelled.at("candidate_us").get<double>(), microseconds[other], 1e-9);
+        EXPECT_NEAR(modelled.at("ratio").get<double>(), microseconds[base] / microseconds[other], 1e-12);
+        EXPECT_NEAR(modelled.at("fixed_ratio").get<double>(), cycles[base] / cycles[other], 1e-12);
+        EXPECT_NE(by_depth.out.find(fmt::format("per_library {:.5f} ({:.1f} -> {:.1f} µs), fixed formula {:.5f}\n",
+                                                microseconds[base] / microseconds[other], microseconds[base],
+                                                microseconds[other], cycles[base] / cycles[other])),
+                  std::string::npos)
+            << by_depth.out;
+        EXPECT_NE(markdown.find(fmt::format("| {:.1f} | {:.1f} | {:.5f} | {:.5f} |", microseconds[base],
+                                            microseconds[other], microseconds[base] / microseconds[other],
+                                            cycles[base] / cycles[other])),
+                  std::string::npos)
+            << markdown;
+    }
+    EXPECT_NE(read_file(dir.file("c.html")).find("id=\"cost-model-table\""), std::string::npos);
+
+    ProgramRun by_sprites =
+        run_process({SWEEP_EXECUTABLE, "compare", summary, "--by", "sprites", "--json", "s.json"}, {}, dir.path);
+    ASSERT_EQ(by_sprites.exit_status, 0) << by_sprites.err;
+    EXPECT_EQ(by_sprites.out.find("by the cost model"), std::string::npos) << by_sprites.out;
+    nlohmann::json sprites = nlohmann::json::parse(read_file(dir.file("s.json")));
+    EXPECT_TRUE(sprites.at("cost_model").is_null());
+    for (const nlohmann::json &cell : sprites.at("cells"))
+        EXPECT_TRUE(cell.at("modelled").is_null()) << cell.dump();
+
+    // The same counts without the model: the same verdicts, by either axis.
+    nlohmann::json unpriced = nlohmann::json::parse(read_file(summary));
+    unpriced.at("context").at("counted").erase("cost_model");
+    write_file(dir.file("unpriced.json"), unpriced.dump());
+    for (const auto &[by, priced] : {std::pair{"depth", &json}, std::pair{"sprites", &sprites}}) {
+        ProgramRun plain = run_process({SWEEP_EXECUTABLE, "compare", dir.file("unpriced.json"), "--by", by,
+                                        "--json", "u.json"},
+                                       {}, dir.path);
+        ASSERT_EQ(plain.exit_status, 0) << plain.err;
+        nlohmann::json other = nlohmann::json::parse(read_file(dir.file("u.json")));
+        ASSERT_EQ(other.at("cells").size(), priced->at("cells").size());
+        for (size_t i = 0; i < other.at("cells").size(); ++i)
+            EXPECT_EQ(other.at("cells")[i].at("verdict"), priced->at("cells")[i].at("verdict")) << by;
+        EXPECT_EQ(plain.out.find("by the cost model"), std::string::npos);
+    }
 }

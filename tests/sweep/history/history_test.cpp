@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/history/entry.h"
 #include "sweep/history/series.h"
@@ -120,6 +121,56 @@ TEST(HistoryStore, KeepsEveryCellsMeasuresAndTheWholeSummary)
     EXPECT_EQ(sql_value(dir.file("h.sqlite"), "PRAGMA application_id"),
               std::to_string(sweep::history_application_id));
 }
+
+// An add whose write fails on the way lands none of its entries, those
+// written before the failure included, and leaves the store open to the
+// next transaction: a read, then an add.
+struct FailedAdd {
+    const char *name;
+    std::vector<bool> entries_bad; // per entry of the add: a write of it fails
+};
+
+class StoreTransaction : public ::testing::TestWithParam<FailedAdd> {};
+
+TEST_P(StoreTransaction, AFailedAddLandsNothingAndTheStoreStaysUsable)
+{
+    auto entry = [](const std::string &digest, bool bad) {
+        sweep::SweepEntry made;
+        made.source = digest + "/summary.json";
+        made.summary_text = "{}";
+        made.summary_sha256 = digest;
+        made.mode = "wall-clock";
+        made.benchmarks = {{"spritebench", "/bin/spritebench", std::string(64, 'a')}};
+        // Two benchmarks of one name break the benchmarks' key.
+        if (bad)
+            made.benchmarks.push_back(made.benchmarks.front());
+        made.cells = {{"system dummy 640x480 8bpp none 100", "ok", {}, ""}};
+        return made;
+    };
+    TempDir dir;
+    sweep::HistoryStore store(dir.file("h.sqlite"), sweep::HistoryStore::Access::write);
+    std::vector<sweep::SweepEntry> entries;
+    for (size_t i = 0; i < GetParam().entries_bad.size(); ++i)
+        entries.push_back(entry("s" + std::to_string(i), GetParam().entries_bad[i]));
+    EXPECT_THROW(store.add(entries, {"abc", "2026-01-01T00:00:00Z"}, "first", "now"), sweep::Error);
+    EXPECT_TRUE(store.entries().empty());
+    EXPECT_EQ(sql_value(dir.file("h.sqlite"), "SELECT count(*) FROM cells"), "0");
+    std::vector<sweep::AddOutcome> added = store.add({entry("good", false)}, {"abc", "2026-01-01T00:00:00Z"},
+                                                     "second", "now");
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_TRUE(added[0].added);
+    std::vector<sweep::StoredEntry> stored = store.entries();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].label, "second");
+}
+
+INSTANTIATE_TEST_SUITE_P(Adds, StoreTransaction,
+                         ::testing::Values(FailedAdd{"first_entry", {true}},
+                                           FailedAdd{"after_a_written_entry", {false, true}},
+                                           FailedAdd{"after_two_written_entries", {false, false, true}}),
+                         [](const ::testing::TestParamInfo<FailedAdd> &test) {
+                             return std::string(test.param.name);
+                         });
 
 TEST(HistoryAdd, TheSameSummaryTwiceIsANoOpThatSaysSo)
 {

@@ -359,6 +359,58 @@ TEST(BrowserPage, CountedComparisonReadsAtDesktopAndPhoneWidths)
     EXPECT_EQ(screenshot(dir, page, 1280, "comparison-counted-1280.png"), 1280);
 }
 
+// A counted comparison by runtime priced by a fitted model: the model's
+// table beside the count's, its long configurations and the model's name
+// and error in its lede, every column in view at both widths.
+TEST(BrowserPage, CountedComparisonWithAFittedModelReadsAtBothWidths)
+{
+    REQUIRE_CHROMIUM();
+    TempDir dir;
+    sweep::LabelledSummary file;
+    file.label = "counted";
+    file.summary.path = dir.file("counted/summary.json");
+    file.summary.context.counted = sweep::CountedFacts{};
+    file.summary.context.counted->cost_model = sweep::CostModelFacts{"per_library",
+                                                                     "/home/user/calibrations/calibration.json",
+                                                                     "2027-01-02T08:00:00.000Z",
+                                                                     "host",
+                                                                     {"library:libSDL-1.2.so.0.11.4", "library:*"},
+                                                                     {0.0489e-9, 0.0254e-9},
+                                                                     30.4,
+                                                                     185.4,
+                                                                     50.6,
+                                                                     261.9};
+    for (const char *runtime : {"system", "sdl12-compat"})
+        for (int depth : {8, 32}) {
+            sweep::CellOutcome cell;
+            cell.cell = {runtime, "dummy", 640, 480, depth, 0, 1000};
+            cell.status = sweep::CellStatus::ok;
+            cell.has_counted = true;
+            bool classic = std::string(runtime) == "system";
+            double cycles = (classic ? 2.6e6 : 22.2e6) * (depth == 8 ? 1.0 : 1.5);
+            cell.measures["estimated_cycles"] = {cycles, cycles};
+            cell.counted.median.estimated_cycles = cycles;
+            if (classic)
+                cell.counted.libraries = {{"libSDL-1.2.so.0.11.4", 0.7 * cycles}, {"libc.so.6", 0.3 * cycles}};
+            else
+                cell.counted.libraries = {{"libSDL-1.2.so.1.2.60", 0.05 * cycles},
+                                          {"libSDL2-2.0.so.0.2600.5", 0.95 * cycles}};
+            file.summary.cells.push_back(cell);
+        }
+    sweep::CompareOptions options;
+    options.by = "runtime";
+    sweep::Comparison comparison = sweep::compare_within(file, options);
+    std::string page = dir.file("comparison-modelled.html");
+    write_file(page, sweep::comparison_page(comparison));
+    BrowserView view = view_in_browser(dir, page, "cost-model-table");
+    expect_readable(view, 2, 1);
+    std::string text = view.widths["375"]["body_text"].get<std::string>();
+    EXPECT_NE(text.find("leave-one-out error over the calibration's pairs of cells 30.4 % rms"), std::string::npos)
+        << text;
+    EXPECT_EQ(screenshot(dir, page, 1280, "comparison-modelled-1280.png"), 1280);
+    EXPECT_EQ(screenshot(dir, page, 375, "comparison-modelled-375.png"), 375);
+}
+
 // A sweep of a baseline, its twin and two candidates compared by benchmark:
 // three groups of rows, each under its candidate's heading with its overall
 // line, and the candidate in the first column, in view at both widths.
