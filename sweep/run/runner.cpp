@@ -1,10 +1,8 @@
-// Starting, timing, ending and reading one benchmark run, and the run
-// directories it happens in.
+// Starting, timing, ending and reading one benchmark run.
 #include "sweep/run/runner.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +20,7 @@
 #include "sweep/model/context.h"
 #include "sweep/process/process.h"
 #include "sweep/run/frame_log.h"
+#include "sweep/run/run_directory.h"
 #include "sweep/text.h"
 
 namespace sweep {
@@ -31,97 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const char *const run_directory_prefix = "spritebench-sweep-run-";
-
 // The run's own standard error, in its run directory: what a wrapper's
 // shell says when it cannot start the benchmark, before any stderr.txt.
 const char *const launch_error_file = ".launch-stderr";
-
-// ---------------------------------------------------------------------------
-// Run directories
-
-/*
- * A run directory under the temporary directory, held with an exclusive
- * flock on a descriptor of it for as long as it is in use. The lock goes
- * with the sweep, however it ends, so a directory nobody holds is a killed
- * sweep's leftover. The descriptor is not inherited by the benchmark.
- */
-class RunDirectory {
-public:
-    RunDirectory()
-    {
-        // Another sweep's clean-up may take the directory between mkdtemp
-        // and flock; once locked, it is ours if it is still there.
-        for (int attempt = 0; attempt < 10 && path_.empty(); ++attempt) {
-            std::string pattern = (fs::temp_directory_path() / run_directory_prefix).string() + "XXXXXX";
-            if (!mkdtemp(pattern.data()))
-                throw Error(std::string("cannot make a run directory: ") + std::strerror(errno));
-            fd_ = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd_ < 0) {
-                int reason = errno;
-                rmdir(pattern.c_str());
-                throw Error(std::string("cannot open the run directory: ") + std::strerror(reason));
-            }
-            struct stat held, there;
-            if (flock(fd_, LOCK_EX) == 0 && fstat(fd_, &held) == 0 && stat(pattern.c_str(), &there) == 0 &&
-                held.st_ino == there.st_ino && held.st_dev == there.st_dev)
-                path_ = pattern;
-            else
-                close(fd_);
-        }
-        if (path_.empty())
-            throw Error("cannot make a run directory that stays");
-    }
-    ~RunDirectory()
-    {
-        std::error_code error;
-        fs::remove_all(path_, error);
-        close(fd_);
-    }
-    RunDirectory(const RunDirectory &) = delete;
-    RunDirectory &operator=(const RunDirectory &) = delete;
-    const fs::path &path() const { return path_; }
-
-private:
-    fs::path path_;
-    int fd_ = -1;
-};
-
-/*
- * Kills the processes working in dir. When a sweep is killed, its benchmark
- * dies with it, but what the benchmark started lives on, reparented to
- * init; started in the run directory, it is still found there.
- */
-void end_processes_in(const fs::path &given)
-{
-    std::error_code error;
-    // The kernel gives working directories with every link resolved.
-    fs::path dir = fs::weakly_canonical(given, error);
-    for (const fs::directory_entry &entry : fs::directory_iterator("/proc", error)) {
-        std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        fs::path cwd = fs::read_symlink(entry.path() / "cwd", error);
-        if (!error && (cwd == dir || cwd.string().rfind(dir.string() + "/", 0) == 0))
-            kill(static_cast<pid_t>(std::stol(name)), SIGKILL);
-    }
-}
-
-// Removes a run directory of this user's that no sweep holds, and ends
-// what still runs in it.
-void remove_if_abandoned(const fs::path &dir)
-{
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat status;
-    if (fstat(fd, &status) == 0 && status.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        end_processes_in(dir);
-        std::error_code error;
-        fs::remove_all(dir, error);
-    }
-    close(fd);
-}
 
 // ---------------------------------------------------------------------------
 // One run
@@ -268,9 +179,7 @@ void prepare_for_runs()
 {
     become_child_subreaper();
     std::error_code error;
-    for (const fs::directory_entry &entry : fs::directory_iterator(fs::temp_directory_path(error), error))
-        if (entry.path().filename().string().rfind(run_directory_prefix, 0) == 0)
-            remove_if_abandoned(entry.path());
+    remove_abandoned_run_directories(fs::temp_directory_path(error));
 }
 
 /*

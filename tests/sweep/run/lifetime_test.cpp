@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/process/process.h"
 #include "sweep/process/xvfb.h"
+#include "sweep/run/run_directory.h"
 #include "sweep/run/runner.h"
 #include "tests/support/process_support.h"
 
@@ -227,6 +229,40 @@ TEST(SweepLifetime, OnlyAbandonedRunDirectoriesAreRemoved)
     EXPECT_TRUE(file_exists(dir.file("spritebench-sweep-run-held/stdout.txt")));
     EXPECT_TRUE(file_exists(dir.file("target/stdout.txt")));
     EXPECT_TRUE(file_exists(dir.file("other/stdout.txt")));
+}
+
+/*
+ * Another sweep starting at the same moment removes every run directory
+ * nobody holds yet, one just made included. The run then makes another
+ * instead of failing; it fails only when none stays.
+ */
+TEST(RunDirectory, OneTakenByAnotherSweepsCleanUpIsMadeAgain)
+{
+    TempDir dir;
+    int made = 0;
+    auto clean_up_once = [&](const std::string &) {
+        if (++made == 1)
+            sweep::remove_abandoned_run_directories(dir.path);
+    };
+    {
+        sweep::RunDirectory run(dir.path, clean_up_once);
+        EXPECT_EQ(made, 2);
+        ASSERT_TRUE(fs::is_directory(run.path()));
+        int other = open(run.path().c_str(), O_RDONLY | O_DIRECTORY);
+        EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "the directory is not held";
+        close(other);
+        sweep::remove_abandoned_run_directories(dir.path);
+        EXPECT_TRUE(fs::is_directory(run.path()));
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path));
+
+    auto clean_up_always = [&](const std::string &) { sweep::remove_abandoned_run_directories(dir.path); };
+    try {
+        sweep::RunDirectory run(dir.path, clean_up_always);
+        ADD_FAILURE() << "made " << run.path();
+    } catch (const sweep::Error &error) {
+        EXPECT_STREQ(error.what(), "cannot make a run directory that stays");
+    }
 }
 
 // --- SIGTERM at once ---------------------------------------------------------
