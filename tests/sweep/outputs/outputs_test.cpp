@@ -35,8 +35,8 @@ TEST_P(WriteOutputs, WritesItsEntriesAndSaysWhyOneIsMissing)
     const OutputsCase &c = GetParam();
     TempDir dir;
     std::ostringstream err;
-    std::vector<std::string> files =
-        sweep::write_outputs(c.which, dir.path, sweep::SweepResults(), sweep::SweepSummary(), err);
+    std::vector<std::string> files = sweep::write_outputs(c.which, dir.path, sweep::SweepResults(),
+                                                          sweep::SweepSummary(), err);
     EXPECT_EQ(files, c.files);
     EXPECT_EQ(err.str(), "spritebench-sweep: no plot: nothing to plot\n");
     EXPECT_EQ(fs::exists(dir.file("runs.csv")), c.runs_csv);
@@ -48,14 +48,16 @@ TEST_P(WriteOutputs, WritesItsEntriesAndSaysWhyOneIsMissing)
 INSTANTIATE_TEST_SUITE_P(
     Table, WriteOutputs,
     ::testing::Values(
-        OutputsCase{"sweep", sweep::OutputsOf::sweep, {"runs.csv", "summary.json", "summary.md", "report.html"}, true},
+        OutputsCase{
+            "sweep", sweep::OutputsOf::sweep, {"runs.csv", "summary.json", "summary.md", "report.html"}, true},
         OutputsCase{"merge", sweep::OutputsOf::merge, {"summary.json", "summary.md", "report.html"}, false}),
     [](const ::testing::TestParamInfo<OutputsCase> &test) { return std::string(test.param.name); });
 
 TEST(OutputLine, NamesTheFilesInOrderWithItsAside)
 {
     EXPECT_EQ(sweep::output_line("out", {"runs.csv", "summary.json"}), "Output: out (runs.csv, summary.json)\n");
-    EXPECT_EQ(sweep::output_line("out", {"runs.csv"}, "2 shards joined"), "Output: out (runs.csv; 2 shards joined)\n");
+    EXPECT_EQ(sweep::output_line("out", {"runs.csv"}, "2 shards joined"),
+              "Output: out (runs.csv; 2 shards joined)\n");
 }
 
 } // namespace
