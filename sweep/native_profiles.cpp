@@ -2,9 +2,10 @@
 #include "sweep/native_profiles.h"
 
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
+
+#include <fmt/format.h>
 
 #include "sweep/error.h"
 #include "sweep/process/interrupts.h"
@@ -71,7 +72,8 @@ std::optional<NativeProfile> sampled_run(const SweepOptions &options, const RunR
 
 } // namespace
 
-void take_native_profiles(const SweepOptions &options, const SweepSetup &setup, SweepResults *results)
+void take_native_profiles(const SweepOptions &options, const SweepSetup &setup, SweepResults *results,
+                          std::ostream &err)
 {
     RunSettings timed = run_settings(options);
     timed.counted.enabled = false;
@@ -85,8 +87,9 @@ void take_native_profiles(const SweepOptions &options, const SweepSetup &setup, 
     for (int i = 0; i < cells && !interrupt_requested(); ++i) {
         if (!measured[static_cast<size_t>(i)])
             continue;
-        std::fprintf(stderr, "spritebench-sweep: sampling cell %d/%d on the wall clock (%g s)\n", i + 1, cells,
-                     timed.run_seconds);
+        err << fmt::format("spritebench-sweep: sampling cell {}/{} on the wall clock ({:g} s)\n", i + 1, cells,
+                           timed.run_seconds)
+            << std::flush;
         RunRequest request = request_for(timed, setup, results->cells[static_cast<size_t>(i)], ProbeRequest());
         std::string failure;
         for (int attempt = 1; attempt <= native_profile_attempts && !interrupt_requested(); ++attempt) {
@@ -101,15 +104,16 @@ void take_native_profiles(const SweepOptions &options, const SweepSetup &setup, 
             if (kept[i].whole_chains >= native_whole_enough)
                 break;
             if (attempt < native_profile_attempts)
-                std::fprintf(stderr,
-                             "spritebench-sweep: cell %d: perf unwound %.0f %% of the samples back to main; "
-                             "sampling it again\n",
-                             i + 1, 100.0 * profile->whole_chains);
+                err << fmt::format(
+                           "spritebench-sweep: cell {}: perf unwound {:.0f} % of the samples back to main; "
+                           "sampling it again\n",
+                           i + 1, 100.0 * profile->whole_chains)
+                    << std::flush;
         }
         if (results->native_profiles.count(i) == 0) {
             results->native_profile_failures[i] = cut_text(failure);
-            std::fprintf(stderr, "spritebench-sweep: cell %d has no native profile: %s\n", i + 1,
-                         cut_text(failure).c_str());
+            err << "spritebench-sweep: cell " << i + 1 << " has no native profile: " << cut_text(failure) << "\n"
+                << std::flush;
         }
     }
 }

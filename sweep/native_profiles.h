@@ -3,6 +3,8 @@
 #ifndef SPRITEBENCH_SWEEP_NATIVE_PROFILES_H
 #define SPRITEBENCH_SWEEP_NATIVE_PROFILES_H
 
+#include <ostream>
+
 #include "sweep/cli/options.h"
 #include "sweep/results/results.h"
 #include "sweep/run/setup.h"
@@ -27,8 +29,10 @@ constexpr int native_profile_attempts = 3;
  * its samples from the frame loop's start to the run's end become the
  * cell's profile, kept in results. A cell whose sampled run or perf script
  * fails keeps the reason instead. An interrupt ends the profiles there.
+ * What it does and what fails goes on err.
  */
-void take_native_profiles(const SweepOptions &options, const SweepSetup &setup, SweepResults *results);
+void take_native_profiles(const SweepOptions &options, const SweepSetup &setup, SweepResults *results,
+                          std::ostream &err);
 
 } // namespace sweep
 

@@ -223,7 +223,7 @@ struct RunState {
  * result, beside the runs it completed.
  */
 void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &options, const SweepSetup &setup,
-              SweepResults *results, RunState *state)
+              SweepResults *results, RunState *state, std::ostream &err)
 {
     std::string csv_path = setup.output_dir + "/runs.csv";
     int jobs = jobs_for(options);
@@ -301,11 +301,11 @@ void run_runs(const std::vector<ScheduledRun> &schedule, const SweepOptions &opt
                                                  record.counted.per_frame.*lead_measure(true).counted_field,
                                                  lead_measure(true).words)
                                    : std::string();
-        report_progress(&state->progress, scheduled, cell, result, measured);
+        report_progress(err, &state->progress, scheduled, cell, result, measured);
         try {
             append_runs_csv_row(csv_path, *results, results->runs.size() - 1);
         } catch (const Error &) {
-            finish_progress(state->progress); // the message goes on a line of its own
+            finish_progress(err, state->progress); // the message goes on a line of its own
             throw;
         }
     };
@@ -333,8 +333,8 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
     RunState state{start_progress(isatty(2) != 0, static_cast<int>(schedule.size()), static_cast<int>(cells),
                                   options.warmups, options.runs),
                    std::vector<bool>(cells, false), std::vector<int>(cells, 0), std::vector<int>(cells, 0)};
-    run_runs(schedule, options, setup, results, &state);
-    finish_progress(state.progress);
+    run_runs(schedule, options, setup, results, &state, err);
+    finish_progress(err, state.progress);
     state.progress.line_open = false;
     if (options.until_percent > 0.0 && !interrupt_requested()) {
         int round = options.runs;
@@ -359,8 +359,8 @@ void run_schedule(const SweepOptions &options, const SweepSetup &setup, SweepRes
                 state.progress.total_runs += state.cell_stopped[static_cast<size_t>(run.cell)] ? 0 : 1;
             }
             ++state.progress.runs;
-            run_runs(more, options, setup, results, &state);
-            finish_progress(state.progress);
+            run_runs(more, options, setup, results, &state, err);
+            finish_progress(err, state.progress);
             state.progress.line_open = false;
             ++round;
             return !interrupt_requested();
@@ -428,7 +428,7 @@ void measure(const SweepOptions &options, SweepSetup *setup, SweepResults *resul
             << (options.cpus == "auto" ? " (the fewest device interrupts and least busy)" : "") << "\n";
     run_schedule(options, *setup, results, err);
     if (options.native_profile.enabled)
-        take_native_profiles(options, *setup, results);
+        take_native_profiles(options, *setup, results, err);
     results->context.cpus = finish_machine_watch(watch, &warnings);
     // The runs are over; every other way out stops the server in its destructor.
     stop_xvfb(&xvfb);

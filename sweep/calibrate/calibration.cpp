@@ -184,7 +184,7 @@ std::string calibration_json(const Calibration &calibration)
                          {"native_seconds", cell.native},
                          {"native_runs", cell.native_seconds},
                          {"rounds", cell.rounds},
-                         {"estimated_cycles", cell.estimated_cycles},
+                         {counted_measure(&CountedMeasures::estimated_cycles).name, cell.estimated_cycles},
                          {"modelled_seconds", cell.modelled},
                          {"left_out_seconds", cell.left_out},
                          {"libraries", libraries}});

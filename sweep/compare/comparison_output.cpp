@@ -82,6 +82,21 @@ Row row_of(const ComparedCell &cell, const Comparison &comparison)
     };
 }
 
+// The line above a compared cell's changes. Names come from the summaries:
+// control bytes are written as \xHH.
+std::string changes_heading(const ComparedCell &cell)
+{
+    return "\n" +
+           escape_unprintable(fmt::format("{} -> {}: {}", cell.baseline, cell.candidate, cell.configuration)) +
+           "\n";
+}
+
+// A change's figures: the change, then baseline -> candidate, in columns.
+std::string change_columns(double baseline, double candidate)
+{
+    return fmt::format("  {:>+14.1f}  {:>14.1f} -> {:<14.1f} ", candidate - baseline, baseline, candidate);
+}
+
 // Counted: per compared cell, the functions whose own cost changed most.
 std::string function_changes_text(const Comparison &comparison)
 {
@@ -89,14 +104,9 @@ std::string function_changes_text(const Comparison &comparison)
     for (const ComparedCell &cell : comparison.cells) {
         if (cell.function_changes.empty())
             continue;
-        // Names come from the summaries: control bytes are written as \xHH.
-        text += "\n" +
-                escape_unprintable(
-                    fmt::format("{} -> {}: {}", cell.baseline, cell.candidate, cell.configuration)) +
-                "\n";
+        text += changes_heading(cell);
         for (const FunctionChange &change : cell.function_changes)
-            text += fmt::format("  {:>+14.1f}  {:>14.1f} -> {:<14.1f} ", change.candidate - change.baseline,
-                                change.baseline, change.candidate) +
+            text += change_columns(change.baseline, change.candidate) +
                     escape_unprintable(change.function + " (" + change.library + ")") + "\n";
     }
     if (text.empty())
@@ -113,14 +123,9 @@ std::string sdl_call_changes_text(const Comparison &comparison)
     for (const ComparedCell &cell : comparison.cells) {
         if (cell.sdl_call_changes.empty())
             continue;
-        text += "\n" +
-                escape_unprintable(
-                    fmt::format("{} -> {}: {}", cell.baseline, cell.candidate, cell.configuration)) +
-                "\n";
+        text += changes_heading(cell);
         for (const SdlCallChange &change : cell.sdl_call_changes)
-            text += fmt::format("  {:>+14.1f}  {:>14.1f} -> {:<14.1f} ", change.candidate - change.baseline,
-                                change.baseline, change.candidate) +
-                    escape_unprintable(change.function) +
+            text += change_columns(change.baseline, change.candidate) + escape_unprintable(change.function) +
                     fmt::format(" ({:g} -> {:g} calls)", change.baseline_calls, change.candidate_calls) + "\n";
     }
     if (text.empty())

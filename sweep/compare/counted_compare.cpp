@@ -99,6 +99,27 @@ std::optional<ModelledRatio> modelled_ratio(const CostModelFacts &model, const C
     return out;
 }
 
+namespace {
+
+// The changes whose sides differ, the largest first, at most count of them;
+// those that changed alike keep the order of their keys.
+template <typename Key, typename Change>
+std::vector<Change> largest_changes(const std::map<Key, Change> &changes, int count)
+{
+    std::vector<Change> list;
+    for (const auto &entry : changes)
+        if (entry.second.candidate != entry.second.baseline)
+            list.push_back(entry.second);
+    std::stable_sort(list.begin(), list.end(), [](const Change &a, const Change &b) {
+        return std::fabs(a.candidate - a.baseline) > std::fabs(b.candidate - b.baseline);
+    });
+    if (list.size() > static_cast<std::size_t>(std::max(count, 0)))
+        list.resize(static_cast<std::size_t>(std::max(count, 0)));
+    return list;
+}
+
+} // namespace
+
 /*
  * Functions are matched by name and library, the benchmark's own program
  * standing as one library whatever its file is called on either side: the
@@ -123,16 +144,7 @@ std::vector<FunctionChange> function_changes(const CellOutcome &baseline, const 
         change.library = function.library;
         change.candidate = function.self;
     }
-    std::vector<FunctionChange> list;
-    for (const auto &entry : changes)
-        if (entry.second.candidate != entry.second.baseline)
-            list.push_back(entry.second);
-    std::stable_sort(list.begin(), list.end(), [](const FunctionChange &a, const FunctionChange &b) {
-        return std::fabs(a.candidate - a.baseline) > std::fabs(b.candidate - b.baseline);
-    });
-    if (list.size() > static_cast<std::size_t>(std::max(count, 0)))
-        list.resize(static_cast<std::size_t>(std::max(count, 0)));
-    return list;
+    return largest_changes(changes, count);
 }
 
 std::vector<SdlCallChange> sdl_call_changes(const CellOutcome &baseline, const CellOutcome &candidate, int count)
@@ -150,16 +162,7 @@ std::vector<SdlCallChange> sdl_call_changes(const CellOutcome &baseline, const C
         change.candidate += call.inclusive;
         change.candidate_calls += call.calls;
     }
-    std::vector<SdlCallChange> list;
-    for (const auto &entry : changes)
-        if (entry.second.candidate != entry.second.baseline)
-            list.push_back(entry.second);
-    std::stable_sort(list.begin(), list.end(), [](const SdlCallChange &a, const SdlCallChange &b) {
-        return std::fabs(a.candidate - a.baseline) > std::fabs(b.candidate - b.baseline);
-    });
-    if (list.size() > static_cast<std::size_t>(std::max(count, 0)))
-        list.resize(static_cast<std::size_t>(std::max(count, 0)));
-    return list;
+    return largest_changes(changes, count);
 }
 
 std::vector<SdlCallShares> sdl_call_shares(const CellOutcome &baseline, const CellOutcome &candidate)

@@ -31,9 +31,7 @@ struct CostModel {
     std::vector<double> weights; // seconds per unit of the term, one per term
 };
 
-// The fixed formula's name: estimated cycles a frame, no fit.
-constexpr const char *fixed_model_name = "estimated_cycles";
-// The fitted model's: a weight per library, each the native seconds one of
+// The fitted model's name: a weight per library, each the native seconds one of
 // its estimated cycles takes on the machine.
 constexpr const char *library_model_name = "per_library";
 

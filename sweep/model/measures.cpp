@@ -331,6 +331,15 @@ const Measure &frame_rate_measure()
     return lead_measure(false);
 }
 
+const Measure &counted_measure(double CountedMeasures::*field)
+{
+    const Measure *found = nullptr;
+    for (const Measure &measure : measures())
+        if (measure.counted_field == field && !found)
+            found = &measure;
+    return *found;
+}
+
 double counted_noise_band(const std::string &name)
 {
     const Measure *measure = find_measure(name);

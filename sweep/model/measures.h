@@ -76,6 +76,9 @@ const Measure *find_measure(const std::string &name);
 // counted one (the estimated cycles a frame).
 const Measure &lead_measure(bool counted);
 const Measure &frame_rate_measure();
+// The counted row of a field of the counts per frame:
+// counted_measure(&CountedMeasures::estimated_cycles) is the estimated cycles'.
+const Measure &counted_measure(double CountedMeasures::*field);
 // The noise band of a counted measure, 0 when it has none or is timed.
 double counted_noise_band(const std::string &name);
 // The measures' names, joined by ", ": every one, or those of a kind.

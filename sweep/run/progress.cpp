@@ -105,8 +105,8 @@ std::string progress_text(const Progress &progress, const ScheduledRun &run, con
     return first_columns(line, width - 2) + "\u2026";
 }
 
-void report_progress(Progress *progress, const ScheduledRun &run, const Cell &cell, const RunResult &result,
-                     const std::string &measured)
+void report_progress(std::ostream &err, Progress *progress, const ScheduledRun &run, const Cell &cell,
+                     const RunResult &result, const std::string &measured)
 {
     ++progress->done;
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - progress->start).count();
@@ -115,27 +115,25 @@ void report_progress(Progress *progress, const ScheduledRun &run, const Cell &ce
     // reason is not drawn over by the next run's.
     bool stays = result.outcome == RunOutcome::failed || !result.retried.empty();
     if (progress->terminal && stays) {
-        std::fprintf(stderr, "\r\033[K%s\n",
-                     progress_text(*progress, run, cell, result, left, 0, measured).c_str());
+        err << "\r\033[K" << progress_text(*progress, run, cell, result, left, 0, measured) << "\n";
         progress->line_open = false;
     } else if (progress->terminal) {
         // A line wider than the terminal would wrap and could no longer be
         // redrawn in place.
         struct winsize size;
         std::size_t width = ioctl(2, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-        std::fprintf(stderr, "\r\033[K%s",
-                     progress_text(*progress, run, cell, result, left, width, measured).c_str());
+        err << "\r\033[K" << progress_text(*progress, run, cell, result, left, width, measured);
         progress->line_open = true;
     } else {
-        std::fprintf(stderr, "%s\n", progress_text(*progress, run, cell, result, left, 0, measured).c_str());
+        err << progress_text(*progress, run, cell, result, left, 0, measured) << "\n";
     }
-    std::fflush(stderr);
+    err.flush();
 }
 
-void finish_progress(const Progress &progress)
+void finish_progress(std::ostream &err, const Progress &progress)
 {
     if (progress.terminal && progress.line_open)
-        std::fprintf(stderr, "\n");
+        err << "\n" << std::flush;
 }
 
 } // namespace sweep

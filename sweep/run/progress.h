@@ -1,10 +1,11 @@
-// Progress of a sweep on stderr: one updating line on a terminal, one plain
-// line per run elsewhere.
+// Progress of a sweep on its error stream: one updating line on a terminal,
+// one plain line per run elsewhere.
 #ifndef SPRITEBENCH_SWEEP_PROGRESS_H
 #define SPRITEBENCH_SWEEP_PROGRESS_H
 
 #include <chrono>
 #include <cstddef>
+#include <ostream>
 #include <string>
 
 #include "sweep/plan/matrix.h"
@@ -42,11 +43,13 @@ std::string progress_text(const Progress &progress, const ScheduledRun &run, con
 // says more: "exit status 2: Couldn't set 640x480 video mode: ...".
 std::string failure_text(const std::string &reason, const std::string &stderr_line);
 
-void report_progress(Progress *progress, const ScheduledRun &run, const Cell &cell, const RunResult &result,
-                     const std::string &measured = "");
+// Writes the line after a run to err, which is the terminal when
+// progress.terminal says so.
+void report_progress(std::ostream &err, Progress *progress, const ScheduledRun &run, const Cell &cell,
+                     const RunResult &result, const std::string &measured = "");
 
 // Ends the updating line on a terminal.
-void finish_progress(const Progress &progress);
+void finish_progress(std::ostream &err, const Progress &progress);
 
 // "1h02m", "4m05s", "12s".
 std::string duration_text(double seconds);

@@ -720,57 +720,61 @@ void read_counted(const Reader &reader, const nlohmann::json &entry, const std::
 void read_native_profile(const Reader &reader, const nlohmann::json &entry, const std::string &where,
                          CellOutcome *outcome)
 {
-    reader.text_at(entry, where, "native_profile_absent", &outcome->native_profile_absent, never_required);
-    const nlohmann::json *found = reader.find(entry, where, "native_profile", never_required);
+    namespace cost = keys::cost;
+    namespace native = keys::native;
+    reader.text_at(entry, where, keys::cell::native_profile_absent, &outcome->native_profile_absent);
+    const nlohmann::json *found = reader.find(entry, where, keys::cell::native_profile);
     if (!found)
         return;
-    const std::string profile_at = at(where, "native_profile");
+    const std::string profile_at = at(where, keys::cell::native_profile);
     const nlohmann::json &in = Reader::object(*found, profile_at);
     NativeProfile &profile = outcome->native_profile;
     outcome->has_native_profile = true;
-    profile.samples = Reader::unsigned_whole(reader.get(in, profile_at, "samples"), at(profile_at, "samples"));
-    profile.seconds = Reader::number(reader.get(in, profile_at, "seconds"), at(profile_at, "seconds"), 0.0);
-    auto share = [&](const nlohmann::json &object, const std::string &object_at, const char *key) {
+    profile.samples = Reader::unsigned_whole(reader.get(in, profile_at, native::samples),
+                                             at(profile_at, native::samples));
+    profile.seconds = Reader::number(reader.get(in, profile_at, native::seconds), at(profile_at, native::seconds),
+                                     0.0);
+    auto share = [&](const nlohmann::json &object, const std::string &object_at, const SummaryKey &key) {
         double value = Reader::number(reader.get(object, object_at, key), at(object_at, key), 0.0);
         if (value > 1.0)
             throw Malformed{fmt::format("{}: {} is more than the whole (1)", at(object_at, key), value)};
         return value;
     };
-    profile.whole_chains = share(in, profile_at, "whole_chains");
-    reader.text_at(in, profile_at, "program", &profile.program);
-    auto each = [&](const char *key,
+    profile.whole_chains = share(in, profile_at, native::whole_chains);
+    reader.text_at(in, profile_at, native::program, &profile.program);
+    auto each = [&](const SummaryKey &key,
                     const std::function<void(const nlohmann::json &, const std::string &)> &read) {
         const std::string list_at = at(profile_at, key);
         const nlohmann::json &list = Reader::array(reader.get(in, profile_at, key), list_at);
         for (size_t i = 0; i < list.size(); ++i)
             read(Reader::object(list[i], item(list_at, i)), item(list_at, i));
     };
-    each("libraries", [&](const nlohmann::json &one, const std::string &one_at) {
+    each(native::libraries, [&](const nlohmann::json &one, const std::string &one_at) {
         NativeLibraryShare library;
-        reader.text_at(one, one_at, "library", &library.library);
-        library.self = share(one, one_at, "self");
+        reader.text_at(one, one_at, cost::library, &library.library);
+        library.self = share(one, one_at, cost::self);
         profile.libraries.push_back(library);
     });
-    each("functions", [&](const nlohmann::json &one, const std::string &one_at) {
+    each(native::functions, [&](const nlohmann::json &one, const std::string &one_at) {
         NativeFunctionShare function;
-        reader.text_at(one, one_at, "function", &function.function);
-        reader.text_at(one, one_at, "library", &function.library);
-        function.self = share(one, one_at, "self");
-        function.inclusive = share(one, one_at, "inclusive");
+        reader.text_at(one, one_at, cost::function, &function.function);
+        reader.text_at(one, one_at, cost::library, &function.library);
+        function.self = share(one, one_at, cost::self);
+        function.inclusive = share(one, one_at, cost::inclusive);
         profile.functions.push_back(function);
     });
-    each("short_chains", [&](const nlohmann::json &one, const std::string &one_at) {
+    each(native::short_chains, [&](const nlohmann::json &one, const std::string &one_at) {
         NativeFunctionShare leaf;
-        reader.text_at(one, one_at, "function", &leaf.function);
-        reader.text_at(one, one_at, "library", &leaf.library);
-        leaf.self = share(one, one_at, "share");
+        reader.text_at(one, one_at, cost::function, &leaf.function);
+        reader.text_at(one, one_at, cost::library, &leaf.library);
+        leaf.self = share(one, one_at, native::share);
         profile.short_chains.push_back(leaf);
     });
-    each("sdl_calls", [&](const nlohmann::json &one, const std::string &one_at) {
+    each(native::sdl_calls, [&](const nlohmann::json &one, const std::string &one_at) {
         NativeSdlCall call;
-        reader.text_at(one, one_at, "function", &call.function);
-        reader.text_at(one, one_at, "library", &call.library);
-        call.inclusive = share(one, one_at, "inclusive");
+        reader.text_at(one, one_at, cost::function, &call.function);
+        reader.text_at(one, one_at, cost::library, &call.library);
+        call.inclusive = share(one, one_at, cost::inclusive);
         profile.sdl_calls.push_back(call);
     });
 }

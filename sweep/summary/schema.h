@@ -107,7 +107,9 @@ inline constexpr SummaryKey number{"cell"}, key{"key"}, status{"status"}, planne
     frame_times{"frame_times", never_required}, frame_times_runs{"frame_times_runs", never_required},
     frame_time_trace{"frame_time_trace"}, frame_time_curve{"frame_time_curve"}, usage{"usage", 3},
     native_events{"native_events", 5}, native_absent{"native_absent", 5}, counted{"counted", never_required},
-    profile{"profile"}, profile_libraries{"profile_libraries"}, sdl_calls{"sdl_calls", never_required};
+    profile{"profile"}, profile_libraries{"profile_libraries"}, sdl_calls{"sdl_calls", never_required},
+    native_profile{"native_profile", never_required},
+    native_profile_absent{"native_profile_absent", never_required};
 }
 namespace surface {
 inline constexpr SummaryKey screen_depth{"screen_depth"}, screen_memory{"screen_memory"},
@@ -131,10 +133,18 @@ namespace counted {
 inline constexpr SummaryKey frames{"frames"}, runs{"runs"}, spread_percent{"spread_percent"}, flagged{"flagged"},
     files{"files"}, program{"program", never_required};
 }
-// An entry of profile, profile_libraries and sdl_calls.
+// An entry of profile, profile_libraries and sdl_calls, of the counted
+// object and of the native profile.
 namespace cost {
 inline constexpr SummaryKey function{"function"}, library{"library"}, self{"self"}, inclusive{"inclusive"},
     calls{"calls"};
+}
+// A cell's native profile: the sampled run's shares of its samples, each
+// list of entries of cost's keys (a short chain's share under its own).
+namespace native {
+inline constexpr SummaryKey sampler{"sampler"}, samples{"samples"}, seconds{"seconds"},
+    whole_chains{"whole_chains"}, short_chains{"short_chains"}, program{"program"}, libraries{"libraries"},
+    functions{"functions"}, sdl_calls{"sdl_calls"}, share{"share"};
 }
 } // namespace keys
 

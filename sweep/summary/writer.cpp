@@ -297,43 +297,49 @@ void add_counted(nlohmann::json *entry, const CountedCell &counted)
 }
 
 /*
- * A cell's runs and their statistics are of its measure: the frame rate of
- * a timed sweep, the counted lead measure of a counted one, whose virtual
- * frame rates go under "virtual_fps" (version 4 on).
- */
-/*
  * Where the cell's sampled run spent its time: shares from 0 to 1 of its
  * samples by library, by function (self and inclusive) and by SDL call,
  * with how many samples there were and the share whose chain reached main.
  */
 nlohmann::json native_profile_json(const NativeProfile &profile)
 {
+    namespace cost = keys::cost;
+    namespace native = keys::native;
     nlohmann::json libraries = nlohmann::json::array();
     for (const NativeLibraryShare &library : profile.libraries)
-        libraries.push_back({{"library", library.library}, {"self", library.self}});
+        libraries.push_back({{cost::library.name, library.library}, {cost::self.name, library.self}});
     nlohmann::json functions = nlohmann::json::array();
     for (const NativeFunctionShare &function : profile.functions)
-        functions.push_back({{"function", function.function},
-                             {"library", function.library},
-                             {"self", function.self},
-                             {"inclusive", function.inclusive}});
+        functions.push_back({{cost::function.name, function.function},
+                             {cost::library.name, function.library},
+                             {cost::self.name, function.self},
+                             {cost::inclusive.name, function.inclusive}});
     nlohmann::json shorts = nlohmann::json::array();
     for (const NativeFunctionShare &leaf : profile.short_chains)
-        shorts.push_back({{"function", leaf.function}, {"library", leaf.library}, {"share", leaf.self}});
+        shorts.push_back({{cost::function.name, leaf.function},
+                          {cost::library.name, leaf.library},
+                          {native::share.name, leaf.self}});
     nlohmann::json calls = nlohmann::json::array();
     for (const NativeSdlCall &call : profile.sdl_calls)
-        calls.push_back({{"function", call.function}, {"library", call.library}, {"inclusive", call.inclusive}});
-    return {{"sampler", native_sampler_name},
-            {"samples", profile.samples},
-            {"seconds", profile.seconds},
-            {"whole_chains", profile.whole_chains},
-            {"short_chains", shorts},
-            {"program", profile.program},
-            {"libraries", libraries},
-            {"functions", functions},
-            {"sdl_calls", calls}};
+        calls.push_back({{cost::function.name, call.function},
+                         {cost::library.name, call.library},
+                         {cost::inclusive.name, call.inclusive}});
+    return {{native::sampler.name, native_sampler_name},
+            {native::samples.name, profile.samples},
+            {native::seconds.name, profile.seconds},
+            {native::whole_chains.name, profile.whole_chains},
+            {native::short_chains.name, shorts},
+            {native::program.name, profile.program},
+            {native::libraries.name, libraries},
+            {native::functions.name, functions},
+            {native::sdl_calls.name, calls}};
 }
 
+/*
+ * A cell's runs and their statistics are of its measure: the frame rate of
+ * a timed sweep, the counted lead measure of a counted one, whose virtual
+ * frame rates go under "virtual_fps" (version 4 on).
+ */
 nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vector<std::string> &only,
                          bool counted_sweep)
 {
@@ -378,9 +384,9 @@ nlohmann::json cell_json(int number, const CellOutcome &outcome, const std::vect
     if (outcome.has_counted)
         add_counted(&entry, outcome.counted);
     if (outcome.has_native_profile)
-        entry["native_profile"] = native_profile_json(outcome.native_profile);
+        entry[keys::cell::native_profile.name] = native_profile_json(outcome.native_profile);
     if (!outcome.native_profile_absent.empty())
-        entry["native_profile_absent"] = outcome.native_profile_absent;
+        entry[keys::cell::native_profile_absent.name] = outcome.native_profile_absent;
     return entry;
 }
 

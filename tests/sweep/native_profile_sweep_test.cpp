@@ -1,12 +1,16 @@
 // Sweeps with --native-profile: the real benchmark's sampled run read into
 // a profile beside its timed (or counted) cell, a perf that refuses to
-// sample, and a machine without perf.
+// sample, and a machine without perf; and what the profiles say on the
+// stream they are given.
 #include <filesystem>
+#include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "sweep/files.h"
+#include "sweep/native_profiles.h"
+#include "tests/support/process_support.h"
 #include "tests/support/sweep_support.h"
 
 namespace fs = std::filesystem;
@@ -110,4 +114,32 @@ TEST(NativeProfileSweep, WithoutPerfNamesThePackage)
     EXPECT_EQ(sweep.process.exit_status, 2);
     EXPECT_NE(sweep.process.err.find("Debian package linux-perf"), std::string::npos) << sweep.process.err;
     EXPECT_FALSE(fs::exists(dir.file("out/runs.csv")));
+}
+
+// What the native profiles say goes to the error stream they are given: the
+// sampling of each cell, and a cell left without a profile with its reason.
+TEST(NativeProfiles, SayWhatTheyDoOnTheStreamGiven)
+{
+    TempDir dir;
+    sweep::SweepOptions options;
+    options.run_seconds = 0.5;
+    options.native_profile.enabled = true;
+    options.native_profile.perf = write_script(dir.file("perf"), "exit 3\n");
+    sweep::SweepSetup setup;
+    setup.benchmarks = {{"fake", write_fake_benchmark(dir.file("fake")), ""}};
+    setup.images = {{"icon", SPRITE_IMAGE, ""}};
+    setup.runtimes = {{"system", "", "", ""}};
+    setup.drivers = {{"dummy", "dummy", ""}};
+    setup.output_dir = dir.path;
+    sweep::SweepResults results;
+    results.cells = {sweep::Cell{"system", "dummy", 640, 480, 8, 0, 10}};
+    sweep::RunRecord measured;
+    measured.result.outcome = sweep::RunOutcome::ok;
+    results.runs = {measured};
+    std::ostringstream err;
+    sweep::take_native_profiles(options, setup, &results, err);
+    ASSERT_EQ(results.native_profile_failures.count(0), 1u);
+    EXPECT_EQ(err.str(), "spritebench-sweep: sampling cell 1/1 on the wall clock (0.5 s)\n"
+                         "spritebench-sweep: cell 1 has no native profile: " +
+                             results.native_profile_failures[0] + "\n");
 }

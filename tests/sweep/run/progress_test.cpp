@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/sweep_support.h"
@@ -72,6 +74,51 @@ INSTANTIATE_TEST_SUITE_P(
                      "[3/12] 1234.6 fps, 1m15s left | cell 2\u2026"},
         ProgressCase{"narrower_than_the_head", RunOutcome::ok, false, 12, "[3/12] 1234"}),
     [](const ::testing::TestParamInfo<ProgressCase> &test) { return std::string(test.param.name); });
+
+struct StreamCase {
+    const char *name;
+    bool terminal;
+    RunOutcome outcome;
+    const char *written; // to the stream, with the line as LINE
+    const char *finish;  // then by finish_progress
+};
+
+void PrintTo(const StreamCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ProgressStream : public ::testing::TestWithParam<StreamCase> {};
+
+// The last run of a sweep, so that no time is left whatever the clock says.
+TEST_P(ProgressStream, TheLineGoesToTheStreamGiven)
+{
+    const StreamCase &c = GetParam();
+    Progress progress = start_progress(c.terminal, 1, 1, 0, 1);
+    ScheduledRun run{0, false, 0};
+    Cell cell{"system", "dummy", 640, 480, 8, 0, 100};
+    RunResult result;
+    result.outcome = c.outcome;
+    result.report.frame_rate = 1234.56;
+    std::ostringstream err;
+    report_progress(err, &progress, run, cell, result);
+    std::string line = progress_text(progress, run, cell, result, 0.0);
+    std::string written = c.written;
+    written.replace(written.find("LINE"), 4, line);
+    EXPECT_EQ(err.str(), written);
+    err.str("");
+    finish_progress(err, progress);
+    EXPECT_EQ(err.str(), c.finish);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgressStream,
+    ::testing::Values(StreamCase{"plain_lines", false, RunOutcome::ok, "LINE\n", ""},
+                      // redrawn in place, ended by finish_progress
+                      StreamCase{"terminal", true, RunOutcome::ok, "\r\033[KLINE", "\n"},
+                      // a failure's line stays, whole
+                      StreamCase{"terminal_failure", true, RunOutcome::failed, "\r\033[KLINE\n", ""}),
+    [](const ::testing::TestParamInfo<StreamCase> &test) { return std::string(test.param.name); });
 
 TEST(DurationText, HoursMinutesOrSeconds)
 {
