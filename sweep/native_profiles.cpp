@@ -13,6 +13,7 @@
 #include "sweep/run/native_profile.h"
 #include "sweep/run/report.h"
 #include "sweep/run/run_request.h"
+#include "sweep/run/unwind_ranges.h"
 #include "sweep/text.h"
 
 namespace sweep {
@@ -34,8 +35,15 @@ NativeProfile read_samples(const std::string &perf, const std::string &data_file
     ProcessEnd end = script.wait();
     if (!end.exited || end.exit_status != 0)
         throw Error("perf script failed: " + cut_text(first_line(script.err())));
-    NativeProfile profile = parse_perf_script(script.out(), run.loop_start_clock, run.loop_end_clock,
-                                              profile_functions);
+    // Functions without a symbol (stripped libraries) are named by the
+    // unwind range that holds them, as the counted profile names them.
+    UnwindRanges ranges;
+    NativeProfile profile = parse_perf_script(
+        script.out(), run.loop_start_clock, run.loop_end_clock, profile_functions,
+        [&ranges](const std::string &object, std::uint64_t address) -> std::optional<std::uint64_t> {
+            std::optional<AddressRange> range = ranges.holding(object, address);
+            return range ? std::optional<std::uint64_t>(range->start) : std::nullopt;
+        });
     if (profile.samples == 0)
         throw Error("perf took no samples of the frame loop");
     return profile;

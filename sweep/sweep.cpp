@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "sweep/compare/verdict.h"
+#include "sweep/judging/verdict.h"
 #include "sweep/counted/counted.h"
 #include "sweep/counted_runs.h"
 #include "sweep/error.h"

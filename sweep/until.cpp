@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "sweep/compare/judging.h"
+#include "sweep/judging/judging.h"
 #include "sweep/model/axes.h"
 
 namespace sweep {

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "sweep/compare/comparison.h"
-#include "sweep/compare/labelled_summary.h"
+#include "sweep/judging/judgement.h"
+#include "sweep/judging/labelled_summary.h"
 
 namespace sweep {
 
@@ -48,7 +48,7 @@ bool settled(const ComparedCell &cell, double percent);
 /*
  * The status after the rounds so far, from the model of the summary the
  * sweep wrote, judged as compare --by would judge it
- * (sweep/compare/judging.h). Paired axes with one value compare nothing; a
+ * (sweep/judging/judging.h). Paired axes with one value compare nothing; a
  * cell that failed or has no interval counts as open.
  */
 UntilStatus until_status(const LabelledSummary &file, double percent);

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sweep/compare/comparison_statistics.h"
+#include "sweep/judging/shift_statistics.h"
 #include "sweep/error.h"
 #include "sweep/files.h"
 #include "sweep/model/axes.h"

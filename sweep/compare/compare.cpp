@@ -10,7 +10,7 @@
 #include "sweep/compare/comparison_output.h"
 #include "sweep/compare/gate.h"
 #include "sweep/compare/html_compare.h"
-#include "sweep/compare/labelled_summary.h"
+#include "sweep/judging/labelled_summary.h"
 #include "sweep/compare/matching.h"
 #include "sweep/error.h"
 #include "sweep/files.h"

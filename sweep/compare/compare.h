@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sweep/cli/options.h"
-#include "sweep/compare/comparison.h"
+#include "sweep/judging/judgement.h"
 
 namespace sweep {
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sweep/compare/comparison.h"
+#include "sweep/judging/judgement.h"
 
 namespace sweep {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sweep/compare/comparison.h"
+#include "sweep/judging/judgement.h"
 
 namespace sweep {
 

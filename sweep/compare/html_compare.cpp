@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "sweep/compare/comparison_output.h"
-#include "sweep/compare/verdict.h"
+#include "sweep/judging/verdict.h"
 #include "sweep/render/html_page.h"
 #include "sweep/render/html_text.h"
 #include "sweep/render/svg_plot.h"

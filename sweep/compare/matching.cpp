@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "sweep/compare/cell_judgement.h"
-#include "sweep/compare/judging.h"
+#include "sweep/judging/cell_judgement.h"
+#include "sweep/judging/judging.h"
 #include "sweep/compare/overall.h"
 #include "sweep/compare/warnings.h"
 #include "sweep/error.h"

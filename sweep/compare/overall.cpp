@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "sweep/compare/comparison_statistics.h"
+#include "sweep/judging/shift_statistics.h"
 
 namespace sweep {
 

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "sweep/compare/cell_judgement.h"
+#include "sweep/judging/cell_judgement.h"
 #include "sweep/error.h"
 #include "sweep/results/noise.h"
 #include "sweep/text.h"

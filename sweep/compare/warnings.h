@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "sweep/compare/comparison.h"
-#include "sweep/compare/labelled_summary.h"
+#include "sweep/judging/judgement.h"
+#include "sweep/judging/labelled_summary.h"
 
 namespace sweep {
 

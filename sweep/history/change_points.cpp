@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "sweep/compare/comparison_statistics.h"
+#include "sweep/judging/shift_statistics.h"
 #include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "sweep/compare/counted_compare.h"
-#include "sweep/compare/verdict.h"
+#include "sweep/judging/counted_judgement.h"
+#include "sweep/judging/verdict.h"
 #include "sweep/history/series.h"
 
 namespace sweep {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "sweep/error.h"
+#include "sweep/run/unwind_ranges.h"
 
 namespace sweep {
 
@@ -20,7 +21,11 @@ namespace {
 struct Frame {
     std::string function;
     std::string library; // the file name
+    std::string object;  // the file as perf names it
+    std::uint64_t address = 0;
 };
+
+constexpr const char *unknown_function = "[unknown]";
 
 struct Sample {
     double time = 0.0;
@@ -59,11 +64,16 @@ bool parse_frame(const std::string &line, Frame *frame)
         line.back() != ')')
         return false;
     size_t name = line.find_first_not_of(' ', space);
-    frame->function = name < open ? line.substr(name, open - name) : std::string("[unknown]");
-    std::string object = line.substr(open + 2, line.size() - open - 3);
-    frame->library = fs::path(object).filename().string();
+    frame->function = name < open ? line.substr(name, open - name) : std::string(unknown_function);
+    std::string address = line.substr(start, space - start);
+    char *end = nullptr;
+    frame->address = std::strtoull(address.c_str(), &end, 16);
+    if (*end != '\0')
+        frame->address = 0;
+    frame->object = line.substr(open + 2, line.size() - open - 3);
+    frame->library = fs::path(frame->object).filename().string();
     if (frame->library.empty())
-        frame->library = object;
+        frame->library = frame->object;
     return true;
 }
 
@@ -95,6 +105,25 @@ std::vector<Sample> parse_samples(const std::string &text)
         samples.back().chain.push_back(frame);
     }
     return samples;
+}
+
+// Each unnamed frame named by the start of its function, where known.
+void name_unnamed(const FunctionStart &function_start, std::vector<Sample> *samples)
+{
+    std::map<std::pair<std::string, std::uint64_t>, std::optional<std::uint64_t>> starts;
+    for (Sample &sample : *samples)
+        for (Frame &frame : sample.chain) {
+            if (frame.function != unknown_function)
+                continue;
+            auto found = starts.find({frame.object, frame.address});
+            if (found == starts.end())
+                found = starts
+                            .emplace(std::pair{frame.object, frame.address},
+                                     function_start(frame.object, frame.address))
+                            .first;
+            if (found->second)
+                frame.function = unnamed_function_name(*found->second);
+        }
 }
 
 template <typename Share> void sort_dearest(std::vector<Share> *shares, double Share::*by)
@@ -136,9 +165,12 @@ std::vector<std::string> perf_script_arguments(const std::string &data_file)
     return {"script", "--input=" + data_file, "--fields=time,period,ip,sym,dso", "--no-inline"};
 }
 
-NativeProfile parse_perf_script(const std::string &text, double from, double to, int profile_functions)
+NativeProfile parse_perf_script(const std::string &text, double from, double to, int profile_functions,
+                                const FunctionStart &function_start)
 {
     std::vector<Sample> samples = parse_samples(text);
+    if (function_start)
+        name_unnamed(function_start, &samples);
     bool window = to > from;
     NativeProfile profile;
     // The program is the object holding main, as the counted profile names it.

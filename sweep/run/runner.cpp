@@ -139,8 +139,11 @@ void classify(RunResult *result, const ProcessEnd &end, bool was_interrupted, do
         result->reason = fmt::format("no frame loop within {:g} s of the start (no surface lines in stdout.txt)",
                                      startup_limit);
     } else if (result->timed_out) {
+        // Whether it hung in its frame loop or on its way out after it.
         result->outcome = RunOutcome::failed;
-        result->reason = "did not end after SIGTERM, killed";
+        result->reason = result->report.has_frame_rate
+                             ? "did not end after SIGTERM, killed (its report was written: it hung on its way out)"
+                             : "did not end after SIGTERM, killed (no report: it did not leave its frame loop)";
     } else if (result->signal != 0) {
         result->outcome = RunOutcome::failed;
         result->reason = std::string("ended by signal ") + std::to_string(result->signal) + " (" +

@@ -1,4 +1,4 @@
-// The function ranges of a library's unwind table (.eh_frame), read by
+// The function ranges of a library's unwind table (.eh_frame), read with
 // libdw: where perf finds no symbol for an address, the range holding it
 // names the function, as callgrind names a function without a symbol.
 #ifndef SPRITEBENCH_SWEEP_UNWIND_RANGES_H
@@ -19,9 +19,9 @@ struct AddressRange {
 };
 
 /*
- * Opens each ELF file once, at its first question, and keeps it open
- * until the object ends. A file that cannot be read, or has no unwind
- * table, answers none.
+ * Reads each ELF file's table once, at its first question, and keeps its
+ * ranges until the object ends. A file that cannot be read, or has no
+ * unwind table, answers none.
  */
 class UnwindRanges {
 public:

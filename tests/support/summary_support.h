@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sweep/compare/comparison.h"
+#include "sweep/judging/judgement.h"
 #include "sweep/results/results.h"
 
 // A cell of 640x480, no flags, on system's dummy driver.

@@ -10,8 +10,8 @@
 
 #include "benchmark/options.h"
 #include "sweep/commands/command_line.h"
-#include "sweep/compare/counted_compare.h"
-#include "sweep/compare/verdict.h"
+#include "sweep/judging/counted_judgement.h"
+#include "sweep/judging/verdict.h"
 #include "sweep/counted/cost_model.h"
 #include "sweep/history/gate.h"
 #include "sweep/model/axes.h"

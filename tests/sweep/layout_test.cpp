@@ -1,7 +1,8 @@
 // The sweep's data flows one way: no stage includes a later one, the two
 // subcommands beside the sweep (compare, validate) include neither each
 // other nor the driver, the shared helpers at the top (error, files, text)
-// include no stage, and only the commands read the command line.
+// include no stage, only the commands read the command line, and only
+// compare's command includes compare.
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -22,21 +23,24 @@ namespace {
 // layer and the machine's facts serve the runs; the callgrind runs' pieces
 // sit between the runs and their results; the rendering kit (page, text,
 // SVG, plot layout) serves the sweep's outputs, compare and history alike.
-// compare and validate share a stage: each reads what the stages before it
-// give; history and calibrate share the one after it.
+// The judging of cells (the settings, one cell against another, the
+// statistics of a shift, the verdict) comes before the three that ask it:
+// compare, the history and --until in the driver. compare and validate
+// share a stage: each reads what the stages before it give; history and
+// calibrate share the one after it.
 int stage_of(const std::string &relative)
 {
-    static const std::map<std::string, int> stages = {{"model", 1},     {"process", 2},  {"cli", 3},
-                                                      {"plan", 4},      {"machine", 5},  {"run", 6},
-                                                      {"counted", 7},   {"results", 8},  {"summary", 9},
-                                                      {"render", 10},   {"outputs", 11}, {"compare", 12},
-                                                      {"validate", 12}, {"history", 13}, {"calibrate", 13},
-                                                      {"commands", 15}};
+    static const std::map<std::string, int> stages = {{"model", 1},      {"process", 2},   {"cli", 3},
+                                                      {"plan", 4},       {"machine", 5},   {"run", 6},
+                                                      {"counted", 7},    {"results", 8},   {"summary", 9},
+                                                      {"render", 10},    {"outputs", 11},  {"judging", 12},
+                                                      {"compare", 13},   {"validate", 13}, {"history", 14},
+                                                      {"calibrate", 14}, {"commands", 16}};
     size_t slash = relative.find('/');
     if (slash == std::string::npos) {
         bool helper = relative.rfind("error.", 0) == 0 || relative.rfind("files.", 0) == 0 ||
                       relative.rfind("text.", 0) == 0;
-        return helper ? 0 : relative == "main.cpp" ? 16 : 14;
+        return helper ? 0 : relative == "main.cpp" ? 17 : 15;
     }
     auto found = stages.find(relative.substr(0, slash));
     return found == stages.end() ? -1 : found->second;
@@ -97,6 +101,27 @@ TEST(StageIncludes, OnlyTheCommandsReadTheCommandLine)
         }
     }
     EXPECT_GT(readers, 0);
+}
+
+// compare is a subcommand, not a library: the history, calibrate and
+// --until judge cells through judging/, and only compare's entry in the
+// table of subcommands includes compare/.
+TEST(StageIncludes, OnlyTheCompareCommandIncludesCompare)
+{
+    const std::string include = "#include \"sweep/compare/";
+    int includers = 0;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(SWEEP_SOURCE_DIR)) {
+        std::string extension = entry.path().extension().string();
+        if (extension != ".h" && extension != ".cpp")
+            continue;
+        std::string relative = fs::relative(entry.path(), SWEEP_SOURCE_DIR).string();
+        if (folder_of(relative) == "compare" ||
+            read_file(entry.path().string()).find(include) == std::string::npos)
+            continue;
+        ++includers;
+        EXPECT_EQ(relative, "commands/compare_command.cpp") << relative << " includes compare/";
+    }
+    EXPECT_EQ(includers, 1);
 }
 
 // compare and validate keep their readers, statistics and pages in their own

@@ -104,6 +104,63 @@ TEST(NativeProfileSweep, APerfThatRefusesLeavesTheReason)
         << sweep.process.out;
 }
 
+namespace {
+
+struct RetryCase {
+    const char *whole; // FAKE_PERF_WHOLE: tenths of each sampled run's samples unwound to main
+    int runs;          // the sampled runs made
+    double kept;       // the whole chains of the profile kept
+};
+
+void PrintTo(const RetryCase &c, std::ostream *out)
+{
+    *out << c.whole;
+}
+
+class NativeProfileRetries : public testing::TestWithParam<RetryCase> {};
+
+} // namespace
+
+/*
+ * A sampled run unwound to main for less than 95 % of its samples is made
+ * again, up to three runs, and the most whole is kept, whichever run it
+ * was; a whole enough run ends the retries. perf is a stand-in whose
+ * unwinding the case sets run by run.
+ */
+TEST_P(NativeProfileRetries, RunAgainUntilWholeAndKeepTheMostWhole)
+{
+    const RetryCase &c = GetParam();
+    TempDir dir;
+    fs::create_directory(dir.file("bin"));
+    fs::create_symlink(FAKE_PERF, dir.file("bin/perf"));
+    std::string fake = write_fake_benchmark(dir.file("fake"));
+    Sweep sweep = run_sweep(dir,
+                            {"--benchmark", fake, "--image", SPRITE_IMAGE, "-r", "system", "-d", "32", "-n", "10",
+                             "-t", shortest_run, "--runs", "1", "--warmups", "0", "--native-profile"},
+                            {{"PATH", dir.file("bin") + ":" + std::getenv("PATH")},
+                             {"FAKE_PERF_RUNS", dir.file("perf-runs")},
+                             {"FAKE_PERF_WHOLE", c.whole}});
+    ASSERT_EQ(sweep.process.exit_status, 0) << sweep.process.err;
+    EXPECT_EQ(std::stoi(sweep::read_file(dir.file("perf-runs"))), c.runs);
+    const nlohmann::json &cell = sweep.summary.at("cells")[0];
+    ASSERT_TRUE(cell.contains("native_profile")) << cell.dump();
+    EXPECT_NEAR(cell.at("native_profile").at("whole_chains").get<double>(), c.kept, 1e-9);
+    size_t again = 0;
+    for (const std::string &line : lines_of(sweep.process.err))
+        again += line.find("sampling it again") != std::string::npos ? 1u : 0u;
+    EXPECT_EQ(again, static_cast<size_t>(c.runs - 1)) << sweep.process.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NativeProfileRetries,
+                         testing::Values(RetryCase{"10", 1, 1.0}, RetryCase{"9,10", 2, 1.0},
+                                         RetryCase{"5,8,3,10", 3, 0.8}, RetryCase{"6,4,2", 3, 0.6}),
+                         [](const testing::TestParamInfo<RetryCase> &test) {
+                             std::string name = test.param.whole;
+                             for (char &ch : name)
+                                 ch = ch == ',' ? '_' : ch;
+                             return "whole_" + name;
+                         });
+
 // Without perf the sweep stops before any run, naming the package.
 TEST(NativeProfileSweep, WithoutPerfNamesThePackage)
 {

@@ -249,6 +249,32 @@ while :; do sleep 0.02; done
 
     pid_t child = static_cast<pid_t>(std::stol(read_file(dir.file("pid"))));
     EXPECT_NE(kill(child, 0), 0) << "the stubborn child is still there";
+    EXPECT_NE(cell.at("failure").at("reason").get<std::string>().find(
+                  "no report: it did not leave its frame loop"),
+              std::string::npos)
+        << cell.at("failure").dump();
+}
+
+// A benchmark that writes its whole report and then hangs on its way out is
+// told apart from one that never left its frame loop.
+TEST(SweepRun, AChildThatHangsAfterItsReportIsNamedSo)
+{
+    TempDir dir;
+    fs::create_directory(dir.file("bench"));
+    write_file(dir.file("bench/icon.bmp"), "BM");
+    std::string stuck = write_script(dir.file("bench/spritebench"),
+                                     R"sh(trap 'echo "12.00 frames per second" >> stdout.txt' TERM
+echo 'Screen is at 8 bits per pixel' > stdout.txt
+while :; do sleep 0.02; done
+)sh");
+    Sweep sweep = run_sweep(dir, {"--benchmark", stuck, "-d", "8", "-n", "10", "-r", "system", "-t", shortest_run,
+                                  "--timeout", "0.3", "--runs", "1", "--warmups", "0"});
+    EXPECT_EQ(sweep.process.exit_status, 1) << sweep.process.err;
+    const nlohmann::json &failure = sweep.summary.at("cells").at(0).at("failure");
+    EXPECT_TRUE(failure.at("timed_out").get<bool>());
+    EXPECT_NE(failure.at("reason").get<std::string>().find("its report was written: it hung on its way out"),
+              std::string::npos)
+        << failure.dump();
 }
 
 TEST(SweepRun, AnInterruptWritesWhatWasMeasured)

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "sweep/compare/comparison_statistics.h"
+#include "sweep/judging/shift_statistics.h"
 
 int main(int argc, char **argv)
 {

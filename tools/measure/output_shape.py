@@ -2,8 +2,8 @@
 """The shape of a sweep's output directory, for telling two builds' outputs
 apart where their figures and dates always differ: every file by name; of
 JSON its key paths and value types; of CSV its header and the fields of
-each row; of text, Markdown, HTML and SVG each line with its numbers as N;
-of other files their presence.
+each row; of text (what each sweep printed too), Markdown, HTML and SVG
+each line with its numbers as N; of other files their presence.
 
     tools/measure/output_shape.py DIR [FROM=TO ...]
 
@@ -53,7 +53,7 @@ def shape_of(path, relative, replacements):
         lines = [relative + ": header " + ",".join(rows[0] if rows else [])]
         lines += ["{}: row of {} fields".format(relative, len(row)) for row in rows[1:]]
         return lines
-    if name.endswith((".md", ".html", ".svg", ".txt", ".gp")) or "." not in name:
+    if name.endswith((".md", ".html", ".svg", ".txt", ".gp", ".stdout", ".stderr")) or "." not in name:
         with open(path, encoding="utf-8", errors="replace") as f:
             return [relative + ": " + masked(line.rstrip("\n"), replacements) for line in f]
     return [relative + ": present"]

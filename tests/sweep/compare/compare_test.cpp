@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "sweep/compare/comparison_output.h"
-#include "sweep/compare/comparison_statistics.h"
+#include "sweep/judging/shift_statistics.h"
 #include "sweep/compare/gate.h"
 #include "sweep/compare/matching.h"
 #include "sweep/compare/overall.h"

@@ -9,7 +9,7 @@
 #include "sweep/compare/gate.h"
 #include "sweep/compare/matching.h"
 #include "sweep/compare/comparison_output.h"
-#include "sweep/compare/counted_compare.h"
+#include "sweep/judging/counted_judgement.h"
 #include "sweep/compare/html_compare.h"
 #include "sweep/error.h"
 #include "sweep/model/measures.h"

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "sweep/error.h"
 
@@ -139,6 +144,96 @@ TEST(PerfScript, TextThatIsNotPerfScriptsIsRefusedWithItsLine)
         }
     }
     EXPECT_EQ(sweep::parse_perf_script("", 0.0, 0.0, 10).samples, 0u);
+}
+
+// Four samples in a stripped SDL2: two at addresses of one function (one
+// calling into itself), one in another, one where no range holds it; and a
+// sample in classic SDL, whose ranges the lookup does not know.
+const char *const unnamed_text = R"(1.000000:    1000000 
+	           b5760 [unknown] (/usr/lib/x86_64-linux-gnu/libSDL2-2.0.so.0.2600.5)
+	            1000 SDL_UpperBlit (/usr/lib/x86_64-linux-gnu/sdl12-compat/libSDL-1.2.so.1.2.60)
+	            4620 advance_frame (/build/spritebench)
+	            2468 main (/build/spritebench)
+
+1.100000:    1000000 
+	           b58f0 [unknown] (/usr/lib/x86_64-linux-gnu/libSDL2-2.0.so.0.2600.5)
+	           b5790 [unknown] (/usr/lib/x86_64-linux-gnu/libSDL2-2.0.so.0.2600.5)
+	            1000 SDL_UpperBlit (/usr/lib/x86_64-linux-gnu/sdl12-compat/libSDL-1.2.so.1.2.60)
+	            4620 advance_frame (/build/spritebench)
+	            2468 main (/build/spritebench)
+
+1.200000:    1000000 
+	           bb6e0 [unknown] (/usr/lib/x86_64-linux-gnu/libSDL2-2.0.so.0.2600.5)
+	            2000 SDL_UpdateRects (/usr/lib/x86_64-linux-gnu/sdl12-compat/libSDL-1.2.so.1.2.60)
+	            4620 advance_frame (/build/spritebench)
+	            2468 main (/build/spritebench)
+
+1.300000:    1000000 
+	           b5900 [unknown] (/usr/lib/x86_64-linux-gnu/libSDL2-2.0.so.0.2600.5)
+
+1.400000:    1000000 
+	           17392 [unknown] (/usr/lib/x86_64-linux-gnu/libSDL-1.2.so.0.11.4)
+)";
+
+/*
+ * Unnamed frames are named by where the range holding them starts, as
+ * callgrind names a function without a symbol: a function's samples are one
+ * row, whose inclusive share counts a sample once however often the chain
+ * passes through it; an address no range holds stays [unknown].
+ */
+TEST(PerfScript, UnnamedAddressesGroupedIntoTheFunctionHoldingThem)
+{
+    const std::string sdl2 = "/usr/lib/x86_64-linux-gnu/libSDL2-2.0.so.0.2600.5";
+    struct Range {
+        std::uint64_t start, end;
+    };
+    const Range ranges[] = {{0xb5750, 0xb5900}, {0xbb6e0, 0xbbf00}};
+    std::vector<std::pair<std::string, std::uint64_t>> asked;
+    sweep::NativeProfile profile = sweep::parse_perf_script(
+        unnamed_text, 0.0, 0.0, 10,
+        [&](const std::string &object, std::uint64_t address) -> std::optional<std::uint64_t> {
+            asked.push_back({object, address});
+            if (object == sdl2)
+                for (const Range &range : ranges)
+                    if (address >= range.start && address < range.end)
+                        return range.start;
+            return std::nullopt;
+        });
+    struct Expected {
+        const char *function, *library;
+        double self, inclusive;
+    };
+    const Expected expected[] = {
+        {"0x00000000000b5750", "libSDL2-2.0.so.0.2600.5", 0.4, 0.4},
+        {"0x00000000000bb6e0", "libSDL2-2.0.so.0.2600.5", 0.2, 0.2},
+        {"[unknown]", "libSDL2-2.0.so.0.2600.5", 0.2, 0.2},
+        {"[unknown]", classic, 0.2, 0.2},
+    };
+    for (const Expected &e : expected) {
+        auto found = std::find_if(profile.functions.begin(), profile.functions.end(), [&](const auto &one) {
+            return one.function == e.function && one.library == e.library;
+        });
+        ASSERT_NE(found, profile.functions.end()) << e.function << " in " << e.library;
+        EXPECT_DOUBLE_EQ(found->self, e.self) << e.function;
+        EXPECT_DOUBLE_EQ(found->inclusive, e.inclusive) << e.function;
+    }
+    EXPECT_EQ(profile.functions.size(), std::size(expected)) << "the functions with samples of their own";
+    EXPECT_EQ(profile.short_chains[0].function, "[unknown]");
+    // Each unnamed address is looked up once, by the file perf names.
+    EXPECT_EQ(asked.size(), 6u);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), std::pair<std::string, std::uint64_t>{sdl2, 0xb58f0}), 1);
+    EXPECT_NE(std::find(asked.begin(), asked.end(),
+                        std::pair<std::string, std::uint64_t>{"/usr/lib/x86_64-linux-gnu/libSDL-1.2.so.0.11.4",
+                                                              0x17392}),
+              asked.end());
+
+    // Without a lookup every unnamed frame is [unknown], one row a library.
+    sweep::NativeProfile plain = sweep::parse_perf_script(unnamed_text, 0.0, 0.0, 10);
+    auto unnamed = std::find_if(plain.functions.begin(), plain.functions.end(), [](const auto &one) {
+        return one.function == "[unknown]" && one.library == "libSDL2-2.0.so.0.2600.5";
+    });
+    ASSERT_NE(unnamed, plain.functions.end());
+    EXPECT_DOUBLE_EQ(unnamed->self, 0.8);
 }
 
 // The probe goes to the benchmark alone, through env, and perf samples the

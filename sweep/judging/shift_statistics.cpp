@@ -1,6 +1,6 @@
 // Hodges-Lehmann estimates and intervals with their rank tests, and the
 // tests of runs at 0 fps.
-#include "sweep/compare/comparison_statistics.h"
+#include "sweep/judging/shift_statistics.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // Reading a labelled summary, describing it, and taking a measure's runs
 // in place of its frame rates.
-#include "sweep/compare/labelled_summary.h"
+#include "sweep/judging/labelled_summary.h"
 
 #include <vector>
 

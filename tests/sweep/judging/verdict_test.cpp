@@ -1,6 +1,6 @@
 // The verdict rules at the edges of the noise threshold, the slowdown test
 // of the gate and the widening by the drift between sweeps.
-#include "sweep/compare/verdict.h"
+#include "sweep/judging/verdict.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The settings of a judgement of cells, and the cells of one sweep judged
 // by an axis.
-#include "sweep/compare/judging.h"
+#include "sweep/judging/judging.h"
 
 #include <algorithm>
 #include <map>
@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "sweep/compare/cell_judgement.h"
+#include "sweep/judging/cell_judgement.h"
 #include "sweep/error.h"
 #include "sweep/plan/matrix.h"
 

@@ -1,5 +1,5 @@
 // Comparing counted cells.
-#include "sweep/compare/counted_compare.h"
+#include "sweep/judging/counted_judgement.h"
 
 #include <algorithm>
 #include <cmath>

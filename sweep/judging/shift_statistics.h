@@ -2,8 +2,8 @@
 // estimate, its exact distribution-free confidence interval and the rank
 // test's p-value, for paired runs and for runs of separate sweeps; and the
 // exact tests of how often each side ran at 0 fps.
-#ifndef SPRITEBENCH_SWEEP_COMPARISON_STATISTICS_H
-#define SPRITEBENCH_SWEEP_COMPARISON_STATISTICS_H
+#ifndef SPRITEBENCH_SWEEP_JUDGING_SHIFT_STATISTICS_H
+#define SPRITEBENCH_SWEEP_JUDGING_SHIFT_STATISTICS_H
 
 #include <vector>
 

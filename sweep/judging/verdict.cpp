@@ -1,5 +1,5 @@
 // Verdict rules and their calibrated defaults.
-#include "sweep/compare/verdict.h"
+#include "sweep/judging/verdict.h"
 
 namespace sweep {
 

@@ -1,8 +1,8 @@
 // The verdict on a compared cell from the interval of its ratio and a noise
 // threshold, the slowdown gate's test, and the defaults that A/A
 // measurements on this machine gave (tools/calibration/).
-#ifndef SPRITEBENCH_SWEEP_VERDICT_H
-#define SPRITEBENCH_SWEEP_VERDICT_H
+#ifndef SPRITEBENCH_SWEEP_JUDGING_VERDICT_H
+#define SPRITEBENCH_SWEEP_JUDGING_VERDICT_H
 
 namespace sweep {
 

@@ -1,8 +1,8 @@
 // A comparison as typed results: each cell's ratio, interval, p and
 // verdict, the overall line of each candidate, and what was compared how.
 // Every output of compare, and --until and the history, read it.
-#ifndef SPRITEBENCH_SWEEP_COMPARE_COMPARISON_H
-#define SPRITEBENCH_SWEEP_COMPARE_COMPARISON_H
+#ifndef SPRITEBENCH_SWEEP_JUDGING_JUDGEMENT_H
+#define SPRITEBENCH_SWEEP_JUDGING_JUDGEMENT_H
 
 #include <map>
 #include <optional>
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "sweep/compare/counted_compare.h"
-#include "sweep/compare/verdict.h"
+#include "sweep/judging/counted_judgement.h"
+#include "sweep/judging/verdict.h"
 #include "sweep/model/measures.h"
 
 namespace sweep {

@@ -1,7 +1,7 @@
 // Matching two cells' runs, their intervals and verdicts: counted, timed
 // paired by round or timed unpaired, and the states of cells that failed,
 // were cut short or hold no runs.
-#include "sweep/compare/cell_judgement.h"
+#include "sweep/judging/cell_judgement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "sweep/compare/comparison_statistics.h"
+#include "sweep/judging/shift_statistics.h"
 #include "sweep/model/measures.h"
 #include "sweep/model/statistics.h"
 #include "sweep/results/noise.h"

@@ -1,14 +1,14 @@
 // compare on counts: a counted measure's runs per cell, an interval from
 // the spread of the runs, the noise band that A/A counts set, and the
 // functions whose cost changed most between two cells.
-#ifndef SPRITEBENCH_SWEEP_COUNTED_COMPARE_H
-#define SPRITEBENCH_SWEEP_COUNTED_COMPARE_H
+#ifndef SPRITEBENCH_SWEEP_JUDGING_COUNTED_JUDGEMENT_H
+#define SPRITEBENCH_SWEEP_JUDGING_COUNTED_JUDGEMENT_H
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "sweep/compare/verdict.h"
+#include "sweep/judging/verdict.h"
 #include "sweep/model/context.h"
 #include "sweep/summary/reader.h"
 

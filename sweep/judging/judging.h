@@ -2,14 +2,14 @@
 // drift, confidence, measure, paired or not) and, within one sweep, each
 // value of an axis against a baseline value cell by cell. compare builds on
 // it with its options; --until and the history ask it with the defaults.
-#ifndef SPRITEBENCH_SWEEP_COMPARE_JUDGING_H
-#define SPRITEBENCH_SWEEP_COMPARE_JUDGING_H
+#ifndef SPRITEBENCH_SWEEP_JUDGING_JUDGING_H
+#define SPRITEBENCH_SWEEP_JUDGING_JUDGING_H
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "sweep/compare/comparison.h"
+#include "sweep/judging/judgement.h"
 #include "sweep/model/axes.h"
 #include "sweep/model/measures.h"
 #include "sweep/summary/reader.h"

@@ -1,7 +1,7 @@
 // Hodges-Lehmann estimates, intervals and rank tests against R's examples
 // of wilcox.test; the intervals and coverages were worked out independently
 // by enumerating every sign pattern and every split of the values.
-#include "sweep/compare/comparison_statistics.h"
+#include "sweep/judging/shift_statistics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The summaries compare reads: each with its label, described in a line,
 // and whether it holds the measure compared.
-#ifndef SPRITEBENCH_SWEEP_COMPARE_LABELLED_SUMMARY_H
-#define SPRITEBENCH_SWEEP_COMPARE_LABELLED_SUMMARY_H
+#ifndef SPRITEBENCH_SWEEP_JUDGING_LABELLED_SUMMARY_H
+#define SPRITEBENCH_SWEEP_JUDGING_LABELLED_SUMMARY_H
 
 #include <string>
 

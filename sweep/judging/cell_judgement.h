@@ -1,9 +1,9 @@
 // One cell against another: the ratio of their runs, paired by round or
 // not, its interval, p and verdict, and what failed, stalled or is missing.
-#ifndef SPRITEBENCH_SWEEP_COMPARE_CELL_JUDGEMENT_H
-#define SPRITEBENCH_SWEEP_COMPARE_CELL_JUDGEMENT_H
+#ifndef SPRITEBENCH_SWEEP_JUDGING_CELL_JUDGEMENT_H
+#define SPRITEBENCH_SWEEP_JUDGING_CELL_JUDGEMENT_H
 
-#include "sweep/compare/comparison.h"
+#include "sweep/judging/judgement.h"
 #include "sweep/model/results.h"
 
 namespace sweep {

@@ -1,5 +1,5 @@
 // The names of the cells' states, and whether a comparison compared anything.
-#include "sweep/compare/comparison.h"
+#include "sweep/judging/judgement.h"
 
 namespace sweep {
 
