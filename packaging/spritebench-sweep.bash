@@ -37,7 +37,7 @@ _spritebench_sweep()
     local merge_options="-h --help -o --output --force"
     local calibrate_options="-h --help -d --depths -n --counts -f --flags -s --sizes --drivers -r --runtimes
         -t --time --timeout --startup-timeout -o --output --force --benchmark --image --probe --runs --warmups
-        --cpus --frames -j --jobs --refit"
+        --cpus --frames -j --jobs --model --refit"
     local subcommands="compare validate frames history merge calibrate"
     local history_actions="add show export report check accept"
 
@@ -206,6 +206,7 @@ _spritebench_sweep()
         --frames) _spritebench_sweep_values "$current" "1 2 10 100 1000" ","; return ;;
         --trace) COMPREPLY=($(compgen -W "slowest median 1" -- "$current")); return ;;
         --count-threads) COMPREPLY=($(compgen -W "main all" -- "$current")); return ;;
+        --model) COMPREPLY=($(compgen -W "per_library per_call_depth" -- "$current")); return ;;
         --stutter-ms) COMPREPLY=($(compgen -W "5 10 20 33" -- "$current")); return ;;
         --until) COMPREPLY=($(compgen -W "1 2 5" -- "$current")); return ;;
         --max-time) COMPREPLY=($(compgen -W "300 600 1800" -- "$current")); return ;;

@@ -72,15 +72,15 @@ std::string calibration_tables(const Calibration &calibration)
                            ratio_text(pair.native), ratio_text(pair.native_low), ratio_text(pair.native_high),
                            100.0 * pair.confidence, ratio_text(pair.fixed), error_text(pair.fixed, pair.native),
                            ratio_text(pair.left_out), error_text(pair.left_out, pair.native));
-    auto summary = [&](const char *name, const ModelError &error) {
+    auto summary = [&](const std::string &name, const ModelError &error) {
         return fmt::format("- {}: {:.1f} % rms, {:.1f} % at worst over {} pairs; {} put the other way round "
                            "where the native interval excludes 1\n",
                            name, error.rms_percent, error.worst_percent, calibration.pairs.size(), error.inverted);
     };
     out += "\nError of each model's ratios against the native ones:\n\n";
     out += summary("estimated cycles (the fixed formula)", calibration.fixed_error);
-    out += summary("per_library, fitted without the cells it predicts", calibration.model_error);
-    out += "\nThe per_library weights, native ns per estimated cycle:";
+    out += summary(calibration.model.name + ", fitted without the cells it predicts", calibration.model_error);
+    out += "\nThe " + calibration.model.name + " weights, native ns per estimated cycle:";
     for (std::size_t i = 0; i < calibration.model.terms.size(); ++i)
         out += fmt::format(" {} {:.4f}{}", calibration.model.terms[i], 1e9 * calibration.model.weights[i],
                            i + 1 < calibration.model.terms.size() ? "," : "\n");
@@ -105,7 +105,8 @@ int run_calibration(const CalibrateOptions &options, const SweepRunner &sweep, s
             return status;
     }
     Calibration calibration = calibrate(read_summary((fs::path(timed.output_dir) / "summary.json").string()),
-                                        read_summary((fs::path(counted.output_dir) / "summary.json").string()));
+                                        read_summary((fs::path(counted.output_dir) / "summary.json").string()),
+                                        options.model.empty() ? library_model_name : options.model);
     std::string tables = calibration_tables(calibration);
     write_file_atomically((dir / "calibration.json").string(), calibration_json(calibration));
     write_file_atomically((dir / "calibration.md").string(),

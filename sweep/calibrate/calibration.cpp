@@ -85,8 +85,11 @@ double ratio_error_percent(double model, double native)
     return 100.0 * (model / native - 1.0);
 }
 
-Calibration calibrate(const SweepSummary &timed, const SweepSummary &counted)
+Calibration calibrate(const SweepSummary &timed, const SweepSummary &counted, const std::string &model)
 {
+    if (model != library_model_name && model != call_model_name)
+        throw Error("no cost model is named \"" + model + "\": calibrate fits " + library_model_name + " or " +
+                    call_model_name);
     Calibration calibration;
     calibration.version = timed.version;
     calibration.date = timed.context.started;
@@ -119,6 +122,8 @@ Calibration calibrate(const SweepSummary &timed, const SweepSummary &counted)
         cell.native = median(cell.native_seconds);
         cell.estimated_cycles = found->second->counted.median.estimated_cycles;
         cell.libraries = found->second->counted.libraries;
+        cell.sdl_calls = found->second->counted.sdl_calls;
+        cell.program = found->second->counted.program;
         calibration.cells.push_back(cell);
     }
     if (calibration.cells.size() < 3)
@@ -130,11 +135,24 @@ Calibration calibrate(const SweepSummary &timed, const SweepSummary &counted)
         CountedCell count;
         count.median.estimated_cycles = cell.estimated_cycles;
         count.libraries = cell.libraries;
+        count.sdl_calls = cell.sdl_calls;
+        count.program = cell.program;
+        count.depth = cell.cell.depth;
         counts.push_back(count);
         seconds.push_back(cell.native);
     }
-    std::vector<std::string> terms = library_terms(counts);
-    calibration.model = fit_cost_model(library_model_name, terms, counts, seconds);
+    if (model == call_model_name) {
+        std::map<int, int> at_depth;
+        for (const CalibrationCell &cell : calibration.cells)
+            ++at_depth[cell.cell.depth];
+        for (const auto &[depth, cells] : at_depth)
+            if (cells < call_model_cells_per_depth)
+                throw Error(std::string(call_model_name) + " fits each depth from its own cells: give " +
+                            std::to_string(depth) + " bpp " + std::to_string(call_model_cells_per_depth) +
+                            " cells or more (" + std::to_string(cells) + " was timed and counted)");
+    }
+    std::vector<std::string> terms = model == call_model_name ? call_terms(counts) : library_terms(counts);
+    calibration.model = fit_cost_model(model, terms, counts, seconds);
     std::vector<double> left_out = leave_one_out(terms, counts, seconds);
     for (std::size_t i = 0; i < calibration.cells.size(); ++i) {
         calibration.cells[i].modelled = modelled_cost(calibration.model, counts[i]);
@@ -180,6 +198,9 @@ std::string calibration_json(const Calibration &calibration)
         nlohmann::json libraries = nlohmann::json::object();
         for (const LibraryCost &library : cell.libraries)
             libraries[library.library] = library.self;
+        nlohmann::json sdl_calls = nlohmann::json::object();
+        for (const SdlCallCost &call : cell.sdl_calls)
+            sdl_calls[call.function + ":" + call.library] = call.inclusive;
         cells.push_back({{"key", cell.key},
                          {"native_seconds", cell.native},
                          {"native_runs", cell.native_seconds},
@@ -187,7 +208,8 @@ std::string calibration_json(const Calibration &calibration)
                          {counted_measure(&CountedMeasures::estimated_cycles).name, cell.estimated_cycles},
                          {"modelled_seconds", cell.modelled},
                          {"left_out_seconds", cell.left_out},
-                         {"libraries", libraries}});
+                         {"libraries", libraries},
+                         {"sdl_calls", sdl_calls}});
     }
     nlohmann::json pairs = nlohmann::json::array();
     for (const CalibrationPair &pair : calibration.pairs)

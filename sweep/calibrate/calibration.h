@@ -24,6 +24,8 @@ struct CalibrationCell {
     double modelled = 0.0;              // the fitted model, fitted to every cell
     double left_out = 0.0;              // the model fitted without this cell
     std::vector<LibraryCost> libraries;
+    std::vector<SdlCallCost> sdl_calls;
+    std::string program; // the file name of the benchmark's program
 };
 
 // Two cells that differ in one axis, candidate over baseline in cost.
@@ -68,11 +70,13 @@ constexpr int calibration_file_version = 1;
 
 /*
  * The calibration of a timed and a counted sweep of one plan: the cells
- * both measured (matched by key), the per-library model fitted to them,
- * every pair of cells that differ in one axis, and the errors. Throws Error
- * when fewer than three cells were both timed and counted.
+ * both measured (matched by key), the model fitted to them (per_library or
+ * per_call_depth, by name), every pair of cells that differ in one axis,
+ * and the errors. Throws Error when fewer than three cells were both timed
+ * and counted, or for another model's name.
  */
-Calibration calibrate(const SweepSummary &timed, const SweepSummary &counted);
+Calibration calibrate(const SweepSummary &timed, const SweepSummary &counted,
+                      const std::string &model = library_model_name);
 
 // The model's error in percent of a ratio: 100 (model / native - 1).
 double ratio_error_percent(double model, double native);

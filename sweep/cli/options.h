@@ -131,6 +131,8 @@ struct CalibrateOptions {
     // Fit again from the two sweeps an earlier calibration left in
     // sweep.output_dir, running nothing.
     bool refit = false;
+    // The cost model to fit by name; empty: per_library.
+    std::string model;
     CalibrateOptions()
     {
         sweep.runs = 6;

@@ -8,6 +8,7 @@
 #include "sweep/calibrate/calibrate.h"
 #include "sweep/commands/matrix_options.h"
 #include "sweep/commands/option_values.h"
+#include "sweep/counted/cost_model.h"
 #include "sweep/error.h"
 #include "sweep/sweep.h"
 
@@ -34,6 +35,13 @@ CLI::App *add_calibrate_command(CLI::App &app, CalibrateOptions &calibrate, Opti
         ->capture_default_str();
     command->add_option("-j,--jobs", texts.jobs, "Counted runs at a time (default: the cores the sweep may use)")
         ->type_name("N");
+    command
+        ->add_option("--model", calibrate.model,
+                     "The cost model to fit: per_library (a weight per library) or per_call_depth (a weight per "
+                     "SDL call and depth, the event calls that present by the clock left out) (default: "
+                     "per_library)")
+        ->type_name("NAME")
+        ->check(CLI::IsMember({library_model_name, call_model_name}));
     command->add_flag("--refit", calibrate.refit,
                       "Fit again from the timed and counted sweeps an earlier calibration left in -o DIR, running "
                       "nothing");

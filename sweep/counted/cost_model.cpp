@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "sweep/error.h"
 #include "sweep/model/measures.h"
@@ -81,11 +84,49 @@ double other_libraries(const CostModel &model, const CountedCell &cell)
     return sum;
 }
 
+// "TERM@8bpp" is TERM and 8; a term without the suffix has depth 0.
+std::pair<std::string, int> split_depth(const std::string &term)
+{
+    std::size_t at = term.rfind('@');
+    if (at == std::string::npos || term.size() < at + 5 || term.compare(term.size() - 3, 3, "bpp") != 0)
+        return {term, 0};
+    std::string digits = term.substr(at + 1, term.size() - at - 4);
+    if (digits.empty() || digits.size() > 2 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return {term, 0};
+    return {term.substr(0, at), std::stoi(digits)};
+}
+
+std::string depth_term(const std::string &term, int depth)
+{
+    return term + "@" + std::to_string(depth) + "bpp";
+}
+
 } // namespace
+
+bool paced_by_the_clock(const std::string &function)
+{
+    static const char *const event_calls[] = {"SDL_PollEvent", "SDL_PumpEvents", "SDL_WaitEvent",
+                                              "SDL_PeepEvents"};
+    return std::any_of(std::begin(event_calls), std::end(event_calls),
+                       [&](const char *name) { return function == name; });
+}
 
 double term_value(const CostModel &model, std::size_t i, const CountedCell &cell)
 {
-    const std::string &term = model.terms.at(i);
+    auto [term, depth] = split_depth(model.terms.at(i));
+    if (depth != 0 && depth != cell.depth)
+        return 0.0;
+    if (term.rfind(call_term_prefix, 0) == 0) {
+        std::string call = term.substr(std::strlen(call_term_prefix));
+        std::size_t colon = call.find(':');
+        double sum = 0.0;
+        for (const SdlCallCost &cost : cell.sdl_calls)
+            if (colon != std::string::npos && cost.function == call.substr(0, colon) &&
+                cost.library == call.substr(colon + 1))
+                sum += cost.inclusive;
+        return sum;
+    }
     if (term == other_libraries_term)
         return other_libraries(model, cell);
     if (term.rfind(library_term_prefix, 0) == 0) {
@@ -124,6 +165,40 @@ std::vector<std::string> library_terms(const std::vector<CountedCell> &cells)
     for (const auto &[library, share] : kept)
         terms.push_back(library_term_prefix + library);
     terms.push_back(other_libraries_term);
+    return terms;
+}
+
+std::vector<std::string> call_terms(const std::vector<CountedCell> &cells)
+{
+    // By depth, each term's largest share of a cell's frame.
+    std::map<int, std::map<std::string, double>> largest_share;
+    for (const CountedCell &cell : cells) {
+        double frame = cell.median.estimated_cycles;
+        if (!(frame > 0.0))
+            continue;
+        std::map<std::string, double> &shares = largest_share[cell.depth];
+        for (const SdlCallCost &call : cell.sdl_calls) {
+            std::string term = call_term_prefix + call.function + ":" + call.library;
+            if (!paced_by_the_clock(call.function) && call.inclusive >= library_term_percent / 100.0 * frame)
+                shares[term] = std::max(shares[term], call.inclusive / frame);
+        }
+    }
+    std::vector<std::string> terms;
+    for (const auto &[depth, shares] : largest_share) {
+        std::vector<std::pair<std::string, double>> kept(shares.begin(), shares.end());
+        std::stable_sort(kept.begin(), kept.end(),
+                         [](const auto &a, const auto &b) { return a.second > b.second; });
+        for (const auto &[term, share] : kept)
+            terms.push_back(depth_term(term, depth));
+        // The program's own code, however small its count: natively it can
+        // take a sixth of the frame.
+        std::set<std::string> programs;
+        for (const CountedCell &cell : cells)
+            if (cell.depth == depth && !cell.program.empty())
+                programs.insert(cell.program);
+        for (const std::string &program : programs)
+            terms.push_back(depth_term(library_term_prefix + program, depth));
+    }
     return terms;
 }
 

@@ -31,6 +31,10 @@ struct CountedCell {
     std::vector<SdlCallCost> sdl_calls; // of the first run, dearest first
     std::string program;                // the file name of the benchmark's program, "" when not known
     std::vector<std::string> files;     // the callgrind files of its runs
+    // The bits per pixel its screen asked for, the cell's depth: it picks
+    // the code SDL runs (blitters, fills), and a cost model may weigh each
+    // depth's code apart.
+    int depth = 0;
 };
 
 // A counted measure as a cell summarises it, from its row of the table of

@@ -113,6 +113,7 @@ std::vector<CellOutcome> summarize_cells(const SweepResults &results)
         if (!counted[i].empty()) {
             outcome.has_counted = true;
             outcome.counted = summarize_counted(counted[i], counted_fields(), results.profile_functions);
+            outcome.counted.depth = outcome.cell.depth;
         }
         int index = static_cast<int>(i);
         if (auto found = results.native_profiles.find(index); found != results.native_profiles.end()) {

@@ -832,6 +832,7 @@ CellOutcome read_cell(const Reader &reader, const nlohmann::json &entry, const s
     reader.texts_at(entry, where, keys::cell::native_events, &outcome.native_events);
     reader.text_at(entry, where, keys::cell::native_absent, &outcome.native_absent);
     read_counted(reader, entry, where, &outcome);
+    outcome.counted.depth = outcome.cell.depth;
     read_native_profile(reader, entry, where, &outcome);
     if (counted_runs && values != counted_lead_runs(outcome.counted))
         throw Malformed{fmt::format("{}.runs are not the {} of its counted runs", where, measure)};

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -108,6 +109,24 @@ TEST(CalibrateRun, TinyPlanCountedTimedFittedAndRefitted)
               std::string::npos);
     EXPECT_NE(read_file(later.file("out") + "/report.html").find("native µs a frame by the cost model per_library"),
               std::string::npos);
+
+    // A model with terms per depth prices each cell by its own depth's:
+    // the 16 bpp cell at 1 ns an estimated cycle, not at the 8 bpp 1 s.
+    nlohmann::json by_depth = nlohmann::json::parse(first);
+    by_depth["model"]["name"] = "per_call_depth";
+    by_depth["model"]["terms"] = {"estimated_cycles@16bpp", "estimated_cycles@8bpp"};
+    by_depth["model"]["weights"] = {1e-9, 1.0};
+    write_file(dir.file("by-depth.json"), by_depth.dump());
+    TempDir depth_priced;
+    std::vector<std::string> priced_by_depth = counted;
+    priced_by_depth.back() = dir.file("by-depth.json");
+    Sweep by_cell = run_sweep(depth_priced, priced_by_depth, {{"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(by_cell.process.exit_status, 0) << by_cell.process.err;
+    double cycles = by_cell.summary["cells"][0]["median"].get<double>();
+    EXPECT_NE(by_cell.process.out.find(
+                  fmt::format("- cell 1 (system dummy 64x48 16bpp none 10): {:.1f} µs\n", 1e-3 * cycles)),
+              std::string::npos)
+        << by_cell.process.out;
 
     TempDir refused;
     std::vector<std::string> bad = counted;

@@ -156,6 +156,10 @@ std::vector<Figure> figures()
          text(sweep::library_term_percent)},
         {"man_library_term_share", "packaging/spritebench-sweep.1.in", R"(library that takes ([0-9.]+) % or)",
          text(sweep::library_term_percent)},
+        {"call_model_cells", "sweep/README.md", R"(so it needs ([0-9]+) cells or more of each)",
+         text(sweep::call_model_cells_per_depth)},
+        {"man_call_model_cells", "packaging/spritebench-sweep.1.in", R"(It needs ([0-9]+) cells or)",
+         text(sweep::call_model_cells_per_depth)},
         // The sweep's defaults.
         {"run_seconds", "packaging/spritebench-sweep.1.in", R"(Seconds per run \(default ([0-9.]+)\))",
          text(plain.run_seconds)},

@@ -6,7 +6,15 @@ a cell's prediction comes from the weights fitted without it, and every
 pair of cells a user would compare (one of runtime, depth, image or
 sprites differs) gets its native ratio (median of the per-round ratios,
 min to max), the fixed formula's and the model's leave-one-out ratio.
-    fit_cost_model.py cells.json [EVENT+EVENT ...]   (default: a search)
+    fit_cost_model.py [--clocked FUNCTION#LIBRARY=RATE] cells.json [EVENT+EVENT ...]
+(default: a search). "libraries" stands for the fixed formula of each
+library with 1 % or more of some cell's frame, and of the rest. --clocked
+names a call the native run makes RATE times a second whatever its frame
+rate (a present the runtime paces by the clock), while a counted run, on
+its virtual clock, makes it every frame: its inclusive events leave its
+library's, and it becomes a term of its own, charged natively at RATE
+calls a second, so that a frame of t seconds takes S + w*P*RATE*t, that is
+t = S / (1 - w*P*RATE), or S + w*P once RATE*t reaches 1.
 """
 import itertools
 import json
@@ -31,15 +39,73 @@ def fixed(e):
     return (accesses - l1) + 5 * (l1 - ll) + 35 * ll
 
 
+CLOCKED = {}  # FUNCTION#LIBRARY -> calls a second natively, from --clocked
+
+
+def without_clocked(e):
+    """The events with each clocked call's inclusive events taken out of its
+    library's own and from the totals, and the clocked calls' fixed formula
+    as e["clocked"]."""
+    if not CLOCKED or "clocked" in e:
+        return e
+    e = dict(e, objects={n: dict(o) for n, o in e["objects"].items()})
+    e["clocked"] = 0.0
+    for call in CLOCKED:
+        inclusive = e.get("calls", {}).get(call)
+        if not inclusive:
+            continue
+        library = e["objects"][call.split("#", 1)[1]]
+        for event, value in inclusive.items():
+            library[event] -= value
+            e[event] -= value
+        e["clocked"] += fixed(inclusive)
+    return e
+
+
+def library_terms(cells):
+    """The fixed formula of every library with 1 % or more of some cell's
+    frame, then of the rest ("fixed@-A|B|..." is every other object)."""
+    big = set()
+    for c in cells:
+        for n, o in c["events"]["objects"].items():
+            if fixed(o) >= 0.01 * fixed(c["events"]):
+                big.add(n)
+    big = sorted(big)
+    return ["fixed@=" + n for n in big] + ["fixed@-=" + "|".join(big)]
+
+
+def sdl_call_terms(cells):
+    """The inclusive fixed formula of each SDL call the program's own code
+    makes (its callee in a libSDL-1.2 library), the clocked calls left out,
+    and the program's own cost."""
+    calls = set()
+    for c in cells:
+        for name in c["events"].get("calls", {}):
+            function, _, library = name.partition("#")
+            if library.startswith("libSDL-1.2") and function.startswith("SDL_") and function not in (
+                    "SDL_PollEvent", "SDL_PumpEvents", "SDL_PeepEvents", "SDL_PushEvent", "SDL_LowerBlit",
+                    "SDL_LockSurface", "SDL_UnlockSurface", "SDL_mutexP", "SDL_mutexV"):
+                calls.add(name)
+    return ["call:" + n for n in sorted(calls)] + ["fixed@=spritebench"]
+
+
 def feature(e, name):
     """An event, a derived one, or EVENT@PREFIX: the event in the objects
-    whose file name starts with PREFIX (EVENT@-PREFIX: in all others)."""
-    if name.startswith("call:"):  # call:FUNCTION#LIBRARY-PREFIX, an SDL call's inclusive cost
-        return e.get("calls", {}).get(name[5:], 0.0)
+    whose file name starts with PREFIX (EVENT@-PREFIX: in all others);
+    TERM/DEPTH is TERM in the cells of that depth and 0 in the others."""
+    if "/" in name:
+        term, _, depth = name.rpartition("/")
+        return feature(e, term) if e["depth"] == int(depth) else 0.0
+    if name.startswith("call:"):  # call:FUNCTION#LIBRARY, the fixed formula of all calls to it
+        inclusive = e.get("calls", {}).get(name[5:])
+        return fixed(inclusive) if inclusive else 0.0
     if "@" in name:
         event, prefix = name.split("@")
         inverse = prefix.startswith("-")
         prefix = prefix.lstrip("-")
+        if prefix.startswith("="):  # @=A|B: exactly these objects
+            chosen = prefix[1:].split("|")
+            return sum(feature(o, event) for n, o in e["objects"].items() if (n in chosen) != inverse)
         return sum(feature(o, event) for n, o in e["objects"].items() if n.startswith(prefix) != inverse)
     return DERIVED[name](e) if name in DERIVED else e[name]
 
@@ -93,15 +159,28 @@ def nnls(a, b, iterations=3000):
     return x
 
 
+def value(c, f):
+    """A term's value for the fit: a clocked call's at the native rate."""
+    v = feature(c["events"], f)
+    if f == "clocked":
+        v *= min(1.0, sum(CLOCKED.values()) * c["native"])
+    return v
+
+
 def fit(cells, features):
-    scale = [max(feature(c["events"], f) for c in cells) or 1.0 for f in features]
-    rows = [[feature(c["events"], f) / s / c["native"] for f, s in zip(features, scale)] for c in cells]
+    scale = [max(value(c, f) for c in cells) or 1.0 for f in features]
+    rows = [[value(c, f) / s / c["native"] for f, s in zip(features, scale)] for c in cells]
     x = nnls(rows, [1.0] * len(cells))
     return [w / s for w, s in zip(x, scale)]
 
 
 def predict(weights, features, cell):
-    return sum(w * feature(cell["events"], f) for w, f in zip(weights, features))
+    rest = sum(w * feature(cell["events"], f) for w, f in zip(weights, features) if f != "clocked")
+    clocked = sum(w * feature(cell["events"], f) for w, f in zip(weights, features) if f == "clocked")
+    rate = sum(CLOCKED.values())
+    if clocked * rate < 1 and rest / (1 - clocked * rate) * rate < 1:
+        return rest / (1 - clocked * rate)
+    return rest + clocked
 
 
 def pairs_of(cells):
@@ -148,12 +227,27 @@ def judge(cells, features, show=False):
 
 
 def main():
-    data = json.load(open(sys.argv[1]))["cells"]
+    args = sys.argv[1:]
+    while args and args[0] == "--clocked":
+        call, _, rate = args[1].rpartition("=")
+        CLOCKED[call] = float(rate)
+        args = args[2:]
+    data = json.load(open(args[0]))["cells"]
     for c in data:
         c["native"] = statistics.median(c["seconds"])
-    if len(sys.argv) > 2:
-        for terms in sys.argv[2:]:
-            features = terms.split("+")
+        c["events"] = dict(without_clocked(c["events"]), depth=c["depth"])
+    if len(args) > 1:
+        for terms in args[1:]:
+            features = []
+            for term in terms.split("+"):
+                if term.startswith("libraries"):  # libraries or libraries/DEPTH
+                    depth = term[len("libraries"):]
+                    features += [t + depth for t in library_terms(data)]
+                elif term.startswith("calls"):  # calls or calls/DEPTH: the program's SDL calls
+                    depth = term[len("calls"):]
+                    features += [t + depth for t in sdl_call_terms(data)]
+                else:
+                    features.append(term)
             worst, rms, flips, _ = judge(data, features, show=True)
             print(f"{terms}: worst pair {100 * worst:.1f} %, rms {100 * rms:.1f} %, rank flips {flips}\n")
         return

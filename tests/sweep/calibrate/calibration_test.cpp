@@ -155,6 +155,53 @@ TEST(Calibration, NeedsThreeCellsTimedAndCounted)
     EXPECT_THROW(sweep::calibrate(timed, counted), sweep::Error);
 }
 
+/*
+ * The model by SDL call and depth: the same two calls run at 1 ns a cycle
+ * at 8 bpp and 0.25 at 32, in one library, and an event call holds a
+ * present the machine paced (counted, not timed). Fitted by name, it
+ * predicts every pair it left out; a weight per library cannot. Another
+ * name is refused.
+ */
+TEST(Calibration, FitsTheModelByCallAndDepth)
+{
+    sweep::SweepSummary timed, counted;
+    timed.context.started = "2027-01-02T08:00:00.000Z";
+    int sprites = 100;
+    for (int depth : {8, 32})
+        for (double blit : {100.0, 2000.0, 9000.0})
+            for (double fill : {500.0, 3000.0}) {
+                sweep::Cell cell = cell_of({depth, sprites++, 0, 0});
+                double seconds = (depth == 8 ? 1e-9 : 0.25e-9) * (blit + fill);
+                sweep::CellOutcome time;
+                time.cell = cell;
+                for (int round = 0; round < 6; ++round) {
+                    time.measures["fps"].push_back(1.0 / (seconds * round_factor[round]));
+                    time.rounds.push_back(round);
+                }
+                timed.cells.push_back(time);
+                sweep::CellOutcome count;
+                count.cell = cell;
+                count.has_counted = true;
+                count.counted.median.estimated_cycles = 4000 + blit + fill;
+                count.counted.libraries = {{"libSDL.so", 4000 + blit + fill}};
+                count.counted.sdl_calls = {{"SDL_PollEvent", "libSDL.so", 1, 4000},
+                                           {"SDL_UpperBlit", "libSDL.so", 100, blit},
+                                           {"SDL_FillRect", "libSDL.so", 1, fill}};
+                counted.cells.push_back(count);
+            }
+    sweep::Calibration by_call = sweep::calibrate(timed, counted, "per_call_depth");
+    EXPECT_EQ(by_call.model.name, "per_call_depth");
+    EXPECT_EQ(by_call.model.terms.size(), 4U);
+    EXPECT_LT(by_call.model_error.worst_percent, 1e-6);
+    EXPECT_GT(sweep::calibrate(timed, counted).model_error.worst_percent, 50.0);
+    EXPECT_THROW(sweep::calibrate(timed, counted, "no_such_model"), sweep::Error);
+    // A depth of one cell cannot be left out and predicted.
+    timed.cells.resize(7);
+    counted.cells.resize(7);
+    EXPECT_THROW(sweep::calibrate(timed, counted, "per_call_depth"), sweep::Error);
+    EXPECT_NO_THROW(sweep::calibrate(timed, counted));
+}
+
 TEST(CalibrationFile, ReadsBackWhatItWrote)
 {
     sweep::SweepSummary timed, counted;

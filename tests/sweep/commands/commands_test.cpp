@@ -97,4 +97,6 @@ TEST(CommandTable, ACommandLineGivesTheEntryOfTheCommandItNames)
     EXPECT_EQ(parsed({"history", "show"}).history.action, HistoryAction::show);
     EXPECT_EQ(parsed({"validate", "--frames", "3,5"}).validate.frames, (std::vector<std::uint64_t>{3, 5}));
     EXPECT_TRUE(parsed({"compare", "a.json", "b.json", "--noise", "2"}).compare.noise_given);
+    EXPECT_EQ(parsed({"calibrate", "-o", "c", "--model", "per_call_depth"}).calibrate.model, "per_call_depth");
+    EXPECT_ANY_THROW(parsed({"calibrate", "-o", "c", "--model", "per_frame"}));
 }

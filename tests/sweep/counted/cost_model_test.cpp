@@ -1,5 +1,6 @@
 // The cost model's arithmetic against known answers: non-negative least
 // squares, the fit by relative error, and leave-one-out predictions.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -176,6 +177,113 @@ TEST(CostModelLibraries, FitsEachLibrarysSpeed)
         EXPECT_NEAR(predicted[i] / seconds[i], 1.0, 1e-9) << "cell " << i;
     std::vector<double> one_weight = sweep::leave_one_out({"estimated_cycles"}, cells, seconds);
     EXPECT_GT(std::fabs(one_weight[1] / seconds[1] - 1.0), 0.3);
+}
+
+sweep::CountedCell with_calls(int depth, const std::vector<sweep::SdlCallCost> &calls, double program = 0.0)
+{
+    sweep::CountedCell cell;
+    cell.depth = depth;
+    cell.program = "bench";
+    for (const sweep::SdlCallCost &call : calls)
+        cell.median.estimated_cycles += call.inclusive;
+    cell.median.estimated_cycles += program;
+    cell.sdl_calls = calls;
+    cell.libraries = {{"bench", program}};
+    return cell;
+}
+
+/*
+ * The per-call terms: per depth, each SDL call (by library) with 1 % or
+ * more of some cell's frame at that depth, dearest first, then the
+ * program's own code at that depth, kept however small. SDL_PollEvent is
+ * left out however dear (it presents by the clock); SDL_Delay never
+ * reaches 1 %; SDL_FillRect is dearer at 8 bpp than SDL_UpperBlit and
+ * cheaper at 16.
+ */
+TEST(CostModelCalls, TermsPerDepthWithoutThePacedCalls)
+{
+    std::vector<sweep::CountedCell> cells = {
+        with_calls(8,
+                   {{"SDL_PollEvent", "libSDL.so", 1, 5000},
+                    {"SDL_FillRect", "libSDL.so", 1, 600},
+                    {"SDL_UpperBlit", "libSDL.so", 10, 300},
+                    {"SDL_Delay", "libSDL.so", 1, 5}},
+                   2),
+        with_calls(16,
+                   {{"SDL_UpperBlit", "libSDL.so", 10, 700},
+                    {"SDL_FillRect", "libSDL.so", 1, 200},
+                    {"SDL_UpperBlit", "other.so", 10, 90}},
+                   10),
+    };
+    EXPECT_EQ(sweep::call_terms(cells),
+              (std::vector<std::string>{"call:SDL_FillRect:libSDL.so@8bpp", "call:SDL_UpperBlit:libSDL.so@8bpp",
+                                        "library:bench@8bpp", "call:SDL_UpperBlit:libSDL.so@16bpp",
+                                        "call:SDL_FillRect:libSDL.so@16bpp", "call:SDL_UpperBlit:other.so@16bpp",
+                                        "library:bench@16bpp"}));
+    EXPECT_TRUE(sweep::paced_by_the_clock("SDL_PumpEvents"));
+    EXPECT_FALSE(sweep::paced_by_the_clock("SDL_UpdateRects"));
+}
+
+// A term with a depth counts in the cells of that depth only, and a call
+// term sums the call's cost in its library alone.
+TEST(CostModelCalls, TermValuesByDepthAndLibrary)
+{
+    sweep::CountedCell eight =
+        with_calls(8, {{"SDL_UpperBlit", "libSDL.so", 10, 300}, {"SDL_UpperBlit", "other.so", 10, 40}}, 7);
+    sweep::CountedCell sixteen = eight;
+    sixteen.depth = 16;
+    sweep::CostModel model{"m",
+                           {"call:SDL_UpperBlit:libSDL.so@8bpp", "call:SDL_UpperBlit:libSDL.so",
+                            "library:bench@8bpp", "call:SDL_FillRect:libSDL.so@8bpp",
+                            "call:SDL_UpperBlit:libSDL.so@16bpp"},
+                           {1, 1, 1, 1, 1}};
+    struct Case {
+        std::size_t term;
+        const sweep::CountedCell *cell;
+        double value;
+    };
+    for (const Case &c : std::vector<Case>{{0, &eight, 300},
+                                           {0, &sixteen, 0},
+                                           {1, &sixteen, 300},
+                                           {2, &eight, 7},
+                                           {2, &sixteen, 0},
+                                           {3, &eight, 0},
+                                           {4, &sixteen, 300},
+                                           {4, &eight, 0}})
+        EXPECT_DOUBLE_EQ(sweep::term_value(model, c.term, *c.cell), c.value)
+            << model.terms[c.term] << " at " << c.cell->depth << " bpp";
+}
+
+/*
+ * Two depths whose code runs at different speeds: the same calls cost 1 ns
+ * a cycle at 8 bpp and 0.25 at 32, and the event call's count, which the
+ * machine paced, is no part of the time. The per-call model predicts each
+ * cell it left out; a weight per library cannot, since both depths run in
+ * one library.
+ */
+TEST(CostModelCalls, FitsEachDepthsSpeed)
+{
+    std::vector<sweep::CountedCell> cells;
+    std::vector<double> seconds;
+    for (int depth : {8, 32}) {
+        double speed = depth == 8 ? 1e-9 : 0.25e-9;
+        for (double blit : {100.0, 1000.0, 5000.0})
+            for (double fill : {300.0, 900.0}) {
+                cells.push_back(with_calls(depth, {{"SDL_PollEvent", "libSDL.so", 1, 4000},
+                                                   {"SDL_UpperBlit", "libSDL.so", 10, blit},
+                                                   {"SDL_FillRect", "libSDL.so", 1, fill}}));
+                cells.back().libraries = {{"libSDL.so", cells.back().median.estimated_cycles}};
+                seconds.push_back(speed * (blit + fill));
+            }
+    }
+    std::vector<double> predicted = sweep::leave_one_out(sweep::call_terms(cells), cells, seconds);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        EXPECT_NEAR(predicted[i] / seconds[i], 1.0, 1e-9) << "cell " << i;
+    std::vector<double> per_library = sweep::leave_one_out(sweep::library_terms(cells), cells, seconds);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        worst = std::max(worst, std::fabs(per_library[i] / seconds[i] - 1.0));
+    EXPECT_GT(worst, 0.5);
 }
 
 } // namespace

@@ -190,6 +190,26 @@ TEST(CountedCells, CostModelReadsBackAndPricesEachCell)
     }
 }
 
+// A model with terms per depth prices a cell read back by the cell's own
+// depth: the term of another depth counts nothing in it.
+TEST(CountedCells, CostModelByCallAndDepthPricesByTheCellsDepth)
+{
+    SweepSummary summary = test_counted_sweep({300, 310, 290});
+    summary.cells[0].counted.sdl_calls = {{"SDL_UpperBlit", "libSDL-1.2.so.0", 100, 200},
+                                          {"SDL_PollEvent", "libSDL-1.2.so.0", 1, 100}};
+    int depth = summary.cells[0].cell.depth;
+    int other = depth == 8 ? 16 : 8;
+    CostModelFacts model;
+    model.name = "per_call_depth";
+    model.terms = {"call:SDL_UpperBlit:libSDL-1.2.so.0@" + std::to_string(depth) + "bpp",
+                   "call:SDL_UpperBlit:libSDL-1.2.so.0@" + std::to_string(other) + "bpp"};
+    model.weights = {5e-9, 1e-6};
+    summary.context.counted->cost_model = model;
+    // 200 x 5 ns = 1 µs.
+    std::string lines = cost_model_lines(round_trip(summary));
+    EXPECT_NE(lines.find("): 1.0 µs\n"), std::string::npos) << lines;
+}
+
 // The terminal's table and summary.md's lead with the counted measure.
 TEST(CountedCells, TableLeadsWithTheCount)
 {
