@@ -11,6 +11,7 @@
 #include "sweep/commands/option_values.h"
 #include "sweep/error.h"
 #include "sweep/model/axes.h"
+#include "sweep/model/results.h"
 
 namespace sweep {
 
@@ -62,11 +63,11 @@ std::uint64_t seed_from(const std::string &text)
 TraceChoice trace_from(const std::string &text)
 {
     TraceChoice choice;
-    if (text == "slowest")
-        return choice;
-    if (text == "median") {
-        choice.kind = TraceKind::median;
-        return choice;
+    // The words are those the summary writes for them.
+    for (TraceKind kind : {TraceKind::slowest, TraceKind::median}) {
+        choice.kind = kind;
+        if (text == trace_choice_text(choice))
+            return choice;
     }
     char *end = nullptr;
     errno = 0;

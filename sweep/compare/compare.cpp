@@ -56,10 +56,7 @@ int run_compare(const CompareOptions &options, std::ostream &out, std::ostream &
         files.push_back(read_labelled(text));
     // Counts and frame rates are not compared with each other; a counted
     // summary compares on a counted measure, estimated cycles by default.
-    std::vector<std::pair<std::string, const SummaryFile *>> kinds;
-    for (const LabelledSummary &file : files)
-        kinds.push_back({file.label, &file.summary});
-    check_one_kind(kinds);
+    check_one_kind(files);
     bool counted = is_counted(files.front().summary);
     if (counted && options.measure_given && options.measure == frame_rate_measure().name)
         throw Error(fmt::format("--measure {}: these summaries are counted (--counted): their runs ran under "

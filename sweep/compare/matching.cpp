@@ -58,10 +58,7 @@ void finish_overall(Comparison *comparison)
 
 Comparison compare_separate(const std::vector<LabelledSummary> &files, const CompareOptions &options)
 {
-    std::vector<std::pair<std::string, const SummaryFile *>> kinds;
-    for (const LabelledSummary &file : files)
-        kinds.push_back({file.label, &file.summary});
-    check_one_kind(kinds);
+    check_one_kind(files);
     Comparison comparison = judging_settings(choices_of(options), false, is_counted(files.front().summary));
     comparison.by = options.by;
     std::vector<std::string> keys;

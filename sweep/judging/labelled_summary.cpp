@@ -8,6 +8,7 @@
 #include <fmt/ranges.h>
 
 #include "sweep/error.h"
+#include "sweep/judging/counted_judgement.h"
 #include "sweep/model/measures.h"
 #include "sweep/plan/matrix.h"
 
@@ -65,6 +66,14 @@ void check_measure(const LabelledSummary &file, const std::string &name)
                                         ? " (frame times need a sweep with --frame-times, of this version)"
                                         : ""));
     }
+}
+
+void check_one_kind(const std::vector<LabelledSummary> &files)
+{
+    std::vector<std::pair<std::string, const SummaryFile *>> kinds;
+    for (const LabelledSummary &file : files)
+        kinds.push_back({file.label, &file.summary});
+    check_one_kind(kinds);
 }
 
 } // namespace sweep

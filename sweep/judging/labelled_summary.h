@@ -4,6 +4,7 @@
 #define SPRITEBENCH_SWEEP_JUDGING_LABELLED_SUMMARY_H
 
 #include <string>
+#include <vector>
 
 #include "sweep/model/context.h"
 #include "sweep/summary/reader.h"
@@ -25,6 +26,10 @@ LabelledSummary read_labelled(const std::string &text);
  * none (frame times need --frame-times, and a summary of this version).
  */
 void check_measure(const LabelledSummary &file, const std::string &measure);
+
+// Throws Error naming two of the files when they mix counted and
+// wall-clock runs (check_one_kind).
+void check_one_kind(const std::vector<LabelledSummary> &files);
 
 // The file's label and path, machine, SDL versions and start, one line.
 std::string describe(const LabelledSummary &file);

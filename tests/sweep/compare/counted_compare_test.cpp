@@ -136,6 +136,16 @@ TEST(CountedCompare, MixingCountedAndWallClockIsRefused)
         EXPECT_NE(text.find("a.json timed"), std::string::npos) << text;
         EXPECT_EQ(text.find('\n'), std::string::npos);
     }
+    // compare of separate summaries asks the same of its labelled files.
+    sweep::LabelledSummary one{"one.json", timed}, other{"other.json", counted};
+    try {
+        sweep::compare_separate({one, other}, sweep::CompareOptions());
+        FAIL() << "compared";
+    } catch (const sweep::Error &error) {
+        EXPECT_NE(std::string(error.what()).find("other.json counted its runs under callgrind and one.json timed"),
+                  std::string::npos)
+            << error.what();
+    }
 }
 
 // The functions whose own cost changed most, largest change first; one
