@@ -150,6 +150,14 @@ double modelled_cost(const CostModel &model, const CountedCell &cell)
     return cost;
 }
 
+bool covers(const CostModel &model, const CountedCell &cell)
+{
+    for (std::size_t i = 0; i < model.terms.size() && i < model.weights.size(); ++i)
+        if (model.weights[i] > 0.0 && term_value(model, i, cell) > 0.0)
+            return true;
+    return false;
+}
+
 std::vector<std::string> library_terms(const std::vector<CountedCell> &cells)
 {
     std::map<std::string, double> largest_share;

@@ -57,6 +57,10 @@ bool paced_by_the_clock(const std::string &function);
 double term_value(const CostModel &model, std::size_t i, const CountedCell &cell);
 // The modelled seconds of one of the cell's frames.
 double modelled_cost(const CostModel &model, const CountedCell &cell);
+// Whether a term the model weighs above 0 counts anything in the cell: a
+// model by depth or by call prices nothing of a depth, library or call it
+// was not calibrated on, and its 0 would read as free.
+bool covers(const CostModel &model, const CountedCell &cell);
 
 /*
  * The terms of the per-library model for a set of cells: each library that

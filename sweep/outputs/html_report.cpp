@@ -436,7 +436,7 @@ std::string modelled_lede(const std::vector<CellOutcome> &cells, const CostModel
     CostModel model{facts.name, facts.terms, facts.weights};
     std::vector<double> micros;
     for (const CellOutcome &cell : cells)
-        if (cell.has_counted && cell.counted.median.estimated_cycles > 0.0)
+        if (cell.has_counted && cell.counted.median.estimated_cycles > 0.0 && covers(model, cell.counted))
             micros.push_back(1e6 * modelled_cost(model, cell.counted));
     if (micros.empty())
         return "cost model " + cost_model_text(facts);

@@ -222,6 +222,12 @@ std::string cost_model_lines(const SweepSummary &summary)
         const CellOutcome &outcome = summary.cells[i];
         if (!outcome.has_counted || !(outcome.counted.median.estimated_cycles > 0.0))
             continue;
+        if (!covers(model, outcome.counted)) {
+            lines += fmt::format("- cell {} ({}): not priced, no term of the model counts in it (a depth, library "
+                                 "or call it was not calibrated on)\n",
+                                 i + 1, markdown_escaped(cell_key(outcome.cell), false));
+            continue;
+        }
         lines += fmt::format("- cell {} ({}): {:.1f} µs\n", i + 1, markdown_escaped(cell_key(outcome.cell), false),
                              1e6 * modelled_cost(model, outcome.counted));
     }

@@ -8,7 +8,7 @@ FLAGS-SPRITES, as a sweep of several images names them), so the dumps of
 an unfinished sweep count too; several counted sweeps may be given. Each
 cell also keeps, under "calls", the inclusive events of every call to a
 function by its callee's name and library ("SDL_RenderPresent#libSDL2-2.0.so.0"),
-summed over its call sites. A dump written with callgrind's
+summed over its call sites, and how many calls ("calls"). A dump written with callgrind's
 --dump-instr=yes gives each object's instructions by their kind too (its
 events "Ir_nt", "Ir_rep": the executions of non-temporal stores, which the
 machine writes past its caches, and of rep-prefixed string instructions,
@@ -53,7 +53,7 @@ def events_of(path):
     inclusive events of the calls to each callee."""
     names, values, positions = None, None, 1
     objects, object_names = {}, {}
-    calls, function_names, instructions = {}, {}, {}
+    calls, function_names, instructions, counts = {}, {}, {}, {}
     current, skip_next, callee, callee_object = None, False, None, None
     paths, address = {}, 0
     with open(path) as dump:
@@ -88,6 +88,7 @@ def events_of(path):
                     callee = function_names[number] + "#" + callee_object
             elif line.startswith("calls="):
                 skip_next = True
+                call_count = int(line.partition("=")[2].split()[0])
             elif line[:1].isdigit() or line[:1] in "+-*":
                 if skip_next:
                     skip_next = False
@@ -96,6 +97,7 @@ def events_of(path):
                     total = calls.setdefault(callee, [0] * len(names))
                     for i, v in enumerate(inclusive):
                         total[i] += v
+                    counts[callee] = counts.get(callee, 0) + call_count
                     callee_object = current
                     continue
                 fields = line.split()
@@ -117,7 +119,7 @@ def events_of(path):
                         kinds["Ir_" + kind] += costs[0] if costs else 0
     events = dict(zip(names, values))
     events["objects"] = {name: dict(zip(names, costs)) for name, costs in objects.items()}
-    events["calls"] = {name: dict(zip(names, costs)) for name, costs in calls.items()}
+    events["calls"] = {name: dict(zip(names, costs), calls=counts[name]) for name, costs in calls.items()}
     for name, kinds in instructions.items():
         events["objects"][name].update(kinds)
     for kind in ("Ir_nt", "Ir_rep"):

@@ -15,6 +15,11 @@ its virtual clock, makes it every frame: its inclusive events leave its
 library's, and it becomes a term of its own, charged natively at RATE
 calls a second, so that a frame of t seconds takes S + w*P*RATE*t, that is
 t = S / (1 - w*P*RATE), or S + w*P once RATE*t reaches 1.
+--rep-apart FUNCTION#LIBRARY takes the rep-prefixed string instructions'
+elements of LIBRARY ("Ir_rep" of cost_model_cells.py, from dumps of
+--dump-instr=yes) out of that call's inclusive events (an instruction, a
+read and a write each) and makes them a call of their own,
+"rep#LIBRARY", for terms such as call:rep#LIBRARY/16.
 """
 import itertools
 import json
@@ -42,6 +47,26 @@ def fixed(e):
 CLOCKED = {}  # FUNCTION#LIBRARY -> calls a second natively, from --clocked
 
 
+REP_APART = []  # FUNCTION#LIBRARY, from --rep-apart
+
+
+def with_rep_apart(e):
+    """The events with each --rep-apart call's rep elements made a call of their own."""
+    for call in REP_APART:
+        library = call.split("#", 1)[1]
+        inclusive = e.get("calls", {}).get(call)
+        rep = e["objects"].get(library, {}).get("Ir_rep", 0.0)
+        if not inclusive:
+            continue
+        apart = dict(inclusive)
+        for event in ("Ir", "Dr", "Dw"):
+            apart[event] -= rep
+        zero = {event: 0.0 for event in inclusive}
+        e["calls"][call] = apart
+        e["calls"]["rep#" + library] = dict(zero, Ir=rep, Dr=rep, Dw=rep)
+    return e
+
+
 def without_clocked(e):
     """The events with each clocked call's inclusive events taken out of its
     library's own and from the totals, and the clocked calls' fixed formula
@@ -56,6 +81,8 @@ def without_clocked(e):
             continue
         library = e["objects"][call.split("#", 1)[1]]
         for event, value in inclusive.items():
+            if event == "calls":
+                continue
             library[event] -= value
             e[event] -= value
         e["clocked"] += fixed(inclusive)
@@ -96,6 +123,8 @@ def feature(e, name):
     if "/" in name:
         term, _, depth = name.rpartition("/")
         return feature(e, term) if e["depth"] == int(depth) else 0.0
+    if name.startswith("count:"):  # count:FUNCTION#LIBRARY, the calls to it a frame
+        return e.get("calls", {}).get(name[6:], {}).get("calls", 0.0)
     if name.startswith("call:"):  # call:FUNCTION#LIBRARY, the fixed formula of all calls to it
         inclusive = e.get("calls", {}).get(name[5:])
         return fixed(inclusive) if inclusive else 0.0
@@ -228,14 +257,17 @@ def judge(cells, features, show=False):
 
 def main():
     args = sys.argv[1:]
-    while args and args[0] == "--clocked":
-        call, _, rate = args[1].rpartition("=")
-        CLOCKED[call] = float(rate)
+    while args and args[0] in ("--clocked", "--rep-apart"):
+        if args[0] == "--clocked":
+            call, _, rate = args[1].rpartition("=")
+            CLOCKED[call] = float(rate)
+        else:
+            REP_APART.append(args[1])
         args = args[2:]
     data = json.load(open(args[0]))["cells"]
     for c in data:
         c["native"] = statistics.median(c["seconds"])
-        c["events"] = dict(without_clocked(c["events"]), depth=c["depth"])
+        c["events"] = dict(without_clocked(with_rep_apart(c["events"])), depth=c["depth"])
     if len(args) > 1:
         for terms in args[1:]:
             features = []

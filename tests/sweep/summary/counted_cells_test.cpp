@@ -208,6 +208,13 @@ TEST(CountedCells, CostModelByCallAndDepthPricesByTheCellsDepth)
     // 200 x 5 ns = 1 µs.
     std::string lines = cost_model_lines(round_trip(summary));
     EXPECT_NE(lines.find("): 1.0 µs\n"), std::string::npos) << lines;
+    // A model of other depths only prices nothing here, and says so
+    // rather than call the cell free.
+    summary.context.counted->cost_model->terms.erase(summary.context.counted->cost_model->terms.begin());
+    summary.context.counted->cost_model->weights.erase(summary.context.counted->cost_model->weights.begin());
+    lines = cost_model_lines(round_trip(summary));
+    EXPECT_NE(lines.find("): not priced, no term of the model counts in it"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("µs"), std::string::npos) << lines;
 }
 
 // The terminal's table and summary.md's lead with the counted measure.
