@@ -135,10 +135,11 @@ struct Standing {
     double distance = 0.0; // log(value / level)
     double spread = 0.0;   // of one sweep about the level, in logs
     double slowest = 0.0;  // the segment's slowest sweep below its level, in logs (>= 0)
+    EntryModel model;      // the segment's entries as a spread and slow sweeps
 };
 
 bool standing_of(const Series &series, std::size_t count, const DetectionSettings &detection,
-                 const GateSettings &settings, Standing *standing)
+                 const GateSettings &settings, const SlowSweeps &slow, Standing *standing)
 {
     if (count < 2)
         return false;
@@ -159,8 +160,15 @@ bool standing_of(const Series &series, std::size_t count, const DetectionSetting
     std::sort(strays.begin(), strays.end());
     // The MAD as a normal spread: the slow sweeps do not widen it.
     double mad = strays.empty() ? 0.0 : 1.4826 * quantile(strays, 0.5);
-    standing->spread = std::max(std::log(1.0 + settings.drift_percent / 100.0), mad);
+    double least = std::log(1.0 + settings.drift_percent / 100.0);
+    standing->spread = std::max(least, mad);
     standing->slowest = slowest;
+    std::vector<double> logs;
+    for (size_t i = segment.begin; i < segment.end; ++i) {
+        if (series.points[i].value > 0.0)
+            logs.push_back(std::log(series.points[i].value));
+    }
+    standing->model = fit_entries(logs, slow, least);
     // From a level of 0 fps any rate is better; 0 fps is the slowest there is.
     double value = std::max(series.points[count - 1].value, 0.0);
     standing->distance = value <= 0.0           ? (segment.level > 0.0 ? -HUGE_VAL : 0.0)
@@ -169,12 +177,39 @@ bool standing_of(const Series &series, std::size_t count, const DetectionSetting
     return true;
 }
 
-bool suspect_at(const Standing &standing, const GateSettings &settings, bool *at_once)
+// The step a pair of entries is weighed for: gate_step_percent, or PCT and
+// the drift where that is more.
+double step_of(const GateSettings &settings)
+{
+    double percent = std::max(gate_step_percent, settings.fail_if_slower_percent + settings.drift_percent);
+    return std::log(1.0 - std::min(percent, 99.0) / 100.0);
+}
+
+// The point's log distance from the standing's level, beyond the threshold,
+// and likelier after the step than without.
+bool likelier_after_step(const Series &series, std::size_t point, const Standing &standing,
+                         const GateSettings &settings)
+{
+    double value = series.points[point].value;
+    if (standing.basis.segment.level <= 0.0 || standing.model.scale <= 0.0)
+        return false;
+    if (value <= 0.0)
+        return true;
+    double at = std::log(value);
+    return at - standing.model.level < -threshold_of(settings) &&
+           step_log_ratio(standing.model, at, step_of(settings)) > 0.0;
+}
+
+// One entry far beyond a slow sweep fails at once (a stall at 0 fps among
+// them); one below the threshold that is likelier after a step than
+// without is suspect.
+bool suspect_at(const Series &series, std::size_t point, const Standing &standing, const GateSettings &settings,
+                bool *at_once)
 {
     double threshold = threshold_of(settings);
     double slow_sweep = std::max(-std::log(1.0 - settings.slow_sweep_percent / 100.0), standing.slowest);
     *at_once = standing.distance < -(threshold + slow_sweep + gate_at_once_spreads * standing.spread);
-    return !*at_once && standing.distance < -(threshold + gate_suspect_spreads * standing.spread);
+    return !*at_once && likelier_after_step(series, point, standing, settings);
 }
 
 // What the cell says of the segment it was judged against.
@@ -231,15 +266,22 @@ void own_interval(const Series &series, const Segment &segment, GateCell *cell)
     cell->worse_high = std::max(a, b);
 }
 
-// Raw wall-clock series: one sweep cannot tell a step from a slow sweep, so
-// an entry below the segment's spread but within a slow sweep is suspect,
-// and the next entry decides it.
+/*
+ * Raw wall-clock series: one sweep cannot tell a step from a slow sweep, so
+ * an entry below the threshold that is likelier after a step than without
+ * is suspect, and the next entry decides it. The pair of the newest two
+ * fails when its log likelihood ratio, for a step at the first of them over
+ * none, against the level and the model before that entry, exceeds what an
+ * unchanged build's pairs exceed but for gate_false_alarm of them, and
+ * their mean lies beyond the threshold: the suspect confirmed, or, where
+ * the first was no suspect, the newest lower than the pair can hold.
+ */
 bool judge_raw(const Series &series, const DetectionSettings &detection, const GateSettings &settings,
-               GateCell *cell)
+               const SlowSweeps &slow, GateCell *cell)
 {
     size_t n = series.points.size();
     Standing now;
-    bool judged = standing_of(series, n, detection, settings, &now);
+    bool judged = standing_of(series, n, detection, settings, slow, &now);
     if (judged && now.basis.unaccepted) {
         fill(series, now.basis.segment, cell);
         mark_basis(series, now.basis, cell);
@@ -248,58 +290,70 @@ bool judge_raw(const Series &series, const DetectionSettings &detection, const G
         return true;
     }
     // An entry accepted at or after the one before the newest starts the
-    // level there: no suspect before it is left to decide.
+    // level there: no pair across it is weighed.
     auto accepted_at = [&](size_t i) {
         return std::binary_search(series.accepted.begin(), series.accepted.end(), series.points[i].entry);
     };
     bool accepted_since = n >= 2 && (accepted_at(n - 2) || accepted_at(n - 1));
     Standing before;
-    bool at_once_before = false;
-    if (n >= 3 && !accepted_since && standing_of(series, n - 1, detection, settings, &before) &&
-        suspect_at(before, settings, &at_once_before)) {
-        // The newest against the level before the suspect.
-        double value = std::max(series.points.back().value, 0.0);
-        const Segment &segment = before.basis.segment;
-        double distance = value > 0.0 ? std::log(value / segment.level) : -HUGE_VAL;
-        double threshold = threshold_of(settings);
-        bool confirmed = distance < -(threshold + gate_suspect_spreads * before.spread) &&
-                         (distance + before.distance) / 2.0 <
-                             -(threshold + gate_confirm_spreads * before.spread / std::sqrt(2.0));
-        if (confirmed || !judged) {
+    bool pair_failed = false;
+    if (n >= 3 && !accepted_since && standing_of(series, n - 1, detection, settings, slow, &before)) {
+        bool at_once_before = false;
+        bool suspect = suspect_at(series, n - 2, before, settings, &at_once_before);
+        const EntryModel &model = before.model;
+        double step = step_of(settings);
+        double ratio = 0.0, mean = 0.0;
+        for (size_t i = n - 2; i < n; ++i) {
+            double value = series.points[i].value;
+            double at = value > 0.0 ? std::log(value) : -HUGE_VAL;
+            ratio += value > 0.0 ? step_log_ratio(model, at, step) : HUGE_VAL;
+            mean += (at - model.level) / 2.0;
+        }
+        bool failed = before.basis.segment.level > 0.0 &&
+                      ratio > step_threshold(model, step, 2, gate_false_alarm) && mean < -threshold_of(settings);
+        // A pair that fails with no suspect first is the newest alone,
+        // judged below against the segment just before it.
+        pair_failed = failed && !suspect && judged;
+        if ((failed && !pair_failed) || (suspect && !judged)) {
+            const Segment &segment = before.basis.segment;
             fill(series, segment, cell);
-            // The step began at the first of the low entries the suspect ends.
-            size_t first = n - 2;
-            double low = segment.level * std::exp(-(threshold + gate_suspect_spreads * before.spread));
-            while (first > segment.begin && series.points[first - 1].value < low)
-                --first;
-            cell->step_entry = series.points[first].entry;
-            cell->confirmed = confirmed;
-            cell->cleared = !confirmed;
-            cell->slower = confirmed;
+            if (suspect) {
+                // The step began at the first of the low entries the suspect ends.
+                size_t first = n - 2;
+                while (first > segment.begin && likelier_after_step(series, first - 1, before, settings))
+                    --first;
+                cell->step_entry = series.points[first].entry;
+                cell->confirmed = failed;
+                cell->cleared = !failed;
+            }
+            cell->slower = failed;
             own_interval(series, segment, cell);
             return true;
         }
-        cell->cleared = true;
-        cell->step_entry = series.points[n - 2].entry;
+        if (suspect) {
+            cell->cleared = true;
+            cell->step_entry = series.points[n - 2].entry;
+        }
     }
     if (!judged)
         return false;
     fill(series, now.basis.segment, cell);
     mark_basis(series, now.basis, cell);
     bool at_once = false;
-    cell->suspect = suspect_at(now, settings, &at_once);
-    cell->slower = at_once;
+    cell->suspect = suspect_at(series, n - 1, now, settings, &at_once) && !pair_failed;
+    cell->slower = at_once || pair_failed;
     own_interval(series, now.basis.segment, cell);
     return true;
 }
 
-bool judge(const Series &series, const DetectionSettings &detection, const GateSettings &settings, GateCell *cell)
+bool judge(const Series &series, const DetectionSettings &detection, const GateSettings &settings,
+           const SlowSweeps &slow, GateCell *cell)
 {
     size_t n = series.points.size();
     if (n < 2)
         return false;
     if (!series.counted && !series.paired && series.larger_is_better)
-        return judge_raw(series, detection, settings, cell);
+        return judge_raw(series, detection, settings, slow, cell);
     Basis basis;
     basis_of(series, n, detection, settings, &basis);
     const Segment &segment = basis.segment;
@@ -354,6 +408,9 @@ GateResult check_newest(const std::vector<Series> &series, std::size_t entry_cou
     GateResult result;
     if (entry_count == 0)
         return result;
+    // The slow sweeps of the entries before the two the gate weighs.
+    SlowSweeps slow = fit_slow_sweeps(series, entry_count >= 2 ? entry_count - 2 : 0,
+                                      std::log(1.0 + settings.drift_percent / 100.0));
     std::size_t reaching = 0, young = 0;
     for (const Series &one : series) {
         if (one.points.empty() || one.points.back().entry != entry_count - 1)
@@ -362,7 +419,7 @@ GateResult check_newest(const std::vector<Series> &series, std::size_t entry_cou
         if (too_young(one, settings))
             ++young;
         GateCell cell;
-        if (judge(one, detection, settings, &cell))
+        if (judge(one, detection, settings, slow, &cell))
             result.judged.push_back(cell);
     }
     if (result.judged.empty()) {

@@ -7,19 +7,18 @@
 #include <vector>
 
 #include "sweep/history/change_points.h"
+#include "sweep/history/slow_sweeps.h"
 
 namespace sweep {
 
-// The README's model of this machine: one sweep in 20 about 12 % slow.
-constexpr double default_slow_sweep_percent = 12.0;
-
-// The raw wall-clock gate's thresholds, in spreads of one sweep about the
-// level (set on the README's noise model by tools/calibration/): failed at
-// once (beyond a slow sweep too), suspect, and the two entries' mean that
-// confirms a suspect.
+// The raw wall-clock gate. One entry fails at once only beyond a slow sweep
+// and this many spreads of one sweep about the level. A pair of entries
+// fails when it is likelier after a step of gate_step_percent (or of PCT and
+// the drift, if more) than without one by more than an unchanged build's
+// pairs are, but for gate_false_alarm of them.
 constexpr double gate_at_once_spreads = 2.33;
-constexpr double gate_suspect_spreads = 1.28;
-constexpr double gate_confirm_spreads = 2.33;
+constexpr double gate_step_percent = 10.0;
+constexpr double gate_false_alarm = 0.008;
 
 // Exit statuses of history check.
 constexpr int gate_passed = 0;
@@ -62,9 +61,9 @@ struct GateCell {
     std::size_t segment_end = 0;
     std::size_t newest_entry = 0;
     bool slower = false; // the whole interval beyond the threshold
-    // Raw wall-clock: the newest entry is lower than the segment's sweeps
-    // go, but not lower than a slow sweep goes; the next entry confirms or
-    // clears it.
+    // Raw wall-clock: the newest entry lies beyond the threshold and is
+    // likelier after a step than without, but not lower than a slow sweep
+    // goes; the next entry confirms or clears it.
     bool suspect = false;
     // The entry before the newest was suspect: the newest confirmed it
     // (slower, with step_entry the suspect's) or cleared it.
@@ -105,9 +104,10 @@ struct GateResult {
  * newest value against the segment's level, with both sides' run spreads.
  * Ratios to a reference: the newest ratio's interval, widened by the larger
  * of paired_drift_percent and the 95th percentile of how far the segment's
- * entries lie from its level. Raw wall-clock: in spreads of the segment,
- * failed at once beyond a slow sweep, suspect below the segment's sweeps
- * and decided by the next entry. An accepted entry inside the segment
+ * entries lie from its level. Raw wall-clock: failed at once beyond a slow
+ * sweep; suspect where likelier after a step than without, and decided by
+ * the likelihood ratio of the pair with the next entry, the slow sweeps
+ * fitted over all the raw series given. An accepted entry inside the segment
  * starts the level anew there; a wall-clock slowdown beyond the threshold
  * that no acceptance covers is never the level judged against.
  */

@@ -511,6 +511,20 @@ INSTANTIATE_TEST_SUITE_P(
         // The second low entry confirmed the first; the third still names it.
         SuspectCase{"named_at_the_first_low_entry", wobbling(2400, 12, {2160, 2160, 2160}), gate_slower, false,
                     true, false, 12, 13, false},
+        // Two slow sweeps with a sweep at the level between them: each alone
+        // is suspect, the pair across the good one is no step.
+        SuspectCase{"two_slow_sweeps_apart", wobbling(2400, 12, {2110, 2400, 2110}), gate_passed, true, false,
+                    false, 0, 14, false},
+        // Two slow sweeps in a row look like a step as deep: the price of
+        // catching steps within two entries (one pair in 400 at one in 20).
+        SuspectCase{"two_slow_sweeps_in_a_row", wobbling(2400, 12, {2110, 2110}), gate_slower, false, true, false,
+                    12, 12, false},
+        // Slow sweeps in the segment (three of 14 here) neither lower its
+        // level nor widen its spread so far that a step of 8 % after them
+        // passes.
+        SuspectCase{"step_after_slow_sweeps_in_the_segment",
+                    wobbling(2400, 6, {2110, 2410, 2390, 2110, 2400, 2380, 2110, 2400, 2200, 2200}), gate_slower,
+                    false, true, false, 14, 14, false},
         // A suspect followed by an entry only as low as the threshold.
         SuspectCase{"not_low_enough_to_confirm", wobbling(2400, 12, {2160, 2350}), gate_passed, false, false, true,
                     12, 13, false},
