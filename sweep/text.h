@@ -1,10 +1,12 @@
 // Text from outside the sweep (paths, a benchmark's error output) made safe
-// for the files and the terminal the sweep writes.
+// for the files and the terminal the sweep writes, and a list given as text
+// split into its pieces.
 #ifndef SPRITEBENCH_SWEEP_TEXT_H
 #define SPRITEBENCH_SWEEP_TEXT_H
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -34,6 +36,10 @@ size_t utf8_sequence_length(const std::string &text, size_t at);
  * U+FFFD, the replacement character, where the JSON library would throw.
  */
 std::string json_text(const nlohmann::json &document);
+
+// The pieces of text between separators, empty ones kept: n separators give
+// n + 1 pieces, and "" gives one empty piece.
+std::vector<std::string> split_text(const std::string &text, char separator);
 
 } // namespace sweep
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "sweep/error.h"
+#include "sweep/text.h"
 
 namespace sweep {
 
@@ -289,10 +290,7 @@ std::string probe_input_from(const std::string &script, std::uint64_t last_frame
 {
     std::string probe;
     int events = 0;
-    size_t start = 0;
-    while (true) {
-        size_t comma = script.find(',', start);
-        std::string event = script.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    for (const std::string &event : split_text(script, ',')) {
         if (++events > events_at_most)
             throw Error("--input takes at most " + std::to_string(events_at_most) + " events");
         size_t colon = event.find(':');
@@ -311,9 +309,6 @@ std::string probe_input_from(const std::string &script, std::uint64_t last_frame
             probe += "c" + click_value(what.substr(6), event);
         else
             throw Error("--input " + event + ": an event is key=NAME or click=XxY");
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
     }
     return probe;
 }

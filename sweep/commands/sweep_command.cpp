@@ -16,6 +16,7 @@
 #include "sweep/error.h"
 #include "sweep/model/axes.h"
 #include "sweep/sweep.h"
+#include "sweep/text.h"
 
 namespace sweep {
 
@@ -122,15 +123,8 @@ void add_sweep_options(CLI::App &app, SweepOptions &sweep, OptionTexts &texts)
 CacheLevel cache_level_from(const std::string &text, const char *what)
 {
     std::vector<std::uint64_t> parts;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t comma = text.find(',', start);
-        std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    for (const std::string &part : split_text(text, ','))
         parts.push_back(count_from(part, what, 1));
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
     auto power_of_two = [](std::uint64_t value) { return value != 0 && (value & (value - 1)) == 0; };
     if (parts.size() != 3)
         throw Error(std::string(what) + " \"" + text + "\" is not SIZE,WAYS,LINE");

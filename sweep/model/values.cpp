@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "sweep/error.h"
+#include "sweep/text.h"
 
 namespace sweep {
 
@@ -53,12 +54,7 @@ std::optional<unsigned> parse_flag_set(const std::string &text)
     unsigned flags = 0;
     if (text.empty() || text == "none")
         return flags;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('+', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string word = text.substr(start, end - start);
+    for (std::string word : split_text(text, '+')) {
         if (!word.empty() && word[0] == '-')
             word.erase(0, 1);
         const std::vector<FlagWord> &words = flag_words();
@@ -67,7 +63,6 @@ std::optional<unsigned> parse_flag_set(const std::string &text)
         if (known == words.end())
             return std::nullopt;
         flags |= known->bit;
-        start = end + 1;
     }
     return flags;
 }

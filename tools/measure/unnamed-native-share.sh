@@ -15,10 +15,11 @@ cores=${3:-6-7}
 seconds=${4:-5}
 mkdir -p "$out"
 uptime
-for cell in "system 32" "sdl12-compat 16"; do
+compat=sdl12-compat=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/sdl12-compat
+for cell in "system 32 system" "sdl12-compat 16 $compat"; do
     set -- $cell
     taskset -c "$cores" "$build/spritebench-sweep" --benchmark "$build/spritebench" --image "$build/icon.bmp" \
-        -r "$1" -d "$2" -n 1000 --counted --native-profile --profile-functions 1000 -t "$seconds" \
+        -r "$3" -d "$2" -n 1000 --counted --native-profile --profile-functions 1000 -t "$seconds" \
         -o "$out/$1-$2" --force >"$out/$1-$2.txt" 2>"$out/$1-$2.err"
 done
 uptime
