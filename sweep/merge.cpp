@@ -101,7 +101,7 @@ std::vector<std::string> plan_order(const SummaryFile &summary)
     for (const auto &[key, values] : summary.context.axis_values)
         for (const Axis &row : sweep::axes())
             if (row.context_key && key == row.context_key)
-                axes.of(row.id) = values;
+                axes.of(row) = values;
     ResolvedNames names;
     for (const Benchmark &benchmark : summary.benchmarks)
         names[Reaches::executable].push_back(benchmark.name);

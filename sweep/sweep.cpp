@@ -93,9 +93,9 @@ void add_options_context(SweepContext *context, const SweepOptions &options)
 {
     for (const Axis &row : axes()) {
         if (row.context_key)
-            context->axis_values.push_back({row.context_key, options.axes.of(row.id)});
+            context->axis_values.push_back({row.context_key, options.axes.of(row)});
     }
-    copy_settings(options, context);
+    static_cast<SweepSettings &>(*context) = options;
     context->environment = options.environment;
     context->trace = trace_choice_text(options.trace);
     context->shard_index = options.shard.index;

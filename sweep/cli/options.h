@@ -11,17 +11,20 @@
 
 #include "sweep/model/axes.h"
 #include "sweep/model/measures.h"
+#include "sweep/model/settings.h"
 #include "sweep/model/values.h"
 
 namespace sweep {
 
-// The values of every axis, by AxisId: as given for the benchmarks and
-// images ([NAME=]PATH) and the runtimes, whose set-up names them; checked
-// and written as keys write them for the others.
+// The values of every axis, by its place in the table: as given for the
+// benchmarks and images ([NAME=]PATH) and the runtimes, whose set-up names
+// them; checked and written as keys write them for the others.
 struct MatrixAxes {
-    std::vector<std::vector<std::string>> values = std::vector<std::vector<std::string>>(axis_count);
-    std::vector<std::string> &of(AxisId id) { return values[static_cast<std::size_t>(id)]; }
-    const std::vector<std::string> &of(AxisId id) const { return values[static_cast<std::size_t>(id)]; }
+    std::vector<std::vector<std::string>> values = std::vector<std::vector<std::string>>(axes().size());
+    std::vector<std::string> &of(const Axis &row) { return values[row.index]; }
+    const std::vector<std::string> &of(const Axis &row) const { return values[row.index]; }
+    std::vector<std::string> &of(AxisId id) { return of(axis(id)); }
+    const std::vector<std::string> &of(AxisId id) const { return of(axis(id)); }
 };
 
 // One level of the simulated cache in counted runs, as valgrind takes it.
@@ -79,39 +82,26 @@ struct Shard {
     int count = 1;
 };
 
-struct SweepOptions {
+// The settings the summary records (sweep/model/settings.h), and the rest.
+struct SweepOptions : SweepSettings {
     MatrixAxes axes;
-    double run_seconds = 2.0;
-    int warmups = 1;
-    int runs = 9;
-    double timeout_seconds = 5.0;
     double startup_seconds = 30.0; // for the benchmark to reach its frame loop
-    std::uint64_t seed = 0;
-    bool sequential = false;
-    bool force = false;     // an output directory that is not empty is cleared of the sweep's files
-    std::string output_dir; // "" for sweep-DATE-TIME in the working directory
-    std::string cpus;       // "" for any core, "auto", or a list such as "2-3"
+    bool force = false;            // an output directory that is not empty is cleared of the sweep's files
+    std::string output_dir;        // "" for sweep-DATE-TIME in the working directory
+    std::string cpus;              // "" for any core, "auto", or a list such as "2-3"
 
-    std::string probe;                           // "" for libspritebench-probe.so beside this executable
-    bool frame_times = false;                    // every run's frame times, through the probe
-    std::optional<std::uint32_t> placement_seed; // the sprites' seed in every run, through the probe
+    std::string probe; // "" for libspritebench-probe.so beside this executable
     TraceChoice trace;
-    // A stutter is a frame longer than this many milliseconds; 0: longer
-    // than twice its run's median frame time.
-    double stutter_ms = 0.0;
     // --until: rounds are added after the planned ones until every compared
     // cell is decided or its interval narrower than this percentage (0:
     // off), for at most max_seconds of the sweep's time.
     double until_percent = 0.0;
     double max_seconds = 600.0;
-    // Fixed work: every run ends after this many frames (0: after run_seconds).
-    std::uint64_t frames = 0;
     // --program: NAME=COMMAND, each a value of the benchmark axis that is
     // an SDL 1.2 program printing no report (set-up splits and checks it).
     std::vector<std::string> programs;
-    // --input: key presses and clicks after given frames, as given (the
-    // summary records it) and in the probe's form (sweep/cli/input_script.h).
-    std::string input;
+    // --input's key presses and clicks after given frames in the probe's
+    // form (sweep/cli/input_script.h); as given, it is the setting input.
     std::string probe_input;
     CountedOptions counted;
     NativeProfileOptions native_profile;
@@ -120,7 +110,6 @@ struct SweepOptions {
     // --env: variables set in every run, name and value, on top of the
     // sweep's environment, or for counted runs of their clean one.
     std::vector<std::pair<std::string, std::string>> environment;
-    std::vector<std::string> command_line;
 };
 
 // Joining the output directories of a sharded sweep into one.

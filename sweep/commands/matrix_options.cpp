@@ -23,8 +23,8 @@ MatrixAxes checked_axes(const OptionTexts &texts)
 {
     MatrixAxes checked;
     for (const Axis &row : axes()) {
-        std::vector<std::string> &values = checked.of(row.id);
-        for (const std::string &text : texts.axes[static_cast<size_t>(row.id)]) {
+        std::vector<std::string> &values = checked.of(row);
+        for (const std::string &text : texts.axes[row.index]) {
             if (row.reaches != Reaches::arguments && row.reaches != Reaches::video_driver) {
                 values.push_back(text);
                 continue;
@@ -83,7 +83,7 @@ TraceChoice trace_from(const std::string &text)
 void add_axis_options(CLI::App &app, OptionTexts &texts)
 {
     for (const Axis &row : axes()) {
-        std::vector<std::string> &values = texts.axes[static_cast<size_t>(row.id)];
+        std::vector<std::string> &values = texts.axes[row.index];
         CLI::Option *option = app.add_option(row.option, values, row.help)->type_name(row.type_name);
         if (row.list)
             option->delimiter(',');
@@ -139,7 +139,7 @@ void keep_one_value_for_programs(const CLI::App &command, const SweepOptions &sw
     for (const Axis &row : axes()) {
         std::string long_name = std::string(row.option).substr(std::string(row.option).rfind(',') + 1);
         if (row.reaches == Reaches::arguments && command.count(long_name) == 0)
-            texts.axes[static_cast<size_t>(row.id)].resize(1);
+            texts.axes[row.index].resize(1);
     }
 }
 

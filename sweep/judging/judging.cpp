@@ -65,7 +65,7 @@ std::vector<ComparedCell> judge_by_axis(const std::string &label, const std::vec
                                         const Axis &axis, const std::string &baseline_given,
                                         const Comparison &settings)
 {
-    unsigned bit = axis_bit(axis.id);
+    unsigned bit = axis_bit(axis);
     std::vector<std::string> values;
     std::vector<std::string> configurations;
     std::map<std::pair<std::string, std::string>, const CellOutcome *> by_value;

@@ -76,12 +76,13 @@ void flag_arguments(const Cell &cell, std::vector<std::string> *out)
 // A row of the table written field by field, each under its name.
 class AxisRow {
 public:
-    AxisRow(AxisId id, const char *name, const char *header)
+    AxisRow(const char *name, const char *header)
     {
-        row_.id = id;
         row_.name = name;
         row_.header = header;
     }
+    // A row that code names by its id.
+    AxisRow(AxisId id, const char *name, const char *header) : AxisRow(name, header) { row_.id = id; }
     AxisRow &numeric()
     {
         row_.numeric = true;
@@ -296,13 +297,24 @@ const std::vector<std::string> &video_driver_names()
 
 const std::vector<Axis> &axes()
 {
-    static const std::vector<Axis> table = make_table();
+    static const std::vector<Axis> table = [] {
+        std::vector<Axis> rows = make_table();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i].index = i;
+        return rows;
+    }();
     return table;
 }
 
 const Axis &axis(AxisId id)
 {
-    return axes()[static_cast<std::size_t>(id)];
+    static const std::vector<const Axis *> by_id = [] {
+        std::vector<const Axis *> rows(static_cast<std::size_t>(AxisId::none) + 1, nullptr);
+        for (const Axis &row : axes())
+            rows[row.index] = &row;
+        return rows;
+    }();
+    return *by_id[static_cast<std::size_t>(id)];
 }
 
 const Axis *find_axis(const std::string &name)

@@ -3,7 +3,7 @@
 // a sentence and a summary, whether its values run back to back in a round,
 // and how a cell's value reaches the benchmark. The command line, the plan,
 // every output, the summary reader and compare --by read the table; adding
-// an axis is a row here and a field in Cell.
+// an axis of plain values is a row in axes.cpp and a field in Cell.
 #ifndef SPRITEBENCH_SWEEP_AXES_H
 #define SPRITEBENCH_SWEEP_AXES_H
 
@@ -29,9 +29,9 @@ struct Cell {
     std::string image = {};
 };
 
-// The rows of the table, in the order keys and tables write them.
-enum class AxisId { benchmark, image, runtime, driver, size, depth, flags, sprites };
-constexpr std::size_t axis_count = 8;
+// The rows that code names, each by the id its row carries (axes_test
+// holds every id to one row). A row that nothing names leaves it none.
+enum class AxisId { benchmark, image, runtime, driver, size, depth, flags, sprites, none };
 
 // How a cell's value reaches a run. The sweep's set-up resolves the values
 // given as files or directories; the others become arguments.
@@ -57,7 +57,10 @@ struct SummaryField {
 // A row of the table; axes.cpp writes each through AxisRow, field by
 // field under its name, and a field it leaves out keeps the default here.
 struct Axis {
-    AxisId id = AxisId::sprites;
+    AxisId id = AxisId::none;
+    // Its place in the table, in the order keys and tables write the axes:
+    // where what is kept per axis (values, columns, a mask's bits) keeps it.
+    std::size_t index = 0;
     const char *name = "";   // for compare --by, and the word in messages
     const char *header = ""; // a table's column
     bool numeric = false;    // its column is right-aligned, its context values numbers
@@ -107,6 +110,7 @@ struct Axis {
 const std::vector<Axis> &axes();
 // The values of the driver axis.
 const std::vector<std::string> &video_driver_names();
+// The row that carries the id (not none).
 const Axis &axis(AxisId id);
 // nullptr when no axis has the name.
 const Axis *find_axis(const std::string &name);
@@ -124,12 +128,16 @@ std::string axis_label(const Axis &row, const Cell &cell);
 std::string axis_key_text(const Axis &row, const Cell &cell);
 
 // The bit of an axis in a set of axes left out of a key.
-constexpr unsigned axis_bit(AxisId id)
+inline unsigned axis_bit(const Axis &row)
 {
-    return 1u << static_cast<unsigned>(id);
+    return 1u << row.index;
+}
+inline unsigned axis_bit(AxisId id)
+{
+    return axis_bit(axis(id));
 }
 
-// Which axes take more than one value among the cells, by AxisId.
+// Which axes take more than one value among the cells, by Axis::index.
 std::vector<bool> varying_axes(const std::vector<Cell> &cells);
 
 } // namespace sweep

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "sweep/model/settings.h"
+
 namespace sweep {
 
 struct MachineFacts {
@@ -97,7 +99,10 @@ struct UntilFacts {
     double confidence = 0.95; // of the intervals at the last look
 };
 
-struct SweepContext {
+// The settings (sweep/model/settings.h) start unset: a sweep records its
+// own, a summary gives them back.
+struct SweepContext : SweepSettings {
+    SweepContext() : SweepSettings(unset_settings()) {}
     std::string tool = "spritebench-sweep";
     MachineFacts machine;
     std::vector<RuntimeFacts> runtimes;
@@ -105,19 +110,7 @@ struct SweepContext {
     // The values of the axes with a context key (sweep/model/axes.h), as
     // given, by that key: "depths" and so on.
     std::vector<std::pair<std::string, std::vector<std::string>>> axis_values;
-    std::vector<std::string> command_line;
-    std::uint64_t seed = 0;
-    bool sequential = false;
-    double run_seconds = 0.0;
-    int warmups = 0;
-    int runs = 0;
-    double timeout_seconds = 0.0;
-    bool frame_times = false;
-    std::string trace;       // which run each cell's trace shows: "slowest", "median", "run N"
-    double stutter_ms = 0.0; // 0: a stutter is twice its run's median
-    std::optional<std::uint32_t> placement_seed;
-    std::string input;        // --input as given, "" for none
-    std::uint64_t frames = 0; // fixed work: every run ends after its frames; 0 for none
+    std::string trace; // which run each cell's trace shows: "slowest", "median", "run N"
     std::optional<CountedFacts> counted;
     int shard_index = 1; // --shard K/N; 1 of 1 for a whole plan
     int shard_count = 1;

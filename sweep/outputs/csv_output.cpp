@@ -44,18 +44,17 @@ std::string axis_field(const Axis &row, const Cell &cell, size_t part, const std
  */
 std::vector<Column> columns_of(const SweepResults &results)
 {
-    std::vector<std::string> only(axis_count);
+    std::vector<std::string> only(axes().size());
     if (!results.benchmarks.empty())
-        only[static_cast<size_t>(AxisId::benchmark)] = results.benchmarks.front().name;
+        only[axis(AxisId::benchmark).index] = results.benchmarks.front().name;
     if (!results.images.empty())
-        only[static_cast<size_t>(AxisId::image)] = results.images.front().name;
+        only[axis(AxisId::image).index] = results.images.front().name;
     std::vector<Column> columns;
     columns.push_back({"cell", [](const RunRecord &run, const Cell &) { return std::to_string(run.cell + 1); }});
     auto add_axis = [&](const Axis &row) {
         for (size_t part = 0; part < row.fields.size(); ++part)
             columns.push_back(
-                {row.fields[part].key,
-                 [&row, part, value = only[static_cast<size_t>(row.id)]](const RunRecord &, const Cell &cell) {
+                {row.fields[part].key, [&row, part, value = only[row.index]](const RunRecord &, const Cell &cell) {
                      return axis_field(row, cell, part, value);
                  }});
     };

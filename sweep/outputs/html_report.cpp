@@ -184,7 +184,7 @@ std::string cells_section(const std::vector<CellOutcome> &cells, const MainPlot 
 {
     std::vector<bool> varying = varying_axes(cells_of(cells));
     if (cells.size() <= 1)
-        varying.assign(axis_count, true);
+        varying.assign(axes().size(), true);
     HtmlTable table;
     table.id = "cells-table";
     auto column = [&](const std::string &name, bool numeric) {
@@ -196,7 +196,7 @@ std::string cells_section(const std::vector<CellOutcome> &cells, const MainPlot 
     for (const Axis &row : axes()) {
         // A one-cell sweep names its benchmark and image only where it has them.
         bool named = !row.named_when_several || cells.empty() || !row.text(cells.front().cell).empty();
-        if (varying[static_cast<size_t>(row.id)] && named) {
+        if (varying[row.index] && named) {
             shown.push_back(&row);
             column(row.header, row.numeric);
         }

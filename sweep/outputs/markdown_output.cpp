@@ -44,7 +44,7 @@ std::vector<const Axis *> shown_axes(const std::vector<Cell> &cells)
     std::vector<bool> varying = varying_axes(cells);
     std::vector<const Axis *> shown;
     for (const Axis &row : axes()) {
-        if (varying[static_cast<size_t>(row.id)] || row.always_shown)
+        if (varying[row.index] || row.always_shown)
             shown.push_back(&row);
     }
     return shown;

@@ -33,7 +33,7 @@ MatrixAxes resolved_axes(MatrixAxes given, const ResolvedNames &resolved)
             continue;
         auto names = resolved.find(row.reaches);
         if (names != resolved.end() && !names->second.empty())
-            given.of(row.id) = names->second;
+            given.of(row) = names->second;
     }
     return given;
 }
@@ -42,7 +42,7 @@ std::vector<Cell> build_cells(const MatrixAxes &axes_given)
 {
     std::vector<Cell> cells = {Cell{}};
     for (const Axis &row : axes()) {
-        std::vector<std::string> values = distinct_values(row, axes_given.of(row.id));
+        std::vector<std::string> values = distinct_values(row, axes_given.of(row));
         std::vector<Cell> multiplied;
         for (const Cell &cell : cells) {
             for (const std::string &value : values) {
@@ -66,7 +66,7 @@ std::string configuration_key(const Cell &cell, unsigned left_out)
 {
     std::string key;
     for (const Axis &row : axes()) {
-        if (left_out & axis_bit(row.id))
+        if (left_out & axis_bit(row))
             continue;
         if (row.named_when_several && row.text(cell).empty())
             continue;
@@ -79,7 +79,7 @@ unsigned paired_axes()
 {
     unsigned mask = 0;
     for (const Axis &row : axes())
-        mask |= row.paired ? axis_bit(row.id) : 0;
+        mask |= row.paired ? axis_bit(row) : 0;
     return mask;
 }
 

@@ -55,7 +55,7 @@ std::vector<std::pair<bool, std::string>> label_parts(const Cell &cell, const st
     for (const Axis &row : axes()) {
         if (row.named_when_several && row.text(cell).empty())
             continue;
-        bool varies = !varying.empty() && varying[static_cast<size_t>(row.id)];
+        bool varies = !varying.empty() && varying[row.index];
         parts.push_back({varies, axis_label(row, cell)});
     }
     return parts;

@@ -100,7 +100,7 @@ void check_program_axes(const SweepOptions &options, const std::vector<Benchmark
     if (programs.empty())
         return;
     for (const Axis &row : axes()) {
-        std::vector<std::string> values = options.axes.of(row.id);
+        std::vector<std::string> values = options.axes.of(row);
         std::sort(values.begin(), values.end());
         values.erase(std::unique(values.begin(), values.end()), values.end());
         if (row.reaches == Reaches::arguments && values.size() > 1)

@@ -2,8 +2,8 @@
 // each version added, and the table of the context's fields (key, type,
 // the version since which it is always written, optional or not) that
 // both the writer and the strict reader iterate. The settings among them
-// carry their option too, so that a setting goes from the command line to
-// the context, the JSON and back through its one row.
+// are the rows of sweep/model/settings.h, so that a setting goes from the
+// command line to the context, the JSON and back through its one row.
 #ifndef SPRITEBENCH_SWEEP_SUMMARY_SCHEMA_H
 #define SPRITEBENCH_SWEEP_SUMMARY_SCHEMA_H
 
@@ -14,8 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "sweep/cli/options.h"
 #include "sweep/model/context.h"
+#include "sweep/model/settings.h"
 
 namespace sweep {
 
@@ -148,17 +148,15 @@ inline constexpr SummaryKey sampler{"sampler"}, samples{"samples"}, seconds{"sec
 }
 } // namespace keys
 
-// How a field's unset value is written: as it is, as null, or not at all.
-enum class Unset { written, null, left_out };
-
 /*
  * One field of the context of one type: where it lives in the context and,
- * for a setting, in the options the sweep was given (nullptr otherwise).
- * An unsigned 0, an empty text or an absent optional is "unset".
+ * for a setting, in the settings the options and the context share
+ * (nullptr otherwise). An unsigned 0, an empty text or an absent optional
+ * is "unset" (Unset, in sweep/model/settings.h, says how it is written).
  */
 template <typename T> struct ContextMember {
     T &(*in_context)(SweepContext &);
-    const T *(*in_options)(const SweepOptions &) = nullptr;
+    const T *(*in_settings)(const SweepSettings &) = nullptr;
 };
 
 struct ContextField {
@@ -172,11 +170,9 @@ struct ContextField {
         member;
 };
 
-// The context's plain fields, in the order they are written and read.
+// The context's plain fields, in the order they are written and read:
+// the facts, then the settings.
 const std::vector<ContextField> &context_fields();
-
-// Every setting of the table, from the options into the context.
-void copy_settings(const SweepOptions &options, SweepContext *context);
 
 } // namespace sweep
 

@@ -240,7 +240,7 @@ void add_axes(nlohmann::json *entry, const Cell &cell, const std::vector<std::st
     for (const Axis &row : axes()) {
         std::string text = row.text(cell);
         if (row.named_when_several && text.empty())
-            text = only[static_cast<size_t>(row.id)];
+            text = only[row.index];
         std::vector<std::string> parts = field_texts(row, text);
         for (size_t i = 0; i < row.fields.size(); ++i)
             (*entry)[row.fields[i].key] = row.fields[i].whole_number ? nlohmann::json(std::stoi(parts[i]))
@@ -412,11 +412,11 @@ nlohmann::json files_json(const std::vector<Benchmark> &files)
 std::string summary_text(const SweepSummary &summary)
 {
     nlohmann::json cells = nlohmann::json::array();
-    std::vector<std::string> only(axis_count);
+    std::vector<std::string> only(axes().size());
     if (!summary.benchmarks.empty())
-        only[static_cast<size_t>(AxisId::benchmark)] = summary.benchmarks.front().name;
+        only[axis(AxisId::benchmark).index] = summary.benchmarks.front().name;
     if (!summary.images.empty())
-        only[static_cast<size_t>(AxisId::image)] = summary.images.front().name;
+        only[axis(AxisId::image).index] = summary.images.front().name;
     for (size_t i = 0; i < summary.cells.size(); ++i)
         cells.push_back(
             cell_json(static_cast<int>(i) + 1, summary.cells[i], only, summary.context.counted.has_value()));

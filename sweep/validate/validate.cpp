@@ -55,7 +55,7 @@ std::string configuration_of(const SweepSetup &setup, const Cell &cell)
     unsigned left_out = axis_bit(AxisId::runtime) | axis_bit(AxisId::benchmark);
     for (const Axis &row : axes())
         if (row.reaches == Reaches::arguments)
-            left_out |= axis_bit(row.id);
+            left_out |= axis_bit(row);
     std::string rest = configuration_key(cell, left_out);
     return benchmark.name + (rest.empty() ? "" : " " + rest);
 }

@@ -1,18 +1,30 @@
-// The table of axes against its enum: axis(id) finds a row by its position,
-// so each row must stand where its id says, and every id have its row.
+// The table of axes against its ids: every id that code names is carried
+// by exactly one row, which axis(id) finds; and the table against what
+// every stage calls.
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "sweep/model/axes.h"
 
 using namespace sweep;
 
-TEST(AxisTable, EachRowStandsWhereItsIdSays)
+TEST(AxisTable, EachIdNamesOneRow)
 {
-    ASSERT_EQ(axes().size(), axis_count);
-    for (std::size_t i = 0; i < axes().size(); ++i) {
-        EXPECT_EQ(static_cast<std::size_t>(axes()[i].id), i) << axes()[i].name;
-        EXPECT_EQ(&axis(axes()[i].id), &axes()[i]) << axes()[i].name;
+    for (int id = 0; id < static_cast<int>(AxisId::none); ++id) {
+        const Axis *carrier = nullptr;
+        int carriers = 0;
+        for (const Axis &row : axes()) {
+            if (static_cast<int>(row.id) == id) {
+                carrier = &row;
+                ++carriers;
+            }
+        }
+        ASSERT_EQ(carriers, 1) << "rows carrying id " << id;
+        EXPECT_EQ(&axis(static_cast<AxisId>(id)), carrier) << carrier->name;
     }
+    // A set of axes is a mask of their bits.
+    EXPECT_LE(axes().size(), sizeof(unsigned) * CHAR_BIT);
 }
 
 // A row leaves out what it does not need; what every stage calls it must

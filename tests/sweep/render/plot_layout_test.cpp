@@ -133,13 +133,13 @@ TEST(CellLabel, NamesTheWholeConfigurationOrWhatVaries)
 {
     std::vector<sweep::CellOutcome> cells = written({cell(8, 100, {1}), cell(16, 100, {1})});
     std::vector<bool> varying = sweep::varying_axes(sweep::cells_of(cells));
-    EXPECT_TRUE(varying[static_cast<size_t>(sweep::AxisId::depth)]);
-    EXPECT_FALSE(varying[static_cast<size_t>(sweep::AxisId::sprites)]);
+    EXPECT_TRUE(varying[sweep::axis(sweep::AxisId::depth).index]);
+    EXPECT_FALSE(varying[sweep::axis(sweep::AxisId::sprites).index]);
     EXPECT_EQ(sweep::cell_label(cells[0].cell), "system, dummy, 640x480, 8 bpp, flags none, 100 sprites");
     EXPECT_EQ(sweep::cell_label(cells[1].cell, varying), "16 bpp");
     EXPECT_EQ(sweep::constant_axes_text(cells[1].cell, varying),
               "system, dummy, 640x480, flags none, 100 sprites");
-    EXPECT_EQ(sweep::cell_label(cells[0].cell, std::vector<bool>(sweep::axis_count, false)),
+    EXPECT_EQ(sweep::cell_label(cells[0].cell, std::vector<bool>(sweep::axes().size(), false)),
               sweep::cell_label(cells[0].cell));
 }
 

@@ -2,8 +2,10 @@
 // strict reader: every field comes back as it went, a field a version
 // always wrote is required from that version on and not before, and a
 // setting travels from its option to the context, the JSON and back.
+#include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -62,6 +64,42 @@ TEST(SummarySchema, EveryContextFieldComesBackAsItWent)
         std::visit(
             [&](const auto &member) {
                 EXPECT_EQ(member.in_context(read), member.in_context(context)) << field.key;
+            },
+            field.member);
+}
+
+// A row reaches a field no other row does: one pointing at another's
+// field would write that field twice and leave its own unwritten.
+TEST(SummarySchema, EachRowReachesAFieldOfItsOwn)
+{
+    SweepContext context;
+    std::map<const void *, std::string> reached;
+    for (const ContextField &field : context_fields())
+        std::visit(
+            [&](const auto &member) {
+                const void *place = &member.in_context(context);
+                auto [earlier, added] = reached.emplace(place, field.key);
+                EXPECT_TRUE(added) << field.key << " reaches the field of " << earlier->second;
+            },
+            field.member);
+}
+
+// The settings share their defaults with the options, but a summary of
+// before the context gives none of them: each stays unset (0, empty), as
+// the pages and compare expect of an older sweep.
+TEST(SummarySchema, ASummaryWithoutAContextLeavesEverySettingUnset)
+{
+    nlohmann::json document = nlohmann::json::parse(written(test_sweep({}).context));
+    document.erase("context");
+    document["schema_version"] = 2;
+    SweepContext read = summary_from_text("s.json", document.dump()).context;
+    for (const ContextField &field : context_fields())
+        std::visit(
+            [&](const auto &member) {
+                using Value = std::decay_t<decltype(member.in_context(read))>;
+                if (member.in_settings) {
+                    EXPECT_EQ(member.in_context(read), Value{}) << field.key;
+                }
             },
             field.member);
 }
@@ -184,16 +222,16 @@ TEST(SummarySchema, SettingsTravelFromTheirOptionsToTheJsonAndBack)
     options.command_line = {"spritebench-sweep", "--runs", "4"};
 
     SweepContext context = test_sweep({}).context;
-    copy_settings(options, &context);
+    static_cast<SweepSettings &>(context) = options;
     SweepContext read = summary_from_text("s.json", written(context)).context;
     int settings = 0;
     for (const ContextField &field : context_fields())
         std::visit(
             [&](const auto &member) {
-                if (!member.in_options)
+                if (!member.in_settings)
                     return;
                 ++settings;
-                EXPECT_EQ(member.in_context(read), *member.in_options(options)) << field.key;
+                EXPECT_EQ(member.in_context(read), *member.in_settings(options)) << field.key;
             },
             field.member);
     EXPECT_GT(settings, 0);
