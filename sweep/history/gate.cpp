@@ -33,7 +33,7 @@ bool too_young(const Series &series, const GateSettings &settings)
 {
     std::size_t since = series.points.size() - 1;
     for (std::size_t i = 0; i < series.points.size(); ++i) {
-        if (std::binary_search(series.accepted.begin(), series.accepted.end(), series.points[i].entry))
+        if (accepted_at(series, i))
             since = series.points.size() - 1 - i;
     }
     return since < entries_needed(series, settings);
@@ -49,8 +49,7 @@ double median_of(const Series &series, std::size_t begin, std::size_t end)
     std::vector<double> values;
     for (std::size_t i = begin; i < end; ++i)
         values.push_back(series.points[i].value);
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : quantile(values, 0.5);
+    return median(values);
 }
 
 /*
@@ -60,9 +59,10 @@ double median_of(const Series &series, std::size_t begin, std::size_t end)
  * entered by a slowdown beyond the threshold that no acceptance covers are
  * not the level: the segment before them is, and the walk goes back to the
  * first such step. A slowdown after a level of fewer than
- * held_level_entries entries is the level all the same. An acceptance covers a step at most a few entries after
- * it (the change point may lie an entry or two from the commit a user
- * named), never one of an earlier segment.
+ * held_level_entries entries is the level all the same. An acceptance
+ * covers a step at most a few entries after it (the change point may lie
+ * an entry or two from the commit a user named), never one of an earlier
+ * segment.
  */
 struct Basis {
     Detection detection;
@@ -86,7 +86,7 @@ void basis_of(const Series &series, std::size_t count, const DetectionSettings &
     bool any_accepted = false;
     std::size_t accepted = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (std::binary_search(series.accepted.begin(), series.accepted.end(), series.points[i].entry)) {
+        if (accepted_at(series, i)) {
             any_accepted = true;
             accepted = i;
         }
@@ -291,10 +291,7 @@ bool judge_raw(const Series &series, const DetectionSettings &detection, const G
     }
     // An entry accepted at or after the one before the newest starts the
     // level there: no pair across it is weighed.
-    auto accepted_at = [&](size_t i) {
-        return std::binary_search(series.accepted.begin(), series.accepted.end(), series.points[i].entry);
-    };
-    bool accepted_since = n >= 2 && (accepted_at(n - 2) || accepted_at(n - 1));
+    bool accepted_since = n >= 2 && (accepted_at(series, n - 2) || accepted_at(series, n - 1));
     Standing before;
     bool pair_failed = false;
     if (n >= 3 && !accepted_since && standing_of(series, n - 1, detection, settings, slow, &before)) {
@@ -352,7 +349,7 @@ bool judge(const Series &series, const DetectionSettings &detection, const GateS
     size_t n = series.points.size();
     if (n < 2)
         return false;
-    if (!series.counted && !series.paired && series.larger_is_better)
+    if (is_raw_wall_clock(series))
         return judge_raw(series, detection, settings, slow, cell);
     Basis basis;
     basis_of(series, n, detection, settings, &basis);

@@ -93,4 +93,14 @@ std::string short_commit(const std::string &commit)
     return hash ? commit.substr(0, 12) : commit;
 }
 
+bool is_raw_wall_clock(const Series &series)
+{
+    return !series.counted && !series.paired && series.larger_is_better;
+}
+
+bool accepted_at(const Series &series, size_t point)
+{
+    return std::binary_search(series.accepted.begin(), series.accepted.end(), series.points[point].entry);
+}
+
 } // namespace sweep

@@ -43,6 +43,12 @@ struct Series {
     std::vector<size_t> accepted = {};
 };
 
+// A raw wall-clock series: timed, larger is better, not ratios to a reference.
+bool is_raw_wall_clock(const Series &series);
+
+// Whether the entry of the series' point-th point was accepted as the level.
+bool accepted_at(const Series &series, size_t point);
+
 // Which series to take: cells whose key matches a shell pattern (fnmatch,
 // "" for all) and one measure ("" for all).
 struct SeriesFilter {

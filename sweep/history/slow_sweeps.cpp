@@ -25,9 +25,13 @@ double student_density(double z, double degrees)
     return std::exp(c - (degrees + 1.0) / 2.0 * std::log1p(z * z / degrees));
 }
 
-bool raw_wall_clock(const Series &series)
+// The MAD of values about centre, as a normal spread, and no less than least.
+double normal_spread(const std::vector<double> &values, double centre, double least)
 {
-    return !series.counted && !series.paired && series.larger_is_better;
+    std::vector<double> absolute;
+    for (double v : values)
+        absolute.push_back(std::fabs(v - centre));
+    return std::max(least, 1.4826 * median(absolute));
 }
 
 } // namespace
@@ -46,7 +50,7 @@ SlowSweeps fit_slow_sweeps(const std::vector<Series> &series, std::size_t ignore
     // which follows a series across its steps.
     std::vector<double> residuals, spreads;
     for (const Series &one : series) {
-        if (!raw_wall_clock(one))
+        if (!is_raw_wall_clock(one))
             continue;
         std::vector<double> logs;
         for (const SeriesPoint &point : one.points) {
@@ -67,10 +71,7 @@ SlowSweeps fit_slow_sweeps(const std::vector<Series> &series, std::size_t ignore
             }
             own.push_back(logs[i] - median(around));
         }
-        std::vector<double> absolute;
-        for (double r : own)
-            absolute.push_back(std::fabs(r));
-        double spread = std::max(least_spread, 1.4826 * median(absolute));
+        double spread = normal_spread(own, 0.0, least_spread);
         for (double r : own) {
             residuals.push_back(r);
             spreads.push_back(spread);
@@ -111,10 +112,7 @@ EntryModel fit_entries(const std::vector<double> &logs, const SlowSweeps &slow, 
         return model;
     double n = static_cast<double>(values.size());
     model.level = median(values);
-    std::vector<double> absolute;
-    for (double v : values)
-        absolute.push_back(std::fabs(v - model.level));
-    model.spread = std::max(least_spread, 1.4826 * median(absolute));
+    model.spread = normal_spread(values, model.level, least_spread);
     for (int iteration = 0; iteration < 50; ++iteration) {
         double shifted = 0.0, squares = 0.0;
         std::vector<double> weights;
